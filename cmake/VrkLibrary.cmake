@@ -1,0 +1,43 @@
+# vrk_add_library(<target> <folder> <alias> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One shared library per source folder; every .cpp of the folder is a unit of it.
+# Unresolved symbols fail the link, so a call into a higher layer cannot slip in.
+set(VRK_LIBRARY_TARGETS "" CACHE INTERNAL "")
+
+function(vrk_add_library target folder alias)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  file(GLOB headers CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  file(GLOB resources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.qrc")
+  if(resources)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${resources})
+    qt_add_resources(sources ${resources})
+  endif()
+  add_library(${target} SHARED ${sources} ${headers})
+  add_library(${alias} ALIAS ${target})
+  string(REPLACE "vrk::" "" export_name "${alias}")
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name}
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vrk>)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  foreach(dep IN LISTS ARG_PUBLIC_DEPS)
+    if(TARGET ${dep})
+      target_link_libraries(${target} PUBLIC ${dep})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(folder STREQUAL "platform")
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  install(TARGETS ${target} EXPORT vrkTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vrk/${folder})
+  set(VRK_LIBRARY_TARGETS ${VRK_LIBRARY_TARGETS} ${target} CACHE INTERNAL "")
+  set_property(GLOBAL APPEND PROPERTY VRK_FOLDER_${folder} ${target})
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vrk {
+
+// Prepares the process for the suite: a fixed C numeric locale for the C
+// library (Qt would otherwise take it from the environment) and, when none
+// exists yet, the GUI application object. Safe to call more than once.
+void InitPlatform(int& argc, char** argv);
+
+// Destroys the application object that InitPlatform created, if any.
+void ShutdownPlatform();
+
+}  // namespace vrk

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test, then builds a program
+# outside the tree against the installed package.
+set -uo pipefail
+cd "$(dirname "$0")"
+source tools/common.sh
+
+vrk_install_packages
+vrk_ensure_comma_locale
+
+build=build/test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DVRK_SANITIZE=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=ON >/dev/null \
+  || fail "configuring the test build failed (cmake -S . -B $build)"
+cmake --build "$build" -j "$(vrk_jobs)" || fail "the test build failed"
+
+ctest --test-dir "$build" --output-on-failure -j "$(vrk_jobs)" --timeout 900 || fail "tests failed"
+
+# The installed package: headers, libraries, CMake package and pkg-config file.
+stage="$PWD/$build/stage"
+rm -rf "$stage"
+cmake --install "$build" --prefix "$stage" >/dev/null || fail "installing into $stage failed"
+cmake -S tests/package -B "$build/package" -G Ninja -DCMAKE_PREFIX_PATH="$stage" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined" >/dev/null \
+  || fail "configuring the outside program against the installed package failed"
+cmake --build "$build/package" || fail "building the outside program against the installed package failed"
+QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside" || fail "the outside program failed"
+echo "package: 1 passed, 0 failed"
