@@ -1,0 +1,88 @@
+#include "platform/classes.h"
+#include "platform/sysutils.h"
+
+#include <gtest/gtest.h>
+
+namespace vrk {
+namespace {
+
+class Probe : public TComponent {
+public:
+  Probe(TComponent* owner, int* destroyed) : TComponent(owner), destroyed_(destroyed) {}
+  ~Probe() override { ++*destroyed_; }
+  TComponent* watched = nullptr;
+  int loadedCalls = 0;
+
+protected:
+  void Loaded() override { ++loadedCalls; }
+  void Notification(TComponent* c, TOperation op) override
+  {
+    if (op == TOperation::opRemove && c == watched)
+      watched = nullptr;
+  }
+
+private:
+  int* destroyed_;
+};
+
+TEST(TComponent, OwnerFreesWhatItOwns)
+{
+  int destroyed = 0;
+  auto* root = new Probe(nullptr, &destroyed);
+  auto* a = new Probe(root, &destroyed);
+  new Probe(a, &destroyed);
+  a->SetName("a");
+  EXPECT_EQ(root->ComponentCount(), 1);
+  EXPECT_EQ(root->FindComponent("a"), a);
+  EXPECT_EQ(a->Owner(), root);
+  delete root;
+  EXPECT_EQ(destroyed, 3);
+}
+
+TEST(TComponent, ChildDeletedFirstLeavesItsOwner)
+{
+  int destroyed = 0;
+  Probe root(nullptr, &destroyed);
+  auto* a = new Probe(&root, &destroyed);
+  delete a;
+  EXPECT_EQ(root.ComponentCount(), 0);
+  EXPECT_THROW(root.Components(0), EListError);
+}
+
+TEST(TComponent, FreeNotificationClearsReferences)
+{
+  int destroyed = 0;
+  Probe holder(nullptr, &destroyed);
+  auto* target = new Probe(nullptr, &destroyed);
+  holder.watched = target;
+  target->FreeNotification(&holder);
+  delete target;
+  EXPECT_EQ(holder.watched, nullptr);
+}
+
+TEST(TComponent, LoadingCallsLoadedOnceEach)
+{
+  int destroyed = 0;
+  Probe root(nullptr, &destroyed);
+  auto* child = new Probe(&root, &destroyed);
+  root.BeginLoading();
+  EXPECT_TRUE(child->IsLoading());
+  root.EndLoading();
+  EXPECT_FALSE(child->IsLoading());
+  EXPECT_EQ(root.loadedCalls, 1);
+  EXPECT_EQ(child->loadedCalls, 1);
+}
+
+TEST(TPersistent, AssignBetweenStrangersRaises)
+{
+  TPersistent a, b;
+  try {
+    a.Assign(&b);
+    FAIL() << "no exception";
+  } catch (const EAssignError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a TPersistent to a TPersistent");
+  }
+}
+
+}  // namespace
+}  // namespace vrk
