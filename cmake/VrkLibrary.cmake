@@ -37,7 +37,10 @@ function(vrk_add_library target folder alias)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vrk/${folder})
+  # Headers ending in _p.h are the layer's own (they may include Qt) and are not installed.
+  set(public_headers ${headers})
+  list(FILTER public_headers EXCLUDE REGEX "_p\\.h$")
+  install(FILES ${public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vrk/${folder})
   set(VRK_LIBRARY_TARGETS ${VRK_LIBRARY_TARGETS} ${target} CACHE INTERNAL "")
   set_property(GLOBAL APPEND PROPERTY VRK_FOLDER_${folder} ${target})
 endfunction()
