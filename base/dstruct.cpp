@@ -1,0 +1,486 @@
+#include "base/dstruct.h"
+
+#include "platform/sysutils.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+namespace vrk {
+
+namespace {
+
+constexpr char kNoHeapMemory[] = "not enough memory on heap";
+
+[[noreturn]] void RaiseFor(const TComponent& component, const char* text)
+{
+  throw EVRKDStructError("Component \"" + component.Name() + "\": " + text);
+}
+
+// Runs an allocating step and turns its failure into the unit's error.
+template <typename Step>
+void Allocate(const TComponent& component, const char* text, Step step)
+{
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    RaiseFor(component, text);
+  } catch (const std::length_error&) {
+    RaiseFor(component, text);
+  }
+}
+
+std::uint8_t Combine(std::uint8_t mine, std::uint8_t other, TLogicOp op)
+{
+  switch (op) {
+  case loAND: return mine & other;
+  case loOR: return mine | other;
+  case loXOR: return mine ^ other;
+  case loANDNot: return mine & ~other;
+  case loORNot: return mine | static_cast<std::uint8_t>(~other);
+  case loXORNot: return mine ^ static_cast<std::uint8_t>(~other);
+  }
+  return mine;
+}
+
+constexpr std::array<std::uint8_t, 256> MakePopCounts()
+{
+  std::array<std::uint8_t, 256> counts{};
+  for (int i = 1; i < 256; ++i)
+    counts[i] = static_cast<std::uint8_t>(counts[i / 2] + (i & 1));
+  return counts;
+}
+constexpr std::array<std::uint8_t, 256> kPopCount = MakePopCounts();
+
+}  // namespace
+
+// ---- TBitFld -----------------------------------------------------------------
+
+namespace {
+std::size_t BitBytes(int size) { return static_cast<std::size_t>(size / 8 + 2); }
+}  // namespace
+
+TBitFld::TBitFld(TComponent* owner) : TComponent(owner)
+{
+  Allocate(*this, kNoHeapMemory, [&] { bits_.assign(BitBytes(size_), 0); });
+}
+
+void TBitFld::SetSize(int n)
+{
+  if (n < 1 || n == size_)
+    return;
+  const int oldSize = size_;
+  Allocate(*this, kNoHeapMemory, [&] { bits_.resize(BitBytes(n), 0); });
+  size_ = n;
+  // Bits above the old size may be set (Invert, RandomFill, an earlier
+  // shrink); growing must not bring them into the field.
+  for (int i = oldSize + 1; i <= n && i < (oldSize / 8 + 2) * 8; ++i)
+    bits_[i / 8] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
+}
+
+bool TBitFld::GetBit(int i) const
+{
+  if (i < 0 || i > size_)
+    return false;
+  return (bits_[i / 8] >> (i % 8)) & 1u;
+}
+
+void TBitFld::SetBit(int i, bool value)
+{
+  if (i < 0 || i > size_)
+    return;
+  const auto mask = static_cast<std::uint8_t>(1u << (i % 8));
+  if (value)
+    bits_[i / 8] |= mask;
+  else
+    bits_[i / 8] &= static_cast<std::uint8_t>(~mask);
+}
+
+void TBitFld::ToggleBit(int i)
+{
+  if (i < 0 || i > size_)
+    return;
+  bits_[i / 8] ^= static_cast<std::uint8_t>(1u << (i % 8));
+}
+
+void TBitFld::Clear()
+{
+  std::fill(bits_.begin(), bits_.end(), 0);
+}
+
+void TBitFld::Invert()
+{
+  for (int k = 0; k <= size_ / 8; ++k)
+    bits_[k] = static_cast<std::uint8_t>(~bits_[k]);
+}
+
+int TBitFld::CountTrueBits() const
+{
+  const int lastByte = size_ / 8;
+  int count = 0;
+  for (int k = 0; k < lastByte; ++k)
+    count += kPopCount[bits_[k]];
+  for (int bit = 0; bit <= size_ % 8; ++bit)
+    count += (bits_[lastByte] >> bit) & 1;
+  return count;
+}
+
+int TBitFld::FirstTrueBit() const
+{
+  for (int k = 0; k <= size_ / 8; ++k) {
+    if (bits_[k] == 0)
+      continue;
+    for (int bit = 0; bit < 8; ++bit) {
+      const int i = k * 8 + bit;
+      if (i > size_)
+        return -1;
+      if ((bits_[k] >> bit) & 1)
+        return i;
+    }
+  }
+  return -1;
+}
+
+void TBitFld::RandomFill(double percent)
+{
+  percent = std::clamp(percent, 0.0, 100.0);
+  const int wanted = static_cast<int>(Round(percent / 100.0 * size_));
+  // Draw the smaller share of bits against a uniform background.
+  const bool setMost = wanted > size_ / 2;
+  std::fill(bits_.begin(), bits_.end(), setMost ? 0xFF : 0x00);
+  const int draws = setMost ? size_ - wanted : wanted;
+  for (int n = 0; n < draws; ++n) {
+    int i;
+    do {
+      i = static_cast<int>(Round(Random() * size_));
+    } while (GetBit(i) != setMost);
+    SetBit(i, !setMost);
+  }
+}
+
+void TBitFld::CombineWith(const TBitFld* other, TLogicOp op)
+{
+  if (!other || other->size_ != size_)
+    return;
+  for (int k = 0; k <= size_ / 8; ++k)
+    bits_[k] = Combine(bits_[k], other->bits_[k], op);
+}
+
+// ---- TByteMatrix -------------------------------------------------------------
+
+TByteMatrix::TByteMatrix(TComponent* owner) : TComponent(owner), data_(1, 0) {}
+
+void TByteMatrix::SetNrCols(int n)
+{
+  Resize(std::max(n, 1), rows_);
+}
+
+void TByteMatrix::SetNrRows(int n)
+{
+  Resize(cols_, std::max(n, 1));
+}
+
+std::size_t TByteMatrix::Offset(int c, int r) const
+{
+  return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(cols_) +
+         static_cast<std::size_t>(c - 1);
+}
+
+bool TByteMatrix::Resize(int columns, int rows)
+{
+  if (columns < 1 || rows < 1 || (columns == cols_ && rows == rows_))
+    return false;
+  std::vector<std::uint8_t> resized;
+  Allocate(*this, kNoHeapMemory, [&] {
+    resized.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+  });
+  const int keepCols = std::min(columns, cols_);
+  const int keepRows = std::min(rows, rows_);
+  for (int r = 1; r <= keepRows; ++r) {
+    const auto from = data_.begin() + static_cast<std::ptrdiff_t>(Offset(1, r));
+    std::copy(from, from + keepCols,
+              resized.begin() + static_cast<std::ptrdiff_t>(r - 1) * columns);
+  }
+  data_ = std::move(resized);
+  cols_ = columns;
+  rows_ = rows;
+  Changed();
+  return true;
+}
+
+std::uint8_t TByteMatrix::GetByte(int c, int r) const
+{
+  return Inside(c, r) ? data_[Offset(c, r)] : 0;
+}
+
+void TByteMatrix::SetByte(int c, int r, std::uint8_t b)
+{
+  if (!Inside(c, r))
+    return;
+  data_[Offset(c, r)] = b;
+  Changed();
+}
+
+bool TByteMatrix::GetBit(int c, int r, int bit) const
+{
+  if (!Inside(c, r) || bit < 0 || bit > 7)
+    return false;
+  return (data_[Offset(c, r)] >> bit) & 1u;
+}
+
+void TByteMatrix::SetBit(int c, int r, int bit, bool value)
+{
+  if (!Inside(c, r) || bit < 0 || bit > 7)
+    return;
+  const auto mask = static_cast<std::uint8_t>(1u << bit);
+  std::uint8_t& cell = data_[Offset(c, r)];
+  cell = value ? (cell | mask) : (cell & static_cast<std::uint8_t>(~mask));
+  Changed();
+}
+
+void TByteMatrix::ToggleBit(int c, int r, int bit)
+{
+  if (!Inside(c, r) || bit < 0 || bit > 7)
+    return;
+  data_[Offset(c, r)] ^= static_cast<std::uint8_t>(1u << bit);
+  Changed();
+}
+
+void TByteMatrix::Fill(std::uint8_t b)
+{
+  std::fill(data_.begin(), data_.end(), b);
+  Changed();
+}
+
+void TByteMatrix::CombineWith(const TByteMatrix* other, TLogicOp op)
+{
+  if (!other || other->cols_ != cols_ || other->rows_ != rows_)
+    return;
+  for (std::size_t k = 0; k < data_.size(); ++k)
+    data_[k] = Combine(data_[k], other->data_[k], op);
+}
+
+void TByteMatrix::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+// ---- TFifo -------------------------------------------------------------------
+
+namespace {
+constexpr char kFifoTooLarge[] = "FIFO structure too large";
+}  // namespace
+
+TFifo::TFifo(TComponent* owner) : TComponent(owner)
+{
+  Allocate(*this, kFifoTooLarge, [&] { buffer_.assign(256, 0); });
+}
+
+// The content survives a resize; when it no longer fits, the oldest bytes are
+// dropped as ForceByte would drop them. A ring of fewer than two bytes could
+// hold nothing and is refused.
+void TFifo::SetSize(int n)
+{
+  if (n < 2 || n == Size())
+    return;
+  std::vector<std::uint8_t> resized;
+  Allocate(*this, kFifoTooLarge, [&] { resized.assign(static_cast<std::size_t>(n), 0); });
+  int count = CountBytes();
+  int from = readIx_;
+  for (; count > n - 1; --count)
+    from = Next(from);
+  for (int k = 0; k < count; ++k, from = Next(from))
+    resized[k] = buffer_[from];
+  buffer_ = std::move(resized);
+  readIx_ = 0;
+  writeIx_ = count;
+}
+
+bool TFifo::PutByte(std::uint8_t b)
+{
+  if (Full())
+    return false;
+  buffer_[writeIx_] = b;
+  writeIx_ = Next(writeIx_);
+  return true;
+}
+
+bool TFifo::ForceByte(std::uint8_t b)
+{
+  const bool dropped = Full();
+  if (dropped)
+    readIx_ = Next(readIx_);
+  PutByte(b);
+  return dropped;
+}
+
+bool TFifo::GetByte(std::uint8_t& b)
+{
+  if (readIx_ == writeIx_)
+    return false;
+  b = buffer_[readIx_];
+  readIx_ = Next(readIx_);
+  return true;
+}
+
+bool TFifo::SenseByte(int i, std::uint8_t& b) const
+{
+  if (i < 0 || i >= CountBytes())
+    return false;
+  b = buffer_[(readIx_ + i) % Size()];
+  return true;
+}
+
+// On a full ring the read index would step onto the write index and the whole
+// content would read as empty, so the byte is refused.
+bool TFifo::LoadBack(std::uint8_t b)
+{
+  if (Full())
+    return false;
+  readIx_ = (readIx_ + Size() - 1) % Size();
+  buffer_[readIx_] = b;
+  return true;
+}
+
+int TFifo::CountBytes() const
+{
+  return (writeIx_ - readIx_ + Size()) % Size();
+}
+
+void TFifo::Clear()
+{
+  readIx_ = 0;
+  writeIx_ = 0;
+}
+
+// ---- TRLEncoder --------------------------------------------------------------
+
+namespace {
+constexpr std::uint8_t kLeadIn = 0xA5;
+}  // namespace
+
+TRLEncoder::TRLEncoder(TComponent* owner) : TComponent(owner)
+{
+  Allocate(*this, kNoHeapMemory, [&] { buffer_.reserve(4 * static_cast<std::size_t>(bufLeng_)); });
+}
+
+// The buffer grows as needed, so 4 x BufLeng is only its starting capacity: a
+// large Encode call or one long decoded run never writes past it.
+void TRLEncoder::SetBufLeng(int n)
+{
+  if (n < 1 || n == bufLeng_)
+    return;
+  Allocate(*this, kNoHeapMemory, [&] {
+    std::vector<std::uint8_t> fresh;
+    fresh.reserve(4 * static_cast<std::size_t>(n));
+    buffer_.swap(fresh);
+  });
+  bufLeng_ = n;
+}
+
+void TRLEncoder::WriteTriple(std::uint8_t count, std::uint8_t value)
+{
+  buffer_.push_back(kLeadIn);
+  buffer_.push_back(count);
+  buffer_.push_back(value);
+}
+
+void TRLEncoder::WritePendingRun()
+{
+  if (runByte_ != kLeadIn && (runCount_ == 1 || runCount_ == 2)) {
+    buffer_.insert(buffer_.end(), static_cast<std::size_t>(runCount_), runByte_);
+    return;
+  }
+  WriteTriple(static_cast<std::uint8_t>(runCount_), runByte_);
+}
+
+void TRLEncoder::EncodeByte(std::uint8_t b)
+{
+  if (runCount_ == 0) {
+    runCount_ = 1;
+    runByte_ = b;
+    return;
+  }
+  if (b == runByte_) {
+    if (++runCount_ == 255) {
+      WriteTriple(255, runByte_);
+      runCount_ = 0;
+    }
+    return;
+  }
+  WritePendingRun();
+  runCount_ = 1;
+  runByte_ = b;
+}
+
+bool TRLEncoder::Encode(std::span<const std::uint8_t> data, int numBytes)
+{
+  const auto n = std::min(data.size(), static_cast<std::size_t>(std::max(numBytes, 0)));
+  Allocate(*this, kNoHeapMemory, [&] {
+    for (std::size_t k = 0; k < n; ++k)
+      EncodeByte(data[k]);
+  });
+  closePending_ = true;
+  return BlockReady();
+}
+
+void TRLEncoder::TakeBlock(std::vector<std::uint8_t>& dest, std::size_t count)
+{
+  dest.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void TRLEncoder::GetResult(std::vector<std::uint8_t>& dest)
+{
+  if (BlockReady())
+    TakeBlock(dest, static_cast<std::size_t>(bufLeng_));
+}
+
+// Only the first Finish after encoding writes the closing triple: draining
+// the rest block by block must not append an empty triple each time (with a
+// block length of 3 or less that never ends), and a decoder drained by Finish
+// must not get a triple appended to its decoded data.
+int TRLEncoder::Finish(std::vector<std::uint8_t>& dest)
+{
+  if (closePending_) {
+    WriteTriple(static_cast<std::uint8_t>(runCount_), runByte_);
+    runCount_ = 0;
+    closePending_ = false;
+  }
+  const std::size_t count = std::min(buffer_.size(), static_cast<std::size_t>(bufLeng_));
+  TakeBlock(dest, count);
+  return static_cast<int>(count);
+}
+
+bool TRLEncoder::Decode(std::uint8_t b)
+{
+  switch (decodeState_) {
+  case rlData:
+    if (b == kLeadIn)
+      decodeState_ = rlLeadin;
+    else
+      buffer_.push_back(b);
+    break;
+  case rlLeadin:
+    decodeCount_ = b;
+    decodeState_ = rlCnt;
+    break;
+  case rlCnt:
+    Allocate(*this, kNoHeapMemory, [&] { buffer_.insert(buffer_.end(), decodeCount_, b); });
+    decodeState_ = rlData;
+    break;
+  }
+  return BlockReady();
+}
+
+void TRLEncoder::Reset()
+{
+  buffer_.clear();
+  runCount_ = 0;
+  closePending_ = false;
+  decodeState_ = rlData;
+}
+
+}  // namespace vrk
