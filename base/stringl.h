@@ -1,0 +1,161 @@
+#pragma once
+
+// The suite's plain string routines: number formatting, lookups, trimming and
+// padding, character filters, words and fields, line splitting, a quoted-name
+// parser and a byte scrambler.
+//
+// Strings are UTF-8. Positions are 1-based byte positions (the routines look
+// for ASCII characters, which never occur inside a multi-byte character);
+// widths and lengths of text meant for display count characters.
+
+#include <bitset>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vrkbase.h"
+
+namespace vrk {
+
+class EVRKStringlError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+// A set of single-byte characters.
+class TCharSet {
+public:
+  explicit TCharSet(std::string_view chars) {
+    for (char c : chars) bits_.set(static_cast<unsigned char>(c));
+  }
+  bool Contains(char c) const { return bits_[static_cast<unsigned char>(c)]; }
+
+private:
+  std::bitset<256> bits_;
+};
+
+// Word separators of the word routines: NUL, LF, CR, blank, quotes, comma and
+// # % ( ) * + - . / : ; < = > [ \ ] { }
+extern const TCharSet WordSeps;
+
+using TOpenStringArray = std::vector<std::string>;
+using TStringViewList = std::span<const std::string_view>;
+
+enum TQuotedStrState : std::uint8_t { vsStart, vs1stQuote, vsQuote, vsNormal, vsEnd };
+
+// ---- Number formatting ----------------------------------------------------------
+// Fixed form for decimals >= 0, exponent form with a two-digit exponent for
+// decimals = -2 (a row of stars when the exponent needs more digits), a
+// four-digit exponent for other negative decimals. A negative width pads
+// with zeros.
+std::string strff(long double x, int width, int decimals);
+std::string strffForcePlus(long double x, int width, int decimals);
+// Fixed form while eight significant digits (nine without decimals) show
+// the value, else the exponent form of strff with width + 6.
+std::string FormatData(double x, int width, int decimals);
+std::string SigDigStr(double x, int width, int sigDigits);
+std::string Hex(int value, int digits);
+// Hexadecimal number at pos; a leading "$" is skipped only at position 1.
+// Accumulates in 32 bits, so "FFFFFFFF" reads as -1. No digit gives 0.
+int ScanHex(std::string_view s, int& pos);
+std::string BoolToStr(bool b, int mode);
+// Modes: 0 HH:MM:SS.CC, 1 HH:MM:SS, 2 hh"h"MM, 3 hh"h"MM'SS", 4 HH:MM,
+// 5 twelve-hour "hh:MMa"/"hh:MMp"; others give the empty string.
+std::string TimeString(double secs, std::uint8_t mode);
+
+// ---- Lookups and positions ----------------------------------------------------------
+// 1-based index of the first element equal to s (case-sensitive), 0 if none.
+int StringIx(std::string_view s, TStringViewList values);
+int StringIx(std::string_view s, std::initializer_list<std::string_view> values);
+int StringIx(std::string_view s, const std::vector<std::string>& values);
+int NumberedPos(std::string_view sub, std::string_view s, int startAt, int num, bool ignoreCase);
+int PosLast(std::string_view sub, std::string_view s);
+int FindFirstNonBlank(std::string_view s);
+int CountCharInString(char c, std::string_view s, bool caseSensitive);
+bool TestAllChar(std::string_view s, char c);
+bool EqualAnsiStrings(std::string_view a, std::string_view b);
+
+// ---- Trimming, padding and cutting (only the blank counts as blank) -------------------
+std::string StripLTBlanks(std::string_view s);
+std::string StripLeadingBlanks(std::string_view s);
+std::string StripTrailingBlanks(std::string_view s);
+std::string StripLeadingChars(char c, std::string_view s);
+std::string StripTrailingChars(char c, std::string_view s);
+std::string LeftString(std::string_view s, std::uint8_t width);
+std::string RightString(std::string_view s, std::uint8_t width);
+std::string CenterString(std::string_view s, std::uint8_t width);
+std::string MultiChar(char c, int n);
+std::string AbbrevString(std::string_view s, int maxLen);
+std::string EnsureTrailingBkSlash(std::string_view s);
+std::string EnsureTrailingChar(char c, std::string_view s);
+
+// ---- Replacing and filtering -----------------------------------------------------------
+std::string ReplaceCharInString(std::string_view s, char oldChar, char newChar);
+std::string ReplaceStringInString(std::string_view s, std::string_view oldText,
+                                  std::string_view newText, bool ignoreCase);
+std::string RemoveCharInString(std::string_view s, char c);
+std::string RemoveControlChars(std::string_view s);
+std::string ReduceStringToAZ09(std::string_view s);
+std::string ReduceStringToFN83CompliantChars(std::string_view s);
+std::string ReverseString(std::string_view s);
+std::string ExpandDiphthongs(std::string_view s);
+std::string ProcessHexChars(std::string_view s);
+// OEM code page 850 bytes to UTF-8 and back; characters the code page lacks
+// become "?".
+std::string WinAnsiString(std::string_view s);
+std::string OEMString(std::string_view s);
+
+// ---- Case ------------------------------------------------------------------------------
+std::string ChangeCase(std::string_view s);
+std::string CapitalizeString(std::string_view s);
+bool IsAbbreviation(std::string_view s);
+
+bool IsDigit(char c);
+bool IsLetter(char c);
+bool IsDigitLetter(char c);
+bool IsHexChar(char c);
+
+// ---- Words, fields and tokens -------------------------------------------------------------
+int CountWords(std::string_view s);
+std::string ExtractWordFromString(std::string_view s, int pos);
+std::string ExtractWordFromString(std::string_view s, int pos, int& startPos, int& endPos);
+std::string ExtractSubString(std::string_view s, int index, std::string_view delim);
+int Tokenize(std::string_view s, std::string_view delim, TOpenStringArray& tokens);
+bool ParseQuotedName(char c, char quoteChar, std::string& name, TQuotedStrState& state);
+// Line-end modes: 0 LF, 1 CR, 2 either, 3 CR after LF, 4 LF after CR.
+std::string ReadLnString(std::string_view s, int& pos, bool& endOfString, int lineEndMode);
+
+// The index-th (1-based) text enclosed by c1 and c2, defaultValue when there is none.
+std::string ExtractParam(std::string_view s, int index, char c1, char c2,
+                         std::string_view defaultValue);
+std::string UUEncodeStr(std::string_view s);
+std::string UUDecodeStr(std::string_view s);
+// Line and column (1-based, columns in characters) of the byte at pos.
+void TextLineCoords(std::string_view text, int pos, int& line, int& column);
+// The tag readers on a string: pos moves past what was consumed; the
+// result is the 0-based index of the tag's name in tagList, or the last index.
+int ReadNextTagInString(std::string_view s, int& pos, TStringViewList tagList,
+                        std::string& attributes, std::string& contents);
+// Finds the next tag from pos1 without reading contents: pos1 and pos2 get the
+// positions of its "<" and ">" (both 0 when there is none); an end tag is
+// looked up without its "/".
+int DetectNextTagInString(std::string_view s, int& pos1, int& pos2, TStringViewList tagList,
+                          std::string& attributes, bool& isEndTag);
+
+// ---- Scrambling --------------------------------------------------------------------------
+// Reseeds the process-wide random generator with seed to build the tables.
+void InitScramble(int seed);
+std::string Scramble(std::string_view s);
+std::string DeScramble(std::string_view s);
+
+namespace detail {
+// The tag reader behind the string, stream and text-file forms. next()
+// returns the next byte, or -1 at the end of the input.
+int ReadNextTag(const std::function<int()>& next, TStringViewList tagList,
+                std::string& attributes, std::string& contents);
+}  // namespace detail
+
+}  // namespace vrk
