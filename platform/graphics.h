@@ -1,0 +1,502 @@
+#pragma once
+
+#include "platform/classes.h"
+#include "platform/sysutils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+class TStream;
+
+// ---- Colours -----------------------------------------------------------------
+// $00BBGGRR. System colours are $80000000 | index and resolve to one fixed
+// scheme (ColorToRGB), so that drawings come out the same on every machine.
+using TColor = std::int32_t;
+
+constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<std::uint32_t>(index)); }
+
+constexpr TColor clScrollBar = SystemColor(0);
+constexpr TColor clBackground = SystemColor(1);
+constexpr TColor clActiveCaption = SystemColor(2);
+constexpr TColor clInactiveCaption = SystemColor(3);
+constexpr TColor clMenu = SystemColor(4);
+constexpr TColor clWindow = SystemColor(5);
+constexpr TColor clWindowFrame = SystemColor(6);
+constexpr TColor clMenuText = SystemColor(7);
+constexpr TColor clWindowText = SystemColor(8);
+constexpr TColor clCaptionText = SystemColor(9);
+constexpr TColor clActiveBorder = SystemColor(10);
+constexpr TColor clInactiveBorder = SystemColor(11);
+constexpr TColor clAppWorkSpace = SystemColor(12);
+constexpr TColor clHighlight = SystemColor(13);
+constexpr TColor clHighlightText = SystemColor(14);
+constexpr TColor clBtnFace = SystemColor(15);
+constexpr TColor clBtnShadow = SystemColor(16);
+constexpr TColor clGrayText = SystemColor(17);
+constexpr TColor clBtnText = SystemColor(18);
+constexpr TColor clInactiveCaptionText = SystemColor(19);
+constexpr TColor clBtnHighlight = SystemColor(20);
+constexpr TColor cl3DDkShadow = SystemColor(21);
+constexpr TColor cl3DLight = SystemColor(22);
+constexpr TColor clInfoText = SystemColor(23);
+constexpr TColor clInfoBk = SystemColor(24);
+constexpr TColor clHotLight = SystemColor(26);
+constexpr TColor clGradientActiveCaption = SystemColor(27);
+constexpr TColor clGradientInactiveCaption = SystemColor(28);
+constexpr TColor clMenuHighlight = SystemColor(29);
+constexpr TColor clMenuBar = SystemColor(30);
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clLtGray = 0xC0C0C0;
+constexpr TColor clDkGray = 0x808080;
+constexpr TColor clMoneyGreen = 0xC0DCC0;
+constexpr TColor clSkyBlue = 0xF0CAA6;
+constexpr TColor clCream = 0xF0FBFF;
+constexpr TColor clMedGray = 0xA4A0A0;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+
+constexpr TColor RGB(int r, int g, int b)
+{
+  return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int GetRValue(TColor c) { return c & 0xFF; }
+constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
+constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
+
+// The RGB value of a colour: system colours through the fixed scheme, plain
+// colours with their top byte cleared.
+TColor ColorToRGB(TColor color);
+
+// "clRed" for a named colour (system colours included), "$00123456" otherwise.
+std::string ColorToString(TColor color);
+// The inverse; also reads "$..." and decimal text. Raises EConvertError.
+TColor StringToColor(const std::string& text);
+
+// ---- Geometry ------------------------------------------------------------------
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// Left and Top belong to the rectangle, Right and Bottom do not.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  TPoint TopLeft() const { return {Left, Top}; }
+  TPoint BottomRight() const { return {Right, Bottom}; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TSize {
+  int cx = 0;
+  int cy = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+inline TPoint Point(int x, int y) { return {x, y}; }
+inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+bool PtInRect(const TRect& rect, const TPoint& p);
+bool IsRectEmpty(const TRect& rect);
+void InflateRect(TRect& rect, int dx, int dy);
+void OffsetRect(TRect& rect, int dx, int dy);
+// dest becomes the common part (all zero when there is none); true when it is not empty.
+bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
+bool UnionRect(TRect& dest, const TRect& a, const TRect& b);
+
+// a * b / c rounded to the nearest (halves away from zero); -1 when c is 0.
+int MulDiv(int a, int b, int c);
+
+// ---- Pens, brushes, fonts ----------------------------------------------------
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+// Binary raster operations of the pen (and of the brush of filled shapes).
+enum TPenMode {
+  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+};
+
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1, fsUnderline = 1u << 2, fsStrikeOut = 1u << 3 };
+using TFontStyles = unsigned;
+
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+
+// Base of pen, brush and font: a change fires OnChange.
+class TGraphicsObject : public TPersistent {
+public:
+  TNotifyEvent OnChange;
+  std::string ClassName() const override { return "TGraphicsObject"; }
+
+protected:
+  void Changed();
+};
+
+class TPen : public TGraphicsObject {
+public:
+  std::string ClassName() const override { return "TPen"; }
+  void Assign(const TPersistent* source) override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  int Width() const { return width_; }
+  void SetWidth(int width);  // below 1 counts as 1
+  TPenStyle Style() const { return style_; }
+  void SetStyle(TPenStyle style);
+  TPenMode Mode() const { return mode_; }
+  void SetMode(TPenMode mode);
+
+private:
+  TColor color_ = clBlack;
+  int width_ = 1;
+  TPenStyle style_ = psSolid;
+  TPenMode mode_ = pmCopy;
+};
+
+class TBrush : public TGraphicsObject {
+public:
+  std::string ClassName() const override { return "TBrush"; }
+  void Assign(const TPersistent* source) override;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);  // a clear brush turns solid
+  TBrushStyle Style() const { return style_; }
+  void SetStyle(TBrushStyle style);
+
+private:
+  TColor color_ = clWhite;
+  TBrushStyle style_ = bsSolid;
+};
+
+// Size is in points, Height in pixels at PixelsPerInch (negative: character
+// height without internal leading; positive: cell height). Unknown names draw
+// in "DejaVu Sans". Orientation is the text angle in tenths of a degree,
+// counter-clockwise.
+class TFont : public TGraphicsObject {
+public:
+  std::string ClassName() const override { return "TFont"; }
+  void Assign(const TPersistent* source) override;
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name);
+  int Size() const;
+  void SetSize(int points);
+  int Height() const { return height_; }
+  void SetHeight(int pixels);
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  TFontStyles Style() const { return style_; }
+  void SetStyle(TFontStyles style);
+  int Orientation() const { return orientation_; }
+  void SetOrientation(int tenthsOfDegree);
+  TFontPitch Pitch() const { return pitch_; }
+  void SetPitch(TFontPitch pitch);
+  int PixelsPerInch() const { return pixelsPerInch_; }
+  void SetPixelsPerInch(int ppi);  // keeps Height; Size follows
+
+private:
+  std::string name_ = "DejaVu Sans";
+  int height_ = -11;  // 8 points at 96 pixels per inch
+  TColor color_ = clWindowText;
+  TFontStyles style_ = 0;
+  int orientation_ = 0;
+  TFontPitch pitch_ = fpDefault;
+  int pixelsPerInch_ = 96;
+};
+
+// ---- Canvas --------------------------------------------------------------------
+// Raster operations of block transfers (Draw, StretchDraw, CopyRect).
+using TCopyMode = std::int32_t;
+constexpr TCopyMode cmBlackness = 0x00000042;
+constexpr TCopyMode cmDstInvert = 0x00550009;
+constexpr TCopyMode cmMergeCopy = 0x00C000CA;
+constexpr TCopyMode cmMergePaint = 0x00BB0226;
+constexpr TCopyMode cmNotSrcCopy = 0x00330008;
+constexpr TCopyMode cmNotSrcErase = 0x001100A6;
+constexpr TCopyMode cmPatCopy = 0x00F00021;
+constexpr TCopyMode cmPatInvert = 0x005A0049;
+constexpr TCopyMode cmPatPaint = 0x00FB0A09;
+constexpr TCopyMode cmSrcAnd = 0x008800C6;
+constexpr TCopyMode cmSrcCopy = 0x00CC0020;
+constexpr TCopyMode cmSrcErase = 0x00440328;
+constexpr TCopyMode cmSrcInvert = 0x00660046;
+constexpr TCopyMode cmSrcPaint = 0x00EE0086;
+constexpr TCopyMode cmWhiteness = 0x00FF0062;
+
+class TGraphic;
+class TBitmap;
+struct TCanvasData;
+
+// Draws into an image with the platform's pixel rules and no antialiasing:
+// lines leave out their end point; rectangles, ellipses, arcs, pies and chords
+// take in their left and top bounds and leave out right and bottom; arcs run
+// counter-clockwise from the start ray to the end ray. The pen mode applies to
+// the pen and to the brush of filled shapes; text ignores it.
+class TCanvas : public TPersistent {
+public:
+  TCanvas();
+  ~TCanvas() override;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+  std::string ClassName() const override { return "TCanvas"; }
+
+  TPen* Pen() const;
+  TBrush* Brush() const;
+  TFont* Font() const;
+  void SetPen(const TPen* pen);
+  void SetBrush(const TBrush* brush);
+  void SetFont(const TFont* font);
+
+  TCopyMode CopyMode() const;
+  void SetCopyMode(TCopyMode mode);
+  // How block transfers scale: pixel picking, or averaging (smoother when shrinking).
+  enum TStretchMode { smColorOnColor, smHalftone };
+  TStretchMode StretchMode() const;
+  void SetStretchMode(TStretchMode mode);
+
+  // Drawing area in pixels (0 x 0 when nothing is bound).
+  int Width() const;
+  int Height() const;
+
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  TPoint PenPos() const;
+  void SetPenPos(const TPoint& p);
+
+  void Polyline(const TPoint* points, int count);
+  void Polyline(const std::vector<TPoint>& points);
+  void Polygon(const TPoint* points, int count);
+  void Polygon(const std::vector<TPoint>& points);
+  void Rectangle(int left, int top, int right, int bottom);
+  void Rectangle(const TRect& rect);
+  void FillRect(const TRect& rect);
+  void FrameRect(const TRect& rect);
+  void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+  void Ellipse(int left, int top, int right, int bottom);
+  void Ellipse(const TRect& rect);
+  void Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  void Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  void Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  void InvertRect(const TRect& rect);
+
+  TColor Pixels(int x, int y) const;  // -1 outside the image
+  void SetPixels(int x, int y, TColor color);
+
+  // Text with its top left at (x, y); the background is filled with the brush
+  // colour when the brush is solid and left alone when it is clear.
+  void TextOut(int x, int y, const std::string& text);
+  // As TextOut, clipped to rect; a solid brush also fills rect.
+  void TextRect(const TRect& rect, int x, int y, const std::string& text);
+  int TextWidth(const std::string& text) const;
+  int TextHeight(const std::string& text) const;
+  TSize TextExtent(const std::string& text) const;
+
+  void Draw(int x, int y, const TGraphic* graphic);
+  void StretchDraw(const TRect& dest, const TGraphic* graphic);
+  // Copies srcRect of source onto dest (scaled when the sizes differ) with CopyMode.
+  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect);
+
+  // Current clip rectangle (the whole image when there is no clip).
+  TRect ClipRect() const;
+  // Limits drawing to rect (within the image); ResetClip lifts the limit.
+  void SetClipRect(const TRect& rect);
+  void ResetClip();
+  bool HasClip() const;
+
+  bool IsPrinter() const;
+  int PixelsPerInch() const;
+  void SetPixelsPerInch(int ppi);
+
+  // Lock and Unlock nest; they exist for code written against the platform.
+  void Lock() {}
+  void Unlock() {}
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+  // Internal state shared with the platform layer (graphics_p.h).
+  TCanvasData* Data() const { return d_.get(); }
+
+private:
+  void Changing();
+  void Changed();
+  std::unique_ptr<TCanvasData> d_;
+};
+
+// ---- Graphics ------------------------------------------------------------------
+// A picture file that a load cannot read.
+class EInvalidGraphic : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class EInvalidGraphicOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+enum TProgressStage { psStarting, psRunning, psEnding };
+using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, int percentDone,
+                                          bool redrawNow, const TRect& rect, const std::string& message)>;
+
+class TGraphic : public TPersistent {
+public:
+  std::string ClassName() const override { return "TGraphic"; }
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetWidth(int width) = 0;
+  virtual void SetHeight(int height) = 0;
+  virtual bool Empty() const = 0;
+  bool Transparent() const { return transparent_; }
+  virtual void SetTransparent(bool transparent);
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+  // Raise EInvalidGraphic when the file cannot be read as this kind of
+  // picture, EFOpenError/EFCreateError when the file cannot be opened.
+  virtual void LoadFromFile(const std::string& fileName);
+  virtual void SaveToFile(const std::string& fileName) const;
+  virtual void LoadFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
+  virtual std::vector<std::uint8_t> SaveToBytes() const = 0;
+
+  TNotifyEvent OnChange;
+  // Fired while a picture loads: psStarting (0), psRunning, psEnding (100).
+  TProgressEvent OnProgress;
+
+protected:
+  friend class TCanvas;
+  void Progress(TProgressStage stage, int percentDone);
+  // Paints the picture scaled onto dest of canvas.
+  virtual void Draw(TCanvas& canvas, const TRect& dest) const = 0;
+  void Changed();
+
+private:
+  bool transparent_ = false;
+  bool modified_ = false;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TTransparentMode { tmAuto, tmFixed };
+
+struct TBitmapData;
+
+// Pixel memory in the format the PixelFormat names, rows top-down, each row
+// padded to four bytes: 1 bit (most significant first), 4 and 8 bit indexes
+// into the palette (4 bit is kept as one index byte per pixel), 15 bit
+// x-R5-G5-B5 and 16 bit R5-G6-B5 little-endian words, 24 bit B, G, R bytes,
+// 32 bit B, G, R, x bytes. pfDevice is 32 bit.
+class TBitmap : public TGraphic {
+public:
+  TBitmap();
+  TBitmap(int width, int height);
+  ~TBitmap() override;
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+  std::string ClassName() const override { return "TBitmap"; }
+  void Assign(const TPersistent* source) override;
+
+  int Width() const override;
+  int Height() const override;
+  void SetWidth(int width) override;
+  void SetHeight(int height) override;
+  void SetSize(int width, int height);
+  bool Empty() const override;
+
+  TPixelFormat PixelFormat() const;
+  // Converts the pixels; indexed formats take a fixed palette.
+  void SetPixelFormat(TPixelFormat format);
+
+  // Palette of the indexed formats as RGB colours (empty for the others).
+  std::vector<TColor> Palette() const;
+  void SetPalette(const std::vector<TColor>& colors);
+
+  TCanvas* Canvas();
+  std::uint8_t* ScanLine(int row);
+  const std::uint8_t* ScanLine(int row) const;
+  int BytesPerLine() const;
+
+  // With tmAuto the transparent colour is that of the bottom-left pixel.
+  TColor TransparentColor() const;
+  void SetTransparentColor(TColor color);
+  TTransparentMode TransparentMode() const;
+  void SetTransparentMode(TTransparentMode mode);
+
+  // BMP files (1, 4, 8, 24 and 32 bit uncompressed, 4 and 8 bit run-length
+  // encoded, 16 bit 5-5-5 and bit fields) read; the file is written in the
+  // bitmap's own pixel format.
+  void LoadFromBytes(const std::vector<std::uint8_t>& bytes) override;
+  std::vector<std::uint8_t> SaveToBytes() const override;
+  void SaveToPngFile(const std::string& fileName) const;
+
+  void Dormant() {}
+  void FreeImage() {}
+
+  TBitmapData* Data() const { return d_.get(); }
+
+protected:
+  void Draw(TCanvas& canvas, const TRect& dest) const override;
+
+private:
+  std::unique_ptr<TBitmapData> d_;
+};
+
+// Holds one graphic of any kind; loads by file extension.
+class TPicture : public TPersistent {
+public:
+  TPicture();
+  ~TPicture() override;
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+  std::string ClassName() const override { return "TPicture"; }
+  void Assign(const TPersistent* source) override;
+
+  TGraphic* Graphic() const { return graphic_.get(); }
+  void SetGraphic(const TGraphic* graphic);  // copies it
+  // The graphic as a bitmap; a graphic of another kind is replaced by an
+  // empty bitmap (as the platform does).
+  TBitmap* Bitmap();
+
+  int Width() const;
+  int Height() const;
+
+  // .bmp, .jpg, .jpeg (case-insensitive); other extensions raise
+  // EInvalidGraphic ("Unknown picture file extension (.xyz)").
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+  TNotifyEvent OnChange;
+
+private:
+  void Changed();
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+}  // namespace vrk

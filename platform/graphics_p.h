@@ -1,0 +1,54 @@
+#pragma once
+
+// Private to the platform layer: the Qt images behind canvases and bitmaps.
+
+#include "platform/graphics.h"
+
+#include <QFont>
+#include <QImage>
+
+namespace vrk {
+
+struct TCanvasData {
+  TPen pen;
+  TBrush brush;
+  TFont font;
+  QImage* image = nullptr;  // drawing target, not owned
+  TPoint penPos;
+  TCopyMode copyMode = cmSrcCopy;
+  TCanvas::TStretchMode stretchMode = TCanvas::smColorOnColor;
+  bool hasClip = false;
+  TRect clip;
+  bool printer = false;
+  int pixelsPerInch = 96;
+};
+
+struct TBitmapData {
+  QImage image;
+  TPixelFormat format = pfDevice;
+  TCanvas canvas;
+  TColor transparentColor = clDefault;
+  TTransparentMode transparentMode = tmAuto;
+};
+
+// Binds canvas to image (nullptr unbinds); the image must outlive the binding.
+void BindCanvas(TCanvas& canvas, QImage* image);
+void SetCanvasPrinter(TCanvas& canvas, bool printer);
+
+// The image a canvas draws on (nullptr when unbound).
+QImage* CanvasImage(const TCanvas& canvas);
+// The bitmap's pixels; the canvas draws straight into this image.
+QImage& BitmapImage(TBitmap& bitmap);
+const QImage& BitmapImage(const TBitmap& bitmap);
+// Replaces the bitmap's pixels by image (converted to the nearest pixel format).
+void SetBitmapImage(TBitmap& bitmap, const QImage& image);
+// The picture as a 32-bit RGB image.
+QImage GraphicToImage(const TGraphic& graphic);
+
+// The Qt font for a TFont at its own pixels per inch, without antialiasing;
+// unknown families fall back to "DejaVu Sans".
+QFont ToQFont(const TFont& font);
+QRgb ToQRgb(TColor color);
+TColor FromQRgb(QRgb rgb);
+
+}  // namespace vrk

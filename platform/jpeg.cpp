@@ -1,0 +1,232 @@
+#include "platform/jpeg.h"
+
+#include "platform/graphics_p.h"
+
+#include <QImage>
+
+#include <csetjmp>
+#include <cstdio>
+#include <exception>
+
+#include <jpeglib.h>
+
+namespace vrk {
+
+struct TJPEGData {
+  QImage image;  // decoded pixels, 24-bit
+  std::vector<std::uint8_t> bytes;  // the data as loaded; empty when assigned
+  bool grayscale = false;
+  int quality = 90;
+};
+
+namespace {
+
+const char* const kBadJpeg = "JPEG error #";
+
+// libjpeg reports fatal errors through error_exit, which must not return:
+// it jumps back to the decoder with the library's message.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void OnJpegError(j_common_ptr info)
+{
+  auto* err = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+extern "C" void OnJpegMessage(j_common_ptr) {}
+
+// State the decoder touches between setjmp and a possible longjmp lives on
+// the heap, so its values survive the jump.
+struct DecodeJob {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  QImage image;
+  bool grayscale = false;
+  std::exception_ptr handlerError;
+  std::function<void(int)> progress;
+};
+
+void ReportRow(DecodeJob& job, int row, int height, int& lastPercent)
+{
+  const int percent = height > 0 ? static_cast<int>(static_cast<long long>(row) * 100 / height) : 100;
+  if (percent == lastPercent || !job.progress)
+    return;
+  lastPercent = percent;
+  try {
+    job.progress(percent);
+  } catch (...) {
+    job.handlerError = std::current_exception();
+  }
+}
+
+// Returns false with the library's message in job.err.message on failure.
+bool RunDecode(DecodeJob& job, const std::vector<std::uint8_t>& bytes)
+{
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnJpegError;
+  job.err.pub.output_message = OnJpegMessage;
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  jpeg_create_decompress(&job.info);
+  jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&job.info, TRUE);
+  job.grayscale = job.info.jpeg_color_space == JCS_GRAYSCALE;
+  job.info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&job.info);
+  const int width = static_cast<int>(job.info.output_width);
+  const int height = static_cast<int>(job.info.output_height);
+  job.image = QImage(width, height, QImage::Format_BGR888);
+  if (job.image.isNull()) {
+    std::snprintf(job.err.message, sizeof job.err.message, "Not enough memory for %d x %d pixels", width, height);
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  int lastPercent = -1;
+  while (job.info.output_scanline < job.info.output_height && !job.handlerError) {
+    JSAMPROW rows[1] = {row.data()};
+    const int y = static_cast<int>(job.info.output_scanline);
+    jpeg_read_scanlines(&job.info, rows, 1);
+    uchar* line = job.image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      line[3 * x] = row[3 * x + 2];
+      line[3 * x + 1] = row[3 * x + 1];
+      line[3 * x + 2] = row[3 * x];
+    }
+    ReportRow(job, y + 1, height, lastPercent);
+  }
+  if (job.handlerError)
+    jpeg_abort_decompress(&job.info);
+  else
+    jpeg_finish_decompress(&job.info);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+struct EncodeJob {
+  jpeg_compress_struct info{};
+  ErrorManager err{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+};
+
+bool RunEncode(EncodeJob& job, const QImage& rgb, int quality)
+{
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnJpegError;
+  job.err.pub.output_message = OnJpegMessage;
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_compress(&job.info);
+    return false;
+  }
+  jpeg_create_compress(&job.info);
+  jpeg_mem_dest(&job.info, &job.buffer, &job.size);
+  job.info.image_width = static_cast<JDIMENSION>(rgb.width());
+  job.info.image_height = static_cast<JDIMENSION>(rgb.height());
+  job.info.input_components = 3;
+  job.info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&job.info);
+  jpeg_set_quality(&job.info, quality, TRUE);
+  jpeg_start_compress(&job.info, TRUE);
+  while (job.info.next_scanline < job.info.image_height) {
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(rgb.constScanLine(static_cast<int>(job.info.next_scanline)))};
+    jpeg_write_scanlines(&job.info, rows, 1);
+  }
+  jpeg_finish_compress(&job.info);
+  jpeg_destroy_compress(&job.info);
+  return true;
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage() : d_(std::make_unique<TJPEGData>()) {}
+
+TJPEGImage::~TJPEGImage() = default;
+
+void TJPEGImage::Assign(const TPersistent* source)
+{
+  if (source == nullptr) {
+    d_->image = QImage();
+    d_->bytes.clear();
+    Changed();
+    return;
+  }
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
+    if (jpeg == this)
+      return;
+    *d_ = *jpeg->d_;
+    Changed();
+    return;
+  }
+  if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+    d_->image = GraphicToImage(*graphic).convertToFormat(QImage::Format_BGR888);
+    d_->bytes.clear();
+    d_->grayscale = false;
+    Changed();
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+int TJPEGImage::Width() const { return d_->image.width(); }
+int TJPEGImage::Height() const { return d_->image.height(); }
+bool TJPEGImage::Empty() const { return d_->image.isNull(); }
+bool TJPEGImage::Grayscale() const { return d_->grayscale; }
+int TJPEGImage::CompressionQuality() const { return d_->quality; }
+
+void TJPEGImage::SetCompressionQuality(int quality)
+{
+  d_->quality = std::clamp(quality, 1, 100);
+}
+
+void TJPEGImage::LoadFromBytes(const std::vector<std::uint8_t>& bytes)
+{
+  Progress(psStarting, 0);
+  auto job = std::make_unique<DecodeJob>();
+  if (OnProgress)
+    job->progress = [this](int percent) { Progress(psRunning, percent); };
+  if (bytes.empty() || !RunDecode(*job, bytes))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
+  if (job->handlerError)
+    std::rethrow_exception(job->handlerError);
+  d_->image = std::move(job->image);
+  d_->grayscale = job->grayscale;
+  d_->bytes = bytes;
+  Progress(psEnding, 100);
+  Changed();
+}
+
+std::vector<std::uint8_t> TJPEGImage::SaveToBytes() const
+{
+  if (!d_->bytes.empty() || d_->image.isNull())
+    return d_->bytes;
+  // libjpeg takes R, G, B bytes.
+  const QImage rgb = d_->image.convertToFormat(QImage::Format_RGB888);
+  auto job = std::make_unique<EncodeJob>();
+  const bool ok = RunEncode(*job, rgb, d_->quality);
+  std::vector<std::uint8_t> out;
+  if (ok && job->buffer != nullptr)
+    out.assign(job->buffer, job->buffer + job->size);
+  std::free(job->buffer);
+  if (!ok)
+    throw EInvalidGraphic(std::string(kBadJpeg) + job->err.message);
+  return out;
+}
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& dest) const
+{
+  if (Empty())
+    return;
+  TBitmap pixels;
+  SetBitmapImage(pixels, d_->image);
+  canvas.StretchDraw(dest, &pixels);
+}
+
+}  // namespace vrk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/graphics.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+struct TJPEGData;
+
+// A JPEG picture, decoded with libjpeg. Loading keeps the file's bytes, so a
+// save writes them back unchanged; a picture assigned from another graphic is
+// compressed at CompressionQuality when saved.
+class TJPEGImage : public TGraphic {
+public:
+  TJPEGImage();
+  ~TJPEGImage() override;
+  TJPEGImage(const TJPEGImage&) = delete;
+  TJPEGImage& operator=(const TJPEGImage&) = delete;
+  std::string ClassName() const override { return "TJPEGImage"; }
+  void Assign(const TPersistent* source) override;
+
+  int Width() const override;
+  int Height() const override;
+  // A JPEG picture's size comes from its data only.
+  void SetWidth(int) override {}
+  void SetHeight(int) override {}
+  bool Empty() const override;
+
+  bool Grayscale() const;
+  int CompressionQuality() const;
+  void SetCompressionQuality(int quality);  // 1..100
+
+  // Raises EInvalidGraphic when libjpeg cannot decode the data.
+  void LoadFromBytes(const std::vector<std::uint8_t>& bytes) override;
+  std::vector<std::uint8_t> SaveToBytes() const override;
+
+protected:
+  void Draw(TCanvas& canvas, const TRect& dest) const override;
+
+private:
+  std::unique_ptr<TJPEGData> d_;
+};
+
+}  // namespace vrk
