@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class EVRKFourierError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+enum TFastFourierWgtWin : std::uint8_t {
+  fwRectangle,
+  fwTriangle,
+  fwCos2,
+  fwGauss,
+  fwHamming,
+  fwBlackman,
+  fwBlkmHarris,
+  fwBlkmNuttall,
+  fwUserDef,
+};
+
+namespace detail {
+struct FftPlan;
+}
+
+// One block of N complex samples (N a power of two), windowed and transformed
+// in place: X_k = sum_n x_n e^{+2 pi i nk/N}, unscaled. Samples are numbered
+// 1..N; spectral lines 0..N/2 combine X_k with X_{N-k}, so a real input gives
+// the amplitudes of its cosine and sine terms. Indexes out of range read 0
+// and are ignored by the setters.
+class TFastFourier : public TComponent {
+public:
+  explicit TFastFourier(TComponent* owner);
+  ~TFastFourier() override;
+
+  std::string ClassName() const override { return "TFastFourier"; }
+
+  // 1, 2, 4, ..., 2^23; every change clears the samples and the user weights.
+  int SpectrumSize() const { return size_; }
+  void SetSpectrumSize(int n);
+
+  TFastFourierWgtWin WeightingWindow() const { return window_; }
+  void SetWeightingWindow(TFastFourierWgtWin window) { window_ = window; }
+
+  // Element i: a sample before Transform, transform value X_{i-1} after it.
+  double GetRealInput(int i) const;
+  double GetImagInput(int i) const;
+  void SetRealInput(int i, double value);
+  void SetImagInput(int i, double value);
+  void ClearImag();
+
+  // Weight of sample i under fwUserDef.
+  void SetUserWeight(int i, double weight);
+
+  // Windows the samples, then replaces them by their transform.
+  void Transform();
+
+  // Frequency of line k (1..N/2) for sampling interval dt; 0 otherwise.
+  double Frequency(int k, double dt) const;
+  double RealSpectrum(int k) const;
+  double ImagSpectrum(int k) const;
+  double Magnitude(int k) const;
+  double PowerSpectrum(int k) const;
+  // arctan(Im X_k / Re X_k), in -pi/2..pi/2.
+  double Phase(int k) const;
+
+private:
+  void ApplyWindow();
+  bool IsLine(int k) const { return k >= 0 && k <= size_ / 2; }
+  double Re(int k) const { return data_[2 * static_cast<std::size_t>(k)]; }
+  double Im(int k) const { return data_[2 * static_cast<std::size_t>(k) + 1]; }
+
+  int size_ = 0;
+  TFastFourierWgtWin window_ = fwRectangle;
+  std::vector<double> data_;     // re, im of each element
+  std::vector<double> weights_;  // user weights
+  std::unique_ptr<detail::FftPlan> plan_;
+};
+
+}  // namespace vrk
