@@ -97,4 +97,168 @@ private:
   std::vector<TComponent*> freeNotifies_;
 };
 
+// ---- Streams -----------------------------------------------------------------
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A sequence of bytes with a position. Seeking before the start raises
+// EStreamError; seeking past the end is allowed, and a write there fills the
+// gap with zero bytes where the stream can grow.
+class TStream : public TObject {
+public:
+  std::string ClassName() const override { return "TStream"; }
+
+  virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;         // bytes actually read
+  virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;  // bytes actually written
+  virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;  // new position
+
+  std::int64_t Position();
+  void SetPosition(std::int64_t pos);
+  virtual std::int64_t Size();
+  virtual void SetSize(std::int64_t size);  // EStreamError unless the stream supports it
+
+  void ReadBuffer(void* buffer, std::int64_t count);         // EReadError when fewer bytes come
+  void WriteBuffer(const void* buffer, std::int64_t count);  // EWriteError when fewer bytes go
+  // Copies count bytes from source's position; count <= 0 copies all of
+  // source from its start. Returns the bytes copied.
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream held in memory.
+class TMemoryStream : public TStream {
+public:
+  std::string ClassName() const override { return "TMemoryStream"; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  void SetSize(std::int64_t size) override;  // the position stays within the new size
+
+  void* Memory() { return data_.data(); }
+  const void* Memory() const { return data_.data(); }
+  void Clear();
+  void LoadFromStream(TStream& stream);  // all of stream from its start; position 0 afterwards
+  void SaveToStream(TStream& stream);    // all bytes, whatever the position
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName);
+
+private:
+  std::vector<unsigned char> data_;
+  std::int64_t position_ = 0;
+};
+
+enum : std::uint16_t {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+  fmCreate = 0xFF00,
+};
+
+// A stream on a file. fmCreate creates or empties the file (for reading and
+// writing); otherwise the low bits choose read, write or both. Share flags
+// are accepted and have no effect. Failures raise EFCreateError or EFOpenError.
+class TFileStream : public TStream {
+public:
+  TFileStream(const std::string& fileName, std::uint16_t mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::string ClassName() const override { return "TFileStream"; }
+  const std::string& FileName() const { return fileName_; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t size) override;
+
+private:
+  std::string fileName_;
+  int fd_ = -1;
+};
+
+// A stream over a byte string.
+class TStringStream : public TStream {
+public:
+  explicit TStringStream(std::string data = {});
+  std::string ClassName() const override { return "TStringStream"; }
+  const std::string& DataString() const { return data_; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+  void SetSize(std::int64_t size) override;
+
+private:
+  std::string data_;
+  std::int64_t position_ = 0;
+};
+
+// ---- String list ---------------------------------------------------------------
+
+// A zero-based list of strings. A sorted list keeps its order on Add (equal
+// strings are all kept) and refuses Insert and SetStrings. Comparisons follow
+// CaseSensitive (case folding by character when off). Every change fires OnChange.
+class TStringList : public TPersistent {
+public:
+  std::string ClassName() const override { return "TStringList"; }
+  void Assign(const TPersistent* source) override;
+
+  int Add(const std::string& s);
+  void Insert(int index, const std::string& s);  // index may equal Count
+  void Delete(int index);
+  void Clear();
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Strings(int index) const;  // EListError out of range
+  void SetStrings(int index, const std::string& s);
+
+  int IndexOf(const std::string& s) const;  // -1 when absent
+  void Sort();
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool sorted);
+  bool CaseSensitive() const { return caseSensitive_; }
+  void SetCaseSensitive(bool caseSensitive);
+
+  // Every line followed by CR LF; SetText accepts CR LF, LF and CR.
+  std::string Text() const;
+  void SetText(const std::string& text);
+  // Comma-separated, items quoted with '"' when they hold blanks, control
+  // characters, commas or quotes (a quote doubled inside). Reading also
+  // splits at unquoted blanks.
+  std::string CommaText() const;
+  void SetCommaText(const std::string& text);
+
+  // Lines of the form name=value.
+  std::string Names(int index) const;                      // "" when the line holds no '='
+  std::string Values(const std::string& name) const;       // "" when there is no such name
+  void SetValues(const std::string& name, const std::string& value);  // empty value deletes the line
+  int IndexOfName(const std::string& name) const;
+
+  void LoadFromFile(const std::string& fileName);  // EFOpenError when it cannot be opened
+  void SaveToFile(const std::string& fileName);    // EFCreateError
+  void LoadFromStream(TStream& stream);            // from the position to the end; a UTF-8 mark is skipped
+  void SaveToStream(TStream& stream);
+
+  TNotifyEvent OnChange;
+
+private:
+  int Compare(const std::string& a, const std::string& b) const;
+  int SortedInsertIndex(const std::string& s) const;
+  void CheckIndex(int index) const;
+  void Changed();
+
+  std::vector<std::string> items_;
+  bool sorted_ = false;
+  bool caseSensitive_ = false;
+};
+
 }  // namespace vrk

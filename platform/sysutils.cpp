@@ -1,10 +1,15 @@
 #include "platform/sysutils.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vrk {
 
@@ -275,6 +280,490 @@ void Randomize()
 {
   const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
   g_randSeed = static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+}
+
+}  // namespace vrk
+
+// ---- UTF-8 text ------------------------------------------------------------
+
+namespace vrk {
+
+namespace {
+
+bool IsContinuationByte(char c)
+{
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+QString ToQ(std::string_view s)
+{
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string FromQ(const QString& s)
+{
+  const QByteArray bytes = s.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Byte offset of the character with zero-based number n (s.size() when past the end).
+std::size_t Utf8Offset(std::string_view s, int n)
+{
+  std::size_t i = 0;
+  while (i < s.size() && n > 0) {
+    ++i;
+    while (i < s.size() && IsContinuationByte(s[i]))
+      ++i;
+    --n;
+  }
+  return i;
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool IsBlankOrControl(char c)
+{
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+}  // namespace
+
+int Utf8Length(std::string_view s)
+{
+  int n = 0;
+  for (char c : s)
+    if (!IsContinuationByte(c))
+      ++n;
+  return n;
+}
+
+std::string Utf8Copy(std::string_view s, int index1, int count)
+{
+  if (count <= 0)
+    return {};
+  const std::size_t from = Utf8Offset(s, std::max(index1, 1) - 1);
+  const std::size_t to = from + Utf8Offset(s.substr(from), count);
+  return std::string(s.substr(from, to - from));
+}
+
+std::string AnsiUpperCase(std::string_view s) { return FromQ(ToQ(s).toUpper()); }
+std::string AnsiLowerCase(std::string_view s) { return FromQ(ToQ(s).toLower()); }
+
+std::string UpperCase(std::string_view s)
+{
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), AsciiUpper);
+  return out;
+}
+
+std::string LowerCase(std::string_view s)
+{
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), AsciiLower);
+  return out;
+}
+
+int CompareText(std::string_view a, std::string_view b)
+{
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (ca != cb)
+      return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size())
+    return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b)
+{
+  const int r = ToQ(a).compare(ToQ(b), Qt::CaseInsensitive);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+  return AnsiCompareText(a, b) == 0;
+}
+
+std::string TrimLeft(std::string_view s)
+{
+  std::size_t i = 0;
+  while (i < s.size() && IsBlankOrControl(s[i]))
+    ++i;
+  return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s)
+{
+  std::size_t n = s.size();
+  while (n > 0 && IsBlankOrControl(s[n - 1]))
+    --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string Trim(std::string_view s)
+{
+  return TrimRight(TrimLeft(s));
+}
+
+// ---- Pattern formatting ----------------------------------------------------
+
+namespace {
+
+// One section of a pattern, split into the parts that the number fills.
+struct FloatPattern {
+  std::string prefix;             // literals before the first placeholder
+  std::string integerPart;        // placeholders and literals of the integer digits
+  std::string fractionPart;       // placeholders and literals after the point
+  std::string suffix;             // literals after the last placeholder
+  bool hasPoint = false;
+  bool thousands = false;
+  bool hasPlaceholder = false;
+  bool exponent = false;
+  char exponentLetter = 'E';
+  bool exponentAlwaysSigned = false;
+  int exponentDigits = 0;
+};
+
+bool IsPlaceholder(char c) { return c == '0' || c == '#'; }
+
+// Splits at ';' outside quotes.
+std::vector<std::string> SplitSections(std::string_view format)
+{
+  std::vector<std::string> sections(1);
+  char quote = 0;
+  for (char c : format) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.emplace_back();
+      continue;
+    }
+    sections.back() += c;
+  }
+  return sections;
+}
+
+// Literal text is kept with a marker byte in front of each character so that
+// a quoted '0' or '.' is never taken for a placeholder.
+constexpr char kLiteral = '\x01';
+
+FloatPattern ParsePattern(std::string_view section)
+{
+  FloatPattern p;
+  std::string* target = &p.prefix;
+  std::string pendingLiterals;  // literals seen after the last placeholder
+  auto flushPending = [&] {
+    *target += pendingLiterals;
+    pendingLiterals.clear();
+  };
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    const char c = section[i];
+    if (c == '"' || c == '\'') {
+      const std::size_t end = section.find(c, i + 1);
+      const std::string_view text =
+          section.substr(i + 1, (end == std::string_view::npos ? section.size() : end) - i - 1);
+      for (char t : text) {
+        pendingLiterals += kLiteral;
+        pendingLiterals += t;
+      }
+      i = end == std::string_view::npos ? section.size() : end;
+      continue;
+    }
+    if (p.hasPlaceholder && !p.exponent && (c == 'E' || c == 'e') && i + 1 < section.size() &&
+        (section[i + 1] == '+' || section[i + 1] == '-')) {
+      std::size_t j = i + 2;
+      while (j < section.size() && section[j] == '0')
+        ++j;
+      if (j > i + 2) {
+        flushPending();
+        p.exponent = true;
+        p.exponentLetter = c;
+        p.exponentAlwaysSigned = section[i + 1] == '+';
+        p.exponentDigits = static_cast<int>(j - i - 2);
+        target = &p.suffix;
+        i = j - 1;
+        continue;
+      }
+    }
+    if (p.exponent) {
+      pendingLiterals += kLiteral;
+      pendingLiterals += c;
+      continue;
+    }
+    if (IsPlaceholder(c)) {
+      if (!p.hasPlaceholder) {
+        p.prefix += pendingLiterals;
+        pendingLiterals.clear();
+        target = p.hasPoint ? &p.fractionPart : &p.integerPart;
+      }
+      flushPending();
+      p.hasPlaceholder = true;
+      *target += c;
+      continue;
+    }
+    if (c == '.' && !p.hasPoint) {
+      flushPending();
+      p.hasPoint = true;
+      if (target == &p.integerPart || p.hasPlaceholder)
+        target = &p.fractionPart;
+      continue;
+    }
+    if (c == ',' && !p.hasPoint) {
+      p.thousands = true;
+      continue;
+    }
+    pendingLiterals += kLiteral;
+    pendingLiterals += c;
+  }
+  p.suffix += pendingLiterals;
+  if (!p.hasPlaceholder) {
+    p.prefix += p.suffix;
+    p.suffix.clear();
+  }
+  return p;
+}
+
+std::string Unmark(const std::string& s)
+{
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == kLiteral && i + 1 < s.size())
+      out += s[++i];
+    else
+      out += s[i];
+  }
+  return out;
+}
+
+int CountPlaceholders(const std::string& part, char which = 0)
+{
+  int n = 0;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == kLiteral) {
+      ++i;
+      continue;
+    }
+    if (which ? part[i] == which : IsPlaceholder(part[i]))
+      ++n;
+  }
+  return n;
+}
+
+// Placeholders from the leftmost '0' on must all be filled.
+int MinIntegerDigits(const std::string& part)
+{
+  int n = 0;
+  bool seenZero = false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == kLiteral) {
+      ++i;
+      continue;
+    }
+    seenZero = seenZero || part[i] == '0';
+    if (seenZero)
+      ++n;
+  }
+  return n;
+}
+
+// Fraction placeholders up to the last '0' must all be filled.
+int MinFractionDigits(const std::string& part)
+{
+  int n = 0, count = 0;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == kLiteral) {
+      ++i;
+      continue;
+    }
+    ++count;
+    if (part[i] == '0')
+      n = count;
+  }
+  return n;
+}
+
+std::string GroupThousands(const std::string& digits)
+{
+  std::string out;
+  const std::size_t n = digits.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0)
+      out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// Integer digits go right to left into the placeholders; the leftmost one takes
+// whatever is left. Literals between placeholders stay where they are.
+std::string PlaceIntegerDigits(const FloatPattern& p, std::string digits)
+{
+  const int placeholderCount = CountPlaceholders(p.integerPart);
+  if (p.thousands || placeholderCount == 0) {
+    std::string literals;
+    for (std::size_t i = 0; i < p.integerPart.size(); ++i)
+      if (p.integerPart[i] == kLiteral)
+        literals += p.integerPart[++i];
+    return (p.thousands ? GroupThousands(digits) : digits) + literals;
+  }
+  std::string out;
+  int slot = 0;
+  for (std::size_t i = p.integerPart.size(); i-- > 0;) {
+    const char c = p.integerPart[i];
+    if (i > 0 && p.integerPart[i - 1] == kLiteral) {
+      out.insert(out.begin(), c);
+      --i;
+      continue;
+    }
+    ++slot;
+    if (slot == placeholderCount) {
+      out.insert(0, digits);
+      digits.clear();
+    } else if (!digits.empty()) {
+      out.insert(out.begin(), digits.back());
+      digits.pop_back();
+    }
+  }
+  return out;
+}
+
+std::string PlaceFractionDigits(const FloatPattern& p, const std::string& digits)
+{
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < p.fractionPart.size(); ++i) {
+    if (p.fractionPart[i] == kLiteral) {
+      out += p.fractionPart[++i];
+      continue;
+    }
+    if (next < digits.size())
+      out += digits[next++];
+  }
+  return out;
+}
+
+// Fixed text of |x| with `decimals` decimals, split at the point.
+void FixedDigits(double x, int decimals, std::string& integerDigits, std::string& fractionDigits)
+{
+  char buf[512];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals);
+  std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const auto point = text.find('.');
+  integerDigits = std::string(text.substr(0, point));
+  fractionDigits = point == std::string_view::npos ? std::string() : std::string(text.substr(point + 1));
+}
+
+std::string TrimFraction(std::string fraction, int minDigits)
+{
+  while (static_cast<int>(fraction.size()) > minDigits && fraction.back() == '0')
+    fraction.pop_back();
+  return fraction;
+}
+
+bool AllZero(const std::string& digits)
+{
+  return digits.find_first_not_of('0') == std::string::npos;
+}
+
+// Formats |x| into the section; negative tells whether a '-' is to be shown.
+std::string FormatSection(const FloatPattern& p, double x, bool showMinus)
+{
+  if (!p.hasPlaceholder)
+    return Unmark(p.prefix);
+  const int maxDecimals = CountPlaceholders(p.fractionPart);
+  const int minDecimals = MinFractionDigits(p.fractionPart);
+  std::string integerDigits, fractionDigits, exponentText;
+  if (p.exponent) {
+    int exponent = 0;
+    if (x != 0) {
+      exponent = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+      FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
+      if (integerDigits.size() > 1) {  // rounding gave 10.0...
+        ++exponent;
+        FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
+      } else if (integerDigits == "0") {  // log10 fell just short
+        --exponent;
+        FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
+      }
+    } else {
+      FixedDigits(0, maxDecimals, integerDigits, fractionDigits);
+    }
+    std::string e = std::to_string(std::abs(exponent));
+    if (static_cast<int>(e.size()) < p.exponentDigits)
+      e.insert(0, static_cast<std::size_t>(p.exponentDigits) - e.size(), '0');
+    exponentText = std::string(1, p.exponentLetter) +
+                   (exponent < 0 ? "-" : (p.exponentAlwaysSigned ? "+" : "")) + e;
+  } else {
+    FixedDigits(x, maxDecimals, integerDigits, fractionDigits);
+  }
+  if (AllZero(integerDigits) && AllZero(fractionDigits))
+    showMinus = false;
+  const int minInteger = MinIntegerDigits(p.integerPart);
+  integerDigits.erase(0, std::min(integerDigits.find_first_not_of('0'), integerDigits.size()));
+  if (static_cast<int>(integerDigits.size()) < minInteger)
+    integerDigits.insert(0, static_cast<std::size_t>(minInteger) - integerDigits.size(), '0');
+  fractionDigits = TrimFraction(fractionDigits, minDecimals);
+
+  std::string out = showMinus ? "-" : "";
+  out += Unmark(p.prefix);
+  out += PlaceIntegerDigits(p, integerDigits);
+  if (!fractionDigits.empty())
+    out += '.';
+  out += PlaceFractionDigits(p, fractionDigits);
+  out += exponentText;
+  out += Unmark(p.suffix);
+  return out;
+}
+
+}  // namespace
+
+std::string FormatFloat(std::string_view format, double x)
+{
+  if (std::isnan(x) || std::isinf(x))
+    return FloatToStr(x);
+  if (format.empty())
+    return FloatToStr(x);
+  const std::vector<std::string> sections = SplitSections(format);
+  const FloatPattern positive = ParsePattern(sections[0]);
+  if (x == 0 && sections.size() >= 3 && !sections[2].empty())
+    return FormatSection(ParsePattern(sections[2]), 0, false);
+  if (x < 0 && sections.size() >= 2 && !sections[1].empty())
+    return FormatSection(ParsePattern(sections[1]), -x, false);
+  return FormatSection(positive, std::fabs(x), x < 0);
+}
+
+// ---- Decimal separator -------------------------------------------------------
+
+namespace {
+std::atomic<char> g_decimalSeparator{0};
+}
+
+char DecimalSeparator()
+{
+  if (const char c = g_decimalSeparator.load())
+    return c;
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point[0].unicode() < 128)
+    return static_cast<char>(point[0].unicode());
+  return '.';
+}
+
+void SetDecimalSeparator(char c)
+{
+  g_decimalSeparator.store(c);
 }
 
 }  // namespace vrk

@@ -124,6 +124,45 @@ double StrToFloat(std::string_view s);
 bool TryStrToFloat(std::string_view s, double& value);
 double StrToFloatDef(std::string_view s, double defaultValue);
 
+// ---- UTF-8 text ---------------------------------------------------------------
+// Strings hold UTF-8; these count, cut, change case and compare by characters.
+int Utf8Length(std::string_view s);
+// count characters from the 1-based character position index1; an index below
+// 1 counts as 1, a negative count gives the empty string.
+std::string Utf8Copy(std::string_view s, int index1, int count);
+
+std::string AnsiUpperCase(std::string_view s);  // every character, Unicode case mapping
+std::string AnsiLowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);      // a-z only
+std::string LowerCase(std::string_view s);      // A-Z only
+
+// Negative, zero or positive like strcmp. The Ansi forms fold the case of every
+// character; the others only that of A-Z and a-z.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+int AnsiCompareText(std::string_view a, std::string_view b);
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// Remove leading and/or trailing blanks and control characters (codes up to 32).
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// ---- Pattern formatting ------------------------------------------------------
+// Formats x by a pattern: "0" a digit always shown, "#" a digit shown when
+// significant, the first "." the decimal point, "," anywhere before it groups
+// thousands, "E+"/"E-" (or "e+"/"e-") followed by "0"s an exponent, text in
+// single or double quotes verbatim, ";" separating the sections for positive,
+// negative and zero values. The point and the comma always come out as '.'
+// and ','; NaN and infinities read "NAN", "INF", "-INF".
+std::string FormatFloat(std::string_view format, double x);
+
+// The decimal separator of the user's locale ('.' when it is no single ASCII
+// character). Only for showing numbers to the user: conversions above never
+// use it. SetDecimalSeparator overrides it; '\0' goes back to the locale's.
+char DecimalSeparator();
+void SetDecimalSeparator(char c);
+
 // ---- Random numbers -------------------------------------------------------
 // One generator for the whole process, deterministic after a seed.
 double Random();                 // in [0, 1)

@@ -1,7 +1,10 @@
 #include "platform/sysutils.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -100,6 +103,162 @@ TEST(Random, DeterministicAfterSeed)
     ASSERT_LT(k, 7);
   }
   EXPECT_EQ(Random(0), 0);
+}
+
+TEST(Utf8, CountsAndCutsCharacters)
+{
+  struct Case {
+    const char* text;
+    int length;
+    int index;
+    int count;
+    const char* copy;
+  };
+  const Case cases[] = {
+      {"abc", 3, 2, 1, "b"},
+      {"Grüße", 5, 3, 2, "üß"},
+      {"日本語", 3, 2, 5, "本語"},
+      {"a€b", 3, 0, 2, "a€"},     // an index below 1 counts as 1
+      {"a€b", 3, 4, 1, ""},       // past the end
+      {"a€b", 3, 2, -1, ""},      // negative count
+      {"", 0, 1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8Length(c.text), c.length) << c.text;
+    EXPECT_EQ(Utf8Copy(c.text, c.index, c.count), c.copy) << c.text;
+  }
+}
+
+TEST(CaseAndComparison, AnsiFormsFoldEveryCharacter)
+{
+  EXPECT_EQ(AnsiUpperCase("grüße, élan"), "GRÜSSE, ÉLAN");
+  EXPECT_EQ(AnsiLowerCase("ÄÖÜ ΣΑ"), "äöü σα");
+  EXPECT_EQ(UpperCase("grüße"), "GRüßE");
+  EXPECT_EQ(LowerCase("ÄBC"), "Äbc");
+
+  EXPECT_LT(CompareText("abc", "ABD"), 0);
+  EXPECT_GT(CompareText("abcd", "ABC"), 0);
+  EXPECT_EQ(CompareText("Hello", "hELLO"), 0);
+  EXPECT_TRUE(SameText("Hello", "hELLO"));
+  EXPECT_FALSE(SameText("Ärger", "ärger"));
+  EXPECT_TRUE(AnsiSameText("Ärger", "ärger"));
+  EXPECT_FALSE(AnsiSameText("Ärger", "Arger"));
+  EXPECT_LT(AnsiCompareText("äpfel", "ÄQ"), 0);
+}
+
+TEST(Trim, BlanksAndControlCharacters)
+{
+  struct Case {
+    const char* text;
+    const char* both;
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {"  a b  ", "a b", "a b  ", "  a b"},
+      {"\t\r\nx\x01", "x", "x\x01", "\t\r\nx"},
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+      {"ä", "ä", "ä", "ä"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Trim(c.text), c.both) << c.text;
+    EXPECT_EQ(TrimLeft(c.text), c.left) << c.text;
+    EXPECT_EQ(TrimRight(c.text), c.right) << c.text;
+  }
+}
+
+TEST(FormatFloat, PatternCharacters)
+{
+  struct Case {
+    const char* format;
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"0.00", 1234.567, "1234.57"},
+      {"#,##0.00", 1234567.891, "1,234,567.89"},
+      {"#,##0", 999, "999"},
+      {"#.##", 0.5, ".5"},
+      {"0.###", 2.5, "2.5"},
+      {"0.###", 2, "2"},
+      {"0.0#", 2, "2.0"},
+      {"000", 7, "007"},
+      {"0", -2.4, "-2"},
+      {"0.00", -0.001, "0.00"},               // no minus sign on a zero
+      {"0.0", 9.96, "10.0"},
+      {".00", 12.5, "12.50"},
+      {"0.00;(0.00)", -3.14159, "(3.14)"},
+      {"0.00;(0.00)", 3.14159, "3.14"},
+      {"0.00;(0.00);'zero'", 0, "zero"},
+      {"0.00;;'zero'", -1, "-1.00"},          // an empty section falls back to the first
+      {"0.00E+00", 12345.678, "1.23E+04"},
+      {"0.00E+00", 9.999, "1.00E+01"},
+      {"0.0E-0", 0.00012, "1.2E-4"},
+      {"0.0e+000", -5e10, "-5.0e+010"},
+      {"0.00E+00", 0, "0.00E+00"},
+      {"0.00 'kg'", 12.5, "12.50 kg"},
+      {"\"#\"0", 5, "#5"},
+      {"00-00", 1234, "12-34"},
+      {"'x'", 5, "x"},
+      {"0.00", std::nan(""), "NAN"},
+      {"0.00", -std::numeric_limits<double>::infinity(), "-INF"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.format, c.x), c.text) << c.format << " " << c.x;
+}
+
+TEST(IntToHex, PadsToDigits)
+{
+  EXPECT_EQ(IntToHex(255, 4), "00FF");
+  EXPECT_EQ(IntToHex(0xABCDE, 2), "ABCDE");
+  EXPECT_EQ(IntToHex(0, 0), "0");
+}
+
+// Numbers are written and read with a point whatever the user's locale;
+// only DecimalSeparator reports the locale's character.
+class CommaLocale : public testing::Test {
+protected:
+  void SetUp() override
+  {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+      GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  }
+  void TearDown() override
+  {
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+    SetDecimalSeparator('\0');
+  }
+};
+
+TEST_F(CommaLocale, ConversionsKeepThePoint)
+{
+  EXPECT_EQ(DecimalSeparator(), ',');
+  EXPECT_EQ(FloatToStr(1.5), "1.5");
+  EXPECT_EQ(FloatToStrF(-2.25, 3), "-2.250");
+  EXPECT_EQ(StrReal(3.25L, 0, 2), "3.25");
+  EXPECT_EQ(StrReal(100.0L, 12, -1), " 1.000E+0002");
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234.5), "1,234.50");
+  EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);
+  EXPECT_THROW(StrToFloat("1,5"), EConvertError);
+  EXPECT_EQ(StrToInt("-12"), -12);
+  EXPECT_EQ(AnsiUpperCase("straße"), "STRASSE");
+}
+
+TEST_F(CommaLocale, SeparatorCanBeOverridden)
+{
+  SetDecimalSeparator('.');
+  EXPECT_EQ(DecimalSeparator(), '.');
+  SetDecimalSeparator('\0');
+  EXPECT_EQ(DecimalSeparator(), ',');
+}
+
+TEST(DecimalSeparator, PointInTheCLocale)
+{
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(DecimalSeparator(), '.');
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include "platform/textfile.h"
+
+#include "platform/fileutils.h"
+#include "platform/sysutils.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vrk {
+
+namespace {
+
+// The classic input/output error numbers for faults that have no system error.
+constexpr int kReadBeyondEnd = 100;
+constexpr int kWriteFailed = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+constexpr int kInvalidNumber = 106;
+
+bool IsSeparator(int c)
+{
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+TextFile::TextFile() = default;
+
+TextFile::TextFile(const std::string& fileName) : fileName_(fileName) {}
+
+TextFile::~TextFile()
+{
+  if (file_)
+    std::fclose(file_);
+}
+
+void TextFile::Assign(const std::string& fileName)
+{
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+    mode_ = Mode::Closed;
+  }
+  fileName_ = fileName;
+}
+
+void TextFile::Open(const char* how, Mode mode)
+{
+  if (file_)
+    Close();
+  const std::string path = SetDirSeparators(fileName_);
+  std::FILE* f = nullptr;
+  if (std::strcmp(how, "a") == 0) {
+    // Appending never creates the file.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+    if (fd >= 0 && !f)
+      ::close(fd);
+  } else {
+    f = std::fopen(path.c_str(), how);
+  }
+  if (!f) {
+    const int error = errno;
+    throw EInOutError("Cannot open file \"" + fileName_ + "\" for " +
+                          (mode == Mode::Input ? "reading" : "writing") + ": " + std::strerror(error),
+                      error);
+  }
+  struct stat st {};
+  if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    throw EInOutError("Cannot open file \"" + fileName_ + "\": " + std::strerror(EISDIR), EISDIR);
+  }
+  file_ = f;
+  mode_ = mode;
+}
+
+void TextFile::Reset() { Open("rb", Mode::Input); }
+void TextFile::Rewrite() { Open("wb", Mode::Output); }
+void TextFile::Append() { Open("a", Mode::Output); }
+
+void TextFile::Close()
+{
+  if (!file_)
+    throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
+  std::FILE* f = file_;
+  file_ = nullptr;
+  const bool wasOutput = mode_ == Mode::Output;
+  mode_ = Mode::Closed;
+  const bool failed = (wasOutput && std::ferror(f)) | (std::fclose(f) != 0);
+  if (failed && wasOutput)
+    throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(errno), errno);
+}
+
+void TextFile::RequireInput()
+{
+  if (!file_)
+    throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
+  if (mode_ != Mode::Input)
+    throw EInOutError("File \"" + fileName_ + "\" is not open for input", kNotOpenForInput);
+}
+
+void TextFile::RequireOutput()
+{
+  if (!file_)
+    throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
+  if (mode_ != Mode::Output)
+    throw EInOutError("File \"" + fileName_ + "\" is not open for output", kNotOpenForOutput);
+}
+
+int TextFile::Peek()
+{
+  const int c = std::getc(file_);
+  if (c == EOF) {
+    if (std::ferror(file_))
+      throw EInOutError("Cannot read file \"" + fileName_ + "\": " + std::strerror(errno), errno);
+    return EOF;
+  }
+  std::ungetc(c, file_);
+  return c;
+}
+
+bool TextFile::Eof()
+{
+  RequireInput();
+  return Peek() == EOF;
+}
+
+bool TextFile::Eoln()
+{
+  RequireInput();
+  const int c = Peek();
+  return c == EOF || c == '\r' || c == '\n';
+}
+
+char TextFile::ReadChar()
+{
+  RequireInput();
+  const int c = Peek();
+  if (c == EOF)
+    return '\x1a';
+  std::getc(file_);
+  return static_cast<char>(c);
+}
+
+std::string TextFile::ReadLn()
+{
+  RequireInput();
+  std::string line;
+  for (int c = Peek(); c != EOF; c = Peek()) {
+    std::getc(file_);
+    if (c == '\n')
+      break;
+    if (c == '\r') {
+      if (Peek() == '\n')
+        std::getc(file_);
+      break;
+    }
+    line += static_cast<char>(c);
+  }
+  return line;
+}
+
+void TextFile::SkipLn()
+{
+  ReadLn();
+}
+
+std::string TextFile::ReadToken()
+{
+  RequireInput();
+  int c = Peek();
+  while (c != EOF && IsSeparator(c)) {
+    std::getc(file_);
+    c = Peek();
+  }
+  if (c == EOF)
+    throw EInOutError("Read beyond end of file \"" + fileName_ + "\"", kReadBeyondEnd);
+  std::string token;
+  while (c != EOF && !IsSeparator(c)) {
+    token += static_cast<char>(std::getc(file_));
+    c = Peek();
+  }
+  return token;
+}
+
+std::int64_t TextFile::ReadInteger()
+{
+  const std::string token = ReadToken();
+  std::int64_t v = 0;
+  if (!TryStrToInt64(token, v))
+    throw EInOutError("Invalid numeric format '" + token + "' in file \"" + fileName_ + "\"", kInvalidNumber);
+  return v;
+}
+
+double TextFile::ReadReal()
+{
+  const std::string token = ReadToken();
+  double v = 0;
+  if (!TryStrToFloat(token, v))
+    throw EInOutError("Invalid numeric format '" + token + "' in file \"" + fileName_ + "\"", kInvalidNumber);
+  return v;
+}
+
+void TextFile::Write(std::string_view s)
+{
+  RequireOutput();
+  if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size())
+    throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(errno),
+                      errno ? errno : kWriteFailed);
+}
+
+void TextFile::WriteLn(std::string_view s)
+{
+  Write(s);
+  Write("\r\n");
+}
+
+void TextFile::Flush()
+{
+  RequireOutput();
+  if (std::fflush(file_) != 0)
+    throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(errno), errno);
+}
+
+}  // namespace vrk
