@@ -1,0 +1,191 @@
+#pragma once
+
+// Least squares through the singular value decomposition, principal axes,
+// nearest-neighbour estimation, plane and sphere geometry, and univariate
+// curve fitting (TRegressor).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class TMatrix;
+class TVector;
+
+class EVRKMath2Error : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+// ---- Singular value decomposition and least squares ----------------------------
+// A system of m equations in n unknowns is a matrix of n columns (one per
+// unknown) and m rows (one per equation).
+
+// a = U diag(w) V^T: a is replaced by U (m x n), v becomes n x n (column k the
+// right singular vector k) and w gets the n singular values, non-negative and
+// unsorted. Fewer equations than unknowns are decomposed as if padded with
+// zero rows. False when a singular value did not converge in 30 QR steps.
+bool SingValDecomp(TMatrix& a, TMatrix& v, TVector& w);
+
+// x = V diag(1/w) U^T y, a zero singular value contributing 0. stdErrors, when
+// given, receives sqrt(sum over the non-zero w_k of V(l, k)^2 / w_k^2) for
+// each unknown l. Outputs are written through SetVal. Returns true.
+bool SVDBackSubst(const TMatrix& u, const TMatrix& v, const TVector& w, TVector* stdErrors,
+                  TVector& x, const TVector& y);
+
+// Solves a x = y in the least-squares sense; a is replaced by U. Singular
+// values below 1e-14 times the largest are dropped, which sets singular and
+// gives the minimum-norm solution. False (x unchanged) when the decomposition
+// did not converge.
+bool SVDLeastSquares(TMatrix& a, const TVector& y, TVector& x, TVector* stdErrors,
+                     bool& singular);
+
+// |b| when a >= 0, else -|b|.
+double SignTransfer(double a, double b);
+// The larger of the two, a when equal.
+double LargerOf(double a, double b);
+
+// Principal axes of the columns firstCol..lastCol over the rows
+// firstRow..lastRow (clamped to the matrix). Option 1 centres those columns on
+// their means in the matrix, so that projecting a row onto the axes rotates
+// it about the centroid; any other option leaves the matrix as it is. False
+// for fewer than two rows or when the decomposition fails.
+bool CalcPrincComp(TMatrix& data, int firstCol, int lastCol, int firstRow, int lastRow,
+                   int option);
+// Component k of the i-th principal axis of the last CalcPrincComp (unit
+// length, axes by descending variance, each with its largest component
+// positive); 0 outside the analysed block.
+double GetEigenResult(int i, int k);
+
+// ---- Nearest neighbours and geometry ------------------------------------------
+
+inline constexpr std::string_view ClusterMethodNames[6] = {
+    "single linkage",    "complete linkage",   "Ward's method",
+    "average linkage",   "flexible strategy",  "unweighted pair group"};
+
+// Distance of the query from data row `row` over the query's elements.
+double EuclidDistance(const TMatrix& data, const TVector& query, int row);
+
+// Distance of data row `row` from the query, for FindNearestNeighbors.
+using TNeighborDistance = std::function<double(int row)>;
+
+// The k (at most 100 and at most the number of data rows) rows of
+// firstRow..lastRow nearest to the query: result(1, r) is the row number of the
+// r-th nearest, result(2, r) its distance. Among equal distances the row
+// examined last ranks first. Without a distance function the Euclidean
+// distance is used.
+void FindNearestNeighbors(int k, const TMatrix& data, int firstRow, int lastRow,
+                          const TVector& query, TMatrix& result,
+                          const TNeighborDistance& distance = nullptr);
+
+// Estimates the target value at the query from its k nearest samples (k is
+// clamped to 1..100 and to the number of rows). Modes: 0 Gaussian weights
+// exp(-(s d / mean d)^2), 1 mean, 2 median, 3 linear weights 1 - d / mean d / s;
+// any other mode leaves estimate as it was.
+void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint8_t mode,
+                   double smoothing, const TVector& query, double& estimate,
+                   double& meanDistance);
+
+// Signed area, positive for counter-clockwise order.
+double PolygonArea(const TPDblArray& points);
+
+// Convex hull in counter-clockwise order, starting with the point first met
+// counter-clockwise from straight below the centroid. Up to three points are
+// returned as they are.
+void ConvexEnvelope(const TPDblArray& points, TPDblArray& hull);
+
+// Great-circle distance between two positions given in degrees.
+double SphereGreatCircleDist(double radius, double lat1, double long1, double lat2,
+                             double long2);
+
+// ---- Curve fitting ------------------------------------------------------------
+
+// Collects (x, y) points and fits univariate models to them. Fits that are
+// refused raise EVRKMath2Error with a message beginning with the fit's name;
+// their outputs are then 0.
+class TRegressor : public TComponent {
+public:
+  explicit TRegressor(TComponent* owner);
+  ~TRegressor() override;
+  std::string ClassName() const override { return "TRegressor"; }
+
+  // Forgets every point; the point store keeps its size.
+  void Init();
+  void EnterStatValue(double x, double y);
+  int NumData() const { return numData_; }
+  // Point i (1..NumData), 0 outside.
+  double DataX(int i) const;
+  double DataY(int i) const;
+
+  // y = k x + d; all x equal gives 0, 0, 0.
+  void CalcLinFit(double& k, double& d, double& r2);
+  // y = k0 + k1 x + k2 x^2.
+  void CalcParabolFit(double& k0, double& k1, double& k2, double& r2);
+  // y = c0 + c1 x + ... + c_degree x^degree; coefficients gets degree + 1
+  // elements. Returns the solver's result; singular reports a rank-deficient
+  // fit (for example a degree not below the number of points).
+  bool CalcPolyFit(std::uint8_t degree, std::vector<double>& coefficients, double& r2,
+                   bool& singular);
+  void CalcCircleFit(double& radius, double& centreX, double& centreY);
+  // y = A exp(-(x - x0)^2 / w).
+  void CalcGaussFit(double& a, double& x0, double& w, double& r2);
+  // 1/y = k0 + k1 x.
+  void CalcReciLinFit(double& k0, double& k1, double& r2);
+  // y = k0 + k1 / x.
+  void CalcHyperbolFit(double& k0, double& k1, double& r2);
+  // 1/y = k0 + k1 / x.
+  void CalcReciHyperbolFit(double& k0, double& k1, double& r2);
+  // y = k0 + k1 ln x.
+  void CalcLogFit(double& k0, double& k1, double& r2);
+  // 1/y = k0 + k1 ln x.
+  void CalcReciLogFit(double& k0, double& k1, double& r2);
+  // y = a x^b.
+  void CalcPowerFit(double& a, double& b, double& r2);
+  // y = a e^(b x).
+  void CalcExponentialFit(double& a, double& b, double& r2);
+  // y = a b^x x^c.
+  void CalcHoerlFit(double& a, double& b, double& c, double& r2);
+
+  // Number of points; means and sample standard deviations of x and of y; the
+  // mean and the root mean square of x - y; the correlation of x and y.
+  void CalcStatistics(int& numData, double& meanX, double& stdDevX, double& meanY,
+                      double& stdDevY, double& meanDiff, double& rmsDiff, double& correlation);
+
+  double SmoothingFactor() const { return smoothingFactor_; }
+  void SetSmoothingFactor(double factor);
+  // The smoothing spline at x, valid for x1 <= x < xn of the sorted points.
+  // Smoothing 0 interpolates; the larger the factor, the nearer the spline
+  // comes to the least-squares line.
+  double SmoothedSpline(double x, double& r2, bool& valid);
+
+  // Writes the points as a two-column ASC file. Values are written with the
+  // given decimals where that text reads back to the same number, otherwise
+  // in full.
+  void ExportAsASC(const std::string& fileName, const std::string& comment, int decimals);
+  // 0 on success, the header's error number, -7 for a file with variable
+  // types, 250 for an unreadable value, 251 for an unreadable row attribute.
+  int ImportASC(const std::string& fileName);
+
+private:
+  struct Sums;
+  struct Spline;
+
+  void AddToSums(double x, double y);
+  void StorePoint(int i, double x, double y);
+  void PrepareSpline();
+
+  TMatrix* points_;  // owned through the component tree
+  int numData_ = 0;
+  std::unique_ptr<Sums> sums_;
+  double smoothingFactor_ = 0.5;
+  std::unique_ptr<Spline> spline_;
+};
+
+}  // namespace vrk
