@@ -73,6 +73,34 @@ TEST(TComponent, LoadingCallsLoadedOnceEach)
   EXPECT_EQ(child->loadedCalls, 1);
 }
 
+// A component whose Loaded creates further components of its owner, as a
+// control may do when its stored properties are all in.
+class Spawner : public TComponent {
+public:
+  using TComponent::TComponent;
+  int loadedCalls = 0;
+
+protected:
+  void Loaded() override
+  {
+    ++loadedCalls;
+    for (int i = 0; i < 20; ++i)
+      new TComponent(Owner());
+  }
+};
+
+TEST(TComponent, LoadedMayCreateComponents)
+{
+  TComponent root(nullptr);
+  auto* first = new Spawner(&root);
+  auto* second = new Spawner(&root);
+  root.BeginLoading();
+  root.EndLoading();
+  EXPECT_EQ(first->loadedCalls, 1);
+  EXPECT_EQ(second->loadedCalls, 1);
+  EXPECT_EQ(root.ComponentCount(), 42);
+}
+
 TEST(TPersistent, AssignBetweenStrangersRaises)
 {
   TPersistent a, b;
