@@ -801,7 +801,15 @@ std::string AsciiLower(std::string s) {
   return s;
 }
 
-std::string TrimBlanks(std::string_view s) { return StripLTBlanks(s); }
+// Splits the text between "<" and ">" (the ">" excluded) into name and attributes.
+void SplitTag(std::string_view tag, std::string& name, std::string& attributes, bool& selfClosing) {
+  selfClosing = tag.ends_with("/");
+  if (selfClosing) tag.remove_suffix(1);
+  const std::size_t blank = tag.find(' ');
+  name = std::string(tag.substr(0, blank));
+  attributes = blank == std::string_view::npos ? std::string() : StripLTBlanks(tag.substr(blank + 1));
+}
+}  // namespace
 
 int LookUpTag(const std::string& name, TStringViewList tagList) {
   const std::string low = AsciiLower(name);
@@ -810,44 +818,46 @@ int LookUpTag(const std::string& name, TStringViewList tagList) {
   return static_cast<int>(tagList.size()) - 1;
 }
 
-// Splits the text between "<" and ">" (the ">" excluded) into name and attributes.
-void SplitTag(std::string_view tag, std::string& name, std::string& attributes, bool& selfClosing) {
-  selfClosing = tag.ends_with("/");
-  if (selfClosing) tag.remove_suffix(1);
-  const std::size_t blank = tag.find(' ');
-  name = std::string(tag.substr(0, blank));
-  attributes = blank == std::string_view::npos ? std::string() : TrimBlanks(tag.substr(blank + 1));
-}
-}  // namespace
-
-int ReadNextTag(const std::function<int()>& next, TStringViewList tagList, std::string& attributes,
-                std::string& contents) {
+bool ReadTag(const TNextByte& next, std::string& name, std::string& attributes, bool& selfClosing) {
+  name.clear();
   attributes.clear();
-  contents.clear();
-  const int sentinel = static_cast<int>(tagList.size()) - 1;
+  selfClosing = false;
   int c;
   do c = next();
   while (c >= 0 && c != '<');
-  if (c < 0) return sentinel;
+  if (c < 0) return false;
   std::string tag;
   while ((c = next()) >= 0 && c != '>') tag += static_cast<char>(c);
-  if (c < 0) return sentinel;  // unterminated tag
-  std::string name;
-  bool selfClosing = false;
+  if (c < 0) return false;  // unterminated tag
   SplitTag(tag, name, attributes, selfClosing);
-  if (!selfClosing && !name.empty() && name[0] != '/') {
-    const std::string endTag = "</" + AsciiLower(name) + ">";
-    while (true) {
-      c = next();
-      if (c < 0) return sentinel;  // the element's end tag never came
-      contents += static_cast<char>(c);
-      if (c == '>' && contents.size() >= endTag.size() &&
-          AsciiLower(contents.substr(contents.size() - endTag.size())) == endTag) {
-        contents.resize(contents.size() - endTag.size());
-        break;
-      }
+  return true;
+}
+
+bool ReadContents(const TNextByte& next, const std::string& name, std::string& contents) {
+  contents.clear();
+  const std::string endTag = "</" + AsciiLower(name) + ">";
+  while (true) {
+    const int c = next();
+    if (c < 0) return false;
+    contents += static_cast<char>(c);
+    if (c == '>' && contents.size() >= endTag.size() &&
+        AsciiLower(contents.substr(contents.size() - endTag.size())) == endTag) {
+      contents.resize(contents.size() - endTag.size());
+      return true;
     }
   }
+}
+
+int ReadNextTag(const TNextByte& next, TStringViewList tagList, std::string& attributes,
+                std::string& contents) {
+  contents.clear();
+  const int sentinel = static_cast<int>(tagList.size()) - 1;
+  std::string name;
+  bool selfClosing = false;
+  if (!ReadTag(next, name, attributes, selfClosing)) return sentinel;
+  // An element whose end tag never comes is as broken as the end of the input.
+  if (!selfClosing && !name.empty() && name[0] != '/' && !ReadContents(next, name, contents))
+    return sentinel;
   return LookUpTag(name, tagList);
 }
 

@@ -152,10 +152,18 @@ std::string Scramble(std::string_view s);
 std::string DeScramble(std::string_view s);
 
 namespace detail {
-// The tag reader behind the string, stream and text-file forms. next()
-// returns the next byte, or -1 at the end of the input.
-int ReadNextTag(const std::function<int()>& next, TStringViewList tagList,
-                std::string& attributes, std::string& contents);
+// The pieces of the tag readers, shared by their string, stream and text-file
+// forms. next() returns the next byte, or -1 at the end of the input.
+using TNextByte = std::function<int()>;
+// Skips to the next "<" and splits the tag up to ">"; false when the input
+// ends first.
+bool ReadTag(const TNextByte& next, std::string& name, std::string& attributes, bool& selfClosing);
+// Reads up to the end tag of name and drops it; false when the input ends first.
+bool ReadContents(const TNextByte& next, const std::string& name, std::string& contents);
+// 0-based index of the lower-cased name in tagList, else the last index.
+int LookUpTag(const std::string& name, TStringViewList tagList);
+int ReadNextTag(const TNextByte& next, TStringViewList tagList, std::string& attributes,
+                std::string& contents);
 }  // namespace detail
 
 }  // namespace vrk
