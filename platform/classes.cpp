@@ -178,32 +178,6 @@ std::int64_t NewPosition(std::int64_t current, std::int64_t size, std::int64_t o
   return pos;
 }
 
-// Reads up to count bytes of a byte container from position; returns the bytes read.
-template <typename Container>
-std::int64_t ReadFrom(const Container& data, std::int64_t& position, void* buffer, std::int64_t count)
-{
-  const auto size = static_cast<std::int64_t>(data.size());
-  if (count <= 0 || position >= size)
-    return 0;
-  const std::int64_t n = std::min(count, size - position);
-  std::memcpy(buffer, data.data() + position, static_cast<std::size_t>(n));
-  position += n;
-  return n;
-}
-
-template <typename Container>
-std::int64_t WriteTo(Container& data, std::int64_t& position, const void* buffer, std::int64_t count)
-{
-  if (count <= 0)
-    return 0;
-  const std::int64_t end = position + count;
-  if (end > static_cast<std::int64_t>(data.size()))
-    data.resize(static_cast<std::size_t>(end));
-  std::memcpy(data.data() + position, buffer, static_cast<std::size_t>(count));
-  position = end;
-  return count;
-}
-
 std::string ErrorText(int error)
 {
   return std::strerror(error);
@@ -268,12 +242,25 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count)
 {
-  return ReadFrom(data_, position_, buffer, count);
+  const std::int64_t size = Size();
+  if (count <= 0 || position_ >= size)
+    return 0;
+  const std::int64_t n = std::min(count, size - position_);
+  std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
+  position_ += n;
+  return n;
 }
 
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count)
 {
-  return WriteTo(data_, position_, buffer, count);
+  if (count <= 0)
+    return 0;
+  const std::int64_t end = position_ + count;
+  if (end > Size())
+    data_.resize(static_cast<std::size_t>(end), '\0');
+  std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
+  position_ = end;
+  return count;
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
@@ -301,7 +288,7 @@ void TMemoryStream::LoadFromStream(TStream& stream)
 {
   stream.SetPosition(0);
   const std::int64_t size = stream.Size();
-  std::vector<unsigned char> data(static_cast<std::size_t>(size));
+  std::string data(static_cast<std::size_t>(size), '\0');
   stream.ReadBuffer(data.data(), size);
   data_.swap(data);
   position_ = 0;
@@ -419,30 +406,9 @@ void TFileStream::SetSize(std::int64_t size)
 
 // ---- TStringStream -----------------------------------------------------------
 
-TStringStream::TStringStream(std::string data) : data_(std::move(data)) {}
-
-std::int64_t TStringStream::Read(void* buffer, std::int64_t count)
+TStringStream::TStringStream(std::string data)
 {
-  return ReadFrom(data_, position_, buffer, count);
-}
-
-std::int64_t TStringStream::Write(const void* buffer, std::int64_t count)
-{
-  return WriteTo(data_, position_, buffer, count);
-}
-
-std::int64_t TStringStream::Seek(std::int64_t offset, TSeekOrigin origin)
-{
-  position_ = NewPosition(position_, Size(), offset, origin);
-  return position_;
-}
-
-void TStringStream::SetSize(std::int64_t size)
-{
-  if (size < 0)
-    throw EStreamError("Invalid stream size (" + std::to_string(size) + ")");
-  data_.resize(static_cast<std::size_t>(size));
-  position_ = std::min(position_, size);
+  data_ = std::move(data);
 }
 
 // ---- TStringList -------------------------------------------------------------
@@ -484,8 +450,7 @@ void TStringList::Assign(const TPersistent* source)
       return;
     items_ = list->items_;
     if (sorted_)
-      std::stable_sort(items_.begin(), items_.end(),
-                       [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; });
+      SortItems();
     Changed();
     return;
   }
@@ -582,10 +547,15 @@ int TStringList::IndexOf(const std::string& s) const
   return -1;
 }
 
-void TStringList::Sort()
+void TStringList::SortItems()
 {
   std::stable_sort(items_.begin(), items_.end(),
                    [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; });
+}
+
+void TStringList::Sort()
+{
+  SortItems();
   Changed();
 }
 
@@ -632,8 +602,7 @@ void TStringList::SetText(const std::string& text)
   }
   items_.swap(lines);
   if (sorted_)
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; });
+    SortItems();
   Changed();
 }
 
@@ -690,8 +659,7 @@ void TStringList::SetCommaText(const std::string& text)
   }
   items_.swap(items);
   if (sorted_)
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const std::string& a, const std::string& b) { return Compare(a, b) < 0; });
+    SortItems();
   Changed();
 }
 

@@ -143,8 +143,8 @@ public:
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName);
 
-private:
-  std::vector<unsigned char> data_;
+protected:
+  std::string data_;
   std::int64_t position_ = 0;
 };
 
@@ -184,22 +184,12 @@ private:
   int fd_ = -1;
 };
 
-// A stream over a byte string.
-class TStringStream : public TStream {
+// A memory stream whose bytes are read as a string.
+class TStringStream : public TMemoryStream {
 public:
   explicit TStringStream(std::string data = {});
   std::string ClassName() const override { return "TStringStream"; }
   const std::string& DataString() const { return data_; }
-
-  std::int64_t Read(void* buffer, std::int64_t count) override;
-  std::int64_t Write(const void* buffer, std::int64_t count) override;
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-  std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
-  void SetSize(std::int64_t size) override;
-
-private:
-  std::string data_;
-  std::int64_t position_ = 0;
 };
 
 // ---- String list ---------------------------------------------------------------
@@ -253,6 +243,7 @@ public:
 private:
   int Compare(const std::string& a, const std::string& b) const;
   int SortedInsertIndex(const std::string& s) const;
+  void SortItems();
   void CheckIndex(int index) const;
   void Changed();
 

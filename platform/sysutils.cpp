@@ -385,6 +385,16 @@ bool SameText(std::string_view a, std::string_view b)
 
 int AnsiCompareText(std::string_view a, std::string_view b)
 {
+  auto isAscii = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+  };
+  if (isAscii(a) && isAscii(b)) {  // the same order as folding, without the conversion
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    if (ia == a.end() || ib == b.end())
+      return ia == a.end() ? (ib == b.end() ? 0 : -1) : 1;
+    return AsciiLower(*ia) < AsciiLower(*ib) ? -1 : 1;
+  }
   const int r = ToQ(a).compare(ToQ(b), Qt::CaseInsensitive);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

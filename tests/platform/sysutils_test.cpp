@@ -144,6 +144,12 @@ TEST(CaseAndComparison, AnsiFormsFoldEveryCharacter)
   EXPECT_TRUE(AnsiSameText("Ärger", "ärger"));
   EXPECT_FALSE(AnsiSameText("Ärger", "Arger"));
   EXPECT_LT(AnsiCompareText("äpfel", "ÄQ"), 0);
+  // Plain ASCII text sorts as folded to lower case, like every other text.
+  EXPECT_LT(AnsiCompareText("_x", "a"), 0);
+  EXPECT_LT(AnsiCompareText("ab", "ABC"), 0);
+  EXPECT_GT(AnsiCompareText("b", "A"), 0);
+  EXPECT_EQ(AnsiCompareText("MiXeD", "mixed"), 0);
+  EXPECT_LT(AnsiCompareText("z", "ä"), 0);
 }
 
 TEST(Trim, BlanksAndControlCharacters)
