@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/classes.h"
+
+#include <string>
+
+namespace vrk {
+
+class TBitmap;
+
+// Clipboard format numbers as the platform counts them.
+constexpr unsigned CF_TEXT = 1;
+constexpr unsigned CF_BITMAP = 2;
+constexpr unsigned CF_DIB = 8;
+constexpr unsigned CF_UNICODETEXT = 13;
+
+// The system clipboard: text (UTF-8) and pictures.
+class TClipboard : public TPersistent {
+public:
+  std::string ClassName() const override { return "TClipboard"; }
+
+  std::string AsText() const;  // empty when the clipboard holds no text
+  void SetAsText(const std::string& text);
+
+  // Puts a copy of a graphic (any TGraphic) or of a picture's graphic on the clipboard.
+  void Assign(const TPersistent* source) override;
+  // Copies the clipboard's picture into bitmap (32 bit); false, leaving
+  // bitmap alone, when it holds none.
+  bool GetBitmap(TBitmap& bitmap) const;
+
+  bool HasFormat(unsigned format) const;
+  void Clear();
+
+  // Open and Close nest; they exist for code written against the platform.
+  void Open() {}
+  void Close() {}
+};
+
+// The process's clipboard object.
+TClipboard& Clipboard();
+
+}  // namespace vrk

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/graphics.h"
+#include "platform/sysutils.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+class EPrinter : public Exception {
+public:
+  using Exception::Exception;
+};
+
+struct TPrinterData;
+
+// The printer. Pages are drawn on Canvas (a printer canvas: IsPrinter() is
+// true) at the printer's resolution and sent page by page. Without a printer
+// set up, or with an output file name, the document goes into that PDF file.
+class TPrinter {
+public:
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // Names of the printers set up on this machine (empty: "no printer").
+  std::vector<std::string> Printers() const;
+  bool HasPrinter() const { return !Printers().empty(); }
+
+  // A PDF file to print into; empty prints to the default printer.
+  const std::string& OutputFileName() const;
+  void SetOutputFileName(const std::string& fileName);
+
+  const std::string& Title() const;
+  void SetTitle(const std::string& title);
+
+  // Raise EPrinter: "Printing in progress" when a document is open, "There
+  // is no default printer currently selected" when there is neither a
+  // printer nor an output file, "Printer is not currently printing" for
+  // NewPage/EndDoc outside a document.
+  void BeginDoc();
+  void NewPage();
+  void EndDoc();
+  void Abort();  // drops the document
+  bool Printing() const;
+  bool Aborted() const;
+  int PageNumber() const;  // 1-based while printing
+
+  TCanvas* Canvas();
+  // Printable area in pixels at the resolution, and the whole sheet.
+  int PageWidth() const;
+  int PageHeight() const;
+  int PhysicalWidth() const;
+  int PhysicalHeight() const;
+  int PixelsPerInchX() const;
+  int PixelsPerInchY() const;
+
+private:
+  std::unique_ptr<TPrinterData> d_;
+};
+
+// The process's printer object.
+TPrinter& Printer();
+
+}  // namespace vrk
