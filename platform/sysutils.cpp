@@ -688,7 +688,7 @@ bool AllZero(const std::string& digits)
   return digits.find_first_not_of('0') == std::string::npos;
 }
 
-// Formats |x| into the section; negative tells whether a '-' is to be shown.
+// Formats |x| into the section; showMinus puts a '-' in front unless the digits are all zero.
 std::string FormatSection(const FloatPattern& p, double x, bool showMinus)
 {
   if (!p.hasPlaceholder)
@@ -697,25 +697,21 @@ std::string FormatSection(const FloatPattern& p, double x, bool showMinus)
   const int minDecimals = MinFractionDigits(p.fractionPart);
   std::string integerDigits, fractionDigits, exponentText;
   if (p.exponent) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, maxDecimals);
+    const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+    const auto e = text.find('e');
+    const auto point = text.find('.');
+    integerDigits = std::string(text.substr(0, std::min(point, e)));
+    if (point != std::string_view::npos)
+      fractionDigits = std::string(text.substr(point + 1, e - point - 1));
     int exponent = 0;
-    if (x != 0) {
-      exponent = static_cast<int>(std::floor(std::log10(std::fabs(x))));
-      FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
-      if (integerDigits.size() > 1) {  // rounding gave 10.0...
-        ++exponent;
-        FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
-      } else if (integerDigits == "0") {  // log10 fell just short
-        --exponent;
-        FixedDigits(std::fabs(x) / std::pow(10.0, exponent), maxDecimals, integerDigits, fractionDigits);
-      }
-    } else {
-      FixedDigits(0, maxDecimals, integerDigits, fractionDigits);
-    }
-    std::string e = std::to_string(std::abs(exponent));
-    if (static_cast<int>(e.size()) < p.exponentDigits)
-      e.insert(0, static_cast<std::size_t>(p.exponentDigits) - e.size(), '0');
+    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+    std::string digits = std::to_string(std::abs(exponent));
+    if (static_cast<int>(digits.size()) < p.exponentDigits)
+      digits.insert(0, static_cast<std::size_t>(p.exponentDigits) - digits.size(), '0');
     exponentText = std::string(1, p.exponentLetter) +
-                   (exponent < 0 ? "-" : (p.exponentAlwaysSigned ? "+" : "")) + e;
+                   (exponent < 0 ? "-" : (p.exponentAlwaysSigned ? "+" : "")) + digits;
   } else {
     FixedDigits(x, maxDecimals, integerDigits, fractionDigits);
   }
@@ -742,17 +738,14 @@ std::string FormatSection(const FloatPattern& p, double x, bool showMinus)
 
 std::string FormatFloat(std::string_view format, double x)
 {
-  if (std::isnan(x) || std::isinf(x))
-    return FloatToStr(x);
-  if (format.empty())
+  if (std::isnan(x) || std::isinf(x) || format.empty())
     return FloatToStr(x);
   const std::vector<std::string> sections = SplitSections(format);
-  const FloatPattern positive = ParsePattern(sections[0]);
   if (x == 0 && sections.size() >= 3 && !sections[2].empty())
     return FormatSection(ParsePattern(sections[2]), 0, false);
   if (x < 0 && sections.size() >= 2 && !sections[1].empty())
     return FormatSection(ParsePattern(sections[1]), -x, false);
-  return FormatSection(positive, std::fabs(x), x < 0);
+  return FormatSection(ParsePattern(sections[0]), std::fabs(x), x < 0);
 }
 
 // ---- Decimal separator -------------------------------------------------------
