@@ -1,0 +1,545 @@
+#include "numerics/matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "base/univconst.h"
+#include "numerics/vector.h"
+
+namespace vrk {
+
+namespace {
+
+std::string NoMemoryMessage(const TComponent* component)
+{
+  return "Component \"" + component->Name() + "\": not enough memory on heap";
+}
+
+void OrderAndClamp(int& lo, int& hi, int count)
+{
+  lo = std::clamp(lo, 1, count);
+  hi = std::clamp(hi, 1, count);
+  if (lo > hi)
+    std::swap(lo, hi);
+}
+
+// Allocates count zeros; a size the address space cannot hold is reported as
+// the lack of memory it is.
+template <typename T>
+std::vector<T> Zeros(std::size_t count)
+{
+  std::vector<T> v;
+  v.assign(count, T{});
+  return v;
+}
+
+template <typename F>
+auto CatchingNoMemory(const TComponent* component, F&& allocate)
+{
+  try {
+    return allocate();
+  } catch (const std::bad_alloc&) {
+    throw EVRKMatrixError(NoMemoryMessage(component));
+  } catch (const std::length_error&) {
+    throw EVRKMatrixError(NoMemoryMessage(component));
+  }
+}
+
+std::size_t CellCount(int columns, int rows)
+{
+  return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+}
+
+// The block (loCol..hiCol) x (loRow..hiRow) of column-major storage with
+// rows elements per column, visited column by column.
+template <typename T, typename F>
+void ForEachInBlock(T* data, int rows, int loCol, int loRow, int hiCol, int hiRow, F&& visit)
+{
+  const int count = hiRow - loRow + 1;
+  for (int c = loCol; c <= hiCol; ++c) {
+    T* column = data + CellCount(c - 1, rows) + (loRow - 1);
+    for (int k = 0; k < count; ++k)
+      visit(column[k]);
+  }
+}
+
+}  // namespace
+
+// ---- TMatrix ----------------------------------------------------------------
+
+TMatrix::TMatrix(TComponent* owner) : TComponent(owner)
+{
+  data_ = CatchingNoMemory(this, [] { return Zeros<double>(1); });
+}
+
+TMatrix::~TMatrix() = default;
+
+void TMatrix::Free(TMatrix* matrix)
+{
+  delete matrix;
+}
+
+std::size_t TMatrix::Offset(int column, int row) const
+{
+  return CellCount(column - 1, rows_) + static_cast<std::size_t>(row - 1);
+}
+
+bool TMatrix::Contains(int column, int row) const
+{
+  return column >= 1 && column <= cols_ && row >= 1 && row <= rows_;
+}
+
+void TMatrix::ClampBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const
+{
+  OrderAndClamp(loCol, hiCol, cols_);
+  OrderAndClamp(loRow, hiRow, rows_);
+}
+
+void TMatrix::SetNrOfColumns(int columns)
+{
+  Resize(std::max(columns, 1), rows_);
+}
+
+void TMatrix::SetNrOfRows(int rows)
+{
+  Resize(cols_, std::max(rows, 1));
+}
+
+bool TMatrix::Resize(int columns, int rows)
+{
+  if (columns < 1 || rows < 1)
+    return false;
+  if (rows == rows_) {
+    // Whole columns come or go at the end of the storage.
+    CatchingNoMemory(this, [&] {
+      data_.resize(CellCount(columns, rows), 0.0);
+      return 0;
+    });
+  } else if (columns != cols_ || rows != rows_) {
+    auto fresh = CatchingNoMemory(this, [&] { return Zeros<double>(CellCount(columns, rows)); });
+    const auto keep = static_cast<std::size_t>(std::min(rows, rows_));
+    for (int c = 0; c < std::min(columns, cols_); ++c)
+      std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows_)), keep,
+                  fresh.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows)));
+    data_.swap(fresh);
+  }
+  cols_ = columns;
+  rows_ = rows;
+  Changed();
+  return true;
+}
+
+double TMatrix::GetVal(int column, int row) const
+{
+  return Contains(column, row) ? data_[Offset(column, row)] : 0;
+}
+
+void TMatrix::SetVal(int column, int row, double value)
+{
+  if (!Contains(column, row))
+    return;
+  data_[Offset(column, row)] = value;
+  Changed();
+}
+
+void TMatrix::Fill(double value)
+{
+  std::fill(data_.begin(), data_.end(), value);
+  Changed();
+}
+
+void TMatrix::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+void TMatrix::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const
+{
+  ClampBlock(loCol, loRow, hiCol, hiRow);
+  double lo = static_cast<double>(uc_MaxReal);
+  double hi = -lo;
+  ForEachInBlock(data_.data(), rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
+    if (x < lo)
+      lo = x;
+    if (x > hi)
+      hi = x;
+  });
+  min = lo;
+  max = hi;
+}
+
+void TMatrix::MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean,
+                      double& variance) const
+{
+  ClampBlock(loCol, loRow, hiCol, hiRow);
+  const double* data = data_.data();
+  const auto n = static_cast<long double>(CellCount(hiCol - loCol + 1, hiRow - loRow + 1));
+  long double sum = 0;
+  double lo = data[Offset(loCol, loRow)];
+  double hi = lo;
+  ForEachInBlock(data, rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
+    sum += x;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  });
+  const long double m = sum / n;
+  mean = static_cast<double>(m);
+  if (n <= 2) {
+    variance = 1.0;
+    return;
+  }
+  if (lo == hi) {
+    // A constant block has no spread; rounding must not invent one, or
+    // StandardizeColumns would blow a constant column up.
+    variance = 0;
+    return;
+  }
+  // Sums of deviations from the mean rather than of raw squares: the raw sum
+  // of squares cancels catastrophically for data far from zero. The second
+  // sum corrects for the rounding of the mean.
+  long double dev = 0;
+  long double devSq = 0;
+  ForEachInBlock(data, rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
+    const long double d = x - m;
+    dev += d;
+    devSq += d * d;
+  });
+  variance = static_cast<double>((devSq - dev * dev / n) / (n - 1));
+}
+
+bool TMatrix::Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
+                        double& q3) const
+{
+  ClampBlock(loCol, loRow, hiCol, hiRow);
+  auto values = CatchingNoMemory(this, [&] {
+    std::vector<double> v;
+    v.reserve(CellCount(hiCol - loCol + 1, hiRow - loRow + 1));
+    return v;
+  });
+  ForEachInBlock(data_.data(), rows_, loCol, loRow, hiCol, hiRow,
+                 [&](double x) { values.push_back(x); });
+  QuartilesOfData(values, q1, q2, q3);
+  return true;
+}
+
+void TMatrix::StandardizeColumns(TVector* means, TVector* stdDevs)
+{
+  for (int c = 1; c <= cols_; ++c) {
+    double mean = 0;
+    double variance = 0;
+    MeanVar(c, 1, c, rows_, mean, variance);
+    const double stdDev = std::sqrt(std::max(variance, 0.0));
+    if (variance > 0)
+      ForEachInBlock(data_.data(), rows_, c, 1, c, rows_,
+                     [&](double& x) { x = (x - mean) / stdDev; });
+    if (means)
+      means->SetVal(c, mean);
+    if (stdDevs)
+      stdDevs->SetVal(c, stdDev);
+  }
+  Changed();
+}
+
+void TMatrix::CopyColToVec(TVector* vector, int column, int firstRow, int lastRow) const
+{
+  if (!vector)
+    return;
+  OrderAndClamp(firstRow, lastRow, rows_);
+  column = std::clamp(column, 1, cols_);
+  lastRow = std::min(lastRow, firstRow + vector->NrOfElem() - 1);
+  vector->Fill(0);
+  for (int r = firstRow; r <= lastRow; ++r)
+    vector->SetVal(r - firstRow + 1, data_[Offset(column, r)]);
+}
+
+void TMatrix::CopyRowToVec(TVector* vector, int row, int firstCol, int lastCol) const
+{
+  if (!vector)
+    return;
+  OrderAndClamp(firstCol, lastCol, cols_);
+  row = std::clamp(row, 1, rows_);
+  lastCol = std::min(lastCol, firstCol + vector->NrOfElem() - 1);
+  vector->Fill(0);
+  for (int c = firstCol; c <= lastCol; ++c)
+    vector->SetVal(c - firstCol + 1, data_[Offset(c, row)]);
+}
+
+void TMatrix::CopyFrom(const TMatrix* source, int srcLoCol, int srcLoRow, int srcHiCol,
+                       int srcHiRow, int destCol, int destRow)
+{
+  if (!source)
+    return;
+  source->ClampBlock(srcLoCol, srcLoRow, srcHiCol, srcHiRow);
+  // Taking the block first lets a matrix copy onto an overlapping part of
+  // itself without reading what it has just written.
+  const int blockRows = srcHiRow - srcLoRow + 1;
+  auto block = CatchingNoMemory(this, [&] {
+    std::vector<double> v;
+    v.reserve(CellCount(srcHiCol - srcLoCol + 1, blockRows));
+    return v;
+  });
+  ForEachInBlock(source->data_.data(), source->rows_, srcLoCol, srcLoRow, srcHiCol, srcHiRow,
+                 [&](double x) { block.push_back(x); });
+  std::size_t k = 0;
+  for (int c = srcLoCol; c <= srcHiCol; ++c)
+    for (int r = srcLoRow; r <= srcHiRow; ++r)
+      SetVal(destCol + c - srcLoCol, destRow + r - srcLoRow, block[k++]);
+  Changed();
+}
+
+void TMatrix::Clone(const TMatrix* source)
+{
+  if (!source)
+    return;
+  Resize(source->cols_, source->rows_);
+  for (int c = 1; c <= cols_; ++c)
+    for (int r = 1; r <= rows_; ++r)
+      SetVal(c, r, source->data_[source->Offset(c, r)]);
+  Changed();
+}
+
+void TMatrix::SortRows(int keyColumn, bool ascending, int loCol, int loRow, int hiCol, int hiRow)
+{
+  if (loCol > hiCol)
+    std::swap(loCol, hiCol);
+  if (keyColumn < 1 || keyColumn > cols_ || loCol < 1 || hiCol > cols_)
+    throw EVRKMatrixError("Component \"" + Name() + "\": column index out of range");
+  OrderAndClamp(loRow, hiRow, rows_);
+  if (hiRow - loRow <= 0)
+    return;
+
+  const bool keyApart = keyColumn < loCol || keyColumn > hiCol;
+  double* keys = data_.data() + CellCount(keyColumn - 1, rows_);
+  auto key = [keys](int row) -> double& { return keys[row - 1]; };
+  auto exchangeRows = [&](int i, int j) {
+    for (int c = loCol; c <= hiCol; ++c)
+      std::swap(data_[Offset(c, i)], data_[Offset(c, j)]);
+    if (keyApart)
+      std::swap(key(i), key(j));
+    if (!OnSortExchange)
+      return;
+    OnSortExchange(this, 2, i, j, loCol, hiCol);
+    if (keyApart)
+      OnSortExchange(this, 2, i, j, keyColumn, keyColumn);
+  };
+
+  int gap = hiRow - loRow;
+  bool swapped = false;
+  do {
+    gap = std::max(1, static_cast<int>(gap / 1.3));
+    swapped = false;
+    for (int i = loRow; i + gap <= hiRow; ++i) {
+      if (ascending ? key(i) > key(i + gap) : key(i) < key(i + gap)) {
+        exchangeRows(i, i + gap);
+        swapped = true;
+      }
+    }
+  } while (gap > 1 || swapped);
+  Changed();
+}
+
+// ---- TIntMatrix -------------------------------------------------------------
+
+TIntMatrix::TIntMatrix(TComponent* owner, bool sparse) : TComponent(owner), sparse_(sparse)
+{
+  if (!sparse_)
+    dense_ = CatchingNoMemory(this, [] { return Zeros<std::int32_t>(1); });
+}
+
+TIntMatrix::~TIntMatrix() = default;
+
+void TIntMatrix::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+void TIntMatrix::SetNrOfColumns(int columns)
+{
+  Resize(std::max(columns, 1), rows_);
+}
+
+void TIntMatrix::SetNrOfRows(int rows)
+{
+  Resize(cols_, std::max(rows, 1));
+}
+
+bool TIntMatrix::Resize(int columns, int rows)
+{
+  if (columns < 1 || rows < 1 || (columns == cols_ && rows == rows_))
+    return false;
+  if (sparse_) {
+    ResizeSparse(columns, rows);
+  } else {
+    auto fresh =
+        CatchingNoMemory(this, [&] { return Zeros<std::int32_t>(CellCount(columns, rows)); });
+    const auto keep = static_cast<std::size_t>(std::min(rows, rows_));
+    for (int c = 0; c < std::min(columns, cols_); ++c)
+      std::copy_n(dense_.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows_)), keep,
+                  fresh.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows)));
+    dense_.swap(fresh);
+  }
+  cols_ = columns;
+  rows_ = rows;
+  Changed();
+  return true;
+}
+
+void TIntMatrix::ResizeSparse(int columns, int rows)
+{
+  std::erase_if(triples_,
+                [&](const Triple& t) { return t.column > columns || t.row > rows; });
+  boxLoCol_ = boxLoRow_ = 0;
+  boxHiCol_ = boxHiRow_ = -1;
+  for (const Triple& t : triples_) {
+    if (boxHiCol_ < 0) {
+      boxLoCol_ = boxHiCol_ = t.column;
+      boxLoRow_ = boxHiRow_ = t.row;
+    }
+    boxLoCol_ = std::min(boxLoCol_, t.column);
+    boxHiCol_ = std::max(boxHiCol_, t.column);
+    boxLoRow_ = std::min(boxLoRow_, t.row);
+    boxHiRow_ = std::max(boxHiRow_, t.row);
+  }
+}
+
+namespace {
+
+bool Precedes(int column1, int row1, int column2, int row2)
+{
+  return column1 < column2 || (column1 == column2 && row1 < row2);
+}
+
+}  // namespace
+
+std::int32_t TIntMatrix::GetVal(int column, int row) const
+{
+  if (!sparse_) {
+    if (column < 1 || column > cols_ || row < 1 || row > rows_)
+      return 0;
+    return dense_[CellCount(column - 1, rows_) + static_cast<std::size_t>(row - 1)];
+  }
+  if (column < boxLoCol_ || column > boxHiCol_ || row < boxLoRow_ || row > boxHiRow_)
+    return 0;
+  const auto at = std::lower_bound(triples_.begin(), triples_.end(), 0,
+                                   [&](const Triple& t, int) {
+                                     return Precedes(t.column, t.row, column, row);
+                                   });
+  if (at == triples_.end() || at->column != column || at->row != row)
+    return 0;
+  return at->value;
+}
+
+void TIntMatrix::SetVal(int column, int row, std::int32_t value)
+{
+  if (column < 1 || row < 1)
+    return;
+  if (!sparse_) {
+    if (column > cols_ || row > rows_)
+      return;
+    dense_[CellCount(column - 1, rows_) + static_cast<std::size_t>(row - 1)] = value;
+  } else {
+    StoreSparse(column, row, value);
+  }
+  Changed();
+}
+
+void TIntMatrix::StoreSparse(int column, int row, std::int32_t value)
+{
+  const auto at = std::lower_bound(triples_.begin(), triples_.end(), 0,
+                                   [&](const Triple& t, int) {
+                                     return Precedes(t.column, t.row, column, row);
+                                   });
+  if (at != triples_.end() && at->column == column && at->row == row) {
+    at->value = value;
+    return;
+  }
+  CatchingNoMemory(this, [&] { return triples_.insert(at, Triple{column, row, value}); });
+  if (boxHiCol_ < 0) {
+    boxLoCol_ = boxHiCol_ = column;
+    boxLoRow_ = boxHiRow_ = row;
+  }
+  boxLoCol_ = std::min(boxLoCol_, column);
+  boxHiCol_ = std::max(boxHiCol_, column);
+  boxLoRow_ = std::min(boxLoRow_, row);
+  boxHiRow_ = std::max(boxHiRow_, row);
+  // Grows to hold the cell; a write never shrinks the matrix.
+  cols_ = std::max(cols_, boxHiCol_);
+  rows_ = std::max(rows_, boxHiRow_);
+}
+
+// ---- TMat3D -----------------------------------------------------------------
+
+TMat3D::TMat3D(TComponent* owner) : TComponent(owner)
+{
+  data_ = CatchingNoMemory(this, [] { return Zeros<double>(1); });
+}
+
+TMat3D::~TMat3D() = default;
+
+std::size_t TMat3D::Offset(int column, int row, int layer) const
+{
+  return (CellCount(column - 1, rows_) + static_cast<std::size_t>(row - 1)) *
+             static_cast<std::size_t>(layers_) +
+         static_cast<std::size_t>(layer - 1);
+}
+
+void TMat3D::SetNrOfColumns(int columns)
+{
+  Resize(std::max(columns, 1), rows_, layers_);
+}
+
+void TMat3D::SetNrOfRows(int rows)
+{
+  Resize(cols_, std::max(rows, 1), layers_);
+}
+
+void TMat3D::SetNrOfLayers(int layers)
+{
+  Resize(cols_, rows_, std::max(layers, 1));
+}
+
+bool TMat3D::Resize(int columns, int rows, int layers)
+{
+  if (columns < 1 || rows < 1 || layers < 1)
+    return false;
+  if (columns == cols_ && rows == rows_ && layers == layers_)
+    return true;
+  auto fresh = CatchingNoMemory(this, [&] {
+    return Zeros<double>(CellCount(columns, rows) * static_cast<std::size_t>(layers));
+  });
+  const auto keep = static_cast<std::size_t>(std::min(layers, layers_));
+  const auto newLayers = static_cast<std::size_t>(layers);
+  for (int c = 1; c <= std::min(columns, cols_); ++c)
+    for (int r = 1; r <= std::min(rows, rows_); ++r) {
+      const std::size_t to = (CellCount(c - 1, rows) + static_cast<std::size_t>(r - 1)) * newLayers;
+      std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(Offset(c, r, 1)), keep,
+                  fresh.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  data_.swap(fresh);
+  cols_ = columns;
+  rows_ = rows;
+  layers_ = layers;
+  if (OnChange)
+    OnChange(this);
+  return true;
+}
+
+double TMat3D::GetVal(int column, int row, int layer) const
+{
+  if (column < 1 || column > cols_ || row < 1 || row > rows_ || layer < 1 || layer > layers_)
+    return 0;
+  return data_[Offset(column, row, layer)];
+}
+
+void TMat3D::SetVal(int column, int row, int layer, double value)
+{
+  if (column < 1 || column > cols_ || row < 1 || row > rows_ || layer < 1 || layer > layers_)
+    return;
+  data_[Offset(column, row, layer)] = value;
+}
+
+}  // namespace vrk

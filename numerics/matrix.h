@@ -1,0 +1,179 @@
+#pragma once
+
+// Matrices of reals and integers, indexed column first, then row, and a
+// three-dimensional matrix indexed column, row, layer; all one-based.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class TVector;
+
+class EVRKMatrixError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+// Names of the distance modes 0..5; mode 5 asks OnCalcDistance.
+inline constexpr std::string_view DistanceModeNames[6] = {
+    "Jaccard coefficient", "Manhattan",        "Euclidean",
+    "squared Euclidean",   "Dice coefficient", "user defined"};
+
+using TOnCalcDistanceEvent =
+    std::function<void(TObject* sender, int row1, int row2, double& distance)>;
+
+// Block operations take a lower corner (loCol, loRow) and an upper corner
+// (hiCol, hiRow); each is clamped to the matrix and the pairs are ordered.
+class TMatrix : public TComponent {
+public:
+  explicit TMatrix(TComponent* owner);
+  ~TMatrix() override;
+  std::string ClassName() const override { return "TMatrix"; }
+  // Destroys the matrix; a null matrix is fine.
+  static void Free(TMatrix* matrix);
+
+  int NrOfColumns() const { return cols_; }
+  void SetNrOfColumns(int columns);
+  int NrOfRows() const { return rows_; }
+  void SetNrOfRows(int rows);
+  const std::string& DataID() const { return dataID_; }
+  void SetDataID(const std::string& id) { dataID_ = id; }
+
+  // Keeps the overlapping block, new elements 0, and fires OnChange even when
+  // the size stays. False (nothing done) for a count below 1.
+  bool Resize(int columns, int rows);
+
+  // Outside the matrix reads give 0 and writes are dropped without an event.
+  double GetVal(int column, int row) const;
+  void SetVal(int column, int row, double value);
+  void Fill(double value);
+  void Changed();
+
+  void MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
+  // Sample variance; exactly 1.0 for blocks of one or two elements.
+  void MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
+                 double& q3) const;
+  // Each column with a variance above 0 becomes (x - mean) / stddev; means and
+  // stdDevs, when given, receive each column's mean and standard deviation.
+  void StandardizeColumns(TVector* means, TVector* stdDevs);
+
+  // The vector is zeroed, then receives the segment from element 1 on, as far
+  // as it has room.
+  void CopyColToVec(TVector* vector, int column, int firstRow, int lastRow) const;
+  void CopyRowToVec(TVector* vector, int row, int firstCol, int lastCol) const;
+  // Copies the source block to (destCol, destRow) on through SetVal.
+  void CopyFrom(const TMatrix* source, int srcLoCol, int srcLoRow, int srcHiCol, int srcHiRow,
+                int destCol, int destRow);
+  void Clone(const TMatrix* source);
+  // Comb sort of rows loRow..hiRow by keyColumn, moving columns loCol..hiCol
+  // and the key column. Raises EVRKMatrixError when a column lies outside
+  // the matrix.
+  void SortRows(int keyColumn, bool ascending, int loCol, int loRow, int hiCol, int hiRow);
+
+  TNotifyEvent OnChange;
+  // Per exchange of two rows: ExchgWhat 2, the rows, and the columns loCol..hiCol
+  // moved; a key column outside them is reported in an event of its own.
+  TSortExchgEvent OnSortExchange;
+  TOnCalcDistanceEvent OnCalcDistance;
+
+private:
+  std::size_t Offset(int column, int row) const;
+  bool Contains(int column, int row) const;
+  void ClampBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const;
+
+  int cols_ = 1;
+  int rows_ = 1;
+  std::vector<double> data_;  // column after column
+  std::string dataID_;
+};
+
+// Integers, kept densely or as a sorted list of (column, row, value) triples.
+// A sparse matrix grows to hold any cell stored in it.
+class TIntMatrix : public TComponent {
+public:
+  explicit TIntMatrix(TComponent* owner, bool sparse = false);
+  ~TIntMatrix() override;
+  std::string ClassName() const override { return "TIntMatrix"; }
+
+  int NrOfColumns() const { return cols_; }
+  void SetNrOfColumns(int columns);
+  int NrOfRows() const { return rows_; }
+  void SetNrOfRows(int rows);
+  const std::string& DataID() const { return dataID_; }
+  void SetDataID(const std::string& id) { dataID_ = id; }
+
+  // False (nothing done) when the size stays or a count is below 1; keeps the
+  // overlapping block and fires OnChange.
+  bool Resize(int columns, int rows);
+
+  // Cells with an index below 1, and in dense mode beyond the counts, read 0;
+  // writes there are dropped without an event.
+  std::int32_t GetVal(int column, int row) const;
+  void SetVal(int column, int row, std::int32_t value);
+
+  TNotifyEvent OnChange;
+  TSortExchgEvent OnSortExchange;
+
+private:
+  struct Triple {
+    std::int32_t column;
+    std::int32_t row;
+    std::int32_t value;
+  };
+
+  void Changed();
+  void StoreSparse(int column, int row, std::int32_t value);
+  void ResizeSparse(int columns, int rows);
+
+  bool sparse_;
+  int cols_ = 1;
+  int rows_ = 1;
+  std::vector<std::int32_t> dense_;  // column after column
+  std::vector<Triple> triples_;      // ascending by column, then row
+  int boxLoCol_ = 0, boxHiCol_ = -1, boxLoRow_ = 0, boxHiRow_ = -1;  // of the stored cells
+  std::string dataID_;
+};
+
+class TMat3D : public TComponent {
+public:
+  explicit TMat3D(TComponent* owner);
+  ~TMat3D() override;
+  std::string ClassName() const override { return "TMat3D"; }
+
+  int NrOfColumns() const { return cols_; }
+  void SetNrOfColumns(int columns);
+  int NrOfRows() const { return rows_; }
+  void SetNrOfRows(int rows);
+  int NrOfLayers() const { return layers_; }
+  void SetNrOfLayers(int layers);
+  const std::string& DataID() const { return dataID_; }
+  void SetDataID(const std::string& id) { dataID_ = id; }
+
+  // Keeps the overlapping part, new elements 0, fires OnChange; true also when
+  // the size stays (no event then), false (nothing done) for a count below 1.
+  bool Resize(int columns, int rows, int layers);
+
+  double GetVal(int column, int row, int layer) const;
+  // Fires no event.
+  void SetVal(int column, int row, int layer, double value);
+
+  TNotifyEvent OnChange;
+
+private:
+  std::size_t Offset(int column, int row, int layer) const;
+
+  int cols_ = 1;
+  int rows_ = 1;
+  int layers_ = 1;
+  std::vector<double> data_;  // layers contiguous, then rows, then columns
+  std::string dataID_;
+};
+
+}  // namespace vrk

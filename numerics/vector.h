@@ -1,0 +1,54 @@
+#pragma once
+
+// One-based array of double-precision reals.
+
+#include <span>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class EVRKVectorError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+class TVector : public TComponent {
+public:
+  explicit TVector(TComponent* owner);
+  ~TVector() override;
+  std::string ClassName() const override { return "TVector"; }
+
+  int NrOfElem() const { return static_cast<int>(elems_.size()); }
+  // Counts below 1 and the current count are ignored.
+  void SetVecSize(int count);
+  // False (nothing done) for a count below 1; keeps the first min(old, new)
+  // values, new elements are 0.
+  bool Resize(int count);
+
+  // Indexes outside 1..NrOfElem read 0; writes there are dropped without an event.
+  double GetVal(int index) const;
+  void SetVal(int index, double value);
+  void Fill(double value);
+
+  bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
+  void SortElems(bool ascending, int first, int last);
+
+  TNotifyEvent OnChange;
+  // Fired per exchange with ExchgWhat 0 and the two indexes exchanged.
+  TSortExchgEvent OnSortExchange;
+
+private:
+  void Changed();
+
+  std::vector<double> elems_;
+};
+
+// Sorts data ascending and interpolates its quartiles at the positions
+// (n + 1) * p, p = 0.25, 0.5, 0.75; an empty span gives 0 three times.
+// Shared by the vector, the matrix and the data table.
+void QuartilesOfData(std::span<double> data, double& q1, double& q2, double& q3);
+
+}  // namespace vrk
