@@ -1,0 +1,452 @@
+#include "platform/controlhost.h"
+
+#include "platform/controls.h"
+#include "platform/controls_p.h"
+#include "platform/forms.h"
+#include "platform/graphics_p.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <utility>
+
+namespace vrk {
+
+namespace {
+
+// Host widgets inside an event handler anywhere; a widget whose control
+// goes away meanwhile is deleted later, as a handler further up the stack
+// may still be using it.
+int g_handlerDepth = 0;
+
+class TDepthScope {
+public:
+  TDepthScope() { ++g_handlerDepth; }
+  ~TDepthScope() { --g_handlerDepth; }
+  TDepthScope(const TDepthScope&) = delete;
+  TDepthScope& operator=(const TDepthScope&) = delete;
+};
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+  TShiftState shift = 0;
+  if (modifiers & Qt::ShiftModifier)
+    shift |= ssShift;
+  if (modifiers & Qt::ControlModifier)
+    shift |= ssCtrl;
+  if (modifiers & Qt::AltModifier)
+    shift |= ssAlt;
+  if (buttons & Qt::LeftButton)
+    shift |= ssLeft;
+  if (buttons & Qt::RightButton)
+    shift |= ssRight;
+  if (buttons & Qt::MiddleButton)
+    shift |= ssMiddle;
+  return shift;
+}
+
+bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button)
+{
+  switch (qtButton) {
+  case Qt::LeftButton:
+    button = mbLeft;
+    return true;
+  case Qt::RightButton:
+    button = mbRight;
+    return true;
+  case Qt::MiddleButton:
+    button = mbMiddle;
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::uint16_t KeypadKey(int key)
+{
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return static_cast<std::uint16_t>(VK_NUMPAD0 + (key - Qt::Key_0));
+  switch (key) {
+  case Qt::Key_Asterisk:
+    return VK_MULTIPLY;
+  case Qt::Key_Plus:
+    return VK_ADD;
+  case Qt::Key_Minus:
+    return VK_SUBTRACT;
+  case Qt::Key_Period:
+  case Qt::Key_Comma:
+    return VK_DECIMAL;
+  case Qt::Key_Slash:
+    return VK_DIVIDE;
+  default:
+    return 0;
+  }
+}
+
+// Qt names the character a key makes; the platform names the key. Shifted
+// symbols go back to the key of a US layout that makes them.
+std::uint16_t SymbolKey(int key)
+{
+  switch (key) {
+  case Qt::Key_Exclam: return '1';
+  case Qt::Key_At: return '2';
+  case Qt::Key_NumberSign: return '3';
+  case Qt::Key_Dollar: return '4';
+  case Qt::Key_Percent: return '5';
+  case Qt::Key_AsciiCircum: return '6';
+  case Qt::Key_Ampersand: return '7';
+  case Qt::Key_Asterisk: return '8';
+  case Qt::Key_ParenLeft: return '9';
+  case Qt::Key_ParenRight: return '0';
+  case Qt::Key_Semicolon: case Qt::Key_Colon: return VK_OEM_1;
+  case Qt::Key_Equal: case Qt::Key_Plus: return VK_OEM_PLUS;
+  case Qt::Key_Comma: case Qt::Key_Less: return VK_OEM_COMMA;
+  case Qt::Key_Minus: case Qt::Key_Underscore: return VK_OEM_MINUS;
+  case Qt::Key_Period: case Qt::Key_Greater: return VK_OEM_PERIOD;
+  case Qt::Key_Slash: case Qt::Key_Question: return VK_OEM_2;
+  case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return VK_OEM_3;
+  case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return VK_OEM_4;
+  case Qt::Key_Backslash: case Qt::Key_Bar: return VK_OEM_5;
+  case Qt::Key_BracketRight: case Qt::Key_BraceRight: return VK_OEM_6;
+  case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return VK_OEM_7;
+  default: return 0;
+  }
+}
+
+std::uint16_t VirtualKeyOf(const QKeyEvent& event)
+{
+  const int key = event.key();
+  if (event.modifiers() & Qt::KeypadModifier)
+    if (std::uint16_t k = KeypadKey(key))
+      return k;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9)
+    return static_cast<std::uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    return static_cast<std::uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return static_cast<std::uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+  case Qt::Key_Backspace: return VK_BACK;
+  case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+  case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+  case Qt::Key_Shift: return VK_SHIFT;
+  case Qt::Key_Control: return VK_CONTROL;
+  case Qt::Key_Alt: return VK_MENU;
+  case Qt::Key_Pause: return VK_PAUSE;
+  case Qt::Key_CapsLock: return VK_CAPITAL;
+  case Qt::Key_Escape: return VK_ESCAPE;
+  case Qt::Key_Space: return VK_SPACE;
+  case Qt::Key_PageUp: return VK_PRIOR;
+  case Qt::Key_PageDown: return VK_NEXT;
+  case Qt::Key_End: return VK_END;
+  case Qt::Key_Home: return VK_HOME;
+  case Qt::Key_Left: return VK_LEFT;
+  case Qt::Key_Up: return VK_UP;
+  case Qt::Key_Right: return VK_RIGHT;
+  case Qt::Key_Down: return VK_DOWN;
+  case Qt::Key_Insert: return VK_INSERT;
+  case Qt::Key_Delete: return VK_DELETE;
+  default: return SymbolKey(key);
+  }
+}
+
+class TControlHostWidget final : public QWidget, public TControlHostLink {
+public:
+  TControlHostWidget(TControl* control, QWidget* parent, bool childOfParentHost)
+      : QWidget(parent), control_(control), child_(childOfParentHost)
+  {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(dynamic_cast<TWinControl*>(control) ? Qt::TabFocus : Qt::NoFocus);
+    if (TControlHostLink* previous = control->HostLink()) {
+      control->SetHostLink(nullptr);
+      previous->ControlDestroyed();
+    }
+    control->SetHostLink(this);
+    if (child_)
+      setGeometry(control->Left(), control->Top(), control->Width(), control->Height());
+    else
+      resize(control->Width(), control->Height());
+    CursorChanged();
+    HintChanged();
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+      for (int i = 0; i < win->ControlCount(); ++i)
+        new TControlHostWidget(win->Controls(i), this, true);
+    if (child_)
+      setVisible(control->Visible());
+  }
+
+  ~TControlHostWidget() override
+  {
+    if (control_)
+      control_->SetHostLink(nullptr);
+  }
+
+  TControl* Control() const { return control_; }
+
+  // ---- What the control tells the widget ----
+  void BoundsChanged() override
+  {
+    if (syncing_ || !control_)
+      return;
+    TFlagGuard guard(syncing_);
+    if (child_)
+      setGeometry(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+    else
+      resize(control_->Width(), control_->Height());
+    updateGeometry();
+  }
+
+  void VisibleChanged() override
+  {
+    // A widget of its own is shown by whoever made it; hiding the control hides it.
+    if (control_ && (child_ || !control_->Visible()))
+      setVisible(control_->Visible());
+  }
+
+  void EnabledChanged() override { update(); }
+  void PictureChanged() override { update(); }
+
+  void CursorChanged() override
+  {
+    if (!control_)
+      return;
+    if (control_->Cursor() == crDefault)
+      unsetCursor();
+    else
+      setCursor(ToQCursor(control_->Cursor()));
+  }
+
+  void HintChanged() override
+  {
+    if (control_)
+      setToolTip(control_->HintShown() ? QString::fromStdString(control_->Hint()) : QString());
+  }
+
+  void FocusRequested() override { setFocus(Qt::OtherFocusReason); }
+
+  void ChildAdded(TControl* child) override
+  {
+    auto* widget = new TControlHostWidget(child, this, true);
+    widget->raise();
+  }
+
+  void ControlDestroyed() override
+  {
+    control_ = nullptr;
+    hide();
+    if (g_handlerDepth > 0)
+      deleteLater();
+    else
+      delete this;
+  }
+
+  TPoint GlobalOrigin() const override
+  {
+    const QPoint p = mapToGlobal(QPoint(0, 0));
+    return Point(p.x(), p.y());
+  }
+
+  QSize sizeHint() const override
+  {
+    return control_ ? QSize(control_->Width(), control_->Height()) : QSize();
+  }
+
+protected:
+  bool event(QEvent* event) override
+  {
+    // Tab belongs to the control tree's own tab order, not Qt's.
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        keyPressEvent(key);
+        return true;
+      }
+    }
+    return QWidget::event(event);
+  }
+
+  void paintEvent(QPaintEvent*) override
+  {
+    if (!control_)
+      return;
+    Guard([&] { control_->PaintIfStale(); });
+    if (!control_)
+      return;
+    QPainter painter(this);
+    const QImage& image = BitmapImage(*control_->ControlBitmap());
+    if (image.size() != size())
+      painter.fillRect(rect(), palette().window());
+    painter.drawImage(0, 0, image);
+  }
+
+  void resizeEvent(QResizeEvent*) override { SyncBounds(); }
+  void moveEvent(QMoveEvent*) override { SyncBounds(); }
+
+  void mousePressEvent(QMouseEvent* e) override
+  {
+    TMouseButton button;
+    if (!ButtonOf(e->button(), button))
+      return;
+    const QPoint p = e->position().toPoint();
+    Guard([&] { control_->HandleMouseDown(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override
+  {
+    TMouseButton button;
+    if (!ButtonOf(e->button(), button))
+      return;
+    const QPoint p = e->position().toPoint();
+    Guard([&] { control_->HandleDblClick(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override
+  {
+    const QPoint p = e->position().toPoint();
+    Guard([&] { control_->HandleMouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override
+  {
+    TMouseButton button;
+    if (!ButtonOf(e->button(), button))
+      return;
+    const QPoint p = e->position().toPoint();
+    Guard([&] { control_->HandleMouseUp(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
+  }
+
+  void wheelEvent(QWheelEvent* e) override
+  {
+    // The control tree passes an unhandled turn to the parents itself.
+    e->accept();
+    const QPoint p = e->position().toPoint();
+    Guard([&] {
+      control_->HandleMouseWheel(ShiftOf(e->modifiers(), e->buttons()), e->angleDelta().y(), p.x(), p.y());
+    });
+  }
+
+  void enterEvent(QEnterEvent*) override
+  {
+    Guard([&] {
+      Application().SetHint(control_->Hint());
+      control_->HandleMouseEnter();
+    });
+  }
+
+  void leaveEvent(QEvent*) override
+  {
+    Guard([&] {
+      Application().SetHint(std::string());
+      control_->HandleMouseLeave();
+    });
+  }
+
+  void focusInEvent(QFocusEvent*) override
+  {
+    Guard([&] {
+      if (auto* win = dynamic_cast<TWinControl*>(control_))
+        win->HandleFocusIn();
+    });
+  }
+
+  void focusOutEvent(QFocusEvent*) override {}
+
+  void keyPressEvent(QKeyEvent* e) override
+  {
+    auto* win = dynamic_cast<TWinControl*>(control_);
+    if (!win)
+      return;
+    std::uint16_t key = VirtualKeyOf(*e);
+    const TShiftState shift = ShiftOf(e->modifiers(), QGuiApplication::mouseButtons());
+    bool focusMoved = false;
+    Guard([&] {
+      TWinControl* before = win->FocusedControl();
+      if (key != 0)
+        win->HandleKeyDown(key, shift);
+      focusMoved = control_ && win->FocusedControl() != before;
+    });
+    // A key that moved the focus makes no character.
+    if (focusMoved)
+      return;
+    for (char32_t ch : e->text().toUcs4()) {
+      if (!control_ || ch == 0x7F)
+        return;
+      Guard([&] { win->HandleKeyPress(ch); });
+    }
+  }
+
+  void keyReleaseEvent(QKeyEvent* e) override
+  {
+    auto* win = dynamic_cast<TWinControl*>(control_);
+    if (!win)
+      return;
+    std::uint16_t key = VirtualKeyOf(*e);
+    if (key == 0)
+      return;
+    Guard([&] { win->HandleKeyUp(key, ShiftOf(e->modifiers(), QGuiApplication::mouseButtons())); });
+  }
+
+private:
+  class TFlagGuard {
+  public:
+    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagGuard() { flag_ = false; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+  private:
+    bool& flag_;
+  };
+
+  // Runs a call into the control; an exception goes to the application's
+  // report and the program goes on.
+  template <class F>
+  void Guard(F&& call)
+  {
+    if (!control_)
+      return;
+    TDepthScope depth;
+    try {
+      call();
+    } catch (...) {
+      Application().HandleException(control_);
+    }
+  }
+
+  void SyncBounds()
+  {
+    if (syncing_ || !control_)
+      return;
+    TFlagGuard guard(syncing_);
+    const int left = child_ ? x() : control_->Left();
+    const int top = child_ ? y() : control_->Top();
+    Guard([&] { control_->SetBounds(left, top, width(), height()); });
+  }
+
+  TControl* control_;
+  bool child_;
+  bool syncing_ = false;
+};
+
+}  // namespace
+
+QWidget* CreateHostWidget(TControl* control, QWidget* parent)
+{
+  if (!control)
+    return nullptr;
+  return new TControlHostWidget(control, parent, false);
+}
+
+TControl* HostedControl(const QWidget* widget)
+{
+  const auto* host = dynamic_cast<const TControlHostWidget*>(widget);
+  return host ? host->Control() : nullptr;
+}
+
+}  // namespace vrk

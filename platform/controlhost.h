@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+
+namespace vrk {
+
+class TControl;
+
+// A Qt widget that shows control's picture and hands it mouse, keys, focus,
+// enter and leave, and size changes; the control's children get child
+// widgets. Any Qt layout can hold it. An exception from the control's
+// handlers goes to Application().HandleException. The widget lets go of the
+// control when either of them is destroyed first; its Qt parent (or the
+// caller, without one) owns it.
+QWidget* CreateHostWidget(TControl* control, QWidget* parent = nullptr);
+
+// The control a host widget shows (nullptr for other widgets or once the
+// control is gone).
+TControl* HostedControl(const QWidget* widget);
+
+}  // namespace vrk

@@ -1,0 +1,427 @@
+#pragma once
+
+#include "platform/classes.h"
+#include "platform/graphics.h"
+#include "platform/sysutils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+class TWinControl;
+class TPopupMenu;
+class TControlHostLink;
+
+// ---- Input vocabulary ----------------------------------------------------------
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateFlag : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssDouble = 1u << 6,
+};
+using TShiftState = unsigned;
+
+// Virtual-key codes with the platform's values; '0'..'9' and 'A'..'Z' are
+// their ASCII codes.
+constexpr std::uint16_t VK_BACK = 0x08;
+constexpr std::uint16_t VK_TAB = 0x09;
+constexpr std::uint16_t VK_RETURN = 0x0D;
+constexpr std::uint16_t VK_SHIFT = 0x10;
+constexpr std::uint16_t VK_CONTROL = 0x11;
+constexpr std::uint16_t VK_MENU = 0x12;
+constexpr std::uint16_t VK_PAUSE = 0x13;
+constexpr std::uint16_t VK_CAPITAL = 0x14;
+constexpr std::uint16_t VK_ESCAPE = 0x1B;
+constexpr std::uint16_t VK_SPACE = 0x20;
+constexpr std::uint16_t VK_PRIOR = 0x21;
+constexpr std::uint16_t VK_NEXT = 0x22;
+constexpr std::uint16_t VK_END = 0x23;
+constexpr std::uint16_t VK_HOME = 0x24;
+constexpr std::uint16_t VK_LEFT = 0x25;
+constexpr std::uint16_t VK_UP = 0x26;
+constexpr std::uint16_t VK_RIGHT = 0x27;
+constexpr std::uint16_t VK_DOWN = 0x28;
+constexpr std::uint16_t VK_INSERT = 0x2D;
+constexpr std::uint16_t VK_DELETE = 0x2E;
+constexpr std::uint16_t VK_NUMPAD0 = 0x60;  // VK_NUMPAD1..9 follow
+constexpr std::uint16_t VK_MULTIPLY = 0x6A;
+constexpr std::uint16_t VK_ADD = 0x6B;
+constexpr std::uint16_t VK_SUBTRACT = 0x6D;
+constexpr std::uint16_t VK_DECIMAL = 0x6E;
+constexpr std::uint16_t VK_DIVIDE = 0x6F;
+constexpr std::uint16_t VK_F1 = 0x70;
+constexpr std::uint16_t VK_F2 = 0x71;
+constexpr std::uint16_t VK_F3 = 0x72;
+constexpr std::uint16_t VK_F4 = 0x73;
+constexpr std::uint16_t VK_F5 = 0x74;
+constexpr std::uint16_t VK_F6 = 0x75;
+constexpr std::uint16_t VK_F7 = 0x76;
+constexpr std::uint16_t VK_F8 = 0x77;
+constexpr std::uint16_t VK_F9 = 0x78;
+constexpr std::uint16_t VK_F10 = 0x79;
+constexpr std::uint16_t VK_F11 = 0x7A;
+constexpr std::uint16_t VK_F12 = 0x7B;
+constexpr std::uint16_t VK_OEM_1 = 0xBA;       // ;:
+constexpr std::uint16_t VK_OEM_PLUS = 0xBB;    // =+
+constexpr std::uint16_t VK_OEM_COMMA = 0xBC;   // ,<
+constexpr std::uint16_t VK_OEM_MINUS = 0xBD;   // -_
+constexpr std::uint16_t VK_OEM_PERIOD = 0xBE;  // .>
+constexpr std::uint16_t VK_OEM_2 = 0xBF;       // /?
+constexpr std::uint16_t VK_OEM_3 = 0xC0;       // `~
+constexpr std::uint16_t VK_OEM_4 = 0xDB;       // [{
+constexpr std::uint16_t VK_OEM_5 = 0xDC;       // \|
+constexpr std::uint16_t VK_OEM_6 = 0xDD;       // ]}
+constexpr std::uint16_t VK_OEM_7 = 0xDE;       // '"
+
+// ---- Cursors -------------------------------------------------------------------
+// Negative values are the platform's stock cursors; positive values are slots
+// of Screen().Cursors that a program fills (LoadCursorResource).
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+constexpr TCursor crSize = crSizeAll;
+
+// A cursor image loaded from the suite's resources; the resource cache owns it.
+struct TCursorImage;
+using HCURSOR = const TCursorImage*;
+
+// The named cursor shipped with the suite ("CURHAND", "CURZOOMW", "CURZOOMD",
+// "CURZOOMP", "CURZOOM"); nullptr when there is none by that name.
+HCURSOR LoadCursorResource(const std::string& name);
+
+// A resource that a program asks for by name and that does not exist.
+class EResNotFound : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Fills bitmap with the named glyph shipped with the suite ("CROSS",
+// "CHECKMRK", "POINTR", "ZOOMIN"); EResNotFound ("Resource X not found") when
+// there is none by that name.
+void LoadBitmapResource(TBitmap& bitmap, const std::string& name);
+
+// An operation the control's state does not allow (focusing a hidden
+// control, a parent loop).
+class EInvalidOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled)>;
+using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
+
+// ---- TControl ------------------------------------------------------------------
+// A rectangle on its parent that draws into an off-screen bitmap of its own
+// size and takes mouse input through the Handle* entry points. It works
+// without any window; a host widget (controlhost.h) shows the bitmap and
+// feeds the entry points.
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+  std::string ClassName() const override { return "TControl"; }
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+  void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+  void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+  void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+  // Negative sizes count as 0.
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  virtual TRect ClientRect() const { return Rect(0, 0, width_, height_); }
+  int ClientWidth() const { return ClientRect().Width(); }
+  int ClientHeight() const { return ClientRect().Height(); }
+  TPoint ClientToScreen(const TPoint& p) const;
+  TPoint ScreenToClient(const TPoint& p) const;
+
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible here and in every parent.
+  bool IsShowing() const;
+  bool Enabled() const { return enabled_; }
+  virtual void SetEnabled(bool enabled);
+  // Enabled here and in every parent: only then does input arrive.
+  bool IsEnabledInTree() const;
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  bool ParentColor() const { return parentColor_; }
+  void SetParentColor(bool parentColor);
+  TFont* Font() const { return font_.get(); }
+  void SetFont(const TFont* font);
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool parentFont);
+
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& hint);
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool showHint);
+  bool ParentShowHint() const { return parentShowHint_; }
+  void SetParentShowHint(bool parentShowHint);
+  // ShowHint as it applies, following the parents while ParentShowHint is set.
+  bool HintShown() const;
+
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor cursor);
+  TPopupMenu* PopupMenu() const { return popupMenu_; }
+  void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
+
+  // Invalidate marks the picture stale; Update paints a stale picture at
+  // once; Repaint does both.
+  virtual void Invalidate();
+  void Update();
+  void Repaint();
+  void Refresh() { Repaint(); }
+
+  // The control's picture, kept at its size. A host widget shows it; tests
+  // read it. Drawing into it outside a paint shows at the next paint.
+  TBitmap* ControlBitmap();
+
+  // ---- Input entry points (the host widget and tests call these) ----------
+  // Disabled controls ignore them. Coordinates are client pixels.
+  void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  void HandleMouseMove(TShiftState shift, int x, int y);
+  // A left press and release inside the client area make a Click, which
+  // comes before the MouseUp.
+  void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // The second press of a double click: DblClick (left button), then
+  // MouseDown with ssDouble.
+  void HandleDblClick(TMouseButton button, TShiftState shift, int x, int y);
+  // Unhandled wheel turns go on to the parent. True when someone handled it.
+  bool HandleMouseWheel(TShiftState shift, int wheelDelta, int x, int y);
+  void HandleMouseEnter();
+  void HandleMouseLeave();
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnResize;
+
+  // The host widget showing this control (nullptr when none); for the
+  // platform layer only.
+  TControlHostLink* HostLink() const { return host_; }
+  void SetHostLink(TControlHostLink* link) { host_ = link; }
+  // Paints a stale picture; for the host widget's paint.
+  void PaintIfStale();
+
+protected:
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void Click();
+  virtual void DblClick();
+  virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void Resize();
+  // Draws the control into Canvas(); the picture has been cleared with the
+  // background colour before.
+  virtual void Paint() {}
+  // A change of Font(), from the program or inherited from the parent.
+  // Override this rather than replacing Font()->OnChange.
+  virtual void CMFontChanged() {}
+  virtual void CMColorChanged() {}
+  virtual void CMEnabledChanged() {}
+  virtual void CMVisibleChanged() {}
+  // Colour that clears the picture before Paint.
+  virtual TColor BackgroundColor() const { return color_; }
+  // The canvas of ControlBitmap(); drawing outside Paint is shown at the next
+  // paint of the host widget.
+  TCanvas* ControlCanvas();
+  bool Painting() const { return painting_; }
+
+private:
+  friend class TWinControl;
+  virtual void SizeChanged() {}
+  virtual void ForEachChild(const std::function<void(TControl*)>& action) {}
+  TPoint ClientOrigin() const;
+  void DetachHost();
+  void FontChangedInternally();
+  void ColorChangedInternally();
+  void ParentFontChanged();
+  void ParentColorChanged();
+  void NotifyHost(void (TControlHostLink::*what)());
+
+  TWinControl* parent_ = nullptr;
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TAlign align_ = alNone;
+  TColor color_ = clWindow;
+  bool parentColor_ = false;
+  std::unique_ptr<TFont> font_;
+  bool parentFont_ = true;
+  bool inheritingFont_ = false;
+  std::string hint_;
+  bool showHint_ = false;
+  bool parentShowHint_ = true;
+  TCursor cursor_ = crDefault;
+  TPopupMenu* popupMenu_ = nullptr;
+
+  std::unique_ptr<TBitmap> bitmap_;
+  bool stale_ = true;
+  bool painting_ = false;
+  bool leftPressed_ = false;
+  TControlHostLink* host_ = nullptr;
+};
+
+// ---- TWinControl ---------------------------------------------------------------
+// A control that holds child controls, lays out the aligned ones, and can
+// take the keyboard focus. The focus is tracked per top-level control (the
+// one without a parent), so it works without windows.
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* owner);
+  // Destroys the child controls that are still inside.
+  ~TWinControl() override;
+  std::string ClassName() const override { return "TWinControl"; }
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int index) const;  // zero-based; EListError out of range
+  bool ContainsControl(const TControl* control) const;
+
+  // Lays the aligned children out in the client area again.
+  void Realign();
+
+  // Raises EInvalidOperation ("Cannot focus a disabled or invisible window")
+  // when CanFocus is false.
+  virtual void SetFocus();
+  bool Focused() const;
+  virtual bool CanFocus() const;
+  // The control of this tree that has the focus (nullptr when none).
+  TWinControl* FocusedControl() const;
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  // Position among the parent's focusable children; -1 without a parent.
+  int TabOrder() const;
+  void SetTabOrder(int order);
+  // Focuses the control after (or before) current in the tab order of this
+  // control's descendants, wrapping round; with checkTabStop only controls
+  // with TabStop qualify.
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+
+  // ---- Key entry points -----------------------------------------------------
+  // A Tab that the control neither consumes (Key set to 0) nor wants for
+  // itself (WantTabs) moves the focus on, Shift+Tab back.
+  void HandleKeyDown(std::uint16_t& key, TShiftState shift);
+  void HandleKeyPress(char32_t& key);
+  void HandleKeyUp(std::uint16_t& key, TShiftState shift);
+  // Focus gained or lost through the host widget.
+  void HandleFocusIn();
+
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+protected:
+  virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+  virtual void KeyPress(char32_t& key);
+  virtual void KeyUp(std::uint16_t& key, TShiftState shift);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // True for controls that take the Tab key themselves.
+  virtual bool WantTabs() const { return false; }
+  // The part of the client area that aligned children share.
+  virtual void AdjustClientRect(TRect& rect) const {}
+
+private:
+  friend class TControl;
+  void SizeChanged() override;
+  void ForEachChild(const std::function<void(TControl*)>& action) override;
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  TWinControl* Root();
+  const TWinControl* Root() const;
+  void MoveFocus(TWinControl* to, bool fromHost);
+  void ForgetFocusWithin(const TControl* control);
+  void CollectTabOrder(std::vector<TWinControl*>& list) const;
+  void AlignChildren();
+
+  std::vector<TControl*> controls_;
+  std::vector<TWinControl*> tabList_;
+  bool tabStop_ = false;
+  bool aligning_ = false;
+  TWinControl* focused_ = nullptr;  // meaningful on the root only
+};
+
+// ---- Self-drawn controls ---------------------------------------------------------
+// A control without a focus of its own. Its picture is cleared with the
+// parent's colour before Paint, as if drawn on the parent.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
+  std::string ClassName() const override { return "TGraphicControl"; }
+  TCanvas* Canvas() { return ControlCanvas(); }
+
+protected:
+  TColor BackgroundColor() const override;
+};
+
+// A control that can have the focus and children. Its picture is cleared
+// with its own Color before Paint.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* owner) : TWinControl(owner) {}
+  std::string ClassName() const override { return "TCustomControl"; }
+  TCanvas* Canvas() { return ControlCanvas(); }
+};
+
+}  // namespace vrk

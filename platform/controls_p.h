@@ -1,0 +1,36 @@
+#pragma once
+
+// Private to the platform layer: how a control talks to the widget that
+// shows it, and the Qt cursors behind TCursor values.
+
+#include "platform/controls.h"
+
+#include <QCursor>
+
+namespace vrk {
+
+class TControlHostLink {
+public:
+  virtual ~TControlHostLink() = default;
+  // The control moved or changed size.
+  virtual void BoundsChanged() = 0;
+  virtual void VisibleChanged() = 0;
+  virtual void EnabledChanged() = 0;
+  // The picture changed and wants showing soon.
+  virtual void PictureChanged() = 0;
+  virtual void CursorChanged() = 0;
+  virtual void HintChanged() = 0;
+  virtual void FocusRequested() = 0;
+  virtual void ChildAdded(TControl* child) = 0;
+  // The control goes away; the widget must let go of it.
+  virtual void ControlDestroyed() = 0;
+  // Top left of the client area in global coordinates.
+  virtual TPoint GlobalOrigin() const = 0;
+};
+
+// The Qt cursor for a TCursor: the suite's own images for the common ones,
+// Qt's shapes for the rest, Screen().Cursors for positive slots.
+QCursor ToQCursor(TCursor cursor);
+QCursor ToQCursor(HCURSOR cursor);
+
+}  // namespace vrk
