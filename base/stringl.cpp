@@ -154,7 +154,7 @@ std::string TwoDigitExponentForm(long double x, int width) {
   const std::size_t n = t.size();
   const bool hasExponent = n >= 6 && t[n - 6] == 'E' && (t[n - 5] == '+' || t[n - 5] == '-') &&
                            std::all_of(t.end() - 4, t.end(), [](char c) { return IsDigit(c); });
-  if (!hasExponent) return t;
+  if (!hasExponent) return StrReal(x, width, -1);  // "Nan", "+Inf", "-Inf" keep the field's width
   const bool fits = t[n - 4] == '0' && t[n - 3] == '0';
   t.erase(n - 4, 2);
   if (!fits) t.assign(t.size(), '*');
@@ -179,7 +179,7 @@ std::string strff(long double x, int width, int decimals) {
   const int w = std::abs(width);
   std::string t = decimals == -2 ? TwoDigitExponentForm(x, w)
                                  : StrReal(x, w, std::min(decimals, kMaxDecimals));
-  if (width < 0) ZeroPad(t);
+  if (width < 0 && std::isfinite(x)) ZeroPad(t);  // no "-0000Inf"
   return t;
 }
 

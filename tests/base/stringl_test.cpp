@@ -41,6 +41,9 @@ TEST(Formatting, Strff) {
       {strff(1e200, 10, -2), "**********"},  // three-digit exponent
       {strff(1.5e-150, 12, -2), "************"},
       {strff(kNaN, 6, 2), "   Nan"},
+      {strff(kNaN, 8, -2), "     Nan"},
+      {strff(-kInf, -8, -2), "    -Inf"},
+      {strff(1e30, 0, 100).substr(0, 34), "1000000000000000019884624838656.00"},
       {strff(kInf, 6, 1), "  +Inf"},
       {strff(-kInf, 6, 1), "  -Inf"},
       // Every digit of a 64-bit mantissa counts.
