@@ -1666,6 +1666,22 @@ void TGraphic::SaveToFile(const std::string& fileName) const
   WriteWholeFile(fileName, SaveToBytes());
 }
 
+void TGraphic::LoadFromStream(TStream& stream)
+{
+  const std::int64_t count = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+  if (count > 0)
+    stream.ReadBuffer(bytes.data(), count);
+  LoadFromBytes(bytes);
+}
+
+void TGraphic::SaveToStream(TStream& stream) const
+{
+  const std::vector<std::uint8_t> bytes = SaveToBytes();
+  if (!bytes.empty())
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
 void TGraphic::Changed()
 {
   modified_ = true;

@@ -386,6 +386,9 @@ public:
   virtual void SaveToFile(const std::string& fileName) const;
   virtual void LoadFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
   virtual std::vector<std::uint8_t> SaveToBytes() const = 0;
+  // Reads the stream from its position to its end; writes at its position.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream) const;
 
   TNotifyEvent OnChange;
   // Fired while a picture loads: psStarting (0), psRunning, psEnding (100).
