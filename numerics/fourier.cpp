@@ -30,6 +30,14 @@ inline Cx operator*(Cx a, Cx w) {
 }
 inline Cx TimesI(Cx a) { return {NegateLow(_mm_shuffle_pd(a.v, a.v, 1))}; }
 inline Cx MakeCx(double re, double im) { return {_mm_set_pd(im, re)}; }
+// A twiddle factor laid out for the product: (re, re) and (-im, im).
+struct Tw {
+  __m128d re, im;
+};
+inline Tw MakeTw(double re, double im) { return {_mm_set1_pd(re), _mm_set_pd(im, -im)}; }
+inline Cx operator*(Cx a, const Tw& w) {
+  return {_mm_add_pd(_mm_mul_pd(a.v, w.re), _mm_mul_pd(_mm_shuffle_pd(a.v, a.v, 1), w.im))};
+}
 // Complex element k of an interleaved (re, im) array.
 inline Cx Load(const double* x, int k) { return {_mm_loadu_pd(x + 2 * k)}; }
 inline void Store(double* x, int k, Cx c) { _mm_storeu_pd(x + 2 * k, c.v); }
@@ -46,6 +54,8 @@ inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
 inline Cx operator*(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline Cx TimesI(Cx a) { return {-a.im, a.re}; }
 inline Cx MakeCx(double re, double im) { return {re, im}; }
+using Tw = Cx;
+inline Tw MakeTw(double re, double im) { return {re, im}; }
 inline Cx Load(const double* x, int k) { return {x[2 * k], x[2 * k + 1]}; }
 inline void Store(double* x, int k, Cx c) {
   x[2 * k] = c.re;
@@ -56,6 +66,9 @@ inline void Store(double* x, int k, Cx c) {
 
 // Tiles of 16 x 16 elements (4 KiB) for the bit reversal.
 constexpr int kTileBits = 4;
+// Blocks of this many elements (64 KiB) stay in cache through their early
+// stages; the later stages make full passes over the data.
+constexpr int kBlock = 4096;
 
 // Everything a transform of one size needs, built once per size so the
 // transform itself neither allocates nor calls cos/sin.
@@ -63,9 +76,14 @@ struct FftPlan {
   explicit FftPlan(int n);
 
   int n = 1;
-  int bits = 0;
-  // twiddle[h + j] = e^{+2 pi i j / 2h} for the stage of half-span h, j < h.
-  std::vector<Cx> twiddle;
+  int block = 1;  // min(n, kBlock)
+  // Twiddles per stage of half-span h: root[h + j - first] = e^{+i pi j/h}
+  // and root3[h + j - first] = e^{+3i pi j/2h} (for the radix-4 passes), j < h.
+  // Stages inside a block run from cache and are bound by arithmetic, so
+  // their twiddles (first = 1) are laid out for the product; the later
+  // stages are bound by memory, so theirs (first = block) stay compact.
+  std::vector<Tw> nearRoot, nearRoot3;
+  std::vector<Cx> farRoot, farRoot3;
   // Bit reversal works on tiles: an index is split into top and bottom
   // parts of tileBits bits and a middle part; revTile and revMiddle reverse
   // those parts.
@@ -74,6 +92,8 @@ struct FftPlan {
   std::vector<std::uint32_t> revTile;
   std::vector<std::uint32_t> revMiddle;
 };
+
+namespace {
 
 std::uint32_t ReverseBits(std::uint32_t v, int bits) {
   std::uint32_t r = 0;
@@ -84,17 +104,33 @@ std::uint32_t ReverseBits(std::uint32_t v, int bits) {
   return r;
 }
 
-FftPlan::FftPlan(int size) : n(size) {
-  while ((1 << bits) < n) ++bits;
-  twiddle.resize(static_cast<std::size_t>(n));
-  for (int h = 1; h < n; h *= 2) {
+// Entry h + j - first is e^{+i pi multiple j / 2h} for the half-spans
+// first <= h < end. Computed at extended precision, so every entry is
+// correct to the last bit instead of drifting along a recurrence.
+template <class T>
+std::vector<T> StageRoots(int first, int end, int multiple, T (*make)(double, double)) {
+  std::vector<T> table(static_cast<std::size_t>(std::max(end - first, 0)));
+  for (int h = first; h < end; h *= 2) {
     for (int j = 0; j < h; ++j) {
-      // Long double argument and functions keep the table at full precision.
-      const long double a = std::numbers::pi_v<long double> * j / h;
-      twiddle[static_cast<std::size_t>(h + j)] =
-          MakeCx(static_cast<double>(std::cos(a)), static_cast<double>(std::sin(a)));
+      const long double a = std::numbers::pi_v<long double> * multiple * j / (2 * h);
+      table[static_cast<std::size_t>(h + j - first)] =
+          make(static_cast<double>(std::cos(a)), static_cast<double>(std::sin(a)));
     }
   }
+  return table;
+}
+
+}  // namespace
+
+FftPlan::FftPlan(int size) : n(size), block(std::min(size, kBlock)) {
+  // A radix-4 pass covers half-spans h and 2h, so needs root3 only for 4h <= length.
+  nearRoot = StageRoots<Tw>(1, block, 2, MakeTw);
+  nearRoot3 = StageRoots<Tw>(1, block / 2, 3, MakeTw);
+  farRoot = StageRoots<Cx>(block, n, 2, MakeCx);
+  farRoot3 = StageRoots<Cx>(block, n / 2, 3, MakeCx);
+
+  int bits = 0;
+  while ((1 << bits) < n) ++bits;
   tileBits = std::min(kTileBits, bits / 2);
   middleBits = bits - 2 * tileBits;
   revTile.resize(std::size_t{1} << tileBits);
@@ -147,8 +183,9 @@ void FirstTwoStages(double* x, int len) {
   }
 }
 
-void Radix2Stage(const Cx* twiddle, double* x, int len, int h) {
-  const Cx* w = twiddle + h;
+// One stage of half-span h; w[j] = e^{+i pi j/h}.
+template <class W>
+void Radix2Stage(const W* w, double* x, int len, int h) {
   for (int k = 0; k < len; k += 2 * h) {
     double* a = x + 2 * k;
     double* b = a + 2 * h;
@@ -161,58 +198,77 @@ void Radix2Stage(const Cx* twiddle, double* x, int len, int h) {
   }
 }
 
-// The stages of half-span h and 2h in one pass over the data. The second
-// stage's twiddle for j + h is its twiddle for j times e^{+i pi/2} = i.
-void Radix4Stages(const Cx* twiddle, double* x, int len, int h) {
-  const Cx* wa = twiddle + h;
-  const Cx* wb = twiddle + 2 * h;
+// The twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}) of a radix-4 pass over
+// half-spans h and 2h, read from the tables of a plan.
+template <class T>
+struct Radix4Twiddles {
+  Radix4Twiddles(const std::vector<T>& root, const std::vector<T>& root3, int first, int h)
+      : w1(root.data() + (2 * h - first)), w2(root.data() + (h - first)),
+        w3(root3.data() + (h - first)) {}
+  const T* w1;
+  const T* w2;
+  const T* w3;
+};
+
+// The stages of half-span h and 2h in one pass over the data: a radix-4
+// butterfly on the four quarter-blocks, which after the bit reversal hold the
+// sub-transforms of the inputs of residue 0, 2, 1, 3 modulo 4. With
+// W = e^{+2 pi i/4h}, line j + qh is b0 + (-1)^q W^2j b1 + i^q W^j b2 + (-i)^q W^3j b3.
+template <class T>
+void Radix4Stages(const Radix4Twiddles<T>& w, double* x, int len, int h) {
   for (int k = 0; k < len; k += 4 * h) {
     double* x0 = x + 2 * k;
     double* x1 = x0 + 2 * h;
     double* x2 = x1 + 2 * h;
     double* x3 = x2 + 2 * h;
     for (int j = 0; j < h; ++j) {
-      const Cx t1 = Load(x1, j) * wa[j];
-      const Cx t3 = Load(x3, j) * wa[j];
-      const Cx a0 = Load(x0, j);
-      const Cx a2 = Load(x2, j);
-      const Cx y0 = a0 + t1;
-      const Cx y1 = a0 - t1;
-      const Cx u2 = (a2 + t3) * wb[j];
-      const Cx u3 = TimesI((a2 - t3) * wb[j]);
-      Store(x0, j, y0 + u2);
-      Store(x2, j, y0 - u2);
-      Store(x1, j, y1 + u3);
-      Store(x3, j, y1 - u3);
+      const Cx b0 = Load(x0, j);
+      const Cx c1 = Load(x1, j) * w.w2[j];
+      const Cx c2 = Load(x2, j) * w.w1[j];
+      const Cx c3 = Load(x3, j) * w.w3[j];
+      const Cx sum01 = b0 + c1;
+      const Cx diff01 = b0 - c1;
+      const Cx sum23 = c2 + c3;
+      const Cx diff23 = TimesI(c2 - c3);
+      Store(x0, j, sum01 + sum23);
+      Store(x2, j, sum01 - sum23);
+      Store(x1, j, diff01 + diff23);
+      Store(x3, j, diff01 - diff23);
     }
   }
 }
 
-// Stages of half-span hFirst up to hLast over elements 0..len-1 of x.
-void Stages(const FftPlan& plan, double* x, int len, int hFirst, int hLast) {
-  const Cx* tw = plan.twiddle.data();
-  int h = hFirst;
-  if (h == 1 && hLast >= 2) {
+// All stages of one block of plan.block elements.
+void BlockStages(const FftPlan& plan, double* x) {
+  const int len = plan.block;
+  int h = 1;
+  if (len >= 4) {
     FirstTwoStages(x, len);
     h = 4;
   }
-  for (; 2 * h <= hLast; h *= 4) Radix4Stages(tw, x, len, h);
-  if (h <= hLast) Radix2Stage(tw, x, len, h);
+  for (; 4 * h <= len; h *= 4)
+    Radix4Stages(Radix4Twiddles<Tw>(plan.nearRoot, plan.nearRoot3, 1, h), x, len, h);
+  if (2 * h <= len) Radix2Stage(plan.nearRoot.data() + (h - 1), x, len, h);
 }
 
-// Blocks of this many elements (64 KiB) stay in cache through their early stages.
-constexpr int kBlock = 4096;
+// The stages that combine blocks, in passes over the whole data.
+void CombiningStages(const FftPlan& plan, double* x) {
+  const int n = plan.n;
+  const int first = plan.block;
+  int h = first;
+  for (; 4 * h <= n; h *= 4)
+    Radix4Stages(Radix4Twiddles<Cx>(plan.farRoot, plan.farRoot3, first, h), x, n, h);
+  if (2 * h <= n) Radix2Stage(plan.farRoot.data() + (h - first), x, n, h);
+}
 
 }  // namespace
 
 void ForwardTransform(const FftPlan& plan, double* x) {
-  const int n = plan.n;
-  if (n < 2) return;
+  if (plan.n < 2) return;
   BitReverse(plan, x);
   // After the reordering each block transforms on its own up to its length.
-  const int block = n < kBlock ? n : kBlock;
-  for (int k = 0; k < n; k += block) Stages(plan, x + 2 * k, block, 1, block / 2);
-  if (block < n) Stages(plan, x, n, block, n / 2);
+  for (int k = 0; k < plan.n; k += plan.block) BlockStages(plan, x + 2 * k);
+  CombiningStages(plan, x);
 }
 
 }  // namespace detail
