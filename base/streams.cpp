@@ -200,11 +200,7 @@ std::string ReadLnStream(TStream& stream, bool& endOfStream, int lineEndMode) {
     if (c >= 32 || c == '\t') {
       line += static_cast<char>(c);
     } else {
-      const bool ends = (lineEndMode == 0 && c == '\n') || (lineEndMode == 1 && c == '\r') ||
-                        (lineEndMode == 2 && (c == '\n' || c == '\r')) ||
-                        (lineEndMode == 3 && c == '\r' && previous == '\n') ||
-                        (lineEndMode == 4 && c == '\n' && previous == '\r');
-      if (ends) return line;
+      if (detail::EndsLine(c, previous, lineEndMode)) return line;
     }
     previous = c;
   }

@@ -706,11 +706,7 @@ std::string ReadLnString(std::string_view s, int& pos, bool& endOfString, int li
     if (static_cast<unsigned char>(c) >= 32) {
       line += c;
     } else {
-      const bool ends = (lineEndMode == 0 && c == '\n') || (lineEndMode == 1 && c == '\r') ||
-                        (lineEndMode == 2 && (c == '\n' || c == '\r')) ||
-                        (lineEndMode == 3 && c == '\r' && previous == '\n') ||
-                        (lineEndMode == 4 && c == '\n' && previous == '\r');
-      if (ends) return line;
+      if (detail::EndsLine(c, previous, lineEndMode)) return line;
     }
     previous = c;
   }
@@ -845,6 +841,17 @@ bool ReadContents(const TNextByte& next, const std::string& name, std::string& c
       contents.resize(contents.size() - endTag.size());
       return true;
     }
+  }
+}
+
+bool EndsLine(int c, int previous, int lineEndMode) {
+  switch (lineEndMode) {
+    case 0: return c == '\n';
+    case 1: return c == '\r';
+    case 2: return c == '\n' || c == '\r';
+    case 3: return c == '\r' && previous == '\n';
+    case 4: return c == '\n' && previous == '\r';
+    default: return false;
   }
 }
 

@@ -164,6 +164,9 @@ bool ReadContents(const TNextByte& next, const std::string& name, std::string& c
 int LookUpTag(const std::string& name, TStringViewList tagList);
 int ReadNextTag(const TNextByte& next, TStringViewList tagList, std::string& attributes,
                 std::string& contents);
+// Whether control character c ends a line under lineEndMode, previous being
+// the character read just before it.
+bool EndsLine(int c, int previous, int lineEndMode);
 }  // namespace detail
 
 }  // namespace vrk
