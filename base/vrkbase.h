@@ -132,9 +132,10 @@ inline constexpr std::string_view xmlYearLength[] = {"ylNone", "ylYY", "ylYYYY"}
 enum TZoomState : std::uint8_t { zsNormal, zsDrawWin };
 inline constexpr std::string_view xmlZoomState[] = {"zsNormal", "zsDrawWin"};
 
-// Names of the platform's horizontal text alignment, in its declaration order.
+// Names of the horizontal text alignment: left, right, centre.
 inline constexpr std::string_view xmlAlignment[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-// Names of the four font style flags: bold, italic, underline, strike-out.
+// Names of the four font style flags, indexed by the flag's bit number:
+// 0 bold, 1 italic, 2 underline, 3 strike-out.
 inline constexpr std::string_view xmlFontStyle[] = {"fsBold", "fsItalic", "fsUnderline",
                                                     "fsStrikeOut"};
 
