@@ -165,6 +165,12 @@ void LoadBitmapResource(TBitmap& bitmap, const std::string& name)
 
 namespace {
 
+TPopupMenuHandler& PopupMenuHandler()
+{
+  static TPopupMenuHandler handler;
+  return handler;
+}
+
 // Clears a flag when a scope ends, also by an exception.
 class TFlagScope {
 public:
@@ -186,6 +192,11 @@ bool IsWithin(const TControl* control, const TControl* ancestor)
 }
 
 }  // namespace
+
+void SetPopupMenuHandler(TPopupMenuHandler handler)
+{
+  PopupMenuHandler() = std::move(handler);
+}
 
 TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_unique<TFont>())
 {
@@ -444,8 +455,14 @@ void TControl::Repaint()
 
 TBitmap* TControl::ControlBitmap()
 {
-  if (!bitmap_)
-    bitmap_ = std::make_unique<TBitmap>(width_, height_);
+  if (bitmap_)
+    return bitmap_.get();
+  bitmap_ = std::make_unique<TBitmap>(width_, height_);
+  // Drawing outside a paint, also through a kept canvas pointer, wants showing.
+  bitmap_->Canvas()->OnChange = [this](TObject*) {
+    if (!painting_)
+      NotifyHost(&TControlHostLink::PictureChanged);
+  };
   return bitmap_.get();
 }
 
@@ -471,7 +488,8 @@ void TControl::PaintIfStale()
   canvas->ResetClip();
   canvas->Brush()->SetColor(BackgroundColor());
   canvas->Brush()->SetStyle(bsSolid);
-  canvas->FillRect(Rect(0, 0, width_, height_));
+  if (!(controlStyle_ & csOpaque))
+    canvas->FillRect(Rect(0, 0, width_, height_));
   canvas->SetFont(font_.get());
   Paint();
 }
@@ -494,7 +512,8 @@ void TControl::HandleMouseMove(TShiftState shift, int x, int y)
 
 void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-  const bool click = button == mbLeft && leftPressed_ && PtInRect(ClientRect(), Point(x, y));
+  const bool click = button == mbLeft && leftPressed_ && (controlStyle_ & csClickEvents) &&
+                     PtInRect(ClientRect(), Point(x, y));
   if (button == mbLeft)
     leftPressed_ = false;
   if (!IsEnabledInTree())
@@ -502,12 +521,38 @@ void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
   if (click)
     Click();
   MouseUp(button, shift, x, y);
+  if (button == mbRight)
+    HandleContextPopup(x, y);
+}
+
+void TControl::HandleContextPopup(int x, int y)
+{
+  bool handled = false;
+  DoContextPopup(Point(x, y), handled);
+  if (handled || !PopupMenuHandler())
+    return;
+  for (const TControl* c = this; c; c = c->parent_)
+    if (c->popupMenu_) {
+      const TPoint at = ClientToScreen(Point(x, y));
+      PopupMenuHandler()(c->popupMenu_, at.X, at.Y);
+      return;
+    }
+}
+
+void TControl::DoContextPopup(TPoint mousePos, bool& handled)
+{
+  if (OnContextPopup)
+    OnContextPopup(this, mousePos, handled);
 }
 
 void TControl::HandleDblClick(TMouseButton button, TShiftState shift, int x, int y)
 {
   if (!IsEnabledInTree())
     return;
+  if (!(controlStyle_ & csDoubleClicks)) {
+    HandleMouseDown(button, shift, x, y);
+    return;
+  }
   // The release after a double click is no click of its own.
   leftPressed_ = false;
   if (button == mbLeft)

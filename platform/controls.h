@@ -138,12 +138,39 @@ public:
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// How a control behaves, as a bit set. Without csClickEvents a press and
+// release make no Click; without csDoubleClicks a double click arrives as a
+// plain press; with csOpaque the picture is not cleared before Paint, as
+// the control covers all of it.
+enum TControlStyleFlag : unsigned {
+  csAcceptsControls = 1u << 0,
+  csCaptureMouse = 1u << 1,
+  csDesignInteractive = 1u << 2,
+  csClickEvents = 1u << 3,
+  csFramed = 1u << 4,
+  csSetCaption = 1u << 5,
+  csOpaque = 1u << 6,
+  csDoubleClicks = 1u << 7,
+  csFixedWidth = 1u << 8,
+  csFixedHeight = 1u << 9,
+  csNoDesignVisible = 1u << 10,
+  csReplicatable = 1u << 11,
+  csNoStdEvents = 1u << 12,
+};
+using TControlStyle = unsigned;
+
+// Opens a popup menu at a screen point. The unit that implements TPopupMenu
+// installs it; until then a right click opens no menu.
+using TPopupMenuHandler = std::function<void(TPopupMenu* menu, int screenX, int screenY)>;
+void SetPopupMenuHandler(TPopupMenuHandler handler);
+
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TMouseWheelEvent =
     std::function<void(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled)>;
 using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
+using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 
 // ---- TControl ------------------------------------------------------------------
 // A rectangle on its parent that draws into an off-screen bitmap of its own
@@ -158,6 +185,9 @@ public:
 
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* parent);
+
+  TControlStyle ControlStyle() const { return controlStyle_; }
+  void SetControlStyle(TControlStyle style) { controlStyle_ = style; }
 
   int Left() const { return left_; }
   int Top() const { return top_; }
@@ -230,7 +260,9 @@ public:
   void HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y);
   void HandleMouseMove(TShiftState shift, int x, int y);
   // A left press and release inside the client area make a Click, which
-  // comes before the MouseUp.
+  // comes before the MouseUp. A right release then asks for the context
+  // menu: OnContextPopup, and unless that handles it, the PopupMenu of the
+  // control or of its nearest parent that has one.
   void HandleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
   // The second press of a double click: DblClick (left button), then
   // MouseDown with ssDouble.
@@ -249,6 +281,7 @@ public:
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
+  TContextPopupEvent OnContextPopup;  // mousePos in client pixels
 
   // The host widget showing this control (nullptr when none); for the
   // platform layer only.
@@ -267,6 +300,7 @@ protected:
   virtual void MouseEnter();
   virtual void MouseLeave();
   virtual void Resize();
+  virtual void DoContextPopup(TPoint mousePos, bool& handled);
   // Draws the control into Canvas(); the picture has been cleared with the
   // background colour before.
   virtual void Paint() {}
@@ -294,6 +328,7 @@ private:
   void ParentFontChanged();
   void ParentColorChanged();
   void NotifyHost(void (TControlHostLink::*what)());
+  void HandleContextPopup(int x, int y);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0;
@@ -313,6 +348,7 @@ private:
   bool parentShowHint_ = true;
   TCursor cursor_ = crDefault;
   TPopupMenu* popupMenu_ = nullptr;
+  TControlStyle controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
 
   std::unique_ptr<TBitmap> bitmap_;
   bool stale_ = true;
@@ -419,7 +455,7 @@ protected:
 // with its own Color before Paint.
 class TCustomControl : public TWinControl {
 public:
-  explicit TCustomControl(TComponent* owner) : TWinControl(owner) {}
+  explicit TCustomControl(TComponent* owner) : TWinControl(owner) { SetControlStyle(ControlStyle() | csAcceptsControls); }
   std::string ClassName() const override { return "TCustomControl"; }
   TCanvas* Canvas() { return ControlCanvas(); }
 };

@@ -132,6 +132,14 @@ TEST(ControlMouse, SequencesMakeClicksAsThePlatformDoes)
       {"moves pass the position",
        {[](TProbe& p) { p.HandleMouseMove(0, 3, 4); }, [](TProbe& p) { p.HandleMouseMove(ssLeft, -2, 50); }},
        {"move 3,4", "move -2,50"}},
+      {"without click events there is no click",
+       {[](TProbe& p) { p.SetControlStyle(p.ControlStyle() & ~csClickEvents); },
+        [](TProbe& p) { p.HandleMouseDown(mbLeft, ssLeft, 5, 5); }, [](TProbe& p) { p.HandleMouseUp(mbLeft, 0, 5, 5); }},
+       {"down L", "up L"}},
+      {"without double clicks the second press is a plain one",
+       {[](TProbe& p) { p.SetControlStyle(p.ControlStyle() & ~csDoubleClicks); },
+        [](TProbe& p) { p.HandleDblClick(mbLeft, ssLeft, 5, 5); }, [](TProbe& p) { p.HandleMouseUp(mbLeft, 0, 5, 5); }},
+       {"down L", "click", "up L"}},
       {"disabled control hears nothing",
        {[](TProbe& p) { p.SetEnabled(false); }, [](TProbe& p) { p.HandleMouseDown(mbLeft, ssLeft, 5, 5); },
         [](TProbe& p) { p.HandleMouseUp(mbLeft, 0, 5, 5); }, [](TProbe& p) { p.HandleMouseMove(0, 1, 1); }},
@@ -201,6 +209,37 @@ TEST(ControlMouse, WheelGoesToTheParentUnlessHandled)
   EXPECT_EQ(log, expected);
 }
 
+TEST(ControlMouse, RightReleaseAsksForTheContextMenu)
+{
+  int menuStandIn = 0;
+  auto* menu = reinterpret_cast<TPopupMenu*>(&menuStandIn);
+  std::vector<std::string> opened;
+  SetPopupMenuHandler([&](TPopupMenu* m, int x, int y) {
+    EXPECT_EQ(m, menu);
+    opened.push_back(std::to_string(x) + "," + std::to_string(y));
+  });
+  TProbe parent(nullptr);
+  parent.SetBounds(100, 100, 200, 200);
+  parent.SetPopupMenu(menu);
+  auto* child = new TProbe(&parent);
+  child->SetParent(&parent);
+  child->SetBounds(10, 10, 50, 50);
+
+  child->HandleMouseUp(mbRight, 0, 3, 4);  // the parent's menu, at the screen point
+  child->HandleMouseUp(mbLeft, 0, 3, 4);
+  bool handle = true;
+  child->OnContextPopup = [&](TObject*, TPoint at, bool& handled) {
+    opened.push_back("event " + std::to_string(at.X) + "," + std::to_string(at.Y));
+    handled = handle;
+  };
+  child->HandleMouseUp(mbRight, 0, 3, 4);  // handled: no menu
+  handle = false;
+  child->HandleMouseUp(mbRight, 0, 5, 6);
+  SetPopupMenuHandler(nullptr);
+  child->HandleMouseUp(mbRight, 0, 5, 6);  // no menu unit: nothing opens
+  EXPECT_EQ(opened, (std::vector<std::string>{"113,114", "event 3,4", "event 5,6", "115,116", "event 5,6"}));
+}
+
 // ---- Painting ------------------------------------------------------------------
 
 TEST(ControlPaint, RepaintDrawsAtOnceAndInvalidateWaitsForUpdate)
@@ -257,6 +296,19 @@ TEST(ControlPaint, DrawingOutsidePaintStaysUntilTheNextPaint)
   EXPECT_EQ(probe.ControlBitmap()->Canvas()->Pixels(10, 5), clBlack);
   probe.Repaint();
   EXPECT_EQ(probe.ControlBitmap()->Canvas()->Pixels(10, 5), clWhite);
+}
+
+TEST(ControlPaint, OpaqueControlsAreNotClearedBeforePaint)
+{
+  TProbe probe(nullptr);
+  probe.Repaint();
+  probe.Canvas()->SetPixels(20, 20, clLime);
+  probe.Repaint();
+  EXPECT_EQ(probe.ControlBitmap()->Canvas()->Pixels(20, 20), clWhite);
+  probe.Canvas()->SetPixels(20, 20, clLime);
+  probe.SetControlStyle(probe.ControlStyle() | csOpaque);
+  probe.Repaint();
+  EXPECT_EQ(probe.ControlBitmap()->Canvas()->Pixels(20, 20), clLime);
 }
 
 TEST(ControlPaint, BitmapFollowsTheSizeAndResizeFiresOnSizeChangesOnly)
