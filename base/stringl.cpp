@@ -11,10 +11,6 @@
 
 namespace vrk {
 
-using namespace std::string_view_literals;
-
-const TCharSet WordSeps("\0\n\r \"',#%()*+-./:;<=>[\\]{}"sv);
-
 namespace {
 
 // ---- UTF-8 and the fixed case tables ------------------------------------------------------
@@ -166,8 +162,37 @@ std::string TwoDigitExponentForm(long double x, int width) {
 constexpr int kMaxWidth = 1024;
 constexpr int kMaxDecimals = 60;
 
-std::array<std::uint8_t, 256> g_scramble{};
-std::array<std::uint8_t, 256> g_descramble{};
+struct ScrambleTables {
+  std::array<std::uint8_t, 256> forward{};
+  std::array<std::uint8_t, 256> inverse{};
+};
+
+void BuildScrambleTables(ScrambleTables& t, int seed) {
+  SetRandSeed(static_cast<std::uint32_t>(seed));
+  t.forward.fill(0);
+  t.inverse.fill(0);
+  for (int code = 1; code < 256; ++code) {
+    int v;
+    do v = 1 + Random(255);
+    while (t.inverse[v] != 0);
+    t.forward[code] = static_cast<std::uint8_t>(v);
+    t.inverse[v] = static_cast<std::uint8_t>(code);
+  }
+}
+
+// Built with a fixed seed on first use, whatever the order in which units
+// start; building them must not disturb the process-wide generator that the
+// application may already have seeded.
+ScrambleTables& Scrambler() {
+  static ScrambleTables tables = [] {
+    ScrambleTables t;
+    const std::uint32_t saved = RandSeed();
+    BuildScrambleTables(t, 0x5CA3B1E);
+    SetRandSeed(saved);
+    return t;
+  }();
+  return tables;
+}
 
 }  // namespace
 
@@ -902,40 +927,20 @@ int DetectNextTagInString(std::string_view s, int& pos1, int& pos2, TStringViewL
 
 // ---- Scrambling ----------------------------------------------------------------------------------------
 
-void InitScramble(int seed) {
-  SetRandSeed(static_cast<std::uint32_t>(seed));
-  g_scramble.fill(0);
-  g_descramble.fill(0);
-  for (int code = 1; code < 256; ++code) {
-    int v;
-    do v = 1 + Random(255);
-    while (g_descramble[v] != 0);
-    g_scramble[code] = static_cast<std::uint8_t>(v);
-    g_descramble[v] = static_cast<std::uint8_t>(code);
-  }
-}
+void InitScramble(int seed) { BuildScrambleTables(Scrambler(), seed); }
 
 std::string Scramble(std::string_view s) {
+  const auto& table = Scrambler().forward;
   std::string t(s);
-  for (char& c : t) c = static_cast<char>(g_scramble[static_cast<unsigned char>(c)]);
+  for (char& c : t) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return t;
 }
 
 std::string DeScramble(std::string_view s) {
+  const auto& table = Scrambler().inverse;
   std::string t(s);
-  for (char& c : t) c = static_cast<char>(g_descramble[static_cast<unsigned char>(c)]);
+  for (char& c : t) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return t;
 }
-
-namespace {
-// The tables exist from start-up; building them must not disturb the
-// process-wide generator that the application may already have seeded.
-const bool g_scrambleReady = [] {
-  const std::uint32_t saved = RandSeed();
-  InitScramble(0x5CA3B1E);
-  SetRandSeed(saved);
-  return true;
-}();
-}  // namespace
 
 }  // namespace vrk

@@ -8,7 +8,7 @@
 // for ASCII characters, which never occur inside a multi-byte character);
 // widths and lengths of text meant for display count characters.
 
-#include <bitset>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -28,18 +28,24 @@ public:
 // A set of single-byte characters.
 class TCharSet {
 public:
-  explicit TCharSet(std::string_view chars) {
-    for (char c : chars) bits_.set(static_cast<unsigned char>(c));
+  constexpr explicit TCharSet(std::string_view chars) {
+    for (char c : chars) {
+      const auto b = static_cast<unsigned char>(c);
+      words_[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
   }
-  bool Contains(char c) const { return bits_[static_cast<unsigned char>(c)]; }
+  constexpr bool Contains(char c) const {
+    const auto b = static_cast<unsigned char>(c);
+    return ((words_[b >> 6] >> (b & 63)) & 1) != 0;
+  }
 
 private:
-  std::bitset<256> bits_;
+  std::uint64_t words_[4] = {};
 };
 
 // Word separators of the word routines: NUL, LF, CR, blank, quotes, comma and
 // # % ( ) * + - . / : ; < = > [ \ ] { }
-extern const TCharSet WordSeps;
+inline constexpr TCharSet WordSeps{std::string_view("\0\n\r \"',#%()*+-./:;<=>[\\]{}", 26)};
 
 using TOpenStringArray = std::vector<std::string>;
 using TStringViewList = std::span<const std::string_view>;

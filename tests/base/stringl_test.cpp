@@ -285,6 +285,9 @@ TEST(StringRoutines, Case) {
 }
 
 TEST(StringRoutines, Words) {
+  for (char c : std::string("\0\n\r \"',#%()*+-./:;<=>[\\]{}", 26)) EXPECT_TRUE(WordSeps.Contains(c)) << int(c);
+  for (char c : std::string("aZ09_\t!?&|~@$^`\x80")) EXPECT_FALSE(WordSeps.Contains(c)) << int(c);
+
   struct Case {
     std::string s;
     int want;
