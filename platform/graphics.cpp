@@ -430,7 +430,11 @@ class Target {
 public:
   enum Kind { kMono, kIndex8, k555, k565, k888, k32 };
 
-  explicit Target(QImage& image) : image_(image)
+  // Writable access (detaches a shared image once).
+  explicit Target(QImage& image) : Target(static_cast<const QImage&>(image)) { bits_ = image.bits(); }
+
+  // Read-only access: Put must not be called.
+  explicit Target(const QImage& image)
   {
     switch (image.format()) {
     case QImage::Format_Mono: kind_ = kMono; mask_ = 1; break;
@@ -442,7 +446,7 @@ public:
     }
     if (kind_ == kMono || kind_ == kIndex8)
       table_ = image.colorTable();
-    bits_ = image.bits();
+    bits_ = const_cast<uchar*>(image.constBits());
     bpl_ = image.bytesPerLine();
     width_ = image.width();
     height_ = image.height();
@@ -541,7 +545,6 @@ private:
     return best;
   }
 
-  QImage& image_;
   Kind kind_ = k32;
   std::uint32_t mask_ = 0xFFFFFF;
   QList<QRgb> table_;
@@ -1354,7 +1357,7 @@ TColor TCanvas::Pixels(int x, int y) const
 {
   if (d_->image == nullptr || x < 0 || y < 0 || x >= d_->image->width() || y >= d_->image->height())
     return -1;
-  const Target t(*d_->image);
+  const Target t(static_cast<const QImage&>(*d_->image));
   return FromQRgb(t.Decode(t.Get(x, y)));
 }
 
@@ -1496,8 +1499,7 @@ void Blit(Painter& p, const TRect& dest, const QImage& srcImage, const TRect& sr
   const TRect area = p.Cut(nd);
   if (IsRectEmpty(area))
     return;
-  QImage srcCopy = srcImage;  // shares the data; detaches only if written
-  Target src(srcCopy);
+  const Target src(srcImage);
   Target& dst = p.T();
   const auto code = static_cast<std::uint8_t>((opt.mode >> 16) & 0xFF);
   const bool plainCopy = code == 0xCC;
@@ -1748,8 +1750,7 @@ QImage ConvertTo(const QImage& src, TPixelFormat format, QList<QRgb> table = {})
     out.setColorTable(table.isEmpty() ? DefaultPalette(format) : table);
   if (src.isNull())
     return out;
-  QImage in = src;
-  Target from(in);
+  const Target from(src);
   Target to(out);
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x)
@@ -1845,7 +1846,7 @@ void TBitmap::SetSize(int width, int height)
       t.Put(x, y, paper);
   if (!d_->image.isNull()) {
     const int w = std::min(width, Width()), h = std::min(height, Height());
-    Target old(d_->image);
+    const Target old(static_cast<const QImage&>(d_->image));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         t.Put(x, y, old.Get(x, y));
