@@ -410,6 +410,11 @@ TEST(TCanvas, TextExtentsGrowWithTextAndFont)
   EXPECT_GT(c.TextHeight("W"), one.cy);
   c.Font()->SetStyle(fsBold);
   EXPECT_GE(c.TextWidth("WWW"), c.TextExtent("WWW").cx);
+  // A positive height asks for the whole cell.
+  c.Font()->SetHeight(20);
+  EXPECT_NEAR(c.TextHeight("W"), 20, 1);
+  c.Font()->SetHeight(-20);
+  EXPECT_GT(c.TextHeight("W"), 21);
   // Unknown families draw in the fallback family, the same everywhere.
   c.Font()->SetStyle(0);
   const int fallback = c.TextWidth("Hello");
