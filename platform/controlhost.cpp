@@ -288,37 +288,14 @@ protected:
   void resizeEvent(QResizeEvent*) override { SyncBounds(); }
   void moveEvent(QMoveEvent*) override { SyncBounds(); }
 
-  void mousePressEvent(QMouseEvent* e) override
-  {
-    TMouseButton button;
-    if (!ButtonOf(e->button(), button))
-      return;
-    const QPoint p = e->position().toPoint();
-    Guard([&] { control_->HandleMouseDown(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
-  }
-
-  void mouseDoubleClickEvent(QMouseEvent* e) override
-  {
-    TMouseButton button;
-    if (!ButtonOf(e->button(), button))
-      return;
-    const QPoint p = e->position().toPoint();
-    Guard([&] { control_->HandleDblClick(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
-  }
+  void mousePressEvent(QMouseEvent* e) override { DeliverButton(*e, TButtonEvent::Down); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { DeliverButton(*e, TButtonEvent::DoubleClick); }
+  void mouseReleaseEvent(QMouseEvent* e) override { DeliverButton(*e, TButtonEvent::Up); }
 
   void mouseMoveEvent(QMouseEvent* e) override
   {
     const QPoint p = e->position().toPoint();
     Guard([&] { control_->HandleMouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
-  }
-
-  void mouseReleaseEvent(QMouseEvent* e) override
-  {
-    TMouseButton button;
-    if (!ButtonOf(e->button(), button))
-      return;
-    const QPoint p = e->position().toPoint();
-    Guard([&] { control_->HandleMouseUp(button, ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y()); });
   }
 
   void wheelEvent(QWheelEvent* e) override
@@ -417,6 +394,30 @@ private:
     } catch (...) {
       Application().HandleException(control_);
     }
+  }
+
+  enum class TButtonEvent { Down, DoubleClick, Up };
+
+  void DeliverButton(const QMouseEvent& e, TButtonEvent kind)
+  {
+    TMouseButton button = mbLeft;
+    if (!ButtonOf(e.button(), button))
+      return;
+    const QPoint p = e.position().toPoint();
+    const TShiftState shift = ShiftOf(e.modifiers(), e.buttons());
+    Guard([&] {
+      switch (kind) {
+      case TButtonEvent::Down:
+        control_->HandleMouseDown(button, shift, p.x(), p.y());
+        break;
+      case TButtonEvent::DoubleClick:
+        control_->HandleDblClick(button, shift, p.x(), p.y());
+        break;
+      case TButtonEvent::Up:
+        control_->HandleMouseUp(button, shift, p.x(), p.y());
+        break;
+      }
+    });
   }
 
   void SyncBounds()

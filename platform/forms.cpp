@@ -379,20 +379,24 @@ void TScreen::SetCursors(TCursor index, HCURSOR cursor)
     cursors_.erase(index);
 }
 
+namespace {
+QSize PrimaryScreenSize()
+{
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return {};
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().size() : QSize();
+}
+}  // namespace
+
 int TScreen::Width() const
 {
-  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                              ? QGuiApplication::primaryScreen()
-                              : nullptr;
-  return screen ? screen->geometry().width() : 0;
+  return PrimaryScreenSize().width();
 }
 
 int TScreen::Height() const
 {
-  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                              ? QGuiApplication::primaryScreen()
-                              : nullptr;
-  return screen ? screen->geometry().height() : 0;
+  return PrimaryScreenSize().height();
 }
 
 }  // namespace vrk
