@@ -106,7 +106,7 @@ std::uint32_t ReverseBits(std::uint32_t v, int bits) {
 
 // Entry h + j - first is e^{+i pi multiple j / 2h} for the half-spans
 // first <= h < end. Computed at extended precision, so every entry is
-// correct to the last bit instead of drifting along a recurrence.
+// accurate to its last bit instead of drifting along a recurrence.
 template <class T>
 std::vector<T> StageRoots(int first, int end, int multiple, T (*make)(double, double)) {
   std::vector<T> table(static_cast<std::size_t>(std::max(end - first, 0)));
