@@ -1841,9 +1841,10 @@ void TBitmap::SetSize(int width, int height)
   // New pixels take the canvas's brush colour; the old picture stays top left.
   Target t(fresh);
   const std::uint32_t paper = t.EncodeColor(d_->canvas.Brush()->Color());
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      t.Put(x, y, paper);
+  for (int x = 0; x < width; ++x)
+    t.Put(x, 0, paper);
+  for (int y = 1; y < height; ++y)
+    std::memcpy(fresh.scanLine(y), fresh.constScanLine(0), static_cast<std::size_t>(fresh.bytesPerLine()));
   if (!d_->image.isNull()) {
     const int w = std::min(width, Width()), h = std::min(height, Height());
     const Target old(static_cast<const QImage&>(d_->image));
