@@ -244,6 +244,8 @@ TEST(ControlHost, GeometryStaysInStep)
       lateWidget = w;
   ASSERT_TRUE(lateWidget);
   EXPECT_EQ(lateWidget->geometry(), QRect(30, 40, 20, 10));
+  const QPoint global = lateWidget->mapToGlobal(QPoint(2, 3));
+  EXPECT_EQ(late->ClientToScreen(Point(2, 3)), Point(global.x(), global.y()));
   const QImage shown = widget->grab().toImage();
   EXPECT_EQ(PixelAt(shown, 30, 40), Rgb(clBlue));  // the child's frame
   EXPECT_EQ(PixelAt(shown, 35, 45), Rgb(clWhite));
