@@ -56,8 +56,8 @@ bool BRandom(double p);
 // Angle of the point (x, y) in radians, in [0, 2 pi].
 double PolarAngle(double x, double y);
 
-// Angle in degrees as text: dfDeg "12.50°", dfDegMin "12°30'",
-// dfDegMinSec "12°30'00"", dfNumeric "12.50"; decimals apply to the last part.
+// Angle in degrees as text, the decimals applying to the last part shown:
+// dfDeg 12.50°, dfDegMin 12°30', dfDegMinSec 12°30'00", dfNumeric 12.50.
 std::string DegreeToStr(double angle, TDegreeFormat format, int decimals);
 
 }  // namespace vrk

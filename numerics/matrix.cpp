@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -50,6 +51,28 @@ auto CatchingNoMemory(const TComponent* component, F&& allocate)
 std::size_t CellCount(int columns, int rows)
 {
   return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+}
+
+// Column-major storage from oldColumns x oldRows to columns x rows, keeping
+// the overlapping block; on failure the old storage stays.
+template <typename T>
+void ResizeColumns(const TComponent* owner, std::vector<T>& data, int oldColumns, int oldRows,
+                   int columns, int rows)
+{
+  if (rows == oldRows) {
+    // Whole columns come or go at the end of the storage.
+    CatchingNoMemory(owner, [&] {
+      data.resize(CellCount(columns, rows), T{});
+      return 0;
+    });
+    return;
+  }
+  auto fresh = CatchingNoMemory(owner, [&] { return Zeros<T>(CellCount(columns, rows)); });
+  const auto keep = static_cast<std::size_t>(std::min(rows, oldRows));
+  for (int c = 0; c < std::min(columns, oldColumns); ++c)
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(CellCount(c, oldRows)), keep,
+                fresh.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows)));
+  data.swap(fresh);
 }
 
 // The block (loCol..hiCol) x (loRow..hiRow) of column-major storage with
@@ -111,20 +134,7 @@ bool TMatrix::Resize(int columns, int rows)
 {
   if (columns < 1 || rows < 1)
     return false;
-  if (rows == rows_) {
-    // Whole columns come or go at the end of the storage.
-    CatchingNoMemory(this, [&] {
-      data_.resize(CellCount(columns, rows), 0.0);
-      return 0;
-    });
-  } else if (columns != cols_ || rows != rows_) {
-    auto fresh = CatchingNoMemory(this, [&] { return Zeros<double>(CellCount(columns, rows)); });
-    const auto keep = static_cast<std::size_t>(std::min(rows, rows_));
-    for (int c = 0; c < std::min(columns, cols_); ++c)
-      std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows_)), keep,
-                  fresh.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows)));
-    data_.swap(fresh);
-  }
+  ResizeColumns(this, data_, cols_, rows_, columns, rows);
   cols_ = columns;
   rows_ = rows;
   Changed();
@@ -159,7 +169,9 @@ void TMatrix::Changed()
 void TMatrix::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const
 {
   ClampBlock(loCol, loRow, hiCol, hiRow);
-  double lo = static_cast<double>(uc_MaxReal);
+  // Starting from the infinities lets values beyond 1.7e38 count too; a
+  // block without any comparable value still reports the customary limits.
+  double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
   ForEachInBlock(data_.data(), rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
     if (x < lo)
@@ -167,6 +179,10 @@ void TMatrix::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, do
     if (x > hi)
       hi = x;
   });
+  if (lo > hi) {
+    lo = static_cast<double>(uc_MaxReal);
+    hi = -lo;
+  }
   min = lo;
   max = hi;
 }
@@ -374,13 +390,7 @@ bool TIntMatrix::Resize(int columns, int rows)
   if (sparse_) {
     ResizeSparse(columns, rows);
   } else {
-    auto fresh =
-        CatchingNoMemory(this, [&] { return Zeros<std::int32_t>(CellCount(columns, rows)); });
-    const auto keep = static_cast<std::size_t>(std::min(rows, rows_));
-    for (int c = 0; c < std::min(columns, cols_); ++c)
-      std::copy_n(dense_.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows_)), keep,
-                  fresh.begin() + static_cast<std::ptrdiff_t>(CellCount(c, rows)));
-    dense_.swap(fresh);
+    ResizeColumns(this, dense_, cols_, rows_, columns, rows);
   }
   cols_ = columns;
   rows_ = rows;
@@ -394,26 +404,35 @@ void TIntMatrix::ResizeSparse(int columns, int rows)
                 [&](const Triple& t) { return t.column > columns || t.row > rows; });
   boxLoCol_ = boxLoRow_ = 0;
   boxHiCol_ = boxHiRow_ = -1;
-  for (const Triple& t : triples_) {
-    if (boxHiCol_ < 0) {
-      boxLoCol_ = boxHiCol_ = t.column;
-      boxLoRow_ = boxHiRow_ = t.row;
-    }
-    boxLoCol_ = std::min(boxLoCol_, t.column);
-    boxHiCol_ = std::max(boxHiCol_, t.column);
-    boxLoRow_ = std::min(boxLoRow_, t.row);
-    boxHiRow_ = std::max(boxHiRow_, t.row);
-  }
+  for (const Triple& t : triples_)
+    WidenBox(t.column, t.row);
 }
 
-namespace {
-
-bool Precedes(int column1, int row1, int column2, int row2)
+void TIntMatrix::WidenBox(int column, int row)
 {
-  return column1 < column2 || (column1 == column2 && row1 < row2);
+  if (boxHiCol_ < 0) {
+    boxLoCol_ = boxHiCol_ = column;
+    boxLoRow_ = boxHiRow_ = row;
+    return;
+  }
+  boxLoCol_ = std::min(boxLoCol_, column);
+  boxHiCol_ = std::max(boxHiCol_, column);
+  boxLoRow_ = std::min(boxLoRow_, row);
+  boxHiRow_ = std::max(boxHiRow_, row);
 }
 
-}  // namespace
+std::size_t TIntMatrix::SparseSearch(int column, int row) const
+{
+  const auto at = std::partition_point(triples_.begin(), triples_.end(), [&](const Triple& t) {
+    return t.column < column || (t.column == column && t.row < row);
+  });
+  return static_cast<std::size_t>(at - triples_.begin());
+}
+
+bool TIntMatrix::SparseHolds(std::size_t at, int column, int row) const
+{
+  return at < triples_.size() && triples_[at].column == column && triples_[at].row == row;
+}
 
 std::int32_t TIntMatrix::GetVal(int column, int row) const
 {
@@ -424,13 +443,8 @@ std::int32_t TIntMatrix::GetVal(int column, int row) const
   }
   if (column < boxLoCol_ || column > boxHiCol_ || row < boxLoRow_ || row > boxHiRow_)
     return 0;
-  const auto at = std::lower_bound(triples_.begin(), triples_.end(), 0,
-                                   [&](const Triple& t, int) {
-                                     return Precedes(t.column, t.row, column, row);
-                                   });
-  if (at == triples_.end() || at->column != column || at->row != row)
-    return 0;
-  return at->value;
+  const std::size_t at = SparseSearch(column, row);
+  return SparseHolds(at, column, row) ? triples_[at].value : 0;
 }
 
 void TIntMatrix::SetVal(int column, int row, std::int32_t value)
@@ -449,23 +463,16 @@ void TIntMatrix::SetVal(int column, int row, std::int32_t value)
 
 void TIntMatrix::StoreSparse(int column, int row, std::int32_t value)
 {
-  const auto at = std::lower_bound(triples_.begin(), triples_.end(), 0,
-                                   [&](const Triple& t, int) {
-                                     return Precedes(t.column, t.row, column, row);
-                                   });
-  if (at != triples_.end() && at->column == column && at->row == row) {
-    at->value = value;
+  const std::size_t at = SparseSearch(column, row);
+  if (SparseHolds(at, column, row)) {
+    triples_[at].value = value;
     return;
   }
-  CatchingNoMemory(this, [&] { return triples_.insert(at, Triple{column, row, value}); });
-  if (boxHiCol_ < 0) {
-    boxLoCol_ = boxHiCol_ = column;
-    boxLoRow_ = boxHiRow_ = row;
-  }
-  boxLoCol_ = std::min(boxLoCol_, column);
-  boxHiCol_ = std::max(boxHiCol_, column);
-  boxLoRow_ = std::min(boxLoRow_, row);
-  boxHiRow_ = std::max(boxHiRow_, row);
+  CatchingNoMemory(this, [&] {
+    return triples_.insert(triples_.begin() + static_cast<std::ptrdiff_t>(at),
+                           Triple{column, row, value});
+  });
+  WidenBox(column, row);
   // Grows to hold the cell; a write never shrinks the matrix.
   cols_ = std::max(cols_, boxHiCol_);
   rows_ = std::max(rows_, boxHiRow_);

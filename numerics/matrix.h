@@ -55,6 +55,7 @@ public:
   void Fill(double value);
   void Changed();
 
+  // 1.7e38 and -1.7e38 when the block holds no comparable value.
   void MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
   // Sample variance; exactly 1.0 for blocks of one or two elements.
   void MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
@@ -129,8 +130,12 @@ private:
   };
 
   void Changed();
+  // Position of the first triple not before (column, row).
+  std::size_t SparseSearch(int column, int row) const;
+  bool SparseHolds(std::size_t at, int column, int row) const;
   void StoreSparse(int column, int row, std::int32_t value);
   void ResizeSparse(int columns, int rows);
+  void WidenBox(int column, int row);
 
   bool sparse_;
   int cols_ = 1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -130,14 +131,30 @@ TEST(Matrix, MinMaxScansTheClampedOrderedBlock)
   EXPECT_EQ(max, 13);
 }
 
-TEST(Matrix, MinMaxStartsAtTheLargestRealOfTheOldType)
+TEST(Matrix, MinMaxBeyondTheCustomaryLimits)
 {
-  TMatrix m(nullptr);
-  m.SetVal(1, 1, 1e300);
-  double min = 0, max = 0;
-  m.MinMax(1, 1, 1, 1, min, max);
-  EXPECT_EQ(min, 1.7e38);
-  EXPECT_EQ(max, 1e300);
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    double min, max;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"above 1.7e38", {1e300, 2e300}, 1e300, 2e300},
+      {"below -1.7e38", {-1e300, -2e300}, -2e300, -1e300},
+      {"missing values are passed over", {nan, 3, nan}, 3, 3},
+      {"nothing comparable", {nan, nan}, 1.7e38, -1.7e38},
+  };
+  for (const auto& c : cases) {
+    TMatrix m(nullptr);
+    m.Resize(1, static_cast<int>(c.values.size()));
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      m.SetVal(1, static_cast<int>(i) + 1, c.values[i]);
+    double min = 0, max = 0;
+    m.MinMax(1, 1, 1, m.NrOfRows(), min, max);
+    EXPECT_EQ(min, c.min) << c.name;
+    EXPECT_EQ(max, c.max) << c.name;
+  }
 }
 
 TEST(Matrix, MeanVar)
