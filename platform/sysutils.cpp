@@ -98,9 +98,11 @@ std::string StrReal(long double x, int width, int decimals)
     return PadLeft(x > 0 ? "+Inf" : "-Inf", width);
   if (decimals < 0 || std::fabs(x) >= 1e36L)
     return ExponentForm(x, width);
-  char buf[128];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-  return PadLeft(std::string(buf, res.ptr), width);
+  // Below 1e36 the integer part has at most 37 digits; the rest is sign, point and decimals.
+  std::string buf(static_cast<std::size_t>(decimals) + 48, '\0');
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
+  buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
+  return PadLeft(std::move(buf), width);
 }
 
 std::string FloatToStr(double x)

@@ -16,7 +16,7 @@ struct RealCase {
   long double x;
   int width;
   int decimals;
-  const char* text;
+  std::string text;
 };
 
 TEST(StrReal, FixedAndExponentForms)
@@ -31,6 +31,7 @@ TEST(StrReal, FixedAndExponentForms)
       {"exponent negative", -0.00125L, 12, -1, "-1.250E-0003"},
       {"exponent at least two digits", 5.0L, 0, -1, " 5.0E+0000"},
       {"huge fixed goes exponent", 1e40L, 12, 2, " 1.000E+0040"},
+      {"many decimals", 1267650600228229401496703205376.0L, 0, 100, "1267650600228229401496703205376." + std::string(100, '0')},
       {"nan", std::numeric_limits<long double>::quiet_NaN(), 5, 2, "  Nan"},
       {"plus infinity", std::numeric_limits<long double>::infinity(), 0, 2, "+Inf"},
       {"minus infinity", -std::numeric_limits<long double>::infinity(), 0, -1, "-Inf"},
