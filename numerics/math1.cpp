@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <numbers>
+#include <type_traits>
 
 #include "base/univconst.h"
 #include "platform/sysutils.h"
@@ -20,9 +20,8 @@ constexpr double kPi = std::numbers::pi;
 bool gaussHasReserve = false;
 double gaussReserve = 0;
 
-// Seeds of the unit's own generator. Drawing them at start-up advances the
-// platform generator by three values, which programs replaying a seeded
-// sequence from start-up expect.
+// Seeds of the unit's own generator, drawn from the platform's generator at
+// start-up, which therefore has advanced by three values when a program starts.
 std::int64_t unitSeeds[3];
 
 struct UnitStart {
@@ -77,7 +76,7 @@ void CalcTickSpacing(long double a, long double b, int n, long double& first, lo
     first = FirstTickAtOrBeyond(a, step, dir);
     return;
   }
-  long double g = std::log10(span / std::abs(n));
+  long double g = std::log10(span / std::fabs(static_cast<long double>(n)));
   long double h = g - std::trunc(g);
   if (std::fabs(h) < 1e-10L || std::fabs(h) > 0.9999999999L) {
     h = 0;

@@ -451,6 +451,35 @@ TEST(IntMatrix, DenseResize)
   EXPECT_EQ(m.GetVal(1, 1), 11);
 }
 
+TEST(IntMatrix, ResizeKeepsTheOverlappingBlockInBothModes)
+{
+  struct Case {
+    int columns, rows;
+  };
+  const Case cases[] = {{3, 3}, {2, 2}, {1, 4}, {4, 1}, {2, 5}, {5, 2}, {1, 1}};
+  for (bool sparse : {false, true}) {
+    for (const auto& c : cases) {
+      TIntMatrix m(nullptr, sparse);
+      m.Resize(2, 3);
+      for (int col = 1; col <= 2; ++col)
+        for (int row = 1; row <= 3; ++row)
+          m.SetVal(col, row, 10 * col + row);
+      int changes = 0;
+      m.OnChange = [&](TObject*) { ++changes; };
+      EXPECT_TRUE(m.Resize(c.columns, c.rows));
+      EXPECT_EQ(changes, 1);
+      ASSERT_EQ(m.NrOfColumns(), c.columns);
+      ASSERT_EQ(m.NrOfRows(), c.rows);
+      for (int col = 1; col <= 6; ++col)
+        for (int row = 1; row <= 6; ++row) {
+          const bool kept = col <= std::min(2, c.columns) && row <= std::min(3, c.rows);
+          EXPECT_EQ(m.GetVal(col, row), kept ? 10 * col + row : 0)
+              << (sparse ? "sparse " : "dense ") << c.columns << "x" << c.rows;
+        }
+    }
+  }
+}
+
 TEST(IntMatrix, OutOfRangeReadsZeroAndDropsWritesSilently)
 {
   for (bool sparse : {false, true}) {
