@@ -204,9 +204,21 @@ public:
 
   void VisibleChanged() override
   {
-    // A widget of its own is shown by whoever made it; hiding the control hides it.
-    if (control_ && (child_ || !control_->Visible()))
+    if (!control_)
+      return;
+    if (child_) {
       setVisible(control_->Visible());
+      return;
+    }
+    // A widget of its own is shown by whoever made it; the control shows it
+    // again only after hiding it.
+    if (!control_->Visible() && isVisible()) {
+      hide();
+      hiddenByControl_ = true;
+    } else if (control_->Visible() && hiddenByControl_) {
+      show();
+      hiddenByControl_ = false;
+    }
   }
 
   void EnabledChanged() override { update(); }
@@ -433,6 +445,7 @@ private:
   TControl* control_;
   bool child_;
   bool syncing_ = false;
+  bool hiddenByControl_ = false;
 };
 
 }  // namespace

@@ -645,7 +645,9 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
-  // The widget goes first so that no Qt event reaches a half-destroyed tree.
+  // No focus change may call back into this control while it goes, and the
+  // widget goes first so that no Qt event reaches a half-destroyed tree.
+  ForgetFocusWithin(this);
   DetachHost();
   while (!controls_.empty())
     delete controls_.back();

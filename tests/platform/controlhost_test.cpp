@@ -233,6 +233,12 @@ TEST(ControlHost, GeometryStaysInStep)
 
   form.SetBounds(0, 0, 120, 80);  // from the control: the widget follows
   EXPECT_EQ(widget->size(), QSize(120, 80));
+  form.Hide();
+  EXPECT_FALSE(widget->isVisible());
+  form.Show();
+  EXPECT_TRUE(widget->isVisible());
+  top->Hide();
+  EXPECT_TRUE(topWidget->isHidden());
 
   // Children added later get widgets; removed ones lose them.
   auto* late = new TPainter(&form);
@@ -303,6 +309,28 @@ TEST(ControlHost, EitherSideMayGoFirst)
   child->Invalidate();
   EXPECT_EQ(kept.HostLink(), nullptr);
   EXPECT_EQ(child->HostLink(), nullptr);
+
+  // The focused control goes: nothing calls back into it on the way out.
+  TPainter form(nullptr);
+  auto* focused = new TPainter(&form);
+  auto* other = new TPainter(&form);
+  for (TPainter* p : {focused, other}) {
+    p->SetParent(&form);
+    p->SetTabStop(true);
+  }
+  std::unique_ptr<QWidget> formWidget(CreateHostWidget(&form));
+  formWidget->show();
+  formWidget->activateWindow();
+  QApplication::processEvents();
+  focused->SetFocus();
+  int exits = 0;
+  focused->OnExit = [&](TObject*) { ++exits; };
+  delete focused;
+  EXPECT_EQ(exits, 0);
+  // Qt may hand its focus to the next widget; the tree follows or has none.
+  EXPECT_TRUE(form.FocusedControl() == nullptr || form.FocusedControl() == other);
+  other->SetFocus();
+  EXPECT_TRUE(other->Focused());
 
   // A handler that frees its own control: the widget goes once the event is over.
   auto* doomed = new TPainter(nullptr);
