@@ -493,8 +493,27 @@ void FindNearestNeighbors(int k, const TMatrix& data, int firstRow, int lastRow,
   // insertion behind them never moves them, so k places suffice.
   std::vector<double> best(k, kMaxReal);
   std::vector<std::int32_t> bestRows(k, 0);
+  std::vector<double> q(query.NrOfElem());
+  for (std::size_t j = 0; j < q.size(); ++j)
+    q[j] = query.GetVal(static_cast<int>(j) + 1);
   for (int r = firstRow; r <= lastRow; ++r) {
-    const double d = distance ? distance(r) : EuclidDistance(data, query, r);
+    double d = 0;
+    if (distance) {
+      d = distance(r);
+    } else {
+      // The sum of EuclidDistance, in its order. A sum clearly above the
+      // square of the last kept distance cannot round to a root that ranks,
+      // so most rows are passed over without a square root.
+      double s = 0;
+      for (std::size_t j = 0; j < q.size(); ++j) {
+        const double e = data.GetVal(static_cast<int>(j) + 1, r) - q[j];
+        s += e * e;
+      }
+      const double last = best[k - 1];
+      if (s > last * last * (1 + 1e-14))
+        continue;
+      d = std::sqrt(s);
+    }
     if (!(d <= best[k - 1]))
       continue;
     const int p = SortIntoArray(best, d, true, true);
