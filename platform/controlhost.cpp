@@ -194,7 +194,7 @@ public:
   {
     if (syncing_ || !control_)
       return;
-    TFlagGuard guard(syncing_);
+    TFlagScope syncing(syncing_);
     if (child_)
       setGeometry(control_->Left(), control_->Top(), control_->Width(), control_->Height());
     else
@@ -382,17 +382,6 @@ protected:
   }
 
 private:
-  class TFlagGuard {
-  public:
-    explicit TFlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagGuard() { flag_ = false; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-  private:
-    bool& flag_;
-  };
-
   // Runs a call into the control; an exception goes to the application's
   // report and the program goes on.
   template <class F>
@@ -436,7 +425,7 @@ private:
   {
     if (syncing_ || !control_)
       return;
-    TFlagGuard guard(syncing_);
+    TFlagScope syncing(syncing_);
     const int left = child_ ? x() : control_->Left();
     const int top = child_ ? y() : control_->Top();
     Guard([&] { control_->SetBounds(left, top, width(), height()); });

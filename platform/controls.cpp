@@ -171,18 +171,6 @@ TPopupMenuHandler& PopupMenuHandler()
   return handler;
 }
 
-// Clears a flag when a scope ends, also by an exception.
-class TFlagScope {
-public:
-  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TFlagScope() { flag_ = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-  bool& flag_;
-};
-
 bool IsWithin(const TControl* control, const TControl* ancestor)
 {
   for (const TControl* c = control; c; c = c->Parent())

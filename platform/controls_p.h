@@ -28,6 +28,18 @@ public:
   virtual TPoint GlobalOrigin() const = 0;
 };
 
+// Sets a flag for a scope and clears it at the end, also by an exception.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& flag_;
+};
+
 // The Qt cursor for a TCursor: the suite's own images for the common ones,
 // Qt's shapes for the rest, Screen().Cursors for positive slots.
 QCursor ToQCursor(TCursor cursor);
