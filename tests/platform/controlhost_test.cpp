@@ -210,6 +210,34 @@ TEST(ControlHost, TabMovesTheFocusThroughTheControlTree)
   EXPECT_EQ(first->log, std::vector<std::string>{"key 9 0"});  // no character for a Tab that moved on
 }
 
+TEST(ControlHost, FocusFollowsBetweenQtAndTheControlTree)
+{
+  TPainter form(nullptr);
+  auto* first = new TPainter(&form);
+  auto* second = new TPainter(&form);
+  std::vector<std::string> log;
+  for (TPainter* p : {first, second}) {
+    p->SetParent(&form);
+    p->OnEnter = [&log, p, first](TObject*) { log.push_back(p == first ? "enter first" : "enter second"); };
+  }
+  std::unique_ptr<QWidget> widget(CreateHostWidget(&form));
+  widget->show();
+  widget->activateWindow();
+  QApplication::processEvents();
+  QWidget* firstWidget = nullptr;
+  QWidget* secondWidget = nullptr;
+  for (QWidget* w : widget->findChildren<QWidget*>())
+    (HostedControl(w) == first ? firstWidget : secondWidget) = w;
+
+  first->SetFocus();  // the tree moves Qt's focus
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), firstWidget);
+  secondWidget->setFocus(Qt::OtherFocusReason);  // Qt moves the tree's focus
+  QApplication::processEvents();
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(log, (std::vector<std::string>{"enter first", "enter second"}));
+}
+
 TEST(ControlHost, GeometryStaysInStep)
 {
   TPainter form(nullptr);
