@@ -267,7 +267,9 @@ public:
   // The second press of a double click: DblClick (left button), then
   // MouseDown with ssDouble.
   void HandleDblClick(TMouseButton button, TShiftState shift, int x, int y);
-  // Unhandled wheel turns go on to the parent. True when someone handled it.
+  // Unhandled wheel turns go on to the parent; true when someone handled
+  // one. OnMouseWheel gets the position in screen pixels, as the platform
+  // gives it.
   bool HandleMouseWheel(TShiftState shift, int wheelDelta, int x, int y);
   void HandleMouseEnter();
   void HandleMouseLeave();
