@@ -4,6 +4,7 @@
 // three-dimensional matrix indexed column, row, layer; all one-based.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -43,6 +43,7 @@ TEST(CalcTickSpacing, NiceStepsAndFirstTicks)
       {"unit step descending", 10, 0, 0, 10, -1, 5},
       {"unit step descending from a fraction", 10.5L, 0, 0, 10, -1, 1},
       {"empty range", 3, 3, 4, 3, 0, 1},
+      {"negative interval count taken by its size", 0, 10, -5, 0, 1, 5},
   };
   for (const auto& c : cases) {
     long double first = -99, step = -99;
