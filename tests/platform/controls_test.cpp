@@ -463,6 +463,32 @@ TEST(ControlAlign, HiddenChildrenGiveUpTheirPlaceAndOrderFollowsPosition)
   EXPECT_EQ(client->BoundsRect(), Bounds(0, 30, 100, 70));
 }
 
+TEST(ControlAlign, NestedAndMovedChildrenFollow)
+{
+  TProbe form(nullptr);
+  form.SetBounds(0, 0, 200, 100);
+  auto* panel = new TProbe(&form);
+  panel->SetWidth(50);
+  panel->SetAlign(alLeft);
+  panel->SetParent(&form);
+  auto* inner = new TBox(&form);
+  inner->SetAlign(alClient);
+  inner->SetParent(panel);
+  EXPECT_EQ(inner->BoundsRect(), Bounds(0, 0, 50, 100));
+  form.SetHeight(150);
+  EXPECT_EQ(inner->BoundsRect(), Bounds(0, 0, 50, 150));
+
+  // Moving the aligned child to the form gives the panel's place back.
+  auto* rest = new TBox(&form);
+  rest->SetAlign(alClient);
+  rest->SetParent(&form);
+  EXPECT_EQ(rest->BoundsRect(), Bounds(50, 0, 150, 150));
+  panel->SetParent(nullptr);
+  EXPECT_EQ(rest->BoundsRect(), Bounds(0, 0, 200, 150));
+  EXPECT_EQ(form.ControlCount(), 1);
+  delete panel;
+}
+
 // ---- Focus and keys --------------------------------------------------------------
 
 namespace {
