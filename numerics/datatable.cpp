@@ -1,0 +1,912 @@
+#include "numerics/datatable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "base/filesys.h"
+#include "base/stringl.h"
+#include "numerics/math1.h"
+#include "platform/fileutils.h"
+#include "platform/sysutils.h"
+
+namespace vrk {
+
+namespace {
+
+constexpr int kNameChars = 50;
+constexpr int kLabelChars = 10;
+constexpr int kLabelCount = 25;
+constexpr TMScaleType kNominal = 1;
+constexpr TMScaleType kOrdinal = 2;
+constexpr TMScaleType kInterval = 3;
+constexpr TMScaleType kRatio = 4;
+constexpr std::uint8_t kNotANumber = csMissing | csUndefined;
+constexpr double kMinMaxStart = 1.7e38;
+constexpr std::string_view kEmptyName = "(.;#;.)";
+
+std::string DefaultColName(int column)
+{
+  return "C-" + std::to_string(column);
+}
+
+std::string DefaultRowName(int row)
+{
+  return "R-" + std::to_string(row);
+}
+
+std::string CutName(const std::string& name)
+{
+  return Utf8Copy(name, 1, kNameChars);
+}
+
+struct ColumnScale {
+  TMScaleType type = kInterval;
+  std::vector<std::string> labels;  // empty, or kLabelCount entries
+};
+
+// The k-th smallest of sorted values with the (n + 1) p positions of the
+// quartiles, interpolated linearly.
+double Interpolated(const std::vector<double>& sorted, double p)
+{
+  const auto n = static_cast<double>(sorted.size());
+  const double position = (n + 1) * p;
+  auto k = static_cast<std::size_t>(std::floor(position));
+  double f = position - std::floor(position);
+  if (k == 0) {
+    k = 1;
+    f = 0;
+  }
+  if (k >= sorted.size())
+    return sorted.back();
+  return sorted[k - 1] + (sorted[k] - sorted[k - 1]) * f;
+}
+
+}  // namespace
+
+// ---- Contents ---------------------------------------------------------------------------
+
+struct TDataTable::Contents {
+  int cols = 1;
+  int rows = 1;
+  std::vector<std::uint8_t> states;  // column after column, as the matrix
+  std::vector<std::string> colNames;
+  std::vector<std::string> rowNames;
+  std::vector<std::uint8_t> colAttrib;
+  std::vector<std::uint8_t> rowAttrib;
+  std::vector<ColumnScale> scales;
+
+  // Defaults for a table of this size.
+  Contents(int columns, int rowCount) : cols(columns), rows(rowCount)
+  {
+    states.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
+    colNames.reserve(static_cast<std::size_t>(cols));
+    for (int c = 1; c <= cols; ++c)
+      colNames.push_back(DefaultColName(c));
+    rowNames.reserve(static_cast<std::size_t>(rows));
+    for (int r = 1; r <= rows; ++r)
+      rowNames.push_back(DefaultRowName(r));
+    colAttrib.assign(static_cast<std::size_t>(cols), 0);
+    rowAttrib.assign(static_cast<std::size_t>(rows), 0);
+    scales.assign(static_cast<std::size_t>(cols), ColumnScale{});
+  }
+
+  std::size_t Cell(int column, int row) const
+  {
+    return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(rows) +
+           static_cast<std::size_t>(row - 1);
+  }
+
+  // Contents of the new size where new column c comes from old column
+  // colFrom[c - 1] (0: a new column with defaults), rows likewise.
+  static Contents Remapped(const Contents& old, const std::vector<int>& colFrom,
+                           const std::vector<int>& rowFrom)
+  {
+    Contents fresh(static_cast<int>(colFrom.size()), static_cast<int>(rowFrom.size()));
+    for (int c = 1; c <= fresh.cols; ++c) {
+      const int oc = colFrom[static_cast<std::size_t>(c - 1)];
+      if (oc == 0)
+        continue;
+      fresh.colNames[static_cast<std::size_t>(c - 1)] = old.colNames[static_cast<std::size_t>(oc - 1)];
+      fresh.colAttrib[static_cast<std::size_t>(c - 1)] = old.colAttrib[static_cast<std::size_t>(oc - 1)];
+      fresh.scales[static_cast<std::size_t>(c - 1)] = old.scales[static_cast<std::size_t>(oc - 1)];
+      for (int r = 1; r <= fresh.rows; ++r) {
+        const int orow = rowFrom[static_cast<std::size_t>(r - 1)];
+        if (orow != 0)
+          fresh.states[fresh.Cell(c, r)] = old.states[old.Cell(oc, orow)];
+      }
+    }
+    for (int r = 1; r <= fresh.rows; ++r) {
+      const int orow = rowFrom[static_cast<std::size_t>(r - 1)];
+      if (orow == 0)
+        continue;
+      fresh.rowNames[static_cast<std::size_t>(r - 1)] = old.rowNames[static_cast<std::size_t>(orow - 1)];
+      fresh.rowAttrib[static_cast<std::size_t>(r - 1)] = old.rowAttrib[static_cast<std::size_t>(orow - 1)];
+    }
+    return fresh;
+  }
+};
+
+// ---- Construction and hooks ----------------------------------------------------------------
+
+TDataTable::TDataTable(TComponent* owner) : TComponent(owner)
+{
+  try {
+    matrix_ = std::make_unique<TMatrix>(nullptr);
+    data_ = std::make_unique<Contents>(1, 1);
+  } catch (const std::bad_alloc&) {
+    matrix_.reset();
+    throw EVRKDataTableError("Component \"" + Name() + "\": failed to initialize (out of memory)");
+  } catch (const EVRKMatrixError&) {
+    matrix_.reset();
+    throw EVRKDataTableError("Component \"" + Name() + "\": failed to initialize (out of memory)");
+  }
+  HookMatrix();
+}
+
+TDataTable::~TDataTable() = default;
+
+void TDataTable::HookMatrix()
+{
+  matrix_->OnChange = [this](TObject*) { Changed(); };
+  matrix_->OnSortExchange = [this](TObject*, std::uint8_t exchgWhat, int index1, int index2,
+                                   int first, int last) {
+    MatrixExchanged(exchgWhat, index1, index2, first, last);
+  };
+}
+
+namespace {
+
+// Keeps the matrix quiet while the table rearranges it; the hooks come back
+// on every way out.
+class MatrixHooksOff {
+public:
+  MatrixHooksOff(TMatrix& matrix, std::function<void()> rehook)
+      : matrix_(matrix), rehook_(std::move(rehook))
+  {
+    matrix_.OnChange = nullptr;
+    matrix_.OnSortExchange = nullptr;
+  }
+  ~MatrixHooksOff() { rehook_(); }
+  MatrixHooksOff(const MatrixHooksOff&) = delete;
+  MatrixHooksOff& operator=(const MatrixHooksOff&) = delete;
+
+private:
+  TMatrix& matrix_;
+  std::function<void()> rehook_;
+};
+
+}  // namespace
+
+void TDataTable::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+void TDataTable::FireResize(int oldColumns, int oldRows)
+{
+  if (OnResize)
+    OnResize(this, oldColumns, oldRows, cols_, rows_);
+}
+
+void TDataTable::NoMemory() const
+{
+  throw EVRKDataTableError("Component \"" + Name() + "\": not enough memory on heap");
+}
+
+void TDataTable::MatrixExchanged(std::uint8_t exchgWhat, int index1, int index2, int first,
+                                 int last)
+{
+  std::vector<std::uint8_t>& states = data_->states;
+  if (exchgWhat == 1) {
+    if (index1 >= 1 && index1 <= cols_ && index2 >= 1 && index2 <= cols_)
+      for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
+        std::swap(states[Cell(index1, r)], states[Cell(index2, r)]);
+  } else if (index1 >= 1 && index1 <= rows_ && index2 >= 1 && index2 <= rows_) {
+    for (int c = std::max(first, 1); c <= std::min(last, cols_); ++c)
+      std::swap(states[Cell(c, index1)], states[Cell(c, index2)]);
+  }
+  if (OnSortExchange)
+    OnSortExchange(this, exchgWhat, index1, index2, first, last);
+}
+
+// ---- Size ------------------------------------------------------------------------------
+
+void TDataTable::Rebuild(int columns, int rows, int columnAt, int columnCount, int rowAt,
+                         int rowCount)
+{
+  // New index i comes from old index i, except around an inserted (count 1)
+  // or removed (count -1) column or row at the given position.
+  auto origins = [](int newCount, int oldCount, int at, int count) {
+    std::vector<int> from(static_cast<std::size_t>(newCount));
+    for (int i = 1; i <= newCount; ++i) {
+      int o = i;
+      if (count > 0 && i >= at)
+        o = i == at ? 0 : i - 1;
+      else if (count < 0 && i >= at)
+        o = i + 1;
+      from[static_cast<std::size_t>(i - 1)] = o <= oldCount ? o : 0;
+    }
+    return from;
+  };
+  try {
+    const auto colFrom = origins(columns, cols_, columnAt, columnCount);
+    const auto rowFrom = origins(rows, rows_, rowAt, rowCount);
+    auto fresh = std::make_unique<Contents>(Contents::Remapped(*data_, colFrom, rowFrom));
+    MatrixHooksOff quiet(*matrix_, [this] { HookMatrix(); });
+    if (columnCount == 0 && rowCount == 0) {
+      matrix_->Resize(columns, rows);  // keeps the overlapping block
+    } else {
+      TMatrix moved(nullptr);
+      moved.Resize(columns, rows);
+      for (int c = 1; c <= columns; ++c) {
+        const int oc = colFrom[static_cast<std::size_t>(c - 1)];
+        for (int r = 1; oc != 0 && r <= rows; ++r) {
+          const int orow = rowFrom[static_cast<std::size_t>(r - 1)];
+          if (orow != 0)
+            moved.SetVal(c, r, matrix_->GetVal(oc, orow));
+        }
+      }
+      matrix_->Clone(&moved);
+    }
+    data_ = std::move(fresh);
+    cols_ = columns;
+    rows_ = rows;
+  } catch (const std::bad_alloc&) {
+    NoMemory();
+  } catch (const std::length_error&) {
+    NoMemory();
+  } catch (const EVRKMatrixError&) {
+    NoMemory();
+  }
+}
+
+void TDataTable::Resize(int columns, int rows)
+{
+  if (columns < 1 || rows < 1 || (columns == cols_ && rows == rows_))
+    return;
+  const int oldColumns = cols_;
+  const int oldRows = rows_;
+  Rebuild(columns, rows, 0, 0, 0, 0);
+  FireResize(oldColumns, oldRows);
+}
+
+void TDataTable::SetNrOfColumns(int columns)
+{
+  Resize(columns, rows_);
+}
+
+void TDataTable::SetNrOfRows(int rows)
+{
+  Resize(cols_, rows);
+}
+
+void TDataTable::InsertRow(int index)
+{
+  if (index < 1 || index > rows_ + 1)
+    return;
+  const int oldRows = rows_;
+  Rebuild(cols_, rows_ + 1, 0, 0, index, 1);
+  FireResize(cols_, oldRows);
+  Changed();
+}
+
+void TDataTable::InsertColumn(int index)
+{
+  if (index < 1 || index > cols_ + 1)
+    return;
+  const int oldColumns = cols_;
+  Rebuild(cols_ + 1, rows_, index, 1, 0, 0);
+  FireResize(oldColumns, rows_);
+  Changed();
+}
+
+void TDataTable::RemoveRow(int index)
+{
+  if (rows_ < 2 || index < 1 || index > rows_)
+    return;
+  const int oldRows = rows_;
+  Rebuild(cols_, rows_ - 1, 0, 0, index, -1);
+  FireResize(cols_, oldRows);
+  Changed();
+}
+
+void TDataTable::RemoveColumn(int index)
+{
+  if (cols_ < 2 || index < 1 || index > cols_)
+    return;
+  const int oldColumns = cols_;
+  Rebuild(cols_ - 1, rows_, index, -1, 0, 0);
+  FireResize(oldColumns, rows_);
+  Changed();
+}
+
+void TDataTable::Clear()
+{
+  try {
+    auto fresh = std::make_unique<Contents>(cols_, rows_);
+    {
+      MatrixHooksOff quiet(*matrix_, [this] { HookMatrix(); });
+      matrix_->Fill(0);
+    }
+    data_ = std::move(fresh);
+  } catch (const std::bad_alloc&) {
+    NoMemory();
+  }
+  Changed();
+}
+
+// ---- Cells ---------------------------------------------------------------------------------
+
+bool TDataTable::Contains(int column, int row) const
+{
+  return column >= 1 && column <= cols_ && row >= 1 && row <= rows_;
+}
+
+std::size_t TDataTable::Cell(int column, int row) const
+{
+  return data_->Cell(column, row);
+}
+
+bool TDataTable::IsCategorical(int column) const
+{
+  const TMScaleType t = GetMScaleType(column);
+  return t == kNominal || t == kOrdinal;
+}
+
+double TDataTable::GetElem(int column, int row) const
+{
+  if (!Contains(column, row))
+    return 0;
+  const double v = matrix_->GetVal(column, row);
+  return IsCategorical(column) ? RoundHalfEven(v) : v;
+}
+
+void TDataTable::SetElem(int column, int row, double value)
+{
+  if (!Contains(column, row))
+    return;
+  matrix_->SetVal(column, row, IsCategorical(column) ? RoundHalfEven(value) : value);
+}
+
+std::uint8_t TDataTable::GetCellState(int column, int row) const
+{
+  return Contains(column, row) ? data_->states[Cell(column, row)] : 0;
+}
+
+void TDataTable::SetCellState(int column, int row, std::uint8_t state)
+{
+  if (Contains(column, row))
+    data_->states[Cell(column, row)] = state;
+  Changed();
+}
+
+bool TDataTable::GetIsNumber(int column, int row) const
+{
+  return (GetCellState(column, row) & kNotANumber) == 0;
+}
+
+void TDataTable::UnmarkAllCells()
+{
+  for (std::uint8_t& s : data_->states)
+    s &= static_cast<std::uint8_t>(~(csMarkA | csMarkB));
+  Changed();
+}
+
+// ---- Names, attributes, scales -------------------------------------------------------------
+
+std::string TDataTable::GetColName(int column) const
+{
+  if (column < 1 || column > cols_)
+    return {};
+  return data_->colNames[static_cast<std::size_t>(column - 1)];
+}
+
+void TDataTable::SetColName(int column, const std::string& name)
+{
+  if (column < 1 || column > cols_)
+    return;
+  data_->colNames[static_cast<std::size_t>(column - 1)] = CutName(name);
+  Changed();
+}
+
+std::string TDataTable::GetRowName(int row) const
+{
+  if (row < 1 || row > rows_)
+    return {};
+  return data_->rowNames[static_cast<std::size_t>(row - 1)];
+}
+
+void TDataTable::SetRowName(int row, const std::string& name)
+{
+  if (row < 1 || row > rows_)
+    return;
+  data_->rowNames[static_cast<std::size_t>(row - 1)] = CutName(name);
+  Changed();
+}
+
+std::uint8_t TDataTable::GetRowAttrib(int row) const
+{
+  return row >= 1 && row <= rows_ ? data_->rowAttrib[static_cast<std::size_t>(row - 1)] : 0;
+}
+
+void TDataTable::SetRowAttrib(int row, std::uint8_t attrib)
+{
+  if (row < 1 || row > rows_)
+    return;
+  data_->rowAttrib[static_cast<std::size_t>(row - 1)] = attrib;
+  Changed();
+}
+
+std::uint8_t TDataTable::GetColAttrib(int column) const
+{
+  return column >= 1 && column <= cols_ ? data_->colAttrib[static_cast<std::size_t>(column - 1)]
+                                        : 0;
+}
+
+void TDataTable::SetColAttrib(int column, std::uint8_t attrib)
+{
+  if (column < 1 || column > cols_)
+    return;
+  data_->colAttrib[static_cast<std::size_t>(column - 1)] = attrib;
+  Changed();
+}
+
+TMScaleType TDataTable::GetMScaleType(int column) const
+{
+  return column >= 1 && column <= cols_ ? data_->scales[static_cast<std::size_t>(column - 1)].type
+                                        : 0;
+}
+
+void TDataTable::SetMScaleType(int column, TMScaleType scaleType)
+{
+  if (column < 1 || column > cols_)
+    return;
+  data_->scales[static_cast<std::size_t>(column - 1)].type = scaleType;
+  Changed();
+}
+
+std::string TDataTable::GetNominalID(int column, int id) const
+{
+  if (!IsCategorical(column) || id < 1 || id > kLabelCount)
+    return {};
+  const auto& labels = data_->scales[static_cast<std::size_t>(column - 1)].labels;
+  return labels.empty() ? std::string() : labels[static_cast<std::size_t>(id - 1)];
+}
+
+void TDataTable::SetNominalID(int column, int id, const std::string& label)
+{
+  if (!IsCategorical(column) || id < 1 || id > kLabelCount)
+    return;
+  auto& labels = data_->scales[static_cast<std::size_t>(column - 1)].labels;
+  labels.resize(kLabelCount);
+  labels[static_cast<std::size_t>(id - 1)] = Utf8Copy(label, 1, kLabelChars);
+}
+
+int TDataTable::OrdinalOfNominalID(int column, const std::string& label, bool ignoreCase) const
+{
+  const std::string wanted = Utf8Copy(label, 1, kLabelChars);
+  if (wanted.empty() || !IsCategorical(column))
+    return 0;
+  const auto& labels = data_->scales[static_cast<std::size_t>(column - 1)].labels;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    if (ignoreCase ? AnsiSameText(labels[i], wanted) : labels[i] == wanted)
+      return static_cast<int>(i) + 1;
+  return 0;
+}
+
+void TDataTable::SetComment(const std::string& comment)
+{
+  comment_ = RemoveControlChars(comment);
+  Changed();
+}
+
+// ---- Statistics ----------------------------------------------------------------------------
+
+namespace {
+
+void OrderAndClamp(int& lo, int& hi, int count)
+{
+  lo = std::clamp(lo, 1, count);
+  hi = std::clamp(hi, 1, count);
+  if (lo > hi)
+    std::swap(lo, hi);
+}
+
+}  // namespace
+
+std::vector<double> TDataTable::NumericValues(int loCol, int loRow, int hiCol, int hiRow) const
+{
+  OrderAndClamp(loCol, hiCol, cols_);
+  OrderAndClamp(loRow, hiRow, rows_);
+  std::vector<double> values;
+  for (int c = loCol; c <= hiCol; ++c)
+    for (int r = loRow; r <= hiRow; ++r)
+      if ((data_->states[Cell(c, r)] & kNotANumber) == 0)
+        values.push_back(GetElem(c, r));
+  return values;
+}
+
+int TDataTable::CountNumericCells(int loCol, int loRow, int hiCol, int hiRow) const
+{
+  OrderAndClamp(loCol, hiCol, cols_);
+  OrderAndClamp(loRow, hiRow, rows_);
+  int n = 0;
+  for (int c = loCol; c <= hiCol; ++c)
+    for (int r = loRow; r <= hiRow; ++r)
+      n += (data_->states[Cell(c, r)] & kNotANumber) == 0;
+  return n;
+}
+
+int TDataTable::MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean,
+                        double& variance) const
+{
+  const std::vector<double> values = NumericValues(loCol, loRow, hiCol, hiRow);
+  const auto n = static_cast<long double>(values.size());
+  mean = 0;
+  variance = 1.0;
+  if (values.empty())
+    return 0;
+  long double sum = 0;
+  for (double x : values)
+    sum += x;
+  const long double m = sum / n;
+  mean = static_cast<double>(m);
+  if (values.size() <= 2)
+    return static_cast<int>(values.size());
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  if (*lo == *hi) {
+    variance = 0;
+    return static_cast<int>(values.size());
+  }
+  // Deviations from the mean, corrected for its rounding, as the matrix does.
+  long double dev = 0;
+  long double devSq = 0;
+  for (double x : values) {
+    const long double d = x - m;
+    dev += d;
+    devSq += d * d;
+  }
+  variance = static_cast<double>((devSq - dev * dev / n) / (n - 1));
+  return static_cast<int>(values.size());
+}
+
+bool TDataTable::Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
+                           double& q3) const
+{
+  std::vector<double> values;
+  try {
+    values = NumericValues(loCol, loRow, hiCol, hiRow);
+  } catch (const std::bad_alloc&) {
+    NoMemory();
+  }
+  q1 = q2 = q3 = 0;
+  if (values.empty())
+    return true;
+  SortArray(values, true);
+  q1 = Interpolated(values, 0.25);
+  q2 = Interpolated(values, 0.5);
+  q3 = Interpolated(values, 0.75);
+  return true;
+}
+
+double TDataTable::Percentile(int loCol, int loRow, int hiCol, int hiRow, double p) const
+{
+  std::vector<double> values;
+  try {
+    values = NumericValues(loCol, loRow, hiCol, hiRow);
+  } catch (const std::bad_alloc&) {
+    throw EVRKMatrixError("Component \"" + Name() + "\": not enough memory on heap");
+  }
+  if (values.empty())
+    return 0;
+  SortArray(values, true);
+  p = std::clamp(p, 0.0, 100.0);
+  if (values.size() == 1 || p == 100)
+    return values.back();
+  return Interpolated(values, p / 100);
+}
+
+int TDataTable::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const
+{
+  const std::vector<double> values = NumericValues(loCol, loRow, hiCol, hiRow);
+  min = kMinMaxStart;
+  max = -kMinMaxStart;
+  for (double x : values) {
+    min = std::min(min, x);
+    max = std::max(max, x);
+  }
+  return static_cast<int>(values.size());
+}
+
+// ---- ASC reader -------------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadWholeFile(const std::string& fileName)
+{
+  std::FILE* f = std::fopen(SetDirSeparators(fileName).c_str(), "rb");
+  if (!f)
+    throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno), errno);
+  std::string data;
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    data.append(buffer, got);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed)
+    throw EInOutError("Cannot read file \"" + fileName + "\"");
+  return data;
+}
+
+// The body of an ASC file in memory, read as the text-file routines read it:
+// any byte below "!" separates words.
+class AscCursor {
+public:
+  explicit AscCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool AtEnd() const { return p_ == end_; }
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+
+  void SkipLines(int count)
+  {
+    for (int i = 0; i < count && p_ != end_; ++i) {
+      const void* lf = std::memchr(p_, '\n', Left());
+      p_ = lf ? static_cast<const char*>(lf) + 1 : end_;
+    }
+  }
+
+  // The next run of bytes from "!" up; the byte ending it is consumed.
+  std::string_view Word()
+  {
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
+      ++p_;
+    const char* start = p_;
+    while (p_ != end_ && static_cast<unsigned char>(*p_) > ' ')
+      ++p_;
+    const std::string_view word(start, static_cast<std::size_t>(p_ - start));
+    if (p_ != end_)
+      ++p_;
+    return word;
+  }
+
+  // A plain or double-quoted name, fed byte by byte to the quoted-name parser.
+  std::string Name()
+  {
+    // Enough bytes for kNameChars characters; an unclosed quote must not
+    // pull the rest of the file into one name.
+    constexpr std::size_t kKeep = 4 * kNameChars;
+    std::string name;
+    TQuotedStrState state = vsStart;
+    while (p_ != end_) {
+      if (ParseQuotedName(*p_++, '"', name, state))
+        break;
+      if (name.size() > kKeep)
+        name.resize(kKeep);
+    }
+    if (name == kEmptyName)
+      return {};
+    return CutName(name);
+  }
+
+  // The next line without its end (LF or CR LF).
+  std::string_view Line()
+  {
+    const void* lf = std::memchr(p_, '\n', Left());
+    const char* stop = lf ? static_cast<const char*>(lf) : end_;
+    std::string_view line(p_, static_cast<std::size_t>(stop - p_));
+    p_ = lf ? stop + 1 : end_;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    return line;
+  }
+
+private:
+  const char* p_;
+  const char* end_;
+};
+
+bool ToNumber(std::string_view word, double& value)
+{
+  const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (r.ec == std::errc() && r.ptr == word.data() + word.size())
+    return true;
+  return TryStrToFloat(word, value);  // signs, underflow and the empty word
+}
+
+// What the body gives before it becomes the table: values and states row
+// after row, as the file holds them.
+struct AscBody {
+  std::vector<double> values;
+  std::vector<std::uint8_t> states;
+  std::vector<std::string> colNames;
+  std::vector<std::string> rowNames;
+  std::vector<std::uint8_t> rowAttrib;
+};
+
+struct AscLayout {
+  int cols = 0;
+  int rows = 0;
+  bool rowAttributes = false;
+  bool columnNames = false;
+  bool rowNames = false;
+};
+
+int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body)
+{
+  if (layout.columnNames) {
+    // Past the end every name would be empty; the first value then fails.
+    for (int c = 1; c <= layout.cols && !in.AtEnd(); ++c)
+      body.colNames.push_back(in.Name());
+  }
+  // Every value takes at least two bytes but the last, so the file bounds
+  // what a header's counts may make us reserve.
+  const std::size_t cells = std::min(
+      static_cast<std::size_t>(layout.cols) * static_cast<std::size_t>(layout.rows),
+      in.Left() / 2 + 1);
+  body.values.reserve(cells);
+  body.states.reserve(cells);
+  for (int r = 1; r <= layout.rows; ++r) {
+    if (layout.rowAttributes) {
+      double attrib = 0;
+      if (!ToNumber(in.Word(), attrib))
+        return 251;
+      body.rowAttrib.push_back(static_cast<std::uint8_t>(Round(attrib)));
+    }
+    if (layout.rowNames)
+      body.rowNames.push_back(in.Name());
+    for (int c = 1; c <= layout.cols; ++c) {
+      const std::string_view word = in.Word();
+      double value = 0;
+      std::uint8_t state = 0;
+      if (word == "NAN")
+        state = csMissing;
+      else if (word == "###")
+        state = csUndefined;
+      else if (!ToNumber(word, value))
+        return 250;
+      body.values.push_back(value);
+      body.states.push_back(state);
+    }
+  }
+  return 0;
+}
+
+// The block between "<VARTYPES>" and "</VARTYPES>": "<column> <type> <labels>"
+// per line. A column or label id that is no integer raises EConvertError.
+void ReadVarTypes(AscCursor& in, std::vector<ColumnScale>& scales)
+{
+  bool inBlock = false;
+  while (!in.AtEnd()) {
+    const std::string_view line = in.Line();
+    const std::string upper = UpperCase(line);
+    if (upper.find("</VARTYPES>") != std::string::npos)
+      return;
+    if (!inBlock) {
+      inBlock = upper.find("<VARTYPES>") != std::string::npos;
+      continue;
+    }
+    if (Trim(line).empty())
+      continue;  // a blank line declares nothing
+    const auto blank = line.find(' ');
+    const int column = StrToInt(line.substr(0, blank));
+    std::string_view rest = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    const auto typeEnd = rest.find(' ');
+    const std::string_view typeName = rest.substr(0, typeEnd);
+    rest = typeEnd == std::string_view::npos ? std::string_view() : rest.substr(typeEnd + 1);
+    TMScaleType type = kInterval;
+    if (SameText(typeName, MScaleTypeNames[kOrdinal]))
+      type = kOrdinal;
+    else if (SameText(typeName, MScaleTypeNames[kNominal]))
+      type = kNominal;
+    else if (SameText(typeName, MScaleTypeNames[kRatio]))
+      type = kRatio;
+    if (type == kInterval)
+      continue;
+    const bool known = column >= 1 && column <= static_cast<int>(scales.size());
+    ColumnScale dummy;
+    ColumnScale& scale = known ? scales[static_cast<std::size_t>(column - 1)] : dummy;
+    scale.type = type;
+    while (!rest.empty()) {
+      const auto close = rest.find('>');
+      if (close == std::string_view::npos)
+        break;
+      const std::string_view piece = rest.substr(0, close + 1);
+      rest.remove_prefix(close + 1);
+      const auto eq = piece.find('=');
+      if (eq == std::string_view::npos)
+        continue;
+      const int id = StrToInt(piece.substr(1, eq - 1));
+      // Ratio columns take no labels; ids outside 1..25 have no slot.
+      if (type == kRatio || id < 1 || id > kLabelCount)
+        continue;
+      scale.labels.resize(kLabelCount);
+      scale.labels[static_cast<std::size_t>(id - 1)] =
+          Utf8Copy(piece.substr(eq + 1, close - eq - 1), 1, kLabelChars);
+    }
+  }
+}
+
+}  // namespace
+
+void TDataTable::Adopt(Contents& contents)
+{
+  std::swap(*data_, contents);
+  cols_ = data_->cols;
+  rows_ = data_->rows;
+}
+
+int TDataTable::LoadFromASCFile(const std::string& fileName)
+{
+  const int oldColumns = cols_;
+  const int oldRows = rows_;
+  std::string comment;
+  AscLayout layout;
+  bool varTypes = false;
+  int result = ReadHeaderOfASC(fileName, comment, layout.cols, layout.rows, layout.rowAttributes,
+                               layout.columnNames, layout.rowNames, varTypes);
+  // A table has at least one column and one row.
+  if (result == 0 && layout.cols < 1)
+    result = 255;
+  if (result == 0 && layout.rows < 1)
+    result = 254;
+  if (result != 0) {
+    FireResize(oldColumns, oldRows);
+    return result;
+  }
+
+  // Everything is built aside and swapped in only when the whole file read.
+  try {
+    const std::string text = ReadWholeFile(fileName);
+    AscCursor in(text);
+    in.SkipLines(4);
+    AscBody body;
+    result = ReadAscRows(in, layout, body);
+    if (result != 0) {
+      FireResize(oldColumns, oldRows);
+      return result;
+    }
+    Contents loaded(layout.cols, layout.rows);
+    if (varTypes)
+      ReadVarTypes(in, loaded.scales);
+    for (std::size_t c = 0; c < body.colNames.size(); ++c)
+      loaded.colNames[c] = std::move(body.colNames[c]);
+    for (std::size_t r = 0; r < body.rowNames.size(); ++r)
+      loaded.rowNames[r] = std::move(body.rowNames[r]);
+    if (!body.rowAttrib.empty())
+      loaded.rowAttrib = std::move(body.rowAttrib);
+
+    auto matrix = std::make_unique<TMatrix>(nullptr);
+    matrix->Resize(layout.cols, layout.rows);
+    const auto cols = static_cast<std::size_t>(layout.cols);
+    for (int r = 1; r <= layout.rows; ++r) {
+      const std::size_t rowStart = static_cast<std::size_t>(r - 1) * cols;
+      for (int c = 1; c <= layout.cols; ++c) {
+        const std::size_t k = rowStart + static_cast<std::size_t>(c - 1);
+        matrix->SetVal(c, r, body.values[k]);
+        loaded.states[loaded.Cell(c, r)] = body.states[k];
+      }
+    }
+    matrix_ = std::move(matrix);
+    HookMatrix();
+    Adopt(loaded);
+    comment_ = std::move(comment);
+  } catch (const std::bad_alloc&) {
+    NoMemory();
+  } catch (const std::length_error&) {
+    NoMemory();
+  } catch (const EVRKMatrixError&) {
+    NoMemory();
+  }
+  Changed();
+  FireResize(oldColumns, oldRows);
+  return 0;
+}
+
+}  // namespace vrk

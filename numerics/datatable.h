@@ -1,0 +1,144 @@
+#pragma once
+
+// The typed table of the suite: a matrix of reals with a state byte per cell,
+// names and attribute bytes per column and row, a measurement scale type per
+// column with category labels, and a comment. It reads ASC data files.
+//
+// Indexes are one-based. An index outside the table never raises: getters
+// give 0 or an empty string, setters do nothing and fire nothing (except
+// SetCellState, which always fires OnChange).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "numerics/matrix.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class EVRKDataTableError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+// Cell state bits.
+inline constexpr std::uint8_t csMissing = 0x01;    // "NAN" in ASC files
+inline constexpr std::uint8_t csUndefined = 0x02;  // "###" in ASC files
+inline constexpr std::uint8_t csMarkA = 0x40;
+inline constexpr std::uint8_t csMarkB = 0x80;
+
+// Measurement scale type of a column: 0 Unknown, 1 Nominal, 2 Ordinal,
+// 3 Interval, 4 Ratio; any byte may be stored.
+using TMScaleType = std::uint8_t;
+inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "Ordinal",
+                                                        "Interval", "Ratio"};
+
+using TDataTableResizeEvent = std::function<void(TObject* sender, int oldColumns, int oldRows,
+                                                 int newColumns, int newRows)>;
+
+class TDataTable : public TComponent {
+public:
+  explicit TDataTable(TComponent* owner);
+  ~TDataTable() override;
+  std::string ClassName() const override { return "TDataTable"; }
+
+  int NrOfColumns() const { return cols_; }
+  void SetNrOfColumns(int columns);
+  int NrOfRows() const { return rows_; }
+  void SetNrOfRows(int rows);
+  // Keeps the overlapping part; new cells, names, attributes and columns get
+  // their defaults. Fires OnResize, not OnChange. Counts below 1 are ignored.
+  void Resize(int columns, int rows);
+
+  const std::string& Comment() const { return comment_; }
+  void SetComment(const std::string& comment);  // drops control characters
+
+  // The values. Changing them through the matrix fires the table's OnChange,
+  // and sorting its rows carries the cell states along. Its size is the
+  // table's business: resize the table, not the matrix.
+  TMatrix* Matrix() const { return matrix_.get(); }
+
+  // Nominal and ordinal columns hold whole numbers: both round halves to even.
+  double GetElem(int column, int row) const;
+  void SetElem(int column, int row, double value);
+  std::uint8_t GetCellState(int column, int row) const;
+  void SetCellState(int column, int row, std::uint8_t state);
+  bool GetIsNumber(int column, int row) const;
+  void UnmarkAllCells();
+
+  // Names hold at most 50 characters, longer ones are cut.
+  std::string GetColName(int column) const;
+  void SetColName(int column, const std::string& name);
+  std::string GetRowName(int row) const;
+  void SetRowName(int row, const std::string& name);
+  std::uint8_t GetRowAttrib(int row) const;
+  void SetRowAttrib(int row, std::uint8_t attrib);
+  std::uint8_t GetColAttrib(int column) const;
+  void SetColAttrib(int column, std::uint8_t attrib);
+
+  TMScaleType GetMScaleType(int column) const;
+  void SetMScaleType(int column, TMScaleType scaleType);
+  // Category labels 1..25 of nominal and ordinal columns, at most 10
+  // characters each. SetNominalID fires no event.
+  std::string GetNominalID(int column, int id) const;
+  void SetNominalID(int column, int id, const std::string& label);
+  // The first id whose label equals label; 0 for none.
+  int OrdinalOfNominalID(int column, const std::string& label, bool ignoreCase) const;
+
+  // Replaces the whole table by the file's contents. Returns 0, a header
+  // error of ReadHeaderOfASC (also 254/255 for a count of 0), 250 for a value
+  // that is not a number, 251 for a class number that cannot be read. On any
+  // error the table keeps what it held. A malformed VARTYPES entry raises
+  // EConvertError, the table again unchanged; a missing file raises EInOutError.
+  int LoadFromASCFile(const std::string& fileName);
+
+  // Statistics over the cells of a block that hold numbers (state bits 0 and
+  // 1 clear). Blocks are clamped to the table and their corners ordered.
+  int MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
+                 double& q3) const;
+  double Percentile(int loCol, int loRow, int hiCol, int hiRow, double p) const;
+  int CountNumericCells(int loCol, int loRow, int hiCol, int hiRow) const;
+  int MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
+
+  // Values, states, names, attributes and scales back to their defaults; size
+  // and comment stay.
+  void Clear();
+  void InsertRow(int index);     // 1..NrOfRows + 1
+  void InsertColumn(int index);  // 1..NrOfColumns + 1
+  void RemoveRow(int index);     // while at least 2 rows remain
+  void RemoveColumn(int index);  // while at least 2 columns remain
+
+  TNotifyEvent OnChange;
+  TDataTableResizeEvent OnResize;
+  TSortExchgEvent OnSortExchange;
+
+private:
+  struct Contents;  // states, names, attributes and scales of one size
+
+  bool Contains(int column, int row) const;
+  std::size_t Cell(int column, int row) const;
+  bool IsCategorical(int column) const;
+  void Changed();
+  void HookMatrix();
+  void MatrixExchanged(std::uint8_t exchgWhat, int index1, int index2, int first, int last);
+  [[noreturn]] void NoMemory() const;
+  // Builds the contents of the new size in fresh storage, then swaps them in.
+  void Rebuild(int columns, int rows, int columnAt, int columnCount, int rowAt, int rowCount);
+  void Adopt(Contents& contents);
+  void FireResize(int oldColumns, int oldRows);
+  std::vector<double> NumericValues(int loCol, int loRow, int hiCol, int hiRow) const;
+
+  std::unique_ptr<TMatrix> matrix_;
+  int cols_ = 1;
+  int rows_ = 1;
+  std::unique_ptr<Contents> data_;  // states, names, attributes, scales
+  std::string comment_;
+};
+
+}  // namespace vrk
