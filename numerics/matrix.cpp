@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "base/univconst.h"
+#include "platform/sysutils.h"
 #include "numerics/vector.h"
 
 namespace vrk {
@@ -265,7 +266,7 @@ void TMatrix::CopyColToVec(TVector* vector, int column, int firstRow, int lastRo
     return;
   OrderAndClamp(firstRow, lastRow, rows_);
   column = std::clamp(column, 1, cols_);
-  lastRow = std::min(lastRow, firstRow + vector->NrOfElem() - 1);
+  lastRow = ClampToInt(std::min<std::int64_t>(lastRow, std::int64_t{firstRow} + vector->NrOfElem() - 1));
   vector->Fill(0);
   for (int r = firstRow; r <= lastRow; ++r)
     vector->SetVal(r - firstRow + 1, data_[Offset(column, r)]);
@@ -277,7 +278,7 @@ void TMatrix::CopyRowToVec(TVector* vector, int row, int firstCol, int lastCol) 
     return;
   OrderAndClamp(firstCol, lastCol, cols_);
   row = std::clamp(row, 1, rows_);
-  lastCol = std::min(lastCol, firstCol + vector->NrOfElem() - 1);
+  lastCol = ClampToInt(std::min<std::int64_t>(lastCol, std::int64_t{firstCol} + vector->NrOfElem() - 1));
   vector->Fill(0);
   for (int c = firstCol; c <= lastCol; ++c)
     vector->SetVal(c - firstCol + 1, data_[Offset(c, row)]);
@@ -299,10 +300,13 @@ void TMatrix::CopyFrom(const TMatrix* source, int srcLoCol, int srcLoRow, int sr
   });
   ForEachInBlock(source->data_.data(), source->rows_, srcLoCol, srcLoRow, srcHiCol, srcHiRow,
                  [&](double x) { block.push_back(x); });
+  // Targets are worked out wide: a destination near the integer limit lies
+  // outside the matrix, it must not wrap round into it.
   std::size_t k = 0;
   for (int c = srcLoCol; c <= srcHiCol; ++c)
     for (int r = srcLoRow; r <= srcHiRow; ++r)
-      SetVal(destCol + c - srcLoCol, destRow + r - srcLoRow, block[k++]);
+      SetVal(ClampToInt(std::int64_t{destCol} + c - srcLoCol),
+             ClampToInt(std::int64_t{destRow} + r - srcLoRow), block[k++]);
   Changed();
 }
 

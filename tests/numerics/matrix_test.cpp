@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -335,6 +336,9 @@ TEST(Matrix, CopyFromDropsTargetsOutsideAndFiresPerStore)
   EXPECT_EQ(changes, 4 + 1) << "four stores land inside, then one more";
   m.CopyFrom(nullptr, 1, 1, 1, 1, 1, 1);
   EXPECT_EQ(changes, 5);
+  m.CopyFrom(&source.m, 1, 1, 3, 3, INT_MAX, INT_MAX - 1);
+  EXPECT_EQ(changes, 6) << "targets beyond the integer range do not wrap round";
+  EXPECT_EQ(m.GetVal(1, 1), 0);
 }
 
 TEST(Matrix, CopyFromAnOverlappingPartOfItself)
