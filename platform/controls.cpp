@@ -382,6 +382,9 @@ void TControl::FontChangedInternally()
   // A font set by the program no longer follows the parent.
   if (!inheritingFont_)
     parentFont_ = false;
+  // The canvas measures and writes in the control's font until told otherwise.
+  if (bitmap_)
+    bitmap_->Canvas()->SetFont(font_.get());
   Invalidate();
   CMFontChanged();
   ForEachChild([](TControl* child) { child->ParentFontChanged(); });
@@ -446,6 +449,7 @@ TBitmap* TControl::ControlBitmap()
   if (bitmap_)
     return bitmap_.get();
   bitmap_ = std::make_unique<TBitmap>(width_, height_);
+  bitmap_->Canvas()->SetFont(font_.get());
   // Drawing outside a paint, also through a kept canvas pointer, wants showing.
   bitmap_->Canvas()->OnChange = [this](TObject*) {
     if (!painting_)
@@ -478,7 +482,6 @@ void TControl::PaintIfStale()
   canvas->Brush()->SetStyle(bsSolid);
   if (!(controlStyle_ & csOpaque))
     canvas->FillRect(Rect(0, 0, width_, height_));
-  canvas->SetFont(font_.get());
   Paint();
 }
 

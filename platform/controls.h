@@ -314,8 +314,9 @@ protected:
   virtual void CMVisibleChanged() {}
   // Colour that clears the picture before Paint.
   virtual TColor BackgroundColor() const { return color_; }
-  // The canvas of ControlBitmap(); drawing outside Paint is shown at the next
-  // paint of the host widget.
+  // The canvas of ControlBitmap(), in the control's font (set again when
+  // Font() changes); drawing outside Paint is shown at the next paint of the
+  // host widget.
   TCanvas* ControlCanvas();
   bool Painting() const { return painting_; }
 

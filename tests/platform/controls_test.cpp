@@ -298,6 +298,15 @@ TEST(ControlPaint, DrawingOutsidePaintStaysUntilTheNextPaint)
   EXPECT_EQ(probe.ControlBitmap()->Canvas()->Pixels(10, 5), clWhite);
 }
 
+TEST(ControlPaint, CanvasWritesInTheControlsFont)
+{
+  TProbe probe(nullptr);
+  probe.Font()->SetSize(20);
+  EXPECT_EQ(probe.Canvas()->Font()->Size(), 20);  // also before any paint
+  probe.Font()->SetStyle(fsBold);
+  EXPECT_EQ(probe.Canvas()->Font()->Style(), TFontStyles(fsBold));
+}
+
 TEST(ControlPaint, OpaqueControlsAreNotClearedBeforePaint)
 {
   TProbe probe(nullptr);
