@@ -265,7 +265,8 @@ void CombSort(std::span<T> data, bool ascending)
     gap = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(gap) / 1.3));
     swapped = ascending ? CombPass<T, true>(data.data(), n, gap)
                         : CombPass<T, false>(data.data(), n, gap);
-    ++ProcStat;
+    // Wraps instead of overflowing in a long-running program.
+    ProcStat = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProcStat) + 1u);
     if (MathFeedBackProc)
       MathFeedBackProc(ProcStat);
   } while (gap > 1 || swapped);

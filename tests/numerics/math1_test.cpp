@@ -215,6 +215,16 @@ TEST(SortArray, PassCountsOfSmallArrays)
   }
 }
 
+TEST(SortArray, PassCounterWrapsAtItsLimit)
+{
+  const std::int32_t saved = ProcStat;
+  ProcStat = INT32_MAX;
+  std::vector<double> data = {1, 2};
+  SortArray(data, true);
+  EXPECT_EQ(ProcStat, INT32_MIN);
+  ProcStat = saved;
+}
+
 TEST(SortArray, NeverExchangesEqualValues)
 {
   // -0 and +0 compare equal, so they keep their order either way.
