@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "base/univconst.h"
-#include "platform/sysutils.h"
 #include "numerics/vector.h"
+#include "platform/sysutils.h"
 
 namespace vrk {
 
