@@ -301,16 +301,29 @@ bool SingValDecomp(TMatrix& a, TMatrix& v, TVector& w)
   // give the algorithm the shape it needs.
   const int rows = std::max(m, n);
   std::vector<double> u(static_cast<std::size_t>(rows) * n, 0.0);
+  double largest = 0;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < m; ++i) {
       const double e = a.GetVal(j + 1, i + 1);
       if (!std::isfinite(e))
         return false;
       u[static_cast<std::size_t>(j) * rows + i] = e;
+      largest = LargerOf(largest, std::fabs(e));
     }
+  // The QR shifts square singular values, which overflows or underflows for
+  // elements beyond about 1e+-150: such matrices are scaled by a power of two
+  // (exactly) and the singular values scaled back.
+  int exponent = 0;
+  if (largest != 0 && (largest > 0x1p100 || largest < 0x1p-100)) {
+    std::frexp(largest, &exponent);
+    for (double& e : u)
+      e = std::ldexp(e, -exponent);
+  }
   std::vector<double> vv(static_cast<std::size_t>(n) * n, 0.0);
   std::vector<double> ww(n, 0.0);
   const bool converged = GolubReinsch(u.data(), rows, n, vv.data(), ww.data());
+  for (double& e : ww)
+    e = std::ldexp(e, exponent);
 
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < m; ++i)

@@ -158,6 +158,24 @@ TEST(SingValDecomp, FindsTheSingularValuesAMatrixWasBuiltFrom)
     EXPECT_NEAR(found[k], values[k], 1e-13) << k;
 }
 
+TEST(SingValDecomp, HandlesHugeAndTinyElements)
+{
+  // Singular values of [[3, 0], [4, 5]] are 3 sqrt(5) and sqrt(5).
+  for (double scale : {1e200, 1e-200, 1e300}) {
+    TMatrix u(nullptr), v(nullptr);
+    TVector w(nullptr);
+    Load(u, Dense(2, 2));
+    u.SetVal(1, 1, 3 * scale);
+    u.SetVal(1, 2, 4 * scale);
+    u.SetVal(2, 2, 5 * scale);
+    ASSERT_TRUE(SingValDecomp(u, v, w)) << scale;
+    const double big = std::max(w.GetVal(1), w.GetVal(2));
+    const double small = std::min(w.GetVal(1), w.GetVal(2));
+    EXPECT_NEAR(big / scale, 3 * std::sqrt(5.0), 1e-14) << scale;
+    EXPECT_NEAR(small / scale, std::sqrt(5.0), 1e-14) << scale;
+  }
+}
+
 TEST(SingValDecomp, ZeroMatrixHasZeroSingularValues)
 {
   TMatrix u(nullptr), v(nullptr);
