@@ -404,6 +404,39 @@ TEST(Matrix, SortRowsWithinARange)
   EXPECT_EQ(w.changes, 0) << "a single row is left alone";
 }
 
+TEST(Matrix, SortRowsKeepsRowsTogetherOnRandomData)
+{
+  // Column 1 holds the row's original number, column 3 a key with ties;
+  // every row must arrive whole, with its exchanges reported faithfully.
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> key(0, 20);
+  for (bool ascending : {true, false}) {
+    Watched w(3, 500);
+    for (int r = 1; r <= 500; ++r) {
+      w.m.SetVal(1, r, r);
+      w.m.SetVal(3, r, key(gen));
+    }
+    std::vector<int> replay(501);
+    for (int r = 1; r <= 500; ++r)
+      replay[static_cast<std::size_t>(r)] = r;
+    w.m.OnSortExchange = [&](TObject*, std::uint8_t, int i1, int i2, int, int) {
+      std::swap(replay[static_cast<std::size_t>(i1)], replay[static_cast<std::size_t>(i2)]);
+    };
+    std::vector<double> keys = w.Column(3);
+    w.m.SortRows(3, ascending, 1, 1, 3, 500);
+    for (int r = 1; r <= 500; ++r) {
+      const int from = static_cast<int>(w.m.GetVal(1, r));
+      EXPECT_EQ(replay[static_cast<std::size_t>(r)], from);
+      EXPECT_EQ(w.m.GetVal(2, r), 20 + from);
+      EXPECT_EQ(w.m.GetVal(3, r), keys[static_cast<std::size_t>(from - 1)]);
+      if (r > 1) {
+        const double previous = w.m.GetVal(3, r - 1);
+        EXPECT_TRUE(ascending ? previous <= w.m.GetVal(3, r) : previous >= w.m.GetVal(3, r));
+      }
+    }
+  }
+}
+
 TEST(Matrix, SortRowsRefusesColumnsOutsideTheMatrix)
 {
   struct Case {
