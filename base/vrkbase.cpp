@@ -1,5 +1,12 @@
 #include "base/vrkbase.h"
 
+#include <algorithm>
+#include <type_traits>
+
+#include "base/streams.h"
+#include "base/stringl.h"
+#include "platform/printers.h"
+
 namespace vrk {
 
 // The French February keeps its trailing blank: texts written with it rely on it.
@@ -91,5 +98,754 @@ const std::string_view HTMLLat1Entities[256] = {
 std::int32_t ProcStat = 0;
 TMathFeedBackProc MathFeedBackProc = nullptr;
 bool AbortMathProc = false;
+
+// ==== Text label, crosshair and date/time label records ============================
+
+namespace {
+
+// Seventeen significant digits bring every double back unchanged; the
+// exponent form keeps the look of files written with four digits.
+std::string PositionText(double x) { return strff(x, 25, -1); }
+
+template <std::size_t N>
+std::string NameOf(const std::string_view (&names)[N], int index) {
+  return index >= 0 && index < static_cast<int>(N) ? std::string(names[index]) : std::string();
+}
+
+// Eight digits keep the flag of system colours; readers take six as well.
+std::string ColorText(TColor color) { return "$" + Hex(color, 8); }
+
+std::string FontStyleWords(TFontStyles style) {
+  std::string words;
+  for (int i = 0; i < 4; ++i) {
+    if ((style & (1u << i)) == 0) continue;
+    if (!words.empty()) words += ' ';
+    words += xmlFontStyle[i];
+  }
+  return words;
+}
+
+TFontStyles ParseFontStyle(std::string_view words) {
+  TFontStyles style = 0;
+  std::size_t from = 0;
+  while (from < words.size()) {
+    std::size_t to = words.find(' ', from);
+    if (to == std::string_view::npos) to = words.size();
+    const int ix = StringIx(words.substr(from, to - from), xmlFontStyle);
+    if (ix > 0) style |= 1u << (ix - 1);
+    from = to + 1;
+  }
+  return style;
+}
+
+constexpr std::string_view kLabelTags[] = {
+    "posxy", "colors",     "shadowofs", "layer", "transparent", "visible",      "alignment",
+    "attachmode", "font", "style",     "caption", "/custtextlbl", "dummy"};
+enum LabelTag {
+  ltPosXY, ltColors, ltShadowOfs, ltLayer, ltTransparent, ltVisible, ltAlignment,
+  ltAttachMode, ltFont, ltStyle, ltCaption, ltEnd, ltUnknown
+};
+constexpr int kEndOfInput = -1;
+
+// The common tag reader, except that an element's contents run only to the
+// next ">" and are cut at "</": each of the label's elements is one line.
+int ReadLabelTag(TextFile& f, std::string& attributes, std::string& contents) {
+  contents.clear();
+  const detail::TNextByte next = [&]() -> int {
+    return f.Eof() ? -1 : static_cast<unsigned char>(f.ReadChar());
+  };
+  std::string name;
+  bool selfClosing = false;
+  if (!detail::ReadTag(next, name, attributes, selfClosing)) return kEndOfInput;
+  if (!selfClosing && !name.empty() && name[0] != '/') {
+    int c;
+    while ((c = next()) >= 0 && c != '>') contents += static_cast<char>(c);
+    if (c < 0) return kEndOfInput;
+    contents.resize(std::min(contents.find("</"), contents.size()));
+  }
+  return detail::LookUpTag(name, kLabelTags);
+}
+
+// Attributes left out of an element keep the label's values.
+struct AttributeReader {
+  const std::string& attributes;
+
+  std::string Text(std::string_view name) const { return ScanForXMLAttrib(attributes, name); }
+  bool Real(std::string_view name, double& value) const {
+    const std::string text = Text(name);
+    int pos = 1;
+    if (!text.empty()) value = ScanFPNum(text, true, dsBoth, pos);
+    return !text.empty();
+  }
+  bool Integer(std::string_view name, int& value) const {
+    const std::string text = Text(name);
+    int pos = 1;
+    if (!text.empty()) value = ScanDecimal(text, pos);
+    return !text.empty();
+  }
+  bool Color(std::string_view name, TColor& value) const {
+    const std::string text = Text(name);
+    int pos = 1;
+    if (!text.empty()) value = ScanHex(text, pos);
+    return !text.empty();
+  }
+  void Flag(std::string_view name, bool& value) const {
+    int n = 0;
+    if (Integer(name, n)) value = n == 1;
+  }
+  template <typename Enum>
+  void Named(std::string_view name, TStringViewList names, Enum& value) const {
+    const int ix = StringIx(Text(name), names);
+    if (ix > 0) value = static_cast<Enum>(ix - 1);
+  }
+};
+
+void ReadFontElement(TFont& font, const AttributeReader& in) {
+  const std::string name = in.Text("name");
+  if (!name.empty()) font.SetName(ResolveXMLEntities(name));
+  int size = 0;
+  if (in.Integer("size", size) && size > 0) font.SetSize(size);
+  TColor color = 0;
+  if (in.Color("color", color)) font.SetColor(color);
+  font.SetStyle(ParseFontStyle(in.Text("style")));
+}
+
+}  // namespace
+
+TCustomTextLabel::TCustomTextLabel() : font_(std::make_unique<TFont>()) {}
+
+void TCustomTextLabel::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomTextLabel::SetTxtLblPosX(double value) {
+  posX_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblPosY(double value) {
+  posY_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblLayer(int value) {
+  if (value < 1 || value > 16) return;
+  layer_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblShadowDx(int value) {
+  shadowDx_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblShadowDy(int value) {
+  shadowDy_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblColorShadow(TColor value) {
+  colorShadow_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblAlignment(TAlignment value) {
+  alignment_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblVertAlignment(TVerticalAlignment value) {
+  vertAlignment_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblScreenPos(TTxtLblAttachMode value) {
+  attachMode_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblColorBkg(TColor value) {
+  colorBkg_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblColorBrd(TColor value) {
+  colorBorder_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblTranspar(bool value) {
+  transparent_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblFont(const TFont* value) {
+  font_->Assign(value);
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblCaption(const std::string& value) {
+  caption_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblMode(TTxtLblMode value) {
+  mode_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::SetTxtLblVisible(bool value) {
+  visible_ = value;
+  Changed();
+}
+
+void TCustomTextLabel::WriteToOpenXMLFile(TextFile& f, bool createHeader, std::string_view dataID,
+                                          int indent) const {
+  const std::string in = MultiChar(' ', indent);
+  WriteXMLStateHeader(f, createHeader, in, "TCustomTextLabel", "custtextlbl", "1.0", dataID);
+  auto element = [&](const std::string& text) { f.WriteLn(in + "  " + text); };
+  element("<posxy x=" + PositionText(posX_) + " y=" + PositionText(posY_) + " />");
+  element("<caption>" + EscapeXMLText(caption_) + "</caption>");
+  element("<colors brd=" + ColorText(colorBorder_) + " bg=" + ColorText(colorBkg_) +
+          " shdw=" + ColorText(colorShadow_) + " />");
+  element("<shadowofs dx=" + IntToStr(shadowDx_) + " dy=" + IntToStr(shadowDy_) + " />");
+  element("<layer val=" + IntToStr(layer_) + " />");
+  element("<transparent val=" + BoolToStr(transparent_, 3) + " />");
+  element("<visible val=" + BoolToStr(visible_, 3) + " />");
+  element("<alignment horiz=" + NameOf(xmlAlignment, alignment_) +
+          " vert=" + NameOf(xmlVerticalAlignment, vertAlignment_) + " />");
+  element("<attachmode val=" + NameOf(xmlTxtLblAttachMode, attachMode_) + " />");
+  element("<font name=\"" + EscapeXMLText(font_->Name()) + "\" size=" + IntToStr(font_->Size()) +
+          " color=" + ColorText(font_->Color()) + " style=\"" + FontStyleWords(font_->Style()) +
+          "\" />");
+  element("<style val=" + NameOf(xmlTxtLblMode, mode_) + " />");
+  f.WriteLn(in + "</custtextlbl>");
+}
+
+bool TCustomTextLabel::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID) {
+  if (!FindXMLStateRoot(f, "custtextlbl", dataID)) return false;
+  bool complete = false;
+  std::string attributes, contents;
+  while (true) {
+    const int tag = ReadLabelTag(f, attributes, contents);
+    if (tag == kEndOfInput) break;
+    if (tag == ltEnd) {
+      complete = true;
+      break;
+    }
+    ApplyXMLElement(tag, attributes, contents);
+  }
+  Changed();
+  return complete;
+}
+
+void TCustomTextLabel::ApplyXMLElement(int tag, const std::string& attributes,
+                                       const std::string& contents) {
+  const AttributeReader in{attributes};
+  switch (tag) {
+    case ltPosXY:
+      in.Real("x", posX_);
+      in.Real("y", posY_);
+      break;
+    case ltColors:
+      in.Color("brd", colorBorder_);
+      in.Color("bg", colorBkg_);
+      in.Color("shdw", colorShadow_);
+      break;
+    case ltShadowOfs:
+      in.Integer("dx", shadowDx_);
+      in.Integer("dy", shadowDy_);
+      break;
+    case ltLayer: {
+      int layer = 0;
+      if (in.Integer("val", layer) && layer >= 1 && layer <= 16) layer_ = layer;
+      break;
+    }
+    case ltTransparent: in.Flag("val", transparent_); break;
+    case ltVisible: in.Flag("val", visible_); break;
+    case ltAlignment:
+      in.Named("horiz", xmlAlignment, alignment_);
+      in.Named("vert", xmlVerticalAlignment, vertAlignment_);
+      break;
+    case ltAttachMode: in.Named("val", xmlTxtLblAttachMode, attachMode_); break;
+    case ltStyle: in.Named("val", xmlTxtLblMode, mode_); break;
+    case ltFont: ReadFontElement(*font_, in); break;
+    case ltCaption: caption_ = ResolveXMLEntities(contents); break;
+    default: break;
+  }
+}
+
+void TCrossHair::Assign(const TPersistent* source) {
+  const auto* other = dynamic_cast<const TCrossHair*>(source);
+  if (other == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  posX_ = other->posX_;
+  posY_ = other->posY_;
+  color_ = other->color_;
+  mode_ = other->mode_;
+  lineType_ = other->lineType_;
+  lineWid_ = other->lineWid_;
+  layer_ = other->layer_;
+  Changed();
+}
+
+void TCrossHair::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+void TCrossHair::SetCrossHPosX(double value) {
+  posX_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHPosY(double value) {
+  posY_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHColor(TColor value) {
+  color_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHMode(TCrossHMode value) {
+  mode_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHLineType(TPenStyle value) {
+  lineType_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHLineWid(int value) {
+  lineWid_ = value;
+  Changed();
+}
+
+void TCrossHair::SetCrossHLayer(int value) {
+  layer_ = std::clamp(value, 1, 16);
+  Changed();
+}
+
+void TDTLabel::Assign(const TPersistent* source) {
+  const auto* other = dynamic_cast<const TDTLabel*>(source);
+  if (other == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  timeFormat_ = other->timeFormat_;
+  dateSeparator_ = other->dateSeparator_;
+  timeSeparator_ = other->timeSeparator_;
+  yearLength_ = other->yearLength_;
+  monthName_ = other->monthName_;
+  dateOrder_ = other->dateOrder_;
+  dateForTime_ = other->dateForTime_;
+  Changed();
+}
+
+void TDTLabel::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+namespace {
+
+template <typename T>
+void StoreIfDifferent(T& field, T value, TDTLabel& label) {
+  if (field == value) return;
+  field = value;
+  label.Changed();
+}
+
+}  // namespace
+
+void TDTLabel::SetTimeFormat(TTimeFormat value) {
+  timeFormat_ = value;
+  Changed();
+}
+
+void TDTLabel::SetDateSeparator(char value) { StoreIfDifferent(dateSeparator_, value, *this); }
+void TDTLabel::SetTimeSeparator(char value) { StoreIfDifferent(timeSeparator_, value, *this); }
+void TDTLabel::SetYearLength(TYearLength value) { StoreIfDifferent(yearLength_, value, *this); }
+void TDTLabel::SetMonthName(bool value) { StoreIfDifferent(monthName_, value, *this); }
+
+void TDTLabel::SetDAteOrder(TDateOrder value) {
+  dateOrder_ = value;
+  Changed();
+}
+
+void TDTLabel::SetDateForTime(TDateForTime value) { StoreIfDifferent(dateForTime_, value, *this); }
+
+// ---- XML text escapes ---------------------------------------------------------------
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The code of a numeric reference's digits ("233" or "xE9"), 0 when they
+// are malformed or name no character.
+char32_t NumericReference(std::string_view digits) {
+  const bool hex = digits.starts_with('x');
+  if (hex) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  char32_t code = 0;
+  for (char c : digits) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return 0;
+    code = code * (hex ? 16 : 10) + static_cast<char32_t>(d);
+    if (code > 0x10FFFF) return 0;
+  }
+  if (code >= 0xD800 && code <= 0xDFFF) return 0;
+  return code;
+}
+
+// The text an entity's name between "&" and ";" stands for; false when unknown.
+bool ResolveEntity(std::string_view name, std::string& out) {
+  static constexpr std::pair<std::string_view, char> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+  for (const auto& [entity, c] : kNamed) {
+    if (name != entity) continue;
+    out += c;
+    return true;
+  }
+  if (!name.starts_with('#')) return false;
+  const char32_t code = NumericReference(name.substr(1));
+  if (code == 0) return false;
+  AppendUtf8(out, code);
+  return true;
+}
+
+}  // namespace
+
+std::string EscapeXMLText(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (const char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 32)
+          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
+std::string ResolveXMLEntities(std::string_view s) {
+  // "&#x10FFFF;" is the longest reference; looking no further keeps long
+  // texts with many bare "&" linear.
+  constexpr std::size_t kLongestName = 8;
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '&') {
+      out += s[i++];
+      continue;
+    }
+    const std::size_t semi = s.substr(i + 1, kLongestName + 1).find(';');
+    if (semi != std::string_view::npos && ResolveEntity(s.substr(i + 1, semi), out)) {
+      i += semi + 2;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+// ==== Drawing helpers ================================================================
+
+void DrawRectangle(TCanvas& canvas, int left, int top, int right, int bottom) {
+  canvas.MoveTo(left, top);
+  canvas.LineTo(left, bottom);
+  canvas.LineTo(right, bottom);
+  canvas.LineTo(right, top);
+  canvas.LineTo(left, top);
+}
+
+void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, int left, int top, int right, int bottom,
+               TColor hiLightColor, TColor lightColor, TColor shadowColor, TColor dkShadowColor,
+               TColor frameColor) {
+  if (frameStyle == fsSimple) {
+    canvas.Pen()->SetColor(frameColor);
+    DrawRectangle(canvas, left, top, right, bottom);
+    return;
+  }
+  // Outer upper left, outer lower right, inner upper left, inner lower right.
+  TColor colors[4];
+  switch (frameStyle) {
+    case fsRaised: colors[0] = hiLightColor, colors[1] = dkShadowColor, colors[2] = lightColor, colors[3] = shadowColor; break;
+    case fsLowered: colors[0] = shadowColor, colors[1] = hiLightColor, colors[2] = dkShadowColor, colors[3] = lightColor; break;
+    case fsEmbossed: colors[0] = hiLightColor, colors[1] = shadowColor, colors[2] = shadowColor, colors[3] = hiLightColor; break;
+    case fsEngraved: colors[0] = shadowColor, colors[1] = hiLightColor, colors[2] = hiLightColor, colors[3] = shadowColor; break;
+    default: return;
+  }
+  auto corner = [&](TColor color, int x0, int y0, int x1, int y1, int x2, int y2) {
+    canvas.Pen()->SetColor(color);
+    canvas.MoveTo(x0, y0);
+    canvas.LineTo(x1, y1);
+    canvas.LineTo(x2, y2);
+  };
+  corner(colors[0], left, bottom, left, top, right + 1, top);
+  corner(colors[1], right, top + 1, right, bottom, left - 1, bottom);
+  corner(colors[2], left + 1, bottom - 1, left + 1, top + 1, right, top + 1);
+  corner(colors[3], right - 1, top + 2, right - 1, bottom - 1, left, bottom - 1);
+}
+
+namespace {
+
+// 7 x 7 patterns of the marks drawn pixel by pixel on screen, top row first,
+// bit 0 the rightmost column.
+struct BitMark {
+  std::uint8_t mark;
+  std::uint8_t rows[7];
+};
+constexpr BitMark kBitMarks[] = {
+    {1, {0x00, 0x00, 0x08, 0x1C, 0x08, 0x00, 0x00}},
+    {2, {0x00, 0x08, 0x08, 0x3E, 0x08, 0x08, 0x00}},
+    {3, {0x08, 0x08, 0x08, 0x7F, 0x08, 0x08, 0x08}},
+    {4, {0x00, 0x00, 0x14, 0x08, 0x14, 0x00, 0x00}},
+    {5, {0x00, 0x22, 0x14, 0x08, 0x14, 0x22, 0x00}},
+    {6, {0x41, 0x22, 0x14, 0x08, 0x14, 0x22, 0x41}},
+    {18, {0x55, 0x2A, 0x55, 0x2A, 0x55, 0x2A, 0x55}},
+    {25, {0x63, 0x77, 0x3E, 0x1C, 0x3E, 0x77, 0x63}},
+};
+
+// Draws one mark's shapes with coordinates relative to its centre.
+class MarkPen {
+public:
+  MarkPen(TCanvas& canvas, int x, int y) : canvas_(canvas), x_(x), y_(y) {}
+
+  void Filled() {
+    canvas_.Brush()->SetColor(canvas_.Pen()->Color());
+    canvas_.Brush()->SetStyle(bsSolid);
+  }
+  void Hollow() { canvas_.Brush()->SetStyle(bsClear); }
+
+  void Dot(int dx, int dy) { canvas_.SetPixels(x_ + dx, y_ + dy, canvas_.Pen()->Color()); }
+  void Bits(int mark) {
+    const auto* entry = std::find_if(std::begin(kBitMarks), std::end(kBitMarks),
+                                     [&](const BitMark& b) { return b.mark == mark; });
+    for (int r = 1; r <= 7; ++r)
+      for (int k = 0; k <= 6; ++k)
+        if ((entry->rows[r - 1] >> k) & 1) Dot(3 - k, r - 4);
+  }
+  void Line(int dx0, int dy0, int dx1, int dy1) {
+    canvas_.MoveTo(x_ + dx0, y_ + dy0);
+    canvas_.LineTo(x_ + dx1, y_ + dy1);
+  }
+  void Lines(std::initializer_list<TPoint> points) {
+    const TPoint* p = points.begin();
+    canvas_.MoveTo(x_ + p->X, y_ + p->Y);
+    for (++p; p != points.end(); ++p) canvas_.LineTo(x_ + p->X, y_ + p->Y);
+  }
+  void Rectangle(int dl, int dt, int dr, int db) { canvas_.Rectangle(x_ + dl, y_ + dt, x_ + dr, y_ + db); }
+  void Ellipse(int dl, int dt, int dr, int db) { canvas_.Ellipse(x_ + dl, y_ + dt, x_ + dr, y_ + db); }
+  void Polygon(std::initializer_list<TPoint> points) {
+    std::vector<TPoint> absolute;
+    for (const TPoint& p : points) absolute.push_back({x_ + p.X, y_ + p.Y});
+    canvas_.Polygon(absolute);
+  }
+  void Triangle(bool filled, std::initializer_list<TPoint> points) {
+    if (filled) Filled();
+    else Hollow();
+    Polygon(points);
+  }
+
+private:
+  TCanvas& canvas_;
+  int x_;
+  int y_;
+};
+
+void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
+  MarkPen m(canvas, x, y);
+  const bool printer = canvas.IsPrinter();
+  switch (mark) {
+    case 0: m.Dot(0, 0); return;
+    case 1: case 2: case 3: {
+      if (!printer) return m.Bits(mark);
+      const int a = mark + 1;
+      m.Line(-a, 0, a, 0);
+      m.Line(0, -a, 0, a);
+      return;
+    }
+    case 4: case 5: case 6: {
+      if (!printer) return m.Bits(mark);
+      const int a = mark - 2;
+      m.Line(-a, -a, a, a);
+      m.Line(-a, a, a, -a);
+      return;
+    }
+    case 7: case 8: case 9: {
+      const int a = mark - 6;
+      m.Filled();
+      m.Rectangle(-a, -a, a + 1, a + 1);
+      return;
+    }
+    case 10: case 11: case 12: {
+      const int a = mark - 9;
+      m.Lines({{-a, -a}, {-a, a}, {a, a}, {a, -a}, {-a, -a}});
+      return;
+    }
+    case 13: case 14: case 15: {
+      const int a = mark - 12;
+      m.Filled();
+      m.Polygon({{-a, 0}, {0, a}, {a, 0}, {0, -a}});
+      return;
+    }
+    case 16: case 17: {
+      const int a = mark - 14;
+      m.Hollow();
+      m.Ellipse(-a, -a, a + 1, a + 1);
+      return;
+    }
+    case 18:
+      if (!printer) return m.Bits(mark);
+      for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 7; ++j)
+          if ((i + j) % 2 == 0) m.Dot(i - 4, j - 4);
+      return;
+    case 19: m.Lines({{-3, 0}, {0, 3}, {3, 0}, {0, -3}, {-3, 0}}); return;
+    case 20: case 21: {
+      const int a = mark - 17;
+      m.Line(0, 0, -a, a);
+      m.Line(0, 0, a, a);
+      return;
+    }
+    case 22: case 23: {
+      const int a = mark - 19;
+      m.Line(0, 0, -a, -a);
+      m.Line(0, 0, a, -a);
+      return;
+    }
+    case 24: m.Filled(); m.Ellipse(-3, -3, 4, 4); return;
+    case 25:
+      if (!printer) return m.Bits(mark);
+      m.Line(-3, -3, 3, 3);
+      m.Line(-3, -2, 2, 3);
+      m.Line(-2, -3, 3, 2);
+      m.Line(-3, 3, 3, -3);
+      m.Line(-3, 2, 2, -3);
+      m.Line(-2, 3, 3, -2);
+      return;
+    case 26: m.Filled(); m.Ellipse(-2, -2, 3, 3); return;
+    case 27: m.Hollow(); m.Ellipse(-2, -2, 2, 2); return;
+    case 28: m.Filled(); m.Ellipse(-2, -2, 2, 2); return;
+    case 29: case 30: case 31: case 32: {
+      const int a = mark <= 30 ? mark - 27 : mark - 29;
+      m.Triangle(mark <= 30, {{-a, 0}, {0, a}, {a, 0}});
+      return;
+    }
+    case 33: case 34: m.Triangle(mark == 34, {{-4, -3}, {0, 4}, {4, -3}}); return;
+    case 35: case 36: m.Triangle(mark == 36, {{-4, 3}, {0, -4}, {4, 3}}); return;
+    case 37:
+      m.Line(-3, 0, 4, 0);
+      m.Line(0, 0, 0, -8);
+      return;
+    case 38:
+      m.Line(-3, -2, 4, -2);
+      m.Line(-3, 2, 4, 2);
+      m.Line(0, -2, 0, 2);
+      return;
+    case 39:
+      m.Hollow();
+      m.Ellipse(-3, -3, 4, 4);
+      m.Line(-3, 0, 4, 0);
+      m.Line(0, -3, 0, 4);
+      return;
+    case 40: case 41: m.Triangle(mark == 41, {{3, -2}, {-2, 0}, {3, 2}}); return;
+    case 42: case 43: m.Triangle(mark == 43, {{4, -3}, {-3, 0}, {4, 3}}); return;
+    case 44: case 45: m.Triangle(mark == 45, {{-3, -2}, {2, 0}, {-3, 2}}); return;
+    case 46: case 47: m.Triangle(mark == 47, {{-4, -3}, {3, 0}, {-4, 3}}); return;
+    default: return;
+  }
+}
+
+// Marks from 48 up are characters of the Windows Latin-1 code page, whose
+// codes 128..159 name these characters (the five it leaves out keep their code).
+constexpr char16_t kWindowsLatin1High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void DrawCharMark(TCanvas& canvas, std::uint8_t code, int x, int y) {
+  std::string text;
+  AppendUtf8(text, code >= 128 && code < 160 ? kWindowsLatin1High[code - 128] : code);
+  const TSize size = canvas.TextExtent(text);
+  canvas.TextOut(x - size.cx / 2, y - size.cy / 2, text);
+}
+
+}  // namespace
+
+void DrawMarkOnCanvas(TCanvas& canvas, std::uint8_t mark, int x, int y) {
+  if (mark >= 48) {
+    DrawCharMark(canvas, mark, x, y);
+    return;
+  }
+  // Filled marks paint in the pen colour and hollow ones clear the brush;
+  // the caller's brush comes back whole, its style included.
+  TBrush& brush = *canvas.Brush();
+  const TColor color = brush.Color();
+  const TBrushStyle style = brush.Style();
+  DrawShapeMark(canvas, mark, x, y);
+  brush.SetColor(color);
+  brush.SetStyle(style);
+}
+
+std::unique_ptr<TBitmap> CreateMarkAsBitmap(std::uint8_t mark, TColor markColor, TColor bkgColor,
+                                            int size) {
+  size = std::clamp(size, 0, 255);
+  const int side = 2 * size + 7;
+  auto bitmap = std::make_unique<TBitmap>(side, side);
+  TCanvas& canvas = *bitmap->Canvas();
+  canvas.Pen()->SetColor(bkgColor);
+  canvas.Brush()->SetColor(bkgColor);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Rectangle(0, 0, side, side);
+  canvas.Pen()->SetColor(markColor);
+  // Character marks are text: they take the mark colour from the font.
+  canvas.Font()->SetColor(markColor);
+  DrawMarkOnCanvas(canvas, mark, size + 3, size + 3);
+  return bitmap;
+}
+
+void PrintBitmap(TBitmap& bitmap, int x, int y) {
+  TCanvas& printer = *Printer().Canvas();
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  // A plain copy of every pixel, whatever the canvas's copy mode or the
+  // bitmap's transparency.
+  const TCopyMode mode = printer.CopyMode();
+  printer.SetCopyMode(cmSrcCopy);
+  printer.CopyRect(Bounds(x, y, w, h), *bitmap.Canvas(), Rect(0, 0, w, h));
+  printer.SetCopyMode(mode);
+}
 
 }  // namespace vrk

@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/classes.h"
+#include "platform/graphics.h"
 #include "platform/sysutils.h"
+#include "platform/textfile.h"
 
 namespace vrk {
 
@@ -194,5 +198,190 @@ using TMathFeedBackProc = void (*)(std::int32_t procStat);
 extern TMathFeedBackProc MathFeedBackProc;
 // A request to abandon a long computation; nothing is obliged to honour it.
 extern bool AbortMathProc;
+
+// ==== Text label, crosshair and date/time label records ============================
+// Settings that the graphic controls hold and publish; none of them draws.
+// Every accepted change fires OnChange with the record as sender, so that
+// the owner can repaint.
+
+// Horizontal text alignment, in the order of the names in xmlAlignment.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// A free text placed on a chart. PosX and PosY are world coordinates along
+// the axes the attach mode binds, pixels otherwise. The label owns its font.
+class TCustomTextLabel : public TPersistent {
+public:
+  TCustomTextLabel();
+  TCustomTextLabel(const TCustomTextLabel&) = delete;
+  TCustomTextLabel& operator=(const TCustomTextLabel&) = delete;
+  std::string ClassName() const override { return "TCustomTextLabel"; }
+
+  double PosX() const { return posX_; }
+  void SetTxtLblPosX(double value);
+  double PosY() const { return posY_; }
+  void SetTxtLblPosY(double value);
+  int Layer() const { return layer_; }
+  void SetTxtLblLayer(int value);  // values outside 1..16 are ignored
+  int ShadowDx() const { return shadowDx_; }
+  void SetTxtLblShadowDx(int value);
+  int ShadowDy() const { return shadowDy_; }
+  void SetTxtLblShadowDy(int value);
+  TColor ColorShadow() const { return colorShadow_; }
+  void SetTxtLblColorShadow(TColor value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetTxtLblAlignment(TAlignment value);
+  TVerticalAlignment VerticalAlignment() const { return vertAlignment_; }
+  void SetTxtLblVertAlignment(TVerticalAlignment value);
+  TTxtLblAttachMode AttachToData() const { return attachMode_; }
+  void SetTxtLblScreenPos(TTxtLblAttachMode value);
+  TColor ColorBkg() const { return colorBkg_; }
+  void SetTxtLblColorBkg(TColor value);
+  TColor ColorBorder() const { return colorBorder_; }
+  void SetTxtLblColorBrd(TColor value);
+  bool Transparent() const { return transparent_; }
+  void SetTxtLblTranspar(bool value);
+  TFont* Font() const { return font_.get(); }
+  void SetTxtLblFont(const TFont* value);  // copies the settings into the label's own font
+  const std::string& Caption() const { return caption_; }
+  void SetTxtLblCaption(const std::string& value);
+  TTxtLblMode Mode() const { return mode_; }
+  void SetTxtLblMode(TTxtLblMode value);
+  bool Visible() const { return visible_; }
+  void SetTxtLblVisible(bool value);
+
+  TNotifyEvent OnChange;
+  void Changed();
+
+  // Appends the "custtextlbl" element set, each line but the empty one
+  // after MultiChar(' ', indent).
+  void WriteToOpenXMLFile(TextFile& f, bool createHeader, std::string_view dataID, int indent) const;
+  // Reads the element set with the given identifier (the first one when
+  // empty); true when it was read to its end tag. Elements read before a
+  // truncation stay applied; OnChange fires once when the root was found.
+  bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
+
+private:
+  void ApplyXMLElement(int tag, const std::string& attributes, const std::string& contents);
+
+  double posX_ = 100.0;
+  double posY_ = 10.0;
+  int layer_ = 1;
+  int shadowDx_ = 0;
+  int shadowDy_ = 0;
+  TColor colorShadow_ = clGray;
+  TAlignment alignment_ = taCenter;
+  TVerticalAlignment vertAlignment_ = vaBottom;
+  TTxtLblAttachMode attachMode_ = tlamNone;
+  TColor colorBkg_ = clSilver;
+  TColor colorBorder_ = clBlack;
+  bool transparent_ = false;
+  std::unique_ptr<TFont> font_;
+  std::string caption_;
+  TTxtLblMode mode_ = tlsimple;
+  bool visible_ = true;
+};
+
+// The settings of one crosshair; everything starts at zero and the owning
+// chart sets it up.
+class TCrossHair : public TPersistent {
+public:
+  std::string ClassName() const override { return "TCrossHair"; }
+  // Copies another crosshair's settings and reports one change.
+  void Assign(const TPersistent* source) override;
+
+  double PosX() const { return posX_; }
+  void SetCrossHPosX(double value);
+  double PosY() const { return posY_; }
+  void SetCrossHPosY(double value);
+  TColor Color() const { return color_; }
+  void SetCrossHColor(TColor value);
+  TCrossHMode Mode() const { return mode_; }
+  void SetCrossHMode(TCrossHMode value);
+  TPenStyle LineType() const { return lineType_; }
+  void SetCrossHLineType(TPenStyle value);
+  int LineWid() const { return lineWid_; }
+  void SetCrossHLineWid(int value);
+  int Layer() const { return layer_; }
+  void SetCrossHLayer(int value);  // clamped into 1..16
+
+  TNotifyEvent OnChange;
+  void Changed();
+
+private:
+  double posX_ = 0;
+  double posY_ = 0;
+  TColor color_ = 0;
+  TCrossHMode mode_ = chOff;
+  TPenStyle lineType_ = psSolid;
+  int lineWid_ = 0;
+  int layer_ = 0;
+};
+
+// How a scale labels dates and times; everything starts at zero and the
+// owning scale sets it up.
+class TDTLabel : public TPersistent {
+public:
+  std::string ClassName() const override { return "TDTLabel"; }
+  // Copies another label's settings and reports one change.
+  void Assign(const TPersistent* source) override;
+
+  TTimeFormat TimeFormat() const { return timeFormat_; }
+  void SetTimeFormat(TTimeFormat value);  // reports even an unchanged value
+  char DateSeparator() const { return dateSeparator_; }
+  void SetDateSeparator(char value);
+  char TimeSeparator() const { return timeSeparator_; }
+  void SetTimeSeparator(char value);
+  TYearLength YearLength() const { return yearLength_; }
+  void SetYearLength(TYearLength value);
+  bool MonthName() const { return monthName_; }
+  void SetMonthName(bool value);
+  TDateOrder DateOrder() const { return dateOrder_; }
+  void SetDAteOrder(TDateOrder value);  // reports even an unchanged value
+  TDateForTime DateForTime() const { return dateForTime_; }
+  void SetDateForTime(TDateForTime value);
+
+  TNotifyEvent OnChange;
+  void Changed();
+
+private:
+  TTimeFormat timeFormat_ = tfHHMMSS;
+  char dateSeparator_ = 0;
+  char timeSeparator_ = 0;
+  TYearLength yearLength_ = ylNone;
+  bool monthName_ = false;
+  TDateOrder dateOrder_ = doMMDDYY;
+  TDateForTime dateForTime_ = dtNone;
+};
+
+// ---- XML text escapes ---------------------------------------------------------------
+// "&", "<", ">", the double quote and control characters become character
+// references, so that a text survives as element contents or a quoted
+// attribute value, on one line.
+std::string EscapeXMLText(std::string_view s);
+// The inverse: "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
+// references ("&#233;", "&#xE9;", written as UTF-8) are resolved; anything
+// else after an "&" stays as it stands.
+std::string ResolveXMLEntities(std::string_view s);
+
+// ==== Drawing helpers ================================================================
+// Integer device pixels, y growing downwards, with the canvas's pixel rules.
+
+// fsNone draws nothing, fsSimple an outline in frameColor; the other styles
+// two nested bevels in the four given colours. The pen keeps the last colour used.
+void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, int left, int top, int right, int bottom,
+               TColor hiLightColor, TColor lightColor, TColor shadowColor, TColor dkShadowColor,
+               TColor frameColor);
+// The outline through the four corners with the current pen, corners included.
+void DrawRectangle(TCanvas& canvas, int left, int top, int right, int bottom);
+// Marker symbol mark centred on (x, y) in the pen colour: 0..47 fixed-size
+// shapes, 48..255 the character of that code in the canvas's font. The
+// caller's brush comes back as it was.
+void DrawMarkOnCanvas(TCanvas& canvas, std::uint8_t mark, int x, int y);
+// A (2 size + 7) pixel square of bkgColor with the mark in markColor at its
+// centre; size is clamped into 0..255 and only adds margin.
+std::unique_ptr<TBitmap> CreateMarkAsBitmap(std::uint8_t mark, TColor markColor, TColor bkgColor,
+                                            int size);
+// Copies the bitmap unscaled onto the printer's canvas with its top left at (x, y).
+void PrintBitmap(TBitmap& bitmap, int x, int y);
 
 }  // namespace vrk
