@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <numbers>
 #include <numeric>
@@ -849,6 +850,35 @@ void FitTransformed(const std::string& fit, bool xAllEqual, double n, double sX,
   r2 = RSquared(k0 * sY + k1 * sXY, sYY, sY, n);
 }
 
+struct FlagCheck {
+  unsigned flags;
+  const char* reason;
+};
+constexpr FlagCheck kNeedYNonZero{kYZero, "y values must not be zero"};
+constexpr FlagCheck kNeedXNonZero{kXZero, "x values must not be zero"};
+constexpr FlagCheck kNeedYPositive{kYNotPositive, "y values must not be negative or zero"};
+constexpr FlagCheck kNeedXPositive{kXNotPositive, "x values must not be negative or zero"};
+
+// The refusals of the fits from the running sums, in the order given.
+void CheckData(const std::string& fit, int numData, unsigned flags,
+               std::initializer_list<FlagCheck> checks)
+{
+  if (numData <= 2)
+    Refuse(fit, "not enough data points");
+  for (const FlagCheck& check : checks)
+    if (flags & check.flags)
+      Refuse(fit, check.reason);
+}
+
+// e^lnA, refused where it leaves the doubles.
+double ScaleFromLog(const std::string& fit, double lnA)
+{
+  const double scale = std::exp(lnA);
+  if (lnA < kLnMinDouble || !std::isfinite(scale))
+    Refuse(fit, "cannot fit function");
+  return scale;
+}
+
 struct Parabola {
   double c0 = 0, c1 = 0, c2 = 0, r2 = 0;
   bool c1Known = false, c2Known = false;
@@ -1175,89 +1205,58 @@ void TRegressor::CalcGaussFit(double& a, double& x0, double& w, double& r2)
 void TRegressor::CalcReciLinFit(double& k0, double& k1, double& r2)
 {
   k0 = k1 = r2 = 0;
-  const std::string fit = "CalcReciLinFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kYZero)
-    Refuse(fit, "y values must not be zero");
   const Sums& s = *sums_;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.x, s.recY, s.x2, s.xOverY, s.recY2, k0, k1,
-                 r2);
+  CheckData("CalcReciLinFit", numData_, s.flags, {kNeedYNonZero});
+  FitTransformed("CalcReciLinFit", s.minX == s.maxX, numData_, s.x, s.recY, s.x2, s.xOverY,
+                 s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcHyperbolFit(double& k0, double& k1, double& r2)
 {
   k0 = k1 = r2 = 0;
-  const std::string fit = "CalcHyperbolFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kXZero)
-    Refuse(fit, "x values must not be zero");
   const Sums& s = *sums_;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.recX, s.y, s.recX2, s.yOverX, s.y2, k0, k1,
-                 r2);
+  CheckData("CalcHyperbolFit", numData_, s.flags, {kNeedXNonZero});
+  FitTransformed("CalcHyperbolFit", s.minX == s.maxX, numData_, s.recX, s.y, s.recX2, s.yOverX,
+                 s.y2, k0, k1, r2);
 }
 
 void TRegressor::CalcReciHyperbolFit(double& k0, double& k1, double& r2)
 {
   k0 = k1 = r2 = 0;
-  const std::string fit = "CalcReciHyperbolFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kYZero)
-    Refuse(fit, "y values must not be zero");
-  if (sums_->flags & kXZero)
-    Refuse(fit, "x values must not be zero");
   const Sums& s = *sums_;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.recX, s.recY, s.recX2, s.recXY, s.recY2, k0,
-                 k1, r2);
+  CheckData("CalcReciHyperbolFit", numData_, s.flags, {kNeedYNonZero, kNeedXNonZero});
+  FitTransformed("CalcReciHyperbolFit", s.minX == s.maxX, numData_, s.recX, s.recY, s.recX2,
+                 s.recXY, s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcLogFit(double& k0, double& k1, double& r2)
 {
   k0 = k1 = r2 = 0;
-  const std::string fit = "CalcLogFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kXNotPositive)
-    Refuse(fit, "x values must not be negative or zero");
   const Sums& s = *sums_;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.lnX, s.y, s.lnX2, s.yLnX, s.y2, k0, k1, r2);
+  CheckData("CalcLogFit", numData_, s.flags, {kNeedXPositive});
+  FitTransformed("CalcLogFit", s.minX == s.maxX, numData_, s.lnX, s.y, s.lnX2, s.yLnX, s.y2, k0,
+                 k1, r2);
 }
 
 void TRegressor::CalcReciLogFit(double& k0, double& k1, double& r2)
 {
   k0 = k1 = r2 = 0;
-  const std::string fit = "CalcReciLogFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & (kYZero | kYNotPositive))
-    Refuse(fit, "y values must not be negative or zero");
-  if (sums_->flags & kXNotPositive)
-    Refuse(fit, "x values must not be negative or zero");
   const Sums& s = *sums_;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.lnX, s.recY, s.lnX2, s.lnXOverY, s.recY2, k0,
-                 k1, r2);
+  CheckData("CalcReciLogFit", numData_, s.flags,
+            {{kYZero | kYNotPositive, kNeedYPositive.reason}, kNeedXPositive});
+  FitTransformed("CalcReciLogFit", s.minX == s.maxX, numData_, s.lnX, s.recY, s.lnX2, s.lnXOverY,
+                 s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcPowerFit(double& a, double& b, double& r2)
 {
   a = b = r2 = 0;
-  const std::string fit = "CalcPowerFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kYNotPositive)
-    Refuse(fit, "y values must not be negative or zero");
-  if (sums_->flags & kXNotPositive)
-    Refuse(fit, "x values must not be negative or zero");
   const Sums& s = *sums_;
+  CheckData("CalcPowerFit", numData_, s.flags, {kNeedYPositive, kNeedXPositive});
   double lnA = 0, slope = 0, fitR2 = 0;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.lnX, s.lnY, s.lnX2, s.lnXlnY, s.lnY2, lnA,
-                 slope, fitR2);
-  const double scale = std::exp(lnA);
-  if (lnA < kLnMinDouble || !std::isfinite(scale))
-    Refuse(fit, "cannot fit function");
-  a = scale;
+  FitTransformed("CalcPowerFit", s.minX == s.maxX, numData_, s.lnX, s.lnY, s.lnX2, s.lnXlnY,
+                 s.lnY2, lnA, slope, fitR2);
+  a = ScaleFromLog("CalcPowerFit", lnA);
   b = slope;
   r2 = fitR2;
 }
@@ -1265,20 +1264,13 @@ void TRegressor::CalcPowerFit(double& a, double& b, double& r2)
 void TRegressor::CalcExponentialFit(double& a, double& b, double& r2)
 {
   a = b = r2 = 0;
-  const std::string fit = "CalcExponentialFit";
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  // y = a e^(b x) is defined for every x; only ln y needs y > 0.
-  if (sums_->flags & kYNotPositive)
-    Refuse(fit, "y values must not be negative or zero");
   const Sums& s = *sums_;
+  // y = a e^(b x) is defined for every x; only ln y needs y > 0.
+  CheckData("CalcExponentialFit", numData_, s.flags, {kNeedYPositive});
   double lnA = 0, rate = 0, fitR2 = 0;
-  FitTransformed(fit, s.minX == s.maxX, numData_, s.x, s.lnY, s.x2, s.xLnY, s.lnY2, lnA, rate,
-                 fitR2);
-  const double scale = std::exp(lnA);
-  if (lnA < kLnMinDouble || !std::isfinite(scale))
-    Refuse(fit, "cannot fit function");
-  a = scale;
+  FitTransformed("CalcExponentialFit", s.minX == s.maxX, numData_, s.x, s.lnY, s.x2, s.xLnY,
+                 s.lnY2, lnA, rate, fitR2);
+  a = ScaleFromLog("CalcExponentialFit", lnA);
   b = rate;
   r2 = fitR2;
 }
@@ -1288,13 +1280,8 @@ void TRegressor::CalcHoerlFit(double& a, double& b, double& c, double& r2)
   a = b = c = r2 = 0;
   const std::string fit = "CalcHoerlFit";
   const double n = numData_;
-  if (numData_ <= 2)
-    Refuse(fit, "not enough data points");
-  if (sums_->flags & kYNotPositive)
-    Refuse(fit, "y values must not be negative or zero");
-  if (sums_->flags & kXNotPositive)
-    Refuse(fit, "x values must not be negative or zero");
   const Sums& s = *sums_;
+  CheckData(fit, numData_, s.flags, {kNeedYPositive, kNeedXPositive});
   const double d = n * s.x2 - s.x * s.x;
   if (s.minX == s.maxX || !(d > 0))
     Refuse(fit, "x values must not all be equal");
@@ -1312,9 +1299,9 @@ void TRegressor::CalcHoerlFit(double& a, double& b, double& c, double& r2)
   const double total = s.lnY2 - s.lnY * s.lnY / n;
   if (s.minY == s.maxY || !(total > 0))
     Refuse(fit, "y values must not all be equal");
-  const double scale = std::exp(lnA);
+  const double scale = ScaleFromLog(fit, lnA);
   const double base = std::exp(lnB);
-  if (lnA < kLnMinDouble || !std::isfinite(scale) || !(base > 0) || !std::isfinite(base))
+  if (!(base > 0) || !std::isfinite(base))
     Refuse(fit, "cannot fit function");
   a = scale;
   b = base;
