@@ -193,14 +193,34 @@ void TMatrix::MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean,
 {
   ClampBlock(loCol, loRow, hiCol, hiRow);
   const double* data = data_.data();
-  const auto n = static_cast<long double>(CellCount(hiCol - loCol + 1, hiRow - loRow + 1));
+  const int runLength = hiRow - loRow + 1;
+  const auto n = static_cast<long double>(CellCount(hiCol - loCol + 1, runLength));
+  // Each column's run is summed in interleaved parts, so that the additions
+  // of the extended type overlap instead of waiting on each other.
+  auto eachRun = [&](auto&& visit) {
+    for (int c = loCol; c <= hiCol; ++c)
+      visit(data + Offset(c, loRow));
+  };
+
   long double sum = 0;
   double lo = data[Offset(loCol, loRow)];
   double hi = lo;
-  ForEachInBlock(data, rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
-    sum += x;
-    lo = std::min(lo, x);
-    hi = std::max(hi, x);
+  eachRun([&](const double* x) {
+    long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = 0;
+    for (; k + 4 <= runLength; k += 4) {
+      s0 += x[k];
+      s1 += x[k + 1];
+      s2 += x[k + 2];
+      s3 += x[k + 3];
+    }
+    for (; k < runLength; ++k)
+      s0 += x[k];
+    sum += (s0 + s1) + (s2 + s3);
+    for (k = 0; k < runLength; ++k) {
+      lo = std::min(lo, x[k]);
+      hi = std::max(hi, x[k]);
+    }
   });
   const long double m = sum / n;
   mean = static_cast<double>(m);
@@ -208,21 +228,35 @@ void TMatrix::MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean,
     variance = 1.0;
     return;
   }
-  if (lo == hi) {
+  if (lo == hi && !std::isnan(m)) {
     // A constant block has no spread; rounding must not invent one, or
     // StandardizeColumns would blow a constant column up.
     variance = 0;
     return;
   }
   // Sums of deviations from the mean rather than of raw squares: the raw sum
-  // of squares cancels catastrophically for data far from zero. The second
-  // sum corrects for the rounding of the mean.
+  // of squares cancels catastrophically for data far from zero. The sum of
+  // the deviations corrects for the rounding of the mean.
   long double dev = 0;
   long double devSq = 0;
-  ForEachInBlock(data, rows_, loCol, loRow, hiCol, hiRow, [&](double x) {
-    const long double d = x - m;
-    dev += d;
-    devSq += d * d;
+  eachRun([&](const double* x) {
+    long double d0 = 0, d1 = 0, q0 = 0, q1 = 0;
+    int k = 0;
+    for (; k + 2 <= runLength; k += 2) {
+      const long double a = x[k] - m;
+      const long double b = x[k + 1] - m;
+      d0 += a;
+      d1 += b;
+      q0 += a * a;
+      q1 += b * b;
+    }
+    for (; k < runLength; ++k) {
+      const long double a = x[k] - m;
+      d0 += a;
+      q0 += a * a;
+    }
+    dev += d0 + d1;
+    devSq += q0 + q1;
   });
   variance = static_cast<double>((devSq - dev * dev / n) / (n - 1));
 }

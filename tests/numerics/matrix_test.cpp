@@ -171,7 +171,9 @@ TEST(Matrix, MeanVar)
       {"three", {1, 2, 3}, 2, 1.0},
       {"four", {1, 2, 3, 4}, 2.5, 5.0 / 3},
       {"far from zero", {1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4}, 1e9 + 2.5, 5.0 / 3},
+      {"seven", {1, 2, 3, 4, 5, 6, 7}, 4, 28.0 / 6},
       {"constant", std::vector<double>(1000, 0.1), 0.1, 0},
+      {"missing value", {1, std::numeric_limits<double>::quiet_NaN(), 1}, NAN, NAN},
   };
   for (const auto& c : cases) {
     TMatrix m(nullptr);
@@ -183,6 +185,11 @@ TEST(Matrix, MeanVar)
     }
     double mean = 0, variance = 0;
     m.MeanVar(2, n, 2, 1, mean, variance);
+    if (std::isnan(c.mean)) {
+      EXPECT_TRUE(std::isnan(mean)) << c.name;
+      EXPECT_TRUE(std::isnan(variance)) << c.name << ": a constant rest is no proof of no spread";
+      continue;
+    }
     EXPECT_DOUBLE_EQ(mean, c.mean) << c.name;
     if (c.variance == 0)
       EXPECT_EQ(variance, 0) << c.name;
