@@ -426,6 +426,10 @@ void TControl::SetCursor(TCursor cursor)
 
 void TControl::Invalidate()
 {
+  // The picture being painted is the fresh one; asking again from inside
+  // Paint would paint for ever.
+  if (painting_)
+    return;
   stale_ = true;
   NotifyHost(&TControlHostLink::PictureChanged);
 }
@@ -440,6 +444,8 @@ void TControl::Update()
 
 void TControl::Repaint()
 {
+  if (painting_)
+    return;
   stale_ = true;
   Update();
 }

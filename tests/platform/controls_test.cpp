@@ -255,6 +255,25 @@ TEST(ControlPaint, RepaintDrawsAtOnceAndInvalidateWaitsForUpdate)
   EXPECT_EQ(probe.paints, 2);
 }
 
+TEST(ControlPaint, AskingForAPaintFromInsidePaintDoesNotLoop)
+{
+  struct TRestless : TCustomControl {
+    using TCustomControl::TCustomControl;
+    int paints = 0;
+    void Paint() override
+    {
+      ++paints;
+      Invalidate();
+      Repaint();
+    }
+  };
+  TRestless control(nullptr);
+  control.SetBounds(0, 0, 10, 10);
+  control.Repaint();
+  control.Update();
+  EXPECT_EQ(control.paints, 1);
+}
+
 TEST(ControlPaint, SyntheticPressRepaintsTheBitmap)
 {
   TProbe probe(nullptr);
