@@ -406,6 +406,32 @@ bool SVDLeastSquares(TMatrix& a, const TVector& y, TVector& x, TVector* stdError
 namespace {
 // Axes of the last CalcPrincComp, axis i at row i - 1, component k at k - 1.
 std::vector<std::vector<double>> g_principalAxes;
+
+// By elimination with partial pivoting.
+double Determinant(std::vector<std::vector<double>> a)
+{
+  const std::size_t n = a.size();
+  double det = 1;
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+        pivot = r;
+    if (a[pivot][c] == 0)
+      return 0;
+    if (pivot != c) {
+      std::swap(a[pivot], a[c]);
+      det = -det;
+    }
+    det *= a[c][c];
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (std::size_t k = c; k < n; ++k)
+        a[r][k] -= f * a[c][k];
+    }
+  }
+  return det;
+}
 }  // namespace
 
 bool CalcPrincComp(TMatrix& data, int firstCol, int lastCol, int firstRow, int lastRow,
@@ -451,9 +477,10 @@ bool CalcPrincComp(TMatrix& data, int firstCol, int lastCol, int firstRow, int l
   std::iota(order.begin(), order.end(), 1);
   std::stable_sort(order.begin(), order.end(),
                    [&](int i, int j) { return variances.GetVal(i) > variances.GetVal(j); });
-  g_principalAxes.assign(p, std::vector<double>(p, 0.0));
+  std::vector<std::vector<double>> axesOut(p, std::vector<double>(p, 0.0));
+  int lastSpread = 0;  // the last axis along which the points spread
   for (int i = 0; i < p; ++i) {
-    std::vector<double>& axis = g_principalAxes[i];
+    std::vector<double>& axis = axesOut[i];
     int largest = 0;
     for (int k = 0; k < p; ++k) {
       axis[k] = axes.GetVal(order[i], k + 1);
@@ -463,12 +490,28 @@ bool CalcPrincComp(TMatrix& data, int firstCol, int lastCol, int firstRow, int l
     if (axis[largest] < 0)
       for (double& c : axis)
         c = -c;
+    if (variances.GetVal(order[i]) > 1e-12 * variances.GetVal(order[0]))
+      lastSpread = i;
   }
+  // A mirror image is no rotation: turn the last axis that carries spread
+  // round, so that flat data (a zero column) are not mirrored in their plane.
+  if (Determinant(axesOut) < 0)
+    for (double& c : axesOut[lastSpread])
+      c = -c;
+  g_principalAxes = std::move(axesOut);
 
-  if (option == 1)
-    for (int j = 0; j < p; ++j)
+  if (option == 1) {
+    // Row := row - centroid + R^T centroid, so that R row = R (row - centroid) + centroid.
+    std::vector<double> shift(p, 0.0);
+    for (int k = 0; k < p; ++k) {
+      for (int i = 0; i < p; ++i)
+        shift[k] += g_principalAxes[i][k] * means[i];
+      shift[k] -= means[k];
+    }
+    for (int k = 0; k < p; ++k)
       for (int r = firstRow; r <= lastRow; ++r)
-        data.SetVal(firstCol + j, r, data.GetVal(firstCol + j, r) - means[j]);
+        data.SetVal(firstCol + k, r, data.GetVal(firstCol + k, r) + shift[k]);
+  }
   return true;
 }
 

@@ -53,15 +53,17 @@ double SignTransfer(double a, double b);
 double LargerOf(double a, double b);
 
 // Principal axes of the columns firstCol..lastCol over the rows
-// firstRow..lastRow (clamped to the matrix). Option 1 centres those columns on
-// their means in the matrix, so that projecting a row onto the axes rotates
-// it about the centroid; any other option leaves the matrix as it is. False
+// firstRow..lastRow (clamped to the matrix). With option 1 the block is
+// rewritten so that projecting a row onto the axes, sum over k of
+// GetEigenResult(i, k) times value k, turns the points about their centroid,
+// which stays in place; any other option leaves the matrix as it is. False
 // for fewer than two rows or when the decomposition fails.
 bool CalcPrincComp(TMatrix& data, int firstCol, int lastCol, int firstRow, int lastRow,
                    int option);
-// Component k of the i-th principal axis of the last CalcPrincComp (unit
-// length, axes by descending variance, each with its largest component
-// positive); 0 outside the analysed block.
+// Component k of the i-th principal axis of the last CalcPrincComp; axes by
+// descending variance, of unit length, each with its largest component
+// positive unless turned round to make the axes a rotation rather than a
+// mirroring. 0 outside the analysed block.
 double GetEigenResult(int i, int k);
 
 // ---- Nearest neighbours and geometry ------------------------------------------

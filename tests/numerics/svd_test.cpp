@@ -421,21 +421,46 @@ TEST(CalcPrincComp, RotatesPointsOntoTheirMainAxis)
   EXPECT_EQ(GetEigenResult(0, 1), 0);
   EXPECT_EQ(GetEigenResult(1, 4), 0);
 
-  // Option 1 leaves the block centred, so the caller's projection rotates
-  // about the centroid: the first new coordinate spreads, the second hardly.
-  double sum1 = 0, spread1 = 0, spread2 = 0;
+  // Option 1 makes the caller's projection turn the points about their
+  // centroid: the centroid stays, the first new coordinate spreads, the
+  // second hardly, and the third stays 0.
+  double sum[3] = {0, 0, 0}, spread1 = 0, spread2 = 0;
   for (int i = 1; i <= n; ++i) {
-    double c1 = 0, c2 = 0;
-    for (int k = 1; k <= 3; ++k) {
-      c1 += GetEigenResult(1, k) * data.GetVal(k, i);
-      c2 += GetEigenResult(2, k) * data.GetVal(k, i);
-    }
-    sum1 += c1;
-    spread1 += c1 * c1;
-    spread2 += c2 * c2;
+    double c[3] = {0, 0, 0};
+    for (int a = 0; a < 3; ++a)
+      for (int k = 1; k <= 3; ++k)
+        c[a] += GetEigenResult(a + 1, k) * data.GetVal(k, i);
+    for (int a = 0; a < 3; ++a)
+      sum[a] += c[a];
+    spread1 += (c[0] - 100) * (c[0] - 100);
+    spread2 += (c[1] - 50) * (c[1] - 50);
+    EXPECT_NEAR(c[2], 0, 1e-12);
   }
-  EXPECT_NEAR(sum1, 0, 1e-12);
+  EXPECT_NEAR(sum[0] / n, 100, 1e-12);
+  EXPECT_NEAR(sum[1] / n, 50, 1e-12);
   EXPECT_GT(spread1, 100 * spread2);
+}
+
+TEST(CalcPrincComp, RotatesWithoutMirroring)
+{
+  // Along some directions the largest-component rule alone would pick a
+  // mirrored pair of axes.
+  const double along[] = {-6, -3, -1, 0, 2, 3, 5};
+  const double across[] = {0.2, -0.3, 0.1, 0, -0.2, 0.3, -0.1};
+  const double directions[][2] = {{0.6, 0.8}, {0.8, 0.6}, {-0.6, 0.8}, {0.8, -0.6}};
+  for (const auto& d : directions) {
+    TMatrix data(nullptr);
+    data.Resize(3, 7);
+    for (int i = 0; i < 7; ++i) {
+      data.SetVal(1, i + 1, along[i] * d[0] - across[i] * d[1]);
+      data.SetVal(2, i + 1, along[i] * d[1] + across[i] * d[0]);
+    }
+    ASSERT_TRUE(CalcPrincComp(data, 1, 3, 1, 7, 1));
+    const double det2 = GetEigenResult(1, 1) * GetEigenResult(2, 2) -
+                        GetEigenResult(1, 2) * GetEigenResult(2, 1);
+    EXPECT_NEAR(det2, 1, 1e-12) << d[0] << ", " << d[1];
+    EXPECT_NEAR(GetEigenResult(3, 3), 1, 1e-12) << d[0] << ", " << d[1];
+  }
 }
 
 TEST(CalcPrincComp, AxesAreOrthonormal)
