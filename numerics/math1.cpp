@@ -241,6 +241,17 @@ template <typename T, bool Ascending>
 bool CombPass(T* data, std::size_t n, std::size_t gap)
 {
   bool swapped = false;
+  if (gap == 1) {
+    // Blocks of one pair do not pay; by now the data is nearly in order, so
+    // a plain loop's branches are well predicted.
+    for (std::size_t i = 0; i + gap < n; ++i) {
+      if (Ascending ? data[i] > data[i + gap] : data[i] < data[i + gap]) {
+        std::swap(data[i], data[i + gap]);
+        swapped = true;
+      }
+    }
+    return swapped;
+  }
   // Pairs within a block of gap consecutive starts are independent; blocks
   // must run in order because each reads what the previous one wrote.
   for (std::size_t start = 0; start + gap < n; start += gap) {
