@@ -1,0 +1,176 @@
+#pragma once
+
+// TScale: one axis with base line, ticks, labels and caption for a linear,
+// logarithmic, time or date/time range. It stands alone on a form, and the
+// chart paints its axes with it onto its own bitmap (SetTargetCanvas).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+
+namespace vrk {
+
+// Where a scale's caption is anchored along the axis.
+enum TScaleUnitAnchor : std::uint8_t { uaSclTopLft, uaSclCenter, uaSclBotRgt };
+
+// Fired after each drawn tick with the canvas being drawn (the handler may
+// hand back another one), the tick's value and its pixel on that canvas.
+using TScaleTickDrawnEvent = std::function<void(TObject* sender, TCanvas*& canvas, TScaleType scaleType,
+                                                double currentTickPos, int chartX, int chartY)>;
+using TScaleRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
+
+class TScale : public TGraphicControl {
+public:
+  explicit TScale(TComponent* owner);
+  ~TScale() override;
+  std::string ClassName() const override { return "TScale"; }
+  void Assign(const TPersistent* source) override;
+  void SetBounds(int left, int top, int width, int height) override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  int CaptionPosX() const { return captionPosX_; }
+  void SetCaptionPosX(int value);
+  int CaptionPosY() const { return captionPosY_; }
+  void SetCaptionPosY(int value);
+  TAlignment CaptionAlignment() const { return captionAlignment_; }
+  void SetCaptionAlignment(TAlignment value);
+  TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
+  void SetCaptionAnchor(TScaleUnitAnchor value);
+  TColor ColorBackGnd() const { return colorBackGnd_; }
+  void SetColorBackGnd(TColor value);
+  // Pen of ticks and base line, and the colour of all texts.
+  TColor ColorScale() const { return colorScale_; }
+  void SetColorScale(TColor value);
+  TColorScheme ColorScheme() const { return colorScheme_; }
+  void SetColorScheme(TColorScheme value);
+  // Owned; SetDateFormat copies the given settings into it.
+  TDTLabel* DateFormat() const { return dateFormat_.get(); }
+  void SetDateFormat(const TDTLabel* value);
+  // -3..12; -2 and -3 choose the decimals from the range, -1 is the exponent form.
+  int DecPlaces() const { return decPlaces_; }
+  void SetDecPlaces(int value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  TFigType LabelType() const { return labelType_; }
+  void SetLabelType(TFigType value);
+  bool Logarithmic() const { return logarithmic_; }
+  void SetLogarithmic(bool value);
+  int MarginTop() const { return marginTop_; }
+  void SetMarginTop(int value);
+  int MarginBottom() const { return marginBottom_; }
+  void SetMarginBottom(int value);
+  int MarginLeft() const { return marginLeft_; }
+  void SetMarginLeft(int value);
+  int MarginRight() const { return marginRight_; }
+  void SetMarginRight(int value);
+  // 0 asks for unit steps; other values are clamped into 2..10.
+  int MinTicks() const { return minTicks_; }
+  void SetMinTicks(int value);
+  double RangeLow() const { return rangeLow_; }
+  void SetRangeLow(double value);
+  double RangeHigh() const { return rangeHigh_; }
+  void SetRangeHigh(double value);
+  bool ShortTicks() const { return shortTicks_; }
+  void SetShortTicks(bool value);
+  bool ShowBaseLine() const { return showBaseLine_; }
+  void SetShowBaseLine(bool value);
+  // Text around each label; "&" marks where the label goes, else it follows.
+  const std::string& ScaleInscript() const { return scaleInscript_; }
+  void SetScaleInscript(const std::string& value);
+  TScaleType ScaleType() const { return scaleType_; }
+  void SetScaleType(TScaleType value);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool value);
+  // Label texts of ftUserText, separated by "|".
+  const std::string& UserTickText() const { return userTickText_; }
+  void SetUserTickText(const std::string& value);
+
+  // Ticks recorded by the last drawing (at most 250 values are kept).
+  int NumTicks() const { return numTicks_; }
+  // 1 <= i <= NumTicks; 0 outside.
+  double TickValue(int i) const;
+  // The texts the last drawing wrote beside the ticks, in drawing order:
+  // tick labels, date lines and range messages (not the caption).
+  const std::vector<std::string>& DrawnTexts() const { return drawnTexts_; }
+
+  void SuspendRepaint(bool suspend);
+  // Repaints once even while suspended.
+  void ForceRepaint();
+  // Later drawings go to canvas at (x, y); nullptr returns to the control's own.
+  void SetTargetCanvas(TCanvas* canvas, int x, int y);
+  void SetDirectPaint(bool directPaint);
+
+  TScaleTickDrawnEvent OnScaleTickDrawn;
+  TScaleRenderedEvent OnBeforeScaleRendered;
+  TScaleRenderedEvent OnAfterScaleRendered;
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+  void Loaded() override;
+  void Paint() override;
+
+private:
+  friend class TScaleDrawing;
+
+  void CalcCoefficients();
+  void RepaintScale();
+  void PaintAtOnce();
+  void DrawScale(TCanvas& canvas, int offsetX, int offsetY);
+  void DrawBaseLine(TCanvas& canvas, int offsetX, int offsetY) const;
+  void DrawCaption(TCanvas& canvas, int axis) const;
+  int AxisPosition(int offsetX, int offsetY) const;
+  int ValueToPixel(double value) const;
+  bool Horizontal() const { return scaleType_ == sctXB || scaleType_ == sctXT; }
+
+  std::string caption_;
+  int captionPosX_ = 4;
+  int captionPosY_ = 4;
+  TAlignment captionAlignment_ = taCenter;
+  TScaleUnitAnchor captionAnchor_ = uaSclTopLft;
+  TColor colorBackGnd_ = clBtnFace;
+  TColor colorScale_ = clBlack;
+  TColorScheme colorScheme_ = csBWG;
+  std::unique_ptr<TDTLabel> dateFormat_;
+  int decPlaces_ = -2;
+  TFrameStyle frameStyle_ = fsLowered;
+  TFigType labelType_ = ftNum;
+  bool logarithmic_ = false;
+  int marginTop_ = 20;
+  int marginBottom_ = 20;
+  int marginLeft_ = 20;
+  int marginRight_ = 20;
+  int minTicks_ = 3;
+  double rangeLow_ = 0;
+  double rangeHigh_ = 100;
+  bool shortTicks_ = true;
+  bool showBaseLine_ = true;
+  std::string scaleInscript_;
+  TScaleType scaleType_ = sctXB;
+  bool transparent_ = false;
+  std::string userTickText_;
+
+  double factor_ = 1;
+  double offset_ = 0;
+  int numTicks_ = 0;
+  std::vector<double> ticks_;
+  std::vector<std::string> drawnTexts_;
+  TCanvas* targetCanvas_ = nullptr;
+  int targetX_ = 0;
+  int targetY_ = 0;
+  bool streaming_ = true;
+  bool suspended_ = true;
+  bool directPaint_ = false;
+  bool drawing_ = false;
+  TColor frameEdge_ = clBlack;
+  TColor frameDark_ = 0x808080;
+  TColor frameLight_ = 0xFFFFFF;
+};
+
+}  // namespace vrk
