@@ -1,7 +1,6 @@
 #include "numerics/math2.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -10,10 +9,10 @@
 #include <numbers>
 #include <numeric>
 #include <span>
-#include <sstream>
 
-#include "base/stringl.h"
 #include "base/dstruct.h"
+#include "base/filesys.h"
+#include "base/stringl.h"
 #include "base/univconst.h"
 #include "numerics/math1.h"
 #include "numerics/matrix.h"
@@ -27,7 +26,7 @@ namespace {
 constexpr double kMaxReal = static_cast<double>(uc_MaxReal);
 constexpr double kLnMinDouble = -744.44;
 
-// ---- Golub-Reinsch decomposition on a plain column-major array -------------------
+// ---- The decomposition on a plain column-major array ------------------------------
 
 // Hypotenuse without overflow for huge arguments; the plain form is accurate
 // enough and much cheaper for everything else.
@@ -74,7 +73,7 @@ inline void Axpy(double f, const double* __restrict x, double* __restrict y, int
 // Decomposes the m x n array a (m >= n; element of row i, column j at
 // a[j * m + i]) into U (replacing a), V (n x n, same layout) and w. Every loop
 // over a matrix runs down a column, so it walks contiguous memory.
-bool GolubReinsch(double* a, int m, int n, double* v, double* w)
+bool DecomposeColumnMajor(double* a, int m, int n, double* v, double* w)
 {
   auto col = [a, m](int j) { return a + static_cast<std::size_t>(j) * m; };
   auto vcol = [v, n](int j) { return v + static_cast<std::size_t>(j) * n; };
@@ -87,7 +86,7 @@ bool GolubReinsch(double* a, int m, int n, double* v, double* w)
   double g = 0, scale = 0, anorm = 0;
   int l = 0;
 
-  // Householder reduction to bidiagonal form.
+  // Reduction to bidiagonal form by reflections of columns and rows.
   for (int i = 0; i < n; ++i) {
     ++ProcStat;
     l = i + 1;
@@ -322,7 +321,7 @@ bool SingValDecomp(TMatrix& a, TMatrix& v, TVector& w)
   }
   std::vector<double> vv(static_cast<std::size_t>(n) * n, 0.0);
   std::vector<double> ww(n, 0.0);
-  const bool converged = GolubReinsch(u.data(), rows, n, vv.data(), ww.data());
+  const bool converged = DecomposeColumnMajor(u.data(), rows, n, vv.data(), ww.data());
   for (double& e : ww)
     e = std::ldexp(e, exponent);
 
@@ -1387,8 +1386,8 @@ struct SplineCoefficients {
 // Cubic smoothing spline through (x_i, y_i), i = 0..n-1, x strictly
 // increasing, with standard deviations dy: among the cubic splines with
 // sum(((y_i - f(x_i)) / dy_i)^2) <= s the one of least integrated squared
-// second derivative, by Newton iteration on the Lagrange parameter p
-// (Reinsch 1967). Coefficients per knot: f = ((d t + c) t + b) t + a.
+// second derivative, by Newton iteration on the Lagrange parameter p.
+// Coefficients per knot: f = ((d t + c) t + b) t + a.
 SplineCoefficients PenalizedCubicSpline(std::span<const double> x, std::span<const double> y,
                                         std::span<const double> dy, double s)
 {
@@ -1604,11 +1603,11 @@ std::string ExactNumberText(double value, int decimals)
   return FloatToStr(value);
 }
 
-// Reader of the two-column ASC files written by ExportAsASC, following the
-// header rules of the shared ASC format.
-class AscReader {
+// The body of an ASC file of two columns: names and numbers as tokens, any
+// character below "!" separating them.
+class AscBodyReader {
 public:
-  explicit AscReader(const std::string& fileName)
+  explicit AscBodyReader(const std::string& fileName)
   {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
@@ -1618,38 +1617,12 @@ public:
       throw EInOutError("Cannot read file \"" + fileName + "\"");
   }
 
-  struct Header {
-    int columns = 0;
-    int rows = 0;
-    bool rowAttributes = false, columnNames = false, rowNames = false, varTypes = false;
-  };
-
-  // 0, or 255 (columns), 254 (rows), 253 (flags).
-  int ReadHeader(Header& header)
+  void SkipLines(int count)
   {
-    ReadLine();  // the comment
-    if (!ReadCount(header.columns))
-      return 255;
-    if (!ReadCount(header.rows) || header.rows < 0)
-      return 254;
-    std::string flags = ReadLine();
-    for (char& c : flags)
-      c = c == '\t' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    flags = StripLTBlanks(flags);
-    bool* const three[] = {&header.rowAttributes, &header.columnNames, &header.rowNames};
-    for (bool* flag : three) {
-      if (flags.starts_with("TRUE")) {
-        *flag = true;
-        flags.erase(0, 4);
-      } else if (flags.starts_with("FALSE")) {
-        flags.erase(0, 5);
-      } else {
-        return 253;
-      }
-      flags = StripLTBlanks(flags);
+    for (; count > 0 && pos_ < text_.size(); --count) {
+      const std::size_t end = text_.find('\n', pos_);
+      pos_ = end == std::string::npos ? text_.size() : end + 1;
     }
-    header.varTypes = flags.starts_with("TRUE");
-    return 0;
   }
 
   // A name (a word, or a text in double quotes); false at the end of the file.
@@ -1677,33 +1650,6 @@ public:
   }
 
 private:
-  // Lines end with LF, CR LF or CR.
-  std::string ReadLine()
-  {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r')
-      ++pos_;
-    std::string line = text_.substr(start, pos_ - start);
-    if (pos_ < text_.size() && text_[pos_] == '\r')
-      ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '\n')
-      ++pos_;
-    return line;
-  }
-
-  // An integer at the start of the next line; the rest of the line is ignored.
-  bool ReadCount(int& count)
-  {
-    const std::string line = ReadLine();
-    std::size_t start = 0;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
-      ++start;
-    std::size_t end = start;
-    while (end < line.size() && static_cast<unsigned char>(line[end]) > ' ')
-      ++end;
-    return end > start && TryStrToInt(std::string_view(line).substr(start, end - start), count);
-  }
-
   std::string text_;
   std::size_t pos_ = 0;
 };
@@ -1742,28 +1688,33 @@ void TRegressor::ExportAsASC(const std::string& fileName, const std::string& com
 int TRegressor::ImportASC(const std::string& fileName)
 {
   spline_->valid = false;
-  AscReader reader(fileName);
-  AscReader::Header header;
-  if (const int result = reader.ReadHeader(header); result != 0)
+  std::string comment;
+  int columns = 0, rows = 0;
+  bool rowAttributes = false, columnNames = false, rowNames = false, varTypes = false;
+  if (const int result = ReadHeaderOfASC(fileName, comment, columns, rows, rowAttributes,
+                                         columnNames, rowNames, varTypes);
+      result != 0)
     return result;
-  if (header.varTypes)
+  if (varTypes)
     return -7;
-  if (header.columns != 2)
+  if (columns != 2)
     throw EVRKMath2Error("TRegressor.ImportASC: number of columns must be 2 (is actually " +
-                         IntToStr(header.columns) + ").");
+                         IntToStr(columns) + ").");
   Init();
-  if (header.columnNames)
+  AscBodyReader reader(fileName);
+  reader.SkipLines(4);
+  if (columnNames)
     for (int c = 0; c < 2; ++c)
       reader.SkipName();
   // The store grows with the rows actually read, not with what the header
   // announces.
-  for (int i = 1; i <= header.rows; ++i) {
+  for (int i = 1; i <= rows; ++i) {
     double value = 0;
-    if (header.rowAttributes && !reader.ReadNumber(value)) {
+    if (rowAttributes && !reader.ReadNumber(value)) {
       Init();
       return 251;
     }
-    if (header.rowNames)
+    if (rowNames)
       reader.SkipName();
     double x = 0, y = 0;
     if (!reader.ReadNumber(x) || !reader.ReadNumber(y)) {
@@ -1772,9 +1723,9 @@ int TRegressor::ImportASC(const std::string& fileName)
     }
     StorePoint(i, x, y);
   }
-  for (int i = 1; i <= header.rows; ++i)
+  for (int i = 1; i <= rows; ++i)
     AddToSums(points_->GetVal(1, i), points_->GetVal(2, i));
-  numData_ = header.rows;
+  numData_ = rows;
   return 0;
 }
 

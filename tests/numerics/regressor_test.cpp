@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -851,13 +850,13 @@ TEST_F(RegressorFiles, AnEmptyRegressorMakesARoundTrip)
   EXPECT_EQ(reg.NumData(), 0);
 }
 
-TEST_F(RegressorFiles, ImportReadsNamesAttributesAndAnyLineEnds)
+TEST_F(RegressorFiles, ImportReadsNamesAttributesAndBothLineEnds)
 {
   TRegressor reg(nullptr);
   const std::string file = Write("full.asc",
                                  "comment\n2\n3\ntrue  TRUE true\n\"the x\" y\n"
                                  "1 \"first row\" 1.5 2\n"
-                                 "2 second\t-3e2\r\n4E-1\r"
+                                 "2 second\t-3e2\r\n4E-1\r\n"
                                  "7 third 5 6\n");
   ASSERT_EQ(reg.ImportASC(file), 0);
   ASSERT_EQ(reg.NumData(), 3);

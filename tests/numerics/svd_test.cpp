@@ -54,7 +54,7 @@ double MaxAbs(const Dense& a)
   return s;
 }
 
-// An orthogonal n x n matrix from Gram-Schmidt on random columns.
+// An orthogonal n x n matrix: random columns orthogonalised one by one.
 Dense RandomOrthogonal(int n, unsigned seed)
 {
   Dense q = RandomDense(n, n, seed);
@@ -267,7 +267,7 @@ TEST(SVDLeastSquares, AgreesWithTheNormalEquationsOnARandomSystem)
   for (double& r : rhs)
     r = noise(rng);
 
-  // Normal equations solved by Gaussian elimination in long double.
+  // Normal equations solved by elimination in long double.
   std::vector<std::vector<long double>> ne(n, std::vector<long double>(n + 1, 0));
   for (int j = 0; j < n; ++j) {
     for (int k = 0; k < n; ++k)
