@@ -46,6 +46,7 @@ struct DecodeJob {
   jpeg_decompress_struct info{};
   ErrorManager err{};
   QImage image;
+  std::vector<JSAMPLE> row;  // here, not on the stack: a jump out of libjpeg must not skip its release
   bool grayscale = false;
   std::exception_ptr handlerError;
   std::function<void(int)> progress;
@@ -88,17 +89,17 @@ bool RunDecode(DecodeJob& job, const std::vector<std::uint8_t>& bytes)
     jpeg_destroy_decompress(&job.info);
     return false;
   }
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  job.row.assign(static_cast<std::size_t>(width) * 3, 0);
   int lastPercent = -1;
   while (job.info.output_scanline < job.info.output_height && !job.handlerError) {
-    JSAMPROW rows[1] = {row.data()};
+    JSAMPROW rows[1] = {job.row.data()};
     const int y = static_cast<int>(job.info.output_scanline);
     jpeg_read_scanlines(&job.info, rows, 1);
     uchar* line = job.image.scanLine(y);
     for (int x = 0; x < width; ++x) {
-      line[3 * x] = row[3 * x + 2];
-      line[3 * x + 1] = row[3 * x + 1];
-      line[3 * x + 2] = row[3 * x];
+      line[3 * x] = job.row[3 * x + 2];
+      line[3 * x + 1] = job.row[3 * x + 1];
+      line[3 * x + 2] = job.row[3 * x];
     }
     ReportRow(job, y + 1, height, lastPercent);
   }
