@@ -280,6 +280,7 @@ void TCustomTextLabel::SetTxtLblTranspar(bool value) {
 }
 
 void TCustomTextLabel::SetTxtLblFont(const TFont* value) {
+  if (value == nullptr) return;  // the label always keeps a font
   font_->Assign(value);
   Changed();
 }
@@ -597,13 +598,15 @@ void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, int left, int top, int r
     DrawRectangle(canvas, left, top, right, bottom);
     return;
   }
-  // Outer upper left, outer lower right, inner upper left, inner lower right.
-  TColor colors[4];
+  struct Bevel {
+    TColor outerUL, outerLR, innerUL, innerLR;
+  };
+  Bevel b;
   switch (frameStyle) {
-    case fsRaised: colors[0] = hiLightColor, colors[1] = dkShadowColor, colors[2] = lightColor, colors[3] = shadowColor; break;
-    case fsLowered: colors[0] = shadowColor, colors[1] = hiLightColor, colors[2] = dkShadowColor, colors[3] = lightColor; break;
-    case fsEmbossed: colors[0] = hiLightColor, colors[1] = shadowColor, colors[2] = shadowColor, colors[3] = hiLightColor; break;
-    case fsEngraved: colors[0] = shadowColor, colors[1] = hiLightColor, colors[2] = hiLightColor, colors[3] = shadowColor; break;
+    case fsRaised: b = {hiLightColor, dkShadowColor, lightColor, shadowColor}; break;
+    case fsLowered: b = {shadowColor, hiLightColor, dkShadowColor, lightColor}; break;
+    case fsEmbossed: b = {hiLightColor, shadowColor, shadowColor, hiLightColor}; break;
+    case fsEngraved: b = {shadowColor, hiLightColor, hiLightColor, shadowColor}; break;
     default: return;
   }
   auto corner = [&](TColor color, int x0, int y0, int x1, int y1, int x2, int y2) {
@@ -612,10 +615,10 @@ void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, int left, int top, int r
     canvas.LineTo(x1, y1);
     canvas.LineTo(x2, y2);
   };
-  corner(colors[0], left, bottom, left, top, right + 1, top);
-  corner(colors[1], right, top + 1, right, bottom, left - 1, bottom);
-  corner(colors[2], left + 1, bottom - 1, left + 1, top + 1, right, top + 1);
-  corner(colors[3], right - 1, top + 2, right - 1, bottom - 1, left, bottom - 1);
+  corner(b.outerUL, left, bottom, left, top, right + 1, top);
+  corner(b.outerLR, right, top + 1, right, bottom, left - 1, bottom);
+  corner(b.innerUL, left + 1, bottom - 1, left + 1, top + 1, right, top + 1);
+  corner(b.innerLR, right - 1, top + 2, right - 1, bottom - 1, left, bottom - 1);
 }
 
 namespace {
@@ -665,8 +668,12 @@ public:
     canvas_.MoveTo(x_ + p->X, y_ + p->Y);
     for (++p; p != points.end(); ++p) canvas_.LineTo(x_ + p->X, y_ + p->Y);
   }
-  void Rectangle(int dl, int dt, int dr, int db) { canvas_.Rectangle(x_ + dl, y_ + dt, x_ + dr, y_ + db); }
-  void Ellipse(int dl, int dt, int dr, int db) { canvas_.Ellipse(x_ + dl, y_ + dt, x_ + dr, y_ + db); }
+  void Rectangle(int dl, int dt, int dr, int db) {
+    canvas_.Rectangle(x_ + dl, y_ + dt, x_ + dr, y_ + db);
+  }
+  void Ellipse(int dl, int dt, int dr, int db) {
+    canvas_.Ellipse(x_ + dl, y_ + dt, x_ + dr, y_ + db);
+  }
   void Polygon(std::initializer_list<TPoint> points) {
     std::vector<TPoint> absolute;
     for (const TPoint& p : points) absolute.push_back({x_ + p.X, y_ + p.Y});

@@ -241,7 +241,8 @@ public:
   bool Transparent() const { return transparent_; }
   void SetTxtLblTranspar(bool value);
   TFont* Font() const { return font_.get(); }
-  void SetTxtLblFont(const TFont* value);  // copies the settings into the label's own font
+  // Copies the settings into the label's own font; nullptr is ignored.
+  void SetTxtLblFont(const TFont* value);
   const std::string& Caption() const { return caption_; }
   void SetTxtLblCaption(const std::string& value);
   TTxtLblMode Mode() const { return mode_; }

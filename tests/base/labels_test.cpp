@@ -122,6 +122,13 @@ TEST(TextLabel, FontSetterCopiesIntoTheLabelsOwnFont) {
   EXPECT_EQ(own->Style(), static_cast<TFontStyles>(fsBold));
   given.SetName("Other");
   EXPECT_EQ(own->Name(), "Courier");
+
+  ChangeCounter changes;
+  label.OnChange = changes.Handler();
+  label.SetTxtLblFont(nullptr);
+  EXPECT_EQ(label.Font(), own);
+  EXPECT_EQ(own->Name(), "Courier");
+  EXPECT_EQ(changes.count, 0);
 }
 
 // ---- Crosshair and date/time label -------------------------------------------------------
