@@ -869,27 +869,27 @@ constexpr double kTiny = 1e-30;
   throw EVRKMath2Error(fit + ": " + reason);
 }
 
-// r^2 from the explained and the total sum of squares; a perfect fit to
-// constant data counts as 1. The bound keeps rounding noise in the total of
-// data that are all equal from passing for variation.
-double RSquared(double explained, double sumYY, double sumY, double n)
+// r^2 from the explained and the total sum of squares; a fit to data that are
+// all equal is perfect (their total is 0 but for rounding).
+double RSquared(double explained, double sumYY, double sumY, double n, bool yAllEqual)
 {
   const double total = sumYY - sumY * sumY / n;
-  if (std::fabs(total) <= 1e-12 * std::fabs(sumYY))
+  if (yAllEqual || total == 0)
     return 1;
   return (explained - sumY * sumY / n) / total;
 }
 
 // Least squares Y = k0 + k1 X from the sums of the transformed variables.
-void FitTransformed(const std::string& fit, bool xAllEqual, double n, double sX, double sY,
-                    double sXX, double sXY, double sYY, double& k0, double& k1, double& r2)
+void FitTransformed(const std::string& fit, bool xAllEqual, bool yAllEqual, double n, double sX,
+                    double sY, double sXX, double sXY, double sYY, double& k0, double& k1,
+                    double& r2)
 {
   const double d = n * sXX - sX * sX;
   if (xAllEqual || !(d > 0))
     Refuse(fit, "x values must not all be equal");
   k0 = (sY * sXX - sX * sXY) / d;
   k1 = (n * sXY - sX * sY) / d;
-  r2 = RSquared(k0 * sY + k1 * sXY, sYY, sY, n);
+  r2 = RSquared(k0 * sY + k1 * sXY, sYY, sY, n, yAllEqual);
 }
 
 struct FlagCheck {
@@ -928,7 +928,8 @@ struct Parabola {
 
 // v = c0 + c1 u + c2 u^2 by least squares; c1 and c2 stay 0 where the data
 // cannot determine them (all u equal; fewer than three different u).
-Parabola FitParabola(std::span<const double> u, std::span<const double> v, bool uAllEqual)
+Parabola FitParabola(std::span<const double> u, std::span<const double> v, bool uAllEqual,
+                     bool vAllEqual)
 {
   const double n = static_cast<double>(u.size());
   double su = 0, sv = 0, suu = 0, su3 = 0, su4 = 0, suv = 0, su2v = 0, svv = 0;
@@ -956,7 +957,7 @@ Parabola FitParabola(std::span<const double> u, std::span<const double> v, bool 
   if (p.c1Known)
     p.c1 = (vv - p.c2 * uu) / r;
   p.c0 = (sv - p.c1 * su - p.c2 * suu) / n;
-  p.r2 = RSquared(sv * p.c0 + suv * p.c1 + p.c2 * su2v, svv, sv, n);
+  p.r2 = RSquared(sv * p.c0 + suv * p.c1 + p.c2 * su2v, svv, sv, n, vAllEqual);
   return p;
 }
 
@@ -1110,7 +1111,7 @@ void TRegressor::CalcLinFit(double& k, double& d, double& r2)
   const double intercept = (suu * sv - suv * su) / m;
   k = slope;
   d = intercept - slope * mx + my;
-  r2 = RSquared(sv * intercept + suv * slope, svv, sv, n);
+  r2 = RSquared(sv * intercept + suv * slope, svv, sv, n, sums_->minY == sums_->maxY);
 }
 
 void TRegressor::CalcParabolFit(double& k0, double& k1, double& k2, double& r2)
@@ -1127,7 +1128,7 @@ void TRegressor::CalcParabolFit(double& k0, double& k1, double& k2, double& r2)
     u[i - 1] = points_->GetVal(1, i) - mx;
     v[i - 1] = points_->GetVal(2, i) - my;
   }
-  const Parabola p = FitParabola(u, v, sums_->minX == sums_->maxX);
+  const Parabola p = FitParabola(u, v, sums_->minX == sums_->maxX, sums_->minY == sums_->maxY);
   k2 = p.c2;
   k1 = p.c1 - 2 * p.c2 * mx;
   k0 = p.c2 * mx * mx + p.c0 - p.c1 * mx + my;
@@ -1230,7 +1231,7 @@ void TRegressor::CalcGaussFit(double& a, double& x0, double& w, double& r2)
     u[i - 1] = points_->GetVal(1, i) - mx;
     v[i - 1] = std::log(points_->GetVal(2, i));
   }
-  const Parabola p = FitParabola(u, v, sums_->minX == sums_->maxX);
+  const Parabola p = FitParabola(u, v, sums_->minX == sums_->maxX, sums_->minY == sums_->maxY);
   // Only a parabola opening downwards in ln y is a bell; anything else has no
   // peak to describe.
   if (!p.c1Known || !p.c2Known || !(p.c2 < 0))
@@ -1249,8 +1250,8 @@ void TRegressor::CalcReciLinFit(double& k0, double& k1, double& r2)
   k0 = k1 = r2 = 0;
   const Sums& s = *sums_;
   CheckData("CalcReciLinFit", numData_, s.flags, {kNeedYNonZero});
-  FitTransformed("CalcReciLinFit", s.minX == s.maxX, numData_, s.x, s.recY, s.x2, s.xOverY,
-                 s.recY2, k0, k1, r2);
+  FitTransformed("CalcReciLinFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.x, s.recY, s.x2, s.xOverY, s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcHyperbolFit(double& k0, double& k1, double& r2)
@@ -1258,8 +1259,8 @@ void TRegressor::CalcHyperbolFit(double& k0, double& k1, double& r2)
   k0 = k1 = r2 = 0;
   const Sums& s = *sums_;
   CheckData("CalcHyperbolFit", numData_, s.flags, {kNeedXNonZero});
-  FitTransformed("CalcHyperbolFit", s.minX == s.maxX, numData_, s.recX, s.y, s.recX2, s.yOverX,
-                 s.y2, k0, k1, r2);
+  FitTransformed("CalcHyperbolFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.recX, s.y, s.recX2, s.yOverX, s.y2, k0, k1, r2);
 }
 
 void TRegressor::CalcReciHyperbolFit(double& k0, double& k1, double& r2)
@@ -1267,8 +1268,8 @@ void TRegressor::CalcReciHyperbolFit(double& k0, double& k1, double& r2)
   k0 = k1 = r2 = 0;
   const Sums& s = *sums_;
   CheckData("CalcReciHyperbolFit", numData_, s.flags, {kNeedYNonZero, kNeedXNonZero});
-  FitTransformed("CalcReciHyperbolFit", s.minX == s.maxX, numData_, s.recX, s.recY, s.recX2,
-                 s.recXY, s.recY2, k0, k1, r2);
+  FitTransformed("CalcReciHyperbolFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.recX, s.recY, s.recX2, s.recXY, s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcLogFit(double& k0, double& k1, double& r2)
@@ -1276,8 +1277,8 @@ void TRegressor::CalcLogFit(double& k0, double& k1, double& r2)
   k0 = k1 = r2 = 0;
   const Sums& s = *sums_;
   CheckData("CalcLogFit", numData_, s.flags, {kNeedXPositive});
-  FitTransformed("CalcLogFit", s.minX == s.maxX, numData_, s.lnX, s.y, s.lnX2, s.yLnX, s.y2, k0,
-                 k1, r2);
+  FitTransformed("CalcLogFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.lnX, s.y, s.lnX2, s.yLnX, s.y2, k0, k1, r2);
 }
 
 void TRegressor::CalcReciLogFit(double& k0, double& k1, double& r2)
@@ -1286,8 +1287,8 @@ void TRegressor::CalcReciLogFit(double& k0, double& k1, double& r2)
   const Sums& s = *sums_;
   CheckData("CalcReciLogFit", numData_, s.flags,
             {{kYZero | kYNotPositive, kNeedYPositive.reason}, kNeedXPositive});
-  FitTransformed("CalcReciLogFit", s.minX == s.maxX, numData_, s.lnX, s.recY, s.lnX2, s.lnXOverY,
-                 s.recY2, k0, k1, r2);
+  FitTransformed("CalcReciLogFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.lnX, s.recY, s.lnX2, s.lnXOverY, s.recY2, k0, k1, r2);
 }
 
 void TRegressor::CalcPowerFit(double& a, double& b, double& r2)
@@ -1296,8 +1297,8 @@ void TRegressor::CalcPowerFit(double& a, double& b, double& r2)
   const Sums& s = *sums_;
   CheckData("CalcPowerFit", numData_, s.flags, {kNeedYPositive, kNeedXPositive});
   double lnA = 0, slope = 0, fitR2 = 0;
-  FitTransformed("CalcPowerFit", s.minX == s.maxX, numData_, s.lnX, s.lnY, s.lnX2, s.lnXlnY,
-                 s.lnY2, lnA, slope, fitR2);
+  FitTransformed("CalcPowerFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.lnX, s.lnY, s.lnX2, s.lnXlnY, s.lnY2, lnA, slope, fitR2);
   a = ScaleFromLog("CalcPowerFit", lnA);
   b = slope;
   r2 = fitR2;
@@ -1310,8 +1311,8 @@ void TRegressor::CalcExponentialFit(double& a, double& b, double& r2)
   // y = a e^(b x) is defined for every x; only ln y needs y > 0.
   CheckData("CalcExponentialFit", numData_, s.flags, {kNeedYPositive});
   double lnA = 0, rate = 0, fitR2 = 0;
-  FitTransformed("CalcExponentialFit", s.minX == s.maxX, numData_, s.x, s.lnY, s.x2, s.xLnY,
-                 s.lnY2, lnA, rate, fitR2);
+  FitTransformed("CalcExponentialFit", s.minX == s.maxX, s.minY == s.maxY, numData_,
+                 s.x, s.lnY, s.x2, s.xLnY, s.lnY2, lnA, rate, fitR2);
   a = ScaleFromLog("CalcExponentialFit", lnA);
   b = rate;
   r2 = fitR2;

@@ -419,6 +419,21 @@ TEST(CalcLinFit, ConstantYIsAPerfectFit)
   EXPECT_EQ(r2, 1);
 }
 
+TEST(TransformedFits, SmallVariationOnALargeLevelIsNoPerfectFit)
+{
+  // y varies by about 1 around 1e6 and hardly depends on 1/x: r^2 is small,
+  // even though the total sum of squares is a tiny part of the sum of y^2.
+  const Points points = {{1, 1e6 + 0.3}, {2, 1e6 - 1.1}, {3, 1e6 + 0.9}, {4, 1e6 - 0.2},
+                         {5, 1e6 + 1.4}, {6, 1e6 - 0.8}, {7, 1e6 + 0.1}, {8, 1e6 - 1.3}};
+  TRegressor reg(nullptr);
+  Enter(reg, points);
+  double k0 = 0, k1 = 0, r2 = 0;
+  reg.CalcHyperbolFit(k0, k1, r2);
+  const LinearLS ls = SolveLinearLS(points, {One, Recip}, Ident);
+  EXPECT_LT(ls.r2, 0.2);
+  EXPECT_NEAR(r2, ls.r2, 0.01);
+}
+
 TEST(CalcPowerFit, FitsASquareLaw)
 {
   TRegressor reg(nullptr);
