@@ -859,10 +859,46 @@ void MarkFrame(Mask& m, const TRect& r)
   }
 }
 
+// Logical to device coordinates: the viewport origin always applies; the
+// isotropic mode scales both axes by the smaller ratio of viewport to
+// window extent, keeping each axis's sign.
+struct Mapping {
+  double sx = 1, sy = 1;
+  int ox = 0, oy = 0;
+
+  explicit Mapping(const TCanvasData& d) : ox(d.viewportOrg.X), oy(d.viewportOrg.Y)
+  {
+    if (d.mapMode != TCanvas::mmIsotropic || d.windowExt.cx == 0 || d.windowExt.cy == 0)
+      return;
+    sx = static_cast<double>(d.viewportExt.cx) / d.windowExt.cx;
+    sy = static_cast<double>(d.viewportExt.cy) / d.windowExt.cy;
+    const double m = std::min(std::abs(sx), std::abs(sy));
+    sx = sx < 0 ? -m : m;
+    sy = sy < 0 ? -m : m;
+  }
+  double Scale() const { return std::abs(sx); }
+  int X(int x) const { return ox + static_cast<int>(std::lround(x * sx)); }
+  int Y(int y) const { return oy + static_cast<int>(std::lround(y * sy)); }
+  TPoint Dev(const TPoint& p) const { return {X(p.X), Y(p.Y)}; }
+  TRect Dev(const TRect& r) const { return {X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)}; }
+  int Length(int v) const { return static_cast<int>(std::lround(v * Scale())); }
+  int LogX(int x) const { return static_cast<int>(std::lround((x - ox) / sx)); }
+  int LogY(int y) const { return static_cast<int>(std::lround((y - oy) / sy)); }
+  TRect Log(const TRect& r) const { return {LogX(r.Left), LogY(r.Top), LogX(r.Right), LogY(r.Bottom)}; }
+  std::vector<TPoint> Dev(const std::vector<TPoint>& pts) const
+  {
+    std::vector<TPoint> out;
+    out.reserve(pts.size());
+    for (const TPoint& p : pts)
+      out.push_back(Dev(p));
+    return out;
+  }
+};
+
 // One drawing call: the image, its clip and the canvas state.
 class Painter {
 public:
-  explicit Painter(TCanvasData& d) : d_(d)
+  explicit Painter(TCanvasData& d) : d_(d), map_(d), penWidth_(std::max(1, map_.Length(d.pen.Width())))
   {
     if (d.image == nullptr || d.image->isNull())
       return;
@@ -903,7 +939,9 @@ public:
   TPenMode Mode() const { return d_.pen.Mode(); }
   bool PenVisible() const { return d_.pen.Style() != psClear; }
   bool BrushVisible() const { return d_.brush.Style() != bsClear; }
-  bool WidePen() const { return d_.pen.Width() > 1 && d_.pen.Style() != psInsideFrame; }
+  bool WidePen() const { return penWidth_ > 1 && d_.pen.Style() != psInsideFrame; }
+  int PenWidth() const { return penWidth_; }
+  const Mapping& Map() const { return map_; }
 
   // Brush over fill (less the outline), then the pen over the outline.
   void Apply(const Mask* fill, const Mask* outline)
@@ -959,7 +997,7 @@ public:
   {
     if (!PenVisible() || pts.empty())
       return {};
-    const int w = d_.pen.Width();
+    const int w = penWidth_;
     if (WidePen()) {
       const QPainterPath path = PolylinePath(pts, closed);
       return PaintMask(Cut(PointsBox(pts, w)), [&](QPainter& p) {
@@ -984,6 +1022,8 @@ public:
   TCanvasData& d_;
 
 private:
+  Mapping map_;
+  int penWidth_;
   std::optional<Target> target_;
   TRect clip_;
 };
@@ -1046,11 +1086,12 @@ void TCanvas::Polyline(const TPoint* points, int count)
   Polyline(std::vector<TPoint>(points, points + count));
 }
 
-void TCanvas::Polyline(const std::vector<TPoint>& points)
+void TCanvas::Polyline(const std::vector<TPoint>& logical)
 {
   Painter p(*d_);
-  if (!p.Valid() || points.size() < 2 || !p.PenVisible())
+  if (!p.Valid() || logical.size() < 2 || !p.PenVisible())
     return;
+  const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
   if (p.WidePen()) {
     const Mask outline = p.OutlineMask(points, false);
@@ -1069,11 +1110,12 @@ void TCanvas::Polygon(const TPoint* points, int count)
   Polygon(std::vector<TPoint>(points, points + count));
 }
 
-void TCanvas::Polygon(const std::vector<TPoint>& points)
+void TCanvas::Polygon(const std::vector<TPoint>& logical)
 {
   Painter p(*d_);
-  if (!p.Valid() || points.empty())
+  if (!p.Valid() || logical.empty())
     return;
+  const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
   QPolygonF poly;
   for (const TPoint& pt : points)
@@ -1096,7 +1138,8 @@ void TCanvas::Rectangle(const TRect& rect)
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
   Painter p(*d_);
-  const TRect box = Normalized(left, top, right, bottom);
+  const TRect dev = p.Map().Dev(Rect(left, top, right, bottom));
+  const TRect box = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
   if (!p.Valid() || IsRectEmpty(box))
     return;
   Changing();
@@ -1104,7 +1147,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
   std::fill(fill.bits.begin(), fill.bits.end(), 1);
   Mask outline;
   if (p.PenVisible()) {
-    const int w = d_->pen.Width();
+    const int w = p.PenWidth();
     if (d_->pen.Style() == psInsideFrame && w > 1) {
       outline = Mask(fill.Box());
       for (int i = 0; i < w; ++i)
@@ -1131,8 +1174,18 @@ namespace {
 // ellipse's edge within the sweep) and straight pen lines (pie radii, chord).
 enum class Curve { kEllipse, kArc, kPie, kChord };
 
-void DrawCurve(Painter& p, Curve kind, const TRect& box, int sx, int sy, int ex, int ey)
+// box and the ray points are logical.
+void DrawCurve(Painter& p, Curve kind, const TRect& logicalBox, int sx, int sy, int ex, int ey)
 {
+  const TRect dev = p.Map().Dev(logicalBox);
+  const TRect box = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
+  if (IsRectEmpty(box))
+    return;
+  const TPoint rayStart = p.Map().Dev(Point(sx, sy)), rayEnd = p.Map().Dev(Point(ex, ey));
+  sx = rayStart.X;
+  sy = rayStart.Y;
+  ex = rayEnd.X;
+  ey = rayEnd.Y;
   const EllipseShape e(box);
   const Sweep sweep(e.cx, e.cy, sx, sy, ex, ey);
   const bool full = kind == Curve::kEllipse;
@@ -1193,7 +1246,7 @@ void DrawCurve(Painter& p, Curve kind, const TRect& box, int sx, int sy, int ex,
         if (kind != Curve::kArc)
           path.closeSubpath();
       }
-      const int w = p.d_.pen.Width();
+      const int w = p.PenWidth();
       TRect wide = box;
       InflateRect(wide, w, w);
       outline = PaintMask(p.Cut(wide), [&](QPainter& qp) {
@@ -1272,7 +1325,10 @@ void TCanvas::Chord(int x1, int y1, int x2, int y2, int startX, int startY, int 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
   Painter p(*d_);
-  const TRect box = Normalized(left, top, right, bottom);
+  const TRect dev = p.Map().Dev(Rect(left, top, right, bottom));
+  const TRect box = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
+  cornerWidth = p.Map().Length(cornerWidth);
+  cornerHeight = p.Map().Length(cornerHeight);
   if (!p.Valid() || IsRectEmpty(box))
     return;
   Changing();
@@ -1294,7 +1350,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidt
     }
   }
   if (p.PenVisible() && p.WidePen()) {
-    const int w = d_->pen.Width();
+    const int w = p.PenWidth();
     TRect wide = box;
     InflateRect(wide, w, w);
     outline = PaintMask(p.Cut(wide), [&](QPainter& qp) {
@@ -1313,7 +1369,8 @@ void TCanvas::FillRect(const TRect& rect)
   if (!p.Valid() || !p.BrushVisible())
     return;
   Changing();
-  const TRect area = p.Cut(Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom));
+  const TRect dev = p.Map().Dev(rect);
+  const TRect area = p.Cut(Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom));
   const std::uint32_t raw = p.BrushRaw();
   const TBrushStyle style = d_->brush.Style();
   for (int y = area.Top; y < area.Bottom; ++y)
@@ -1326,7 +1383,8 @@ void TCanvas::FillRect(const TRect& rect)
 void TCanvas::FrameRect(const TRect& rect)
 {
   Painter p(*d_);
-  const TRect box = Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom);
+  const TRect dev = p.Map().Dev(rect);
+  const TRect box = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
   if (!p.Valid() || !p.BrushVisible() || IsRectEmpty(box))
     return;
   Changing();
@@ -1346,24 +1404,28 @@ void TCanvas::InvertRect(const TRect& rect)
   if (!p.Valid())
     return;
   Changing();
-  const TRect area = p.Cut(Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom));
+  const TRect dev = p.Map().Dev(rect);
+  const TRect area = p.Cut(Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom));
   for (int y = area.Top; y < area.Bottom; ++y)
     for (int x = area.Left; x < area.Right; ++x)
       p.T().Put(x, y, ~p.T().Get(x, y) & p.T().Mask());
   Changed();
 }
 
-TColor TCanvas::Pixels(int x, int y) const
+TColor TCanvas::Pixels(int lx, int ly) const
 {
+  const Mapping map(*d_);
+  const int x = map.X(lx), y = map.Y(ly);
   if (d_->image == nullptr || x < 0 || y < 0 || x >= d_->image->width() || y >= d_->image->height())
     return -1;
   const Target t(static_cast<const QImage&>(*d_->image));
   return FromQRgb(t.Decode(t.Get(x, y)));
 }
 
-void TCanvas::SetPixels(int x, int y, TColor color)
+void TCanvas::SetPixels(int lx, int ly, TColor color)
 {
   Painter p(*d_);
+  const int x = p.Map().X(lx), y = p.Map().Y(ly);
   if (!p.Valid() || !p.InClip(x, y))
     return;
   Changing();
@@ -1396,9 +1458,14 @@ constexpr QRgb kTextPaper = 0xFF0000FFu;
 
 // Text cell at (x, y) turned by the font's orientation about (x, y); the
 // background paints the cell when opaque. bounds limits the pixels touched.
-void PaintText(Painter& p, const TFont& font, int x, int y, const std::string& text, bool opaque,
+// Position and bounds are in device pixels; the font is scaled with the mapping.
+void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::string& text, bool opaque,
                const TRect& bounds)
 {
+  TFont font;
+  font.SetPixelsPerInch(logicalFont.PixelsPerInch());
+  font.Assign(&logicalFont);
+  font.SetHeight(p.Map().Length(logicalFont.Height()));
   const QFont qf = ToQFont(font);
   const QFontMetrics fm(qf);
   const QString qs = QString::fromStdString(text);
@@ -1448,7 +1515,8 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
   Painter p(*d_);
   if (p.Valid() && !text.empty()) {
     Changing();
-    PaintText(p, d_->font, x, y, text, d_->brush.Style() == bsSolid, p.Clip());
+    const TPoint at = p.Map().Dev(Point(x, y));
+    PaintText(p, d_->font, at.X, at.Y, text, d_->brush.Style() == bsSolid, p.Clip());
     Changed();
   }
   d_->penPos = {x + TextWidth(text), y};
@@ -1461,15 +1529,18 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
     return;
   Changing();
   const bool opaque = d_->brush.Style() == bsSolid;
+  const TRect dev = p.Map().Dev(rect);
+  const TRect devRect = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
   if (opaque) {
-    const TRect area = p.Cut(Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom));
+    const TRect area = p.Cut(devRect);
     const std::uint32_t raw = p.BrushRaw();
     for (int row = area.Top; row < area.Bottom; ++row)
       for (int col = area.Left; col < area.Right; ++col)
         p.T().Put(col, row, raw);
   }
+  const TPoint at = p.Map().Dev(Point(x, y));
   if (!text.empty())
-    PaintText(p, d_->font, x, y, text, opaque, rect);
+    PaintText(p, d_->font, at.X, at.Y, text, opaque, devRect);
   Changed();
 }
 
@@ -1567,7 +1638,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sr
   opt.stretch = d_->stretchMode;
   // Copying within one image reads from a snapshot, so overlaps come out right.
   const QImage src = source.d_->image == d_->image ? d_->image->copy() : *source.d_->image;
-  Blit(p, dest, src, srcRect, opt);
+  Blit(p, p.Map().Dev(dest), src, Mapping(*source.d_).Dev(srcRect), opt);
   Changed();
 }
 
@@ -1575,30 +1646,46 @@ void TCanvas::Draw(int x, int y, const TGraphic* graphic)
 {
   if (graphic == nullptr || graphic->Empty())
     return;
-  graphic->Draw(*this, {x, y, x + graphic->Width(), y + graphic->Height()});
+  const Mapping map(*d_);
+  graphic->Draw(*this, map.Dev(Rect(x, y, x + graphic->Width(), y + graphic->Height())));
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TGraphic* graphic)
 {
   if (graphic == nullptr || graphic->Empty())
     return;
-  graphic->Draw(*this, dest);
+  graphic->Draw(*this, Mapping(*d_).Dev(dest));
 }
 
 TRect TCanvas::ClipRect() const
 {
-  TRect full{0, 0, Width(), Height()};
-  if (!d_->hasClip)
-    return full;
-  TRect r;
-  IntersectRect(r, full, d_->clip);
-  return r;
+  TRect r{0, 0, Width(), Height()};
+  if (d_->hasClip)
+    IntersectRect(r, r, d_->clip);
+  const TRect log = Mapping(*d_).Log(r);
+  return Normalized(log.Left, log.Top, log.Right, log.Bottom);
 }
 
 void TCanvas::SetClipRect(const TRect& rect)
 {
+  const TRect dev = Mapping(*d_).Dev(rect);
   d_->hasClip = true;
-  d_->clip = Normalized(rect.Left, rect.Top, rect.Right, rect.Bottom);
+  d_->clip = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
+}
+
+TCanvas::TMapMode TCanvas::MapMode() const { return d_->mapMode; }
+void TCanvas::SetMapMode(TMapMode mode) { d_->mapMode = mode; }
+void TCanvas::SetWindowExt(int cx, int cy) { d_->windowExt = {cx, cy}; }
+void TCanvas::SetViewportExt(int cx, int cy) { d_->viewportExt = {cx, cy}; }
+void TCanvas::SetViewportOrg(int x, int y) { d_->viewportOrg = {x, y}; }
+TPoint TCanvas::ViewportOrg() const { return d_->viewportOrg; }
+
+void TCanvas::ResetMapping()
+{
+  d_->mapMode = mmText;
+  d_->windowExt = {1, 1};
+  d_->viewportExt = {1, 1};
+  d_->viewportOrg = {0, 0};
 }
 
 void TCanvas::ResetClip()

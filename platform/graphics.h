@@ -330,6 +330,20 @@ public:
   void ResetClip();
   bool HasClip() const;
 
+  // Logical coordinates. Every position, size, pen width and font height
+  // given to the canvas is logical: device = viewport origin + logical x
+  // scale. mmText has scale 1; mmIsotropic takes viewport extent / window
+  // extent, the smaller of the two axes' ratios for both. Text extents stay
+  // logical; Width and Height are device pixels.
+  enum TMapMode { mmText, mmIsotropic };
+  TMapMode MapMode() const;
+  void SetMapMode(TMapMode mode);
+  void SetWindowExt(int cx, int cy);
+  void SetViewportExt(int cx, int cy);
+  void SetViewportOrg(int x, int y);
+  TPoint ViewportOrg() const;
+  void ResetMapping();
+
   bool IsPrinter() const;
   int PixelsPerInch() const;
   void SetPixelsPerInch(int ppi);

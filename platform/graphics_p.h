@@ -20,6 +20,10 @@ struct TCanvasData {
   bool hasClip = false;
   TRect clip;
   bool printer = false;
+  TCanvas::TMapMode mapMode = TCanvas::mmText;
+  TSize windowExt{1, 1};
+  TSize viewportExt{1, 1};
+  TPoint viewportOrg;
   int pixelsPerInch = 96;
 };
 

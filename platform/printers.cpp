@@ -108,6 +108,7 @@ void TPrinter::BeginDoc()
   d_->page.fill(Qt::white);
   BindCanvas(d_->canvas, &d_->page);
   d_->canvas.ResetClip();
+  d_->canvas.ResetMapping();
   d_->canvas.SetPixelsPerInch(kResolution);
   d_->printing = true;
   d_->aborted = false;

@@ -384,6 +384,44 @@ TEST(TCanvas, PenPositionFollowsLinesAndText)
   EXPECT_EQ(c.PenPos(), Point(2 + c.TextWidth("ab"), 2));
 }
 
+TEST(TCanvas, IsotropicMappingScalesEverythingLogical)
+{
+  TBitmap bmp;
+  TCanvas& c = *bmp.Canvas();
+  // Drawing is logical; the checks read device pixels with the mapping off.
+  auto mapped = [&c] {
+    c.SetMapMode(TCanvas::mmIsotropic);
+    c.SetWindowExt(96, 96);
+    c.SetViewportExt(288, 300);  // the smaller ratio, 3, serves both axes
+    c.SetViewportOrg(5, 2);
+  };
+  WhiteBitmap(bmp, 60, 80);
+  mapped();
+  c.FillRect(Rect(0, 0, 4, 3));
+  EXPECT_EQ(c.Pixels(1, 1), clRed);
+  EXPECT_EQ(c.ClipRect(), Rect(-2, -1, 18, 26));
+  c.ResetMapping();
+  EXPECT_EQ(InkBox(bmp), Rect(5, 2, 17, 11));
+
+  WhiteBitmap(bmp, 60, 80);
+  mapped();
+  c.MoveTo(0, 5);
+  c.LineTo(10, 5);  // a one-unit pen is three pixels wide
+  EXPECT_EQ(c.PenPos(), Point(10, 5));
+  c.ResetMapping();
+  for (int y = 14; y <= 20; ++y)
+    EXPECT_EQ(c.Pixels(20, y), y >= 16 && y <= 18 ? clBlack : clWhite) << y;
+
+  WhiteBitmap(bmp, 60, 80);
+  c.Brush()->SetStyle(bsClear);
+  mapped();
+  c.TextOut(0, 8, "W");
+  c.ResetMapping();
+  const TRect ink = InkBox(bmp);
+  EXPECT_GE(ink.Top, 26);
+  EXPECT_GT(ink.Height(), 20);  // an 11-pixel font drawn three times as large
+}
+
 // Counts the pixels of one colour in a rectangle.
 int CountColor(TCanvas& c, const TRect& r, TColor color)
 {
