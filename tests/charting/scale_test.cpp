@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -643,6 +645,49 @@ TEST(ScalePainting, EventsSuspendAndForcedRepaint)
   s.SetVisible(false);
   s.ForceRepaint();
   EXPECT_TRUE(log.empty());
+}
+
+TEST(ScalePainting, CaptionAnchorAndAlignment)
+{
+  // A bottom scale of 300 x 100 with margins 20: axis at y 79; the caption
+  // hangs below it at CaptionPosY, where neither ticks nor labels go.
+  struct Case {
+    TScaleUnitAnchor anchor;
+    TAlignment alignment;
+    int x;  // where the aligned edge (or the centre) of the text is expected
+  };
+  const Case cases[] = {
+      {uaSclTopLft, taLeftJustify, 20 + 4},  {uaSclCenter, taCenter, 20 + 130 + 4},
+      {uaSclBotRgt, taRightJustify, 280 + 4}, {uaSclCenter, taRightJustify, 154},
+  };
+  for (const Case& c : cases) {
+    TScale s(nullptr);
+    s.SuspendRepaint(true);
+    s.SetBounds(0, 0, 300, 100);
+    s.SetColor(clWhite);
+    s.SetTransparent(true);
+    s.SetDirectPaint(true);
+    s.SetShowBaseLine(false);
+    s.SetCaption("WWWW");
+    s.SetCaptionAnchor(c.anchor);
+    s.SetCaptionAlignment(c.alignment);
+    s.SuspendRepaint(false);
+    TBitmap* picture = s.ControlBitmap();
+    int left = 300;
+    int right = -1;
+    int top = 100;
+    for (int y = 80; y < 100; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (picture->Canvas()->Pixels(x, y) != clWhite) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+        }
+    ASSERT_GE(right, 0) << c.anchor << " " << c.alignment;
+    EXPECT_GE(top, 79 + 4);
+    const int edge = c.alignment == taLeftJustify ? left : c.alignment == taRightJustify ? right : (left + right) / 2;
+    EXPECT_NEAR(edge, c.x, 2) << c.anchor << " " << c.alignment;
+  }
 }
 
 TEST(ScalePainting, TickHandlerMayRedirectTheCanvas)
