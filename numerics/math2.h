@@ -31,7 +31,8 @@ public:
 // a = U diag(w) V^T: a is replaced by U (m x n), v becomes n x n (column k the
 // right singular vector k) and w gets the n singular values, non-negative and
 // unsorted. Fewer equations than unknowns are decomposed as if padded with
-// zero rows. False when a singular value did not converge in 30 QR steps.
+// zero rows. False when a singular value did not converge in 30 QR steps, and
+// (with nothing changed) when an element is not finite.
 bool SingValDecomp(TMatrix& a, TMatrix& v, TVector& w);
 
 // x = V diag(1/w) U^T y, a zero singular value contributing 0. stdErrors, when
@@ -99,8 +100,9 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
 double PolygonArea(const TPDblArray& points);
 
 // Convex hull in counter-clockwise order, starting with the point first met
-// counter-clockwise from straight below the centroid. Up to three points are
-// returned as they are.
+// counter-clockwise from straight below the centroid; repeated points and
+// points on an edge are left out, points on one line give the outer two. Up to
+// three points are returned as they are.
 void ConvexEnvelope(const TPDblArray& points, TPDblArray& hull);
 
 // Great-circle distance between two positions given in degrees.
