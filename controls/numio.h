@@ -1,0 +1,61 @@
+#pragma once
+
+// The number grammar shared by the numeric inputs, the report list's row
+// editor and the numeric label, and TNumIO, a single-line edit that only
+// ever holds a number: every change of its text is read again, and a text
+// that is not a number in range gives way to the last accepted one.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/vrkbase.h"
+
+namespace vrk {
+
+// itDynamic lets the first character choose: "$" hexadecimal, "%" binary,
+// "&" octal, anything else as itExp.
+enum TInFormat : std::uint8_t { itExp, itFloat, itFixPoint, itInt, itHex, itOct, itBin, itDynamic };
+
+// ---- Number grammar -------------------------------------------------------------
+// Scanners take a 1-based position, skip blanks before the number (never past
+// the last character) and leave the position on the first character that does
+// not belong to it. Values accumulate in 32 bits: 32 binary ones read as -1.
+int ScanBinary(std::string_view s, int& pos);
+int ScanOctal(std::string_view s, int& pos);
+
+// Not empty, and every character a digit of the base (hex: 0-9, a-f, A-F).
+bool IsValidBinary(std::string_view s);
+bool IsValidOctal(std::string_view s);
+bool IsValidHex(std::string_view s);
+// Not empty, a leading "+", "-" or digit, then digits only; a lone sign passes.
+bool IsValidInteger(std::string_view s);
+// True when the text starts with a complete real number; what follows the
+// character that ends it is not looked at ("12AB" passes). Exponents above
+// 4200 fail.
+bool IsValidFloat(std::string_view s, bool allowExponent, TDecPSep decPSep);
+// The whole text is an optional sign, digits and at most one separator, with
+// no digit required after it; "-", "." and "12." pass.
+bool IsValidFixPoint(std::string_view s, TDecPSep decPSep);
+
+// Exactly `digits` digits of the value's low 32 bits (octal at most 11,
+// binary at most 32; fewer than 1 counts as 1), leading zeros kept and
+// higher digits dropped.
+std::string OctStr(std::int64_t value, int digits);
+std::string BinStr(std::int64_t value, int digits);
+
+// The separator characters a TDecPSep accepts, dsSystem resolved through the
+// user's decimal separator: the comma when it is a comma, else the point.
+// Returns the scanners' separator code: 1 point, 2 comma, 3 both.
+int AcceptedSeparators(TDecPSep decPSep);
+
+// Reads a whole text as a number of the format, the way the edit does: empty
+// text fails and leaves value alone; leading blanks are dropped, any other
+// blank fails; blanks only, a lone sign, a lone separator, a lone prefix and
+// an exponent still being typed ("1.5e", "1.5e-") read as far as they go.
+// Integers that do not fit in 32 bits (signed for itInt, unsigned for the
+// other bases) fail; the unsigned bases give the 32-bit pattern as a signed
+// value, as the hexadecimal scanner does ("FFFFFFFF" is -1).
+bool ConvertNumString(std::string_view text, TInFormat format, TDecPSep decPSep, double& value);
+
+}  // namespace vrk
