@@ -695,39 +695,32 @@ struct DashState {
 constexpr std::uint8_t kPenPixel = 1;
 constexpr std::uint8_t kGapPixel = 2;
 
+// Ceiling of a / b for b > 0.
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
+{
+  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
 // Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1),
-// leaving out the end point unless includeEnd.
+// leaving out the end point unless includeEnd. Along the major axis each step
+// takes the pixel nearest the ideal line, a tie going to the smaller
+// coordinate, so a line and its reverse light the same pixels.
 template <typename PlotFn>
 void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
 {
-  const std::int64_t dx = std::abs(static_cast<std::int64_t>(x1) - x0);
-  const std::int64_t dy = std::abs(static_cast<std::int64_t>(y1) - y0);
-  const int sx = x1 >= x0 ? 1 : -1;
-  const int sy = y1 >= y0 ? 1 : -1;
-  const std::int64_t steps = std::max(dx, dy) + (includeEnd ? 1 : 0);
-  std::int64_t x = x0, y = y0;
-  if (dx >= dy) {
-    std::int64_t err = 2 * dy - dx;
-    for (std::int64_t i = 0; i < steps; ++i) {
-      plot(static_cast<int>(x), static_cast<int>(y));
-      if (err > 0 || (err == 0 && sy > 0 && dy != 0)) {
-        y += sy;
-        err -= 2 * dx;
-      }
-      err += 2 * dy;
-      x += sx;
-    }
-    return;
-  }
-  std::int64_t err = 2 * dx - dy;
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t steps = major + (includeEnd ? 1 : 0);
   for (std::int64_t i = 0; i < steps; ++i) {
-    plot(static_cast<int>(x), static_cast<int>(y));
-    if (err > 0 || (err == 0 && sx > 0 && dx != 0)) {
-      x += sx;
-      err -= 2 * dy;
-    }
-    err += 2 * dx;
-    y += sy;
+    const std::int64_t offset = major == 0 ? 0 : CeilDiv(2 * i * minorDelta - major, 2 * major);
+    if (xMajor)
+      plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
+    else
+      plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
   }
 }
 
