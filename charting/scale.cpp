@@ -486,9 +486,11 @@ bool TScaleDrawing::SecondsWalk()
   const double dir = hi_ > lo_ ? 1 : -1;
   const double step = dir * kSecondsSteps[index].step;
   const double shortStep = step / kSecondsSteps[index].divisor;
-  // The multiple of the step at or before the start, also for negative starts.
-  const double first = step * std::floor(lo_ / step / kNearOne);
-  const int count = static_cast<int>(std::min<double>(std::trunc((hi_ - first) / shortStep) + 5, kMaxWalkSteps));
+  // The multiple of the step at or before the start, also for negative
+  // starts; a start a hair before a multiple counts as on it.
+  const double first = step * std::floor(lo_ / step + 1e-6);
+  const double positions = std::trunc((hi_ - first) / shortStep) + 5;
+  const int count = positions > 0 ? static_cast<int>(std::min<double>(positions, kMaxWalkSteps)) : 0;
   // Both ends widen by a hair, whichever way the range runs.
   const double a = std::min(lo_, hi_);
   const double b = std::max(lo_, hi_);

@@ -531,6 +531,7 @@ TEST(ScaleOddRanges, NoRangeHangsOrBreaksAPaint)
       {"date from year 1 to 9999", -693593, 2958465.5, false, ftDateTime, 2},
       {"date with unit steps", 0, 3000, false, ftDateTime, 0},
       {"date on a logarithmic axis", 1, 50000, true, ftDateTime, 3},
+      {"time far from zero", 1e15, 1e15 + 3600, false, ftTime, 3},
   };
   for (const Case& c : cases) {
     for (TScaleType type : {sctXB, sctYL}) {
@@ -645,6 +646,43 @@ TEST(ScalePainting, EventsSuspendAndForcedRepaint)
   s.SetVisible(false);
   s.ForceRepaint();
   EXPECT_TRUE(log.empty());
+}
+
+TEST(ScalePainting, TicksAndLabelsPointAwayFromTheAxis)
+{
+  // 200 x 200 with margins 20: the axis lies at 179 (bottom, right) or 20.
+  struct Case {
+    TScaleType type;
+    int axis;
+    int towards;  // +1: labels at larger coordinates than the axis
+  };
+  const Case cases[] = {{sctXB, 179, -1}, {sctXT, 20, 1}, {sctYL, 20, 1}, {sctYR, 179, -1}};
+  for (const Case& c : cases) {
+    TScale s(nullptr);
+    s.SuspendRepaint(true);
+    s.SetBounds(0, 0, 200, 200);
+    s.SetColor(clWhite);
+    s.SetTransparent(true);
+    s.SetDirectPaint(true);
+    s.SetScaleType(c.type);
+    s.SuspendRepaint(false);
+    const bool horiz = c.type == sctXB || c.type == sctXT;
+    int beyondTicks = 0;
+    int wrongSide = 0;
+    TCanvas& canvas = *s.ControlBitmap()->Canvas();
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (canvas.Pixels(x, y) == clWhite)
+          continue;
+        const int across = (horiz ? y : x) - c.axis;
+        if (across * c.towards > 7)
+          ++beyondTicks;
+        if (across * c.towards < 0)
+          ++wrongSide;
+      }
+    EXPECT_GT(beyondTicks, 0) << c.type;
+    EXPECT_EQ(wrongSide, 0) << c.type;
+  }
 }
 
 TEST(ScalePainting, CaptionAnchorAndAlignment)
