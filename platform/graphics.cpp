@@ -2035,15 +2035,21 @@ void TBitmap::SaveToPngFile(const std::string& fileName) const
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& dest) const
 {
+  if (!Empty())
+    DrawImage(canvas, dest, d_->image, Transparent(), TransparentColor());
+}
+
+void DrawImage(TCanvas& canvas, const TRect& deviceDest, const QImage& image, bool transparent, TColor transparentColor)
+{
   Painter p(*canvas.Data());
-  if (!p.Valid() || Empty())
+  if (!p.Valid() || image.isNull())
     return;
   BlitOptions opt;
   opt.mode = canvas.CopyMode();
   opt.stretch = canvas.StretchMode();
-  opt.transparent = Transparent();
-  opt.transparentColor = ToQRgb(TransparentColor());
-  Blit(p, dest, d_->image, {0, 0, Width(), Height()}, opt);
+  opt.transparent = transparent;
+  opt.transparentColor = ToQRgb(transparentColor);
+  Blit(p, deviceDest, image, {0, 0, image.width(), image.height()}, opt);
 }
 
 QImage& BitmapImage(TBitmap& bitmap) { return bitmap.Data()->image; }

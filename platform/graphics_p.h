@@ -46,6 +46,10 @@ QImage& BitmapImage(TBitmap& bitmap);
 const QImage& BitmapImage(const TBitmap& bitmap);
 // Replaces the bitmap's pixels by image (converted to the nearest pixel format).
 void SetBitmapImage(TBitmap& bitmap, const QImage& image);
+// Copies all of image onto deviceDest (device pixels, scaled to fit) with the
+// canvas's copy and stretch modes; what TGraphic::Draw does for pixel pictures.
+void DrawImage(TCanvas& canvas, const TRect& deviceDest, const QImage& image, bool transparent = false,
+               TColor transparentColor = clNone);
 // The picture as a 32-bit RGB image.
 QImage GraphicToImage(const TGraphic& graphic);
 

@@ -223,11 +223,7 @@ std::vector<std::uint8_t> TJPEGImage::SaveToBytes() const
 
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& dest) const
 {
-  if (Empty())
-    return;
-  TBitmap pixels;
-  SetBitmapImage(pixels, d_->image);
-  canvas.StretchDraw(dest, &pixels);
+  DrawImage(canvas, dest, d_->image);
 }
 
 }  // namespace vrk

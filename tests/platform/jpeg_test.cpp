@@ -110,6 +110,16 @@ TEST(TJPEGImage, GrayscaleAndDrawingOntoACanvas)
   const TColor c = target.Canvas()->Pixels(31, 31);  // reference grey 75 at (15, 15)
   EXPECT_EQ(GetRValue(c), GetGValue(c));
   EXPECT_NEAR(GetGValue(c), 75, 8);
+
+  // Through a moved origin the picture lands once, at the device position.
+  TBitmap moved(32, 32);
+  moved.Canvas()->SetViewportOrg(8, 8);
+  moved.Canvas()->Draw(0, 0, &jpeg);
+  moved.Canvas()->ResetMapping();
+  EXPECT_EQ(moved.Canvas()->Pixels(7, 7), clWhite);
+  EXPECT_NE(moved.Canvas()->Pixels(8, 8), clWhite);
+  EXPECT_NE(moved.Canvas()->Pixels(23, 23), clWhite);
+  EXPECT_EQ(moved.Canvas()->Pixels(24, 24), clWhite);
 }
 
 TEST(TJPEGImage, ReportsProgressFromStartToEnd)
