@@ -170,13 +170,16 @@ TEST(TBitmap, ReadsTopDownAndRunLengthCodedFiles)
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
+    TPixelFormat format;
   };
   // Every case shows row 0 = 1 0 0 1 and row 1 = 0 0 0 0 (1 = white).
   const std::vector<Case> cases = {
-      {"bottom-up", TinyBmp(8, 0, 2, {0, 0, 0, 0, 1, 0, 0, 1})},
-      {"top-down", TinyBmp(8, 0, -2, {1, 0, 0, 1, 0, 0, 0, 0})},
-      {"run-length 8 bit", TinyBmp(8, 1, 2, {4, 0, 0, 0, 1, 1, 2, 0, 1, 1, 0, 1})},
-      {"run-length literal", TinyBmp(8, 1, 2, {4, 0, 0, 0, 0, 4, 1, 0, 0, 1, 0, 1})},
+      {"bottom-up", TinyBmp(8, 0, 2, {0, 0, 0, 0, 1, 0, 0, 1}), pf8bit},
+      {"top-down", TinyBmp(8, 0, -2, {1, 0, 0, 1, 0, 0, 0, 0}), pf8bit},
+      {"run-length 8 bit", TinyBmp(8, 1, 2, {4, 0, 0, 0, 1, 1, 2, 0, 1, 1, 0, 1}), pf8bit},
+      {"run-length literal", TinyBmp(8, 1, 2, {4, 0, 0, 0, 0, 4, 1, 0, 0, 1, 0, 1}), pf8bit},
+      {"run-length 4 bit", TinyBmp(4, 2, 2, {4, 0x00, 0, 0, 1, 0x10, 2, 0x00, 1, 0x10, 0, 1}), pf4bit},
+      {"4 bit", TinyBmp(4, 0, 2, {0x00, 0x00, 0, 0, 0x10, 0x01, 0, 0}), pf4bit},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -184,7 +187,7 @@ TEST(TBitmap, ReadsTopDownAndRunLengthCodedFiles)
     bmp.LoadFromBytes(tc.bytes);
     ASSERT_EQ(bmp.Width(), 4);
     ASSERT_EQ(bmp.Height(), 2);
-    EXPECT_EQ(bmp.PixelFormat(), pf8bit);
+    EXPECT_EQ(bmp.PixelFormat(), tc.format);
     const std::vector<TColor> row0 = {clWhite, clBlack, clBlack, clWhite};
     for (int x = 0; x < 4; ++x) {
       EXPECT_EQ(bmp.Canvas()->Pixels(x, 0), row0[x]) << x;
