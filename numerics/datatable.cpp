@@ -8,6 +8,11 @@
 #include <new>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/filesys.h"
 #include "base/stringl.h"
 #include "numerics/math1.h"
@@ -29,14 +34,21 @@ constexpr std::uint8_t kNotANumber = csMissing | csUndefined;
 constexpr double kMinMaxStart = 1.7e38;
 constexpr std::string_view kEmptyName = "(.;#;.)";
 
+std::string DefaultName(char prefix, int index)
+{
+  char text[16] = {prefix, '-'};
+  const auto end = std::to_chars(text + 2, text + sizeof text, index).ptr;
+  return std::string(text, end);
+}
+
 std::string DefaultColName(int column)
 {
-  return "C-" + std::to_string(column);
+  return DefaultName('C', column);
 }
 
 std::string DefaultRowName(int row)
 {
-  return "R-" + std::to_string(row);
+  return DefaultName('R', row);
 }
 
 std::string CutName(const std::string& name)
@@ -628,22 +640,53 @@ int TDataTable::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, 
 
 namespace {
 
-std::string ReadWholeFile(const std::string& fileName)
-{
-  std::FILE* f = std::fopen(SetDirSeparators(fileName).c_str(), "rb");
-  if (!f)
-    throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno), errno);
-  std::string data;
-  char buffer[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    data.append(buffer, got);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed)
-    throw EInOutError("Cannot read file \"" + fileName + "\"");
-  return data;
-}
+// The bytes of a file: mapped when it is a regular file, else read.
+class FileBytes {
+public:
+  explicit FileBytes(const std::string& fileName)
+  {
+    const std::string name = SetDirSeparators(fileName);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno), errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map != MAP_FAILED) {
+        map_ = map;
+        size_ = static_cast<std::size_t>(st.st_size);
+        ::close(fd);
+        return;
+      }
+    }
+    char buffer[1 << 16];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+      if (got > 0)
+        copy_.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    if (got < 0)
+      throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(errno), errno);
+  }
+  ~FileBytes()
+  {
+    if (map_)
+      ::munmap(map_, size_);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  std::string_view Text() const
+  {
+    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
+  }
+
+private:
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  std::string copy_;
+};
 
 // The body of an ASC file in memory, read as the text-file routines read it:
 // any byte below "!" separates words.
@@ -665,8 +708,7 @@ public:
   // The next run of bytes from "!" up; the byte ending it is consumed.
   std::string_view Word()
   {
-    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
-      ++p_;
+    SkipSeparators();
     const char* start = p_;
     while (p_ != end_ && static_cast<unsigned char>(*p_) > ' ')
       ++p_;
@@ -674,6 +716,35 @@ public:
     if (p_ != end_)
       ++p_;
     return word;
+  }
+
+  // The next word as a number, or as the state of a missing or undefined
+  // value; false when it is neither.
+  bool Value(double& value, std::uint8_t& state)
+  {
+    SkipSeparators();
+    state = 0;
+    if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+') {
+      if (PlainDecimal(value))
+        return true;
+      // Most other words are numbers too: convert in place and check the word ends there.
+      const auto r = std::from_chars(p_, end_, value);
+      if (r.ec == std::errc() && (r.ptr == end_ || static_cast<unsigned char>(*r.ptr) <= ' ')) {
+        p_ = r.ptr == end_ ? end_ : r.ptr + 1;
+        return true;
+      }
+    }
+    const std::string_view word = Word();
+    value = 0;
+    if (word == "NAN") {
+      state = csMissing;
+      return true;
+    }
+    if (word == "###") {
+      state = csUndefined;
+      return true;
+    }
+    return ToNumber(word, value);
   }
 
   // A plain or double-quoted name, fed byte by byte to the quoted-name parser.
@@ -708,23 +779,53 @@ public:
   }
 
 private:
+  static bool ToNumber(std::string_view word, double& value)
+  {
+    const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (r.ec == std::errc() && r.ptr == word.data() + word.size())
+      return true;
+    return TryStrToFloat(word, value);  // signs, underflow and the empty word
+  }
+
+  // A decimal without exponent of at most 15 digits: the digits and the
+  // power of ten are exact doubles, so one division rounds correctly and
+  // gives what the general conversion gives.
+  bool PlainDecimal(double& value)
+  {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* s = p_;
+    const bool negative = *s == '-';
+    if (negative)
+      ++s;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    for (; s != end_ && *s >= '0' && *s <= '9'; ++s, ++count)
+      digits = digits * 10 + static_cast<std::uint64_t>(*s - '0');
+    if (s != end_ && *s == '.')
+      for (++s; s != end_ && *s >= '0' && *s <= '9'; ++s, ++count, ++decimals)
+        digits = digits * 10 + static_cast<std::uint64_t>(*s - '0');
+    if (count == 0 || count > 15 || (s != end_ && static_cast<unsigned char>(*s) > ' '))
+      return false;
+    const double v = static_cast<double>(digits) / kPow10[decimals];
+    value = negative ? -v : v;
+    p_ = s == end_ ? end_ : s + 1;
+    return true;
+  }
+
+  void SkipSeparators()
+  {
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
+      ++p_;
+  }
+
   const char* p_;
   const char* end_;
 };
 
-bool ToNumber(std::string_view word, double& value)
-{
-  const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (r.ec == std::errc() && r.ptr == word.data() + word.size())
-    return true;
-  return TryStrToFloat(word, value);  // signs, underflow and the empty word
-}
-
-// What the body gives before it becomes the table: values and states row
-// after row, as the file holds them.
+// What the body gives beside the values.
 struct AscBody {
-  std::vector<double> values;
-  std::vector<std::uint8_t> states;
   std::vector<std::string> colNames;
   std::vector<std::string> rowNames;
   std::vector<std::uint8_t> rowAttrib;
@@ -736,43 +837,48 @@ struct AscLayout {
   bool rowAttributes = false;
   bool columnNames = false;
   bool rowNames = false;
+
+  std::size_t Cells() const
+  {
+    return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+  }
 };
 
-int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body)
+// Reads the names and rows. Values and states go to matrix and states
+// (column after column) when given; without them the body is only checked,
+// for a file too short to hold its counts.
+int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, TMatrix* matrix,
+                std::uint8_t* states)
 {
   if (layout.columnNames) {
     // Past the end every name would be empty; the first value then fails.
     for (int c = 1; c <= layout.cols && !in.AtEnd(); ++c)
       body.colNames.push_back(in.Name());
   }
-  // Every value takes at least two bytes but the last, so the file bounds
-  // what a header's counts may make us reserve.
-  const std::size_t cells = std::min(
-      static_cast<std::size_t>(layout.cols) * static_cast<std::size_t>(layout.rows),
-      in.Left() / 2 + 1);
-  body.values.reserve(cells);
-  body.states.reserve(cells);
+  const auto rows = static_cast<std::size_t>(layout.rows);
   for (int r = 1; r <= layout.rows; ++r) {
     if (layout.rowAttributes) {
       double attrib = 0;
-      if (!ToNumber(in.Word(), attrib))
+      std::uint8_t state = 0;
+      if (!in.Value(attrib, state) || state != 0)
         return 251;
-      body.rowAttrib.push_back(static_cast<std::uint8_t>(Round(attrib)));
+      if (matrix)
+        body.rowAttrib.push_back(static_cast<std::uint8_t>(Round(attrib)));
     }
-    if (layout.rowNames)
-      body.rowNames.push_back(in.Name());
+    if (layout.rowNames) {
+      std::string name = in.Name();
+      if (matrix)
+        body.rowNames.push_back(std::move(name));
+    }
     for (int c = 1; c <= layout.cols; ++c) {
-      const std::string_view word = in.Word();
       double value = 0;
       std::uint8_t state = 0;
-      if (word == "NAN")
-        state = csMissing;
-      else if (word == "###")
-        state = csUndefined;
-      else if (!ToNumber(word, value))
+      if (!in.Value(value, state))
         return 250;
-      body.values.push_back(value);
-      body.states.push_back(state);
+      if (!matrix)
+        continue;
+      matrix->SetVal(c, r, value);
+      states[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)] = state;
     }
   }
   return 0;
@@ -863,16 +969,26 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
 
   // Everything is built aside and swapped in only when the whole file read.
   try {
-    const std::string text = ReadWholeFile(fileName);
-    AscCursor in(text);
+    const FileBytes file(fileName);
+    AscCursor in(file.Text());
     in.SkipLines(4);
     AscBody body;
-    result = ReadAscRows(in, layout, body);
+    // Every value takes a byte and all but the last a separator: a body too
+    // short for the counts is only checked, so that the counts cannot make
+    // us allocate what the file does not hold.
+    if (layout.Cells() > in.Left() / 2 + 1) {
+      result = ReadAscRows(in, layout, body, nullptr, nullptr);
+      FireResize(oldColumns, oldRows);
+      return result != 0 ? result : 250;
+    }
+    Contents loaded(layout.cols, layout.rows);
+    auto matrix = std::make_unique<TMatrix>(nullptr);
+    matrix->Resize(layout.cols, layout.rows);
+    result = ReadAscRows(in, layout, body, matrix.get(), loaded.states.data());
     if (result != 0) {
       FireResize(oldColumns, oldRows);
       return result;
     }
-    Contents loaded(layout.cols, layout.rows);
     if (varTypes)
       ReadVarTypes(in, loaded.scales);
     for (std::size_t c = 0; c < body.colNames.size(); ++c)
@@ -882,17 +998,6 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
     if (!body.rowAttrib.empty())
       loaded.rowAttrib = std::move(body.rowAttrib);
 
-    auto matrix = std::make_unique<TMatrix>(nullptr);
-    matrix->Resize(layout.cols, layout.rows);
-    const auto cols = static_cast<std::size_t>(layout.cols);
-    for (int r = 1; r <= layout.rows; ++r) {
-      const std::size_t rowStart = static_cast<std::size_t>(r - 1) * cols;
-      for (int c = 1; c <= layout.cols; ++c) {
-        const std::size_t k = rowStart + static_cast<std::size_t>(c - 1);
-        matrix->SetVal(c, r, body.values[k]);
-        loaded.states[loaded.Cell(c, r)] = body.states[k];
-      }
-    }
     matrix_ = std::move(matrix);
     HookMatrix();
     Adopt(loaded);

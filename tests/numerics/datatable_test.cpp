@@ -524,6 +524,39 @@ TEST(DataTableAsc, PlainBodiesAndNames)
   }
 }
 
+TEST(DataTableAsc, NumbersReadAsTheGeneralConversionReadsThem)
+{
+  // Every spelling must give the double that the full conversion gives,
+  // whichever path of the reader takes it.
+  const char* spellings[] = {
+      "0.1", "-0", "-545.327955", "123456789012345", "1234567890123456", "9007199254740993",
+      "0.000000000000001", "0.1234567890123456789", ".5", "5.", "1e3", "-2.5E-3", "+7",
+      "1.7976931348623157e308", "4.9e-324", "1e-400", "nan", "inf", "007",
+  };
+  for (const char* spelling : spellings) {
+    TDataTable t(nullptr);
+    ASSERT_EQ(t.LoadFromASCFile(AscFile(std::string("c\n1\n1\nFALSE FALSE FALSE\n") + spelling +
+                                        "\n").name),
+              0)
+        << spelling;
+    double expected = 0;
+    ASSERT_TRUE(TryStrToFloat(spelling, expected)) << spelling;
+    const double got = t.GetElem(1, 1);
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(got)) << spelling;
+      continue;
+    }
+    EXPECT_EQ(got, expected) << spelling;
+    EXPECT_EQ(std::signbit(got), std::signbit(expected)) << spelling;
+  }
+  for (const char* bad : {"1e400", "-", ".", "1.2.3", "0x10", "1,5", "NANA", "##"}) {
+    TDataTable t(nullptr);
+    EXPECT_EQ(t.LoadFromASCFile(AscFile(std::string("c\n1\n1\nFALSE FALSE FALSE\n") + bad).name),
+              250)
+        << bad;
+  }
+}
+
 TEST(DataTableAsc, VariableTypes)
 {
   const std::string text =
