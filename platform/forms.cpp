@@ -1,6 +1,8 @@
 #include "platform/forms.h"
 
+#include "platform/controlhost.h"
 #include "platform/controls_p.h"
+#include "platform/stdctrls_p.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,7 +10,10 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 #include <cctype>
 #include <iostream>
@@ -18,6 +23,16 @@
 namespace vrk {
 
 // ---- Message boxes -----------------------------------------------------------------
+
+namespace {
+
+}  // namespace
+
+bool CanShowWindows()
+{
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+         QGuiApplication::platformName() != QLatin1String("offscreen");
+}
 
 namespace {
 
@@ -41,12 +56,6 @@ TModalResult CautiousAnswer(TMsgDlgButtons buttons)
     if (buttons.Contains(b))
       return ModalResultOf(b);
   return mrOk;
-}
-
-bool CanShowWindows()
-{
-  return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-         QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
 const char* ButtonText(TMsgDlgBtn button)
@@ -397,6 +406,365 @@ int TScreen::Width() const
 int TScreen::Height() const
 {
   return PrimaryScreenSize().height();
+}
+
+}  // namespace vrk
+
+// ---- TForm -------------------------------------------------------------------------------
+
+namespace vrk {
+
+QWidget* ControlWidget(TControl* control)
+{
+  return control ? dynamic_cast<QWidget*>(control->HostLink()) : nullptr;
+}
+
+namespace {
+
+TShowModalHook& ModalHook()
+{
+  static TShowModalHook hook;
+  return hook;
+}
+
+// Runs a call from a Qt event into the form; an exception goes to the
+// application's report.
+template <class F>
+void Guarded(TObject* sender, F&& call)
+{
+  try {
+    call();
+  } catch (...) {
+    Application().HandleException(sender);
+  }
+}
+
+class TFormWindowFilter final : public QObject {
+public:
+  explicit TFormWindowFilter(TForm* form) : form_(form) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    switch (event->type()) {
+    case QEvent::Close:
+      // The form decides; it hides its window itself when it closes.
+      event->ignore();
+      Guarded(form_, [this] { form_->Close(); });
+      return true;
+    case QEvent::WindowActivate:
+      Guarded(form_, [this] { form_->WindowActivated(true); });
+      break;
+    case QEvent::WindowDeactivate:
+      Guarded(form_, [this] { form_->WindowActivated(false); });
+      break;
+    default:
+      break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  TForm* form_;
+};
+
+}  // namespace
+
+struct TFormData {
+  QPointer<QWidget> window;
+  std::unique_ptr<TFormWindowFilter> filter;
+  int appliedBorderStyle = -1;
+};
+
+TShowModalHook SetShowModalHook(TShowModalHook hook)
+{
+  return std::exchange(ModalHook(), std::move(hook));
+}
+
+TForm* GetParentForm(const TControl* control)
+{
+  if (!control)
+    return nullptr;
+  while (control->Parent())
+    control = control->Parent();
+  return dynamic_cast<TForm*>(const_cast<TControl*>(control));
+}
+
+TForm::TForm(TComponent* owner) : TCustomControl(owner), d_(std::make_unique<TFormData>())
+{
+  d_->filter = std::make_unique<TFormWindowFilter>(this);
+  TCustomControl::SetVisible(false);
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm()
+{
+  if (Application().MainForm() == this)
+    Application().SetMainForm(nullptr);
+  if (d_->window)
+    d_->window->removeEventFilter(d_->filter.get());
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+  caption_ = caption;
+  if (d_->window)
+    d_->window->setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+  borderStyle_ = style;
+  ApplyWindowSettings();
+}
+
+void TForm::SetConstraints(const TSizeConstraints& constraints)
+{
+  constraints_ = constraints;
+  SetBounds(Left(), Top(), Width(), Height());
+  ApplyWindowSettings();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+  if (constraints_.MinWidth > 0)
+    width = std::max(width, constraints_.MinWidth);
+  if (constraints_.MinHeight > 0)
+    height = std::max(height, constraints_.MinHeight);
+  if (constraints_.MaxWidth > 0)
+    width = std::min(width, constraints_.MaxWidth);
+  if (constraints_.MaxHeight > 0)
+    height = std::min(height, constraints_.MaxHeight);
+  TCustomControl::SetBounds(left, top, width, height);
+  if (!d_ || !d_->window)
+    return;
+  d_->window->move(Left(), Top());
+  ApplyWindowSettings();
+}
+
+void TForm::EnsureWindow()
+{
+  if (d_->window || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return;
+  d_->window = CreateHostWidget(this, nullptr);
+  d_->window->installEventFilter(d_->filter.get());
+  d_->window->setWindowTitle(QString::fromStdString(caption_));
+  ApplyWindowSettings();
+}
+
+void TForm::ApplyWindowSettings()
+{
+  QWidget* w = d_ ? d_->window.data() : nullptr;
+  if (!w)
+    return;
+  Qt::WindowFlags flags = Qt::Window;
+  switch (borderStyle_) {
+  case bsNone:
+    flags = Qt::Window | Qt::FramelessWindowHint;
+    break;
+  case bsDialog:
+    flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    break;
+  case bsToolWindow:
+  case bsSizeToolWin:
+    flags = Qt::Tool;
+    break;
+  default:
+    break;
+  }
+  if (d_->appliedBorderStyle != borderStyle_) {
+    d_->appliedBorderStyle = borderStyle_;
+    const bool shown = w->isVisible();
+    w->setWindowFlags(flags);
+    if (shown)
+      w->show();
+  }
+  const bool fixed = borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow;
+  if (fixed) {
+    w->setFixedSize(Width(), Height());
+    return;
+  }
+  w->setMinimumSize(constraints_.MinWidth, constraints_.MinHeight);
+  w->setMaximumSize(constraints_.MaxWidth > 0 ? constraints_.MaxWidth : QWIDGETSIZE_MAX,
+                    constraints_.MaxHeight > 0 ? constraints_.MaxHeight : QWIDGETSIZE_MAX);
+}
+
+void TForm::PlaceWindow()
+{
+  if (position_ == poScreenCenter || position_ == poDesktopCenter)
+    SetBounds(std::max((Screen().Width() - Width()) / 2, 0), std::max((Screen().Height() - Height()) / 2, 0),
+              Width(), Height());
+  if (d_->window)
+    d_->window->move(Left(), Top());
+}
+
+void TForm::SetVisible(bool visible)
+{
+  if (visible == Visible())
+    return;
+  if (!visible) {
+    TCustomControl::SetVisible(false);
+    WindowActivated(false);
+    DoHide();
+    return;
+  }
+  DoShow();
+  EnsureWindow();
+  PlaceWindow();
+  TCustomControl::SetVisible(true);
+  if (d_->window) {
+    d_->window->show();
+    d_->window->raise();
+    d_->window->activateWindow();
+  }
+  WindowActivated(true);
+}
+
+void TForm::WindowActivated(bool active)
+{
+  if (active == active_ || (active && !Visible()))
+    return;
+  active_ = active;
+  if (active && OnActivate)
+    OnActivate(this);
+  if (!active && OnDeactivate)
+    OnDeactivate(this);
+}
+
+bool TForm::CloseQuery()
+{
+  bool canClose = true;
+  if (OnCloseQuery)
+    OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TForm::Close()
+{
+  if (modal_) {
+    modalResult_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery())
+    return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  if (action == caNone)
+    return;
+  Hide();
+  if (action == caFree)
+    // Later, as the caller may still be inside one of this form's handlers;
+    // the filter goes with the form, and so does the pending call.
+    QTimer::singleShot(0, d_->filter.get(), [this] { delete this; });
+  if (Application().MainForm() == this)
+    Application().Terminate();
+}
+
+void TForm::CloseModal()
+{
+  TCloseAction action = caNone;
+  if (CloseQuery()) {
+    action = caHide;
+    DoClose(action);
+  }
+  if (action == caNone)
+    modalResult_ = mrNone;
+}
+
+TModalResult TForm::ShowModal()
+{
+  if (Visible())
+    throw EInvalidOperation("Cannot make a visible window modal");
+  modalResult_ = mrNone;
+  modal_ = true;
+  struct TModalEnd {
+    TForm* form;
+    ~TModalEnd()
+    {
+      form->modal_ = false;
+      form->Hide();
+      if (form->d_->window)
+        form->d_->window->setWindowModality(Qt::NonModal);
+    }
+  } end{this};
+  EnsureWindow();
+  if (d_->window)
+    d_->window->setWindowModality(Qt::ApplicationModal);
+  Show();
+  if (ModalHook() && modalResult_ == mrNone) {
+    const TModalResult answer = ModalHook()(*this);
+    if (modalResult_ == mrNone)
+      modalResult_ = answer;
+  }
+  for (;;) {
+    Application().ModalLoop([this] { return modalResult_ != mrNone || !Visible(); });
+    if (modalResult_ == mrNone || !Visible())
+      break;
+    CloseModal();
+    if (modalResult_ != mrNone)
+      break;
+  }
+  // Hidden from outside or the program ending: the dialog was cancelled.
+  if (modalResult_ == mrNone)
+    modalResult_ = mrCancel;
+  return modalResult_;
+}
+
+bool TForm::PreviewKeyDown(std::uint16_t& key, TShiftState shift)
+{
+  if (!keyPreview_ || key == 0)
+    return false;
+  KeyDown(key, shift);
+  return key == 0;
+}
+
+bool TForm::PreviewKeyPress(char32_t& key)
+{
+  if (!keyPreview_ || key == 0)
+    return false;
+  KeyPress(key);
+  return key == 0;
+}
+
+void TForm::Loaded()
+{
+  TCustomControl::Loaded();
+  // The parts of the form are complete before OnCreate sees them.
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (Components(i)->IsLoading())
+      Components(i)->EndLoading();
+  DoCreate();
+}
+
+void TForm::DoCreate()
+{
+  if (OnCreate)
+    OnCreate(this);
+}
+
+void TForm::DoShow()
+{
+  if (OnShow)
+    OnShow(this);
+}
+
+void TForm::DoHide()
+{
+  if (OnHide)
+    OnHide(this);
+}
+
+void TForm::DoClose(TCloseAction& action)
+{
+  if (OnClose)
+    OnClose(this, action);
+}
+
+void TForm::Paint()
+{
+  if (OnPaint)
+    OnPaint(this);
 }
 
 }  // namespace vrk

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vrk {
@@ -120,6 +121,8 @@ void MessageBeep(unsigned type);
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& e)>;
 
 // The program's message processing and its default error report.
+class TForm;
+
 class TApplication : public TComponent {
 public:
   TApplication();
@@ -159,7 +162,12 @@ public:
   void SetShowHint(bool showHint) { showHint_ = showHint; }
   TNotifyEvent OnHint;
 
+  // Closing the main form ends the program.
+  TForm* MainForm() const { return mainForm_; }
+  void SetMainForm(TForm* form) { mainForm_ = form; }
+
 private:
+  TForm* mainForm_ = nullptr;
   std::string title_;
   std::string hint_;
   bool showHint_ = true;
@@ -194,5 +202,126 @@ private:
 };
 
 TScreen& Screen();
+
+// ---- TForm ---------------------------------------------------------------------
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;  // controls take bsNone or bsSingle
+
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+// Size limits of a form; 0 means no limit.
+struct TSizeConstraints {
+  int MinWidth = 0;
+  int MinHeight = 0;
+  int MaxWidth = 0;
+  int MaxHeight = 0;
+};
+
+struct TFormData;
+
+// A top-level window built in code. Its bounds are those of the client area;
+// the window frame is the window system's. Shown, it gets a window of its own
+// (where the application can show widgets); without one it works as any
+// control tree. Between BeginLoading and EndLoading the owned components are
+// built; Loaded gives them their Loaded and then fires OnCreate.
+class TForm : public TCustomControl {
+public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+  std::string ClassName() const override { return "TForm"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  void SetClientWidth(int width) { SetWidth(width); }
+  void SetClientHeight(int height) { SetHeight(height); }
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  const TSizeConstraints& Constraints() const { return constraints_; }
+  void SetConstraints(const TSizeConstraints& constraints);
+  // With KeyPreview the form sees the keys of its controls first (KeyDown,
+  // KeyPress, KeyUp and their events); a key it sets to 0 goes no further.
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool keyPreview) { keyPreview_ = keyPreview; }
+  bool Active() const { return active_; }
+
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetVisible(bool visible) override;
+  // Asks OnCloseQuery, then OnClose with caHide (caNone keeps the form,
+  // caFree deletes it later); a hidden main form ends the program.
+  void Close();
+  bool CloseQuery();
+  // Shows the form, handles events until ModalResult is set (or the form is
+  // hidden) and returns it; EInvalidOperation for a form already showing.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result) { modalResult_ = result; }
+
+  // Offers a key of one of the form's controls to the form first; true when
+  // the form took it (set it to 0). Without KeyPreview nothing happens.
+  bool PreviewKeyDown(std::uint16_t& key, TShiftState shift);
+  bool PreviewKeyPress(char32_t& key);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TNotifyEvent OnPaint;
+
+  // For the window's event filter.
+  void WindowActivated(bool active);
+
+protected:
+  void Loaded() override;
+  virtual void DoCreate();
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& action);
+  void Paint() override;
+
+private:
+  void EnsureWindow();
+  void ApplyWindowSettings();
+  void PlaceWindow();
+  void CloseModal();
+
+  std::string caption_;
+  TPosition position_ = poDesigned;
+  TFormBorderStyle borderStyle_ = bsSizeable;
+  TSizeConstraints constraints_;
+  bool keyPreview_ = false;
+  bool active_ = false;
+  bool modal_ = false;
+  TModalResult modalResult_ = mrNone;
+  std::unique_ptr<TFormData> d_;
+};
+
+// The form a control sits on (nullptr when its top parent is no form).
+TForm* GetParentForm(const TControl* control);
+
+// Answers ShowModal in place of the event loop: the hook gets the form after
+// OnShow, may work its controls, and returns the modal result (mrNone lets
+// the loop run as usual).
+using TShowModalHook = std::function<TModalResult(TForm& form)>;
+TShowModalHook SetShowModalHook(TShowModalHook hook);
+
+class TShowModalHookScope {
+public:
+  explicit TShowModalHookScope(TShowModalHook hook) : previous_(SetShowModalHook(std::move(hook))) {}
+  ~TShowModalHookScope() { SetShowModalHook(std::move(previous_)); }
+  TShowModalHookScope(const TShowModalHookScope&) = delete;
+  TShowModalHookScope& operator=(const TShowModalHookScope&) = delete;
+
+private:
+  TShowModalHook previous_;
+};
 
 }  // namespace vrk

@@ -1,0 +1,447 @@
+#pragma once
+
+#include "platform/classes.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+#include "platform/graphics.h"
+
+#include <memory>
+#include <string>
+
+namespace vrk {
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+// ---- Labels --------------------------------------------------------------------
+// Text on the parent. AutoSize fits the bounds to the text (the height only,
+// with WordWrap); ShowAccelChar shows "&x" as x and "&&" as "&".
+class TCustomLabel : public TGraphicControl {
+public:
+  explicit TCustomLabel(TComponent* owner);
+  std::string ClassName() const override { return "TCustomLabel"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout layout);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wordWrap);
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
+  // A transparent label leaves its background alone; otherwise it fills it
+  // with Color (which follows the parent's while ParentColor is set).
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool transparent);
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool show);
+
+protected:
+  void Paint() override;
+  void CMFontChanged() override;
+  void Loaded() override;
+  void AdjustBounds();
+
+private:
+  std::string caption_;
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool wordWrap_ = false;
+  bool autoSize_ = true;
+  bool transparent_ = false;
+  bool showAccelChar_ = true;
+};
+
+class TLabel : public TCustomLabel {
+public:
+  explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
+  std::string ClassName() const override { return "TLabel"; }
+};
+
+// ---- Buttons -------------------------------------------------------------------
+// A control with a caption that a click or the space bar works.
+class TButtonControl : public TCustomControl {
+public:
+  explicit TButtonControl(TComponent* owner);
+  std::string ClassName() const override { return "TButtonControl"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+
+protected:
+  bool Pressed() const { return pressed_; }
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyUp(std::uint16_t& key, TShiftState shift) override;
+  void DoExit() override;
+  // A complete press: mouse released inside, or space released.
+  virtual void Activate() = 0;
+
+private:
+  void SetPressed(bool pressed);
+  std::string caption_;
+  bool pressed_ = false;
+  bool mouseDown_ = false;
+};
+
+// A push button. A click sets the parent form's ModalResult to the button's
+// (when not mrNone) before OnClick.
+class TButton : public TButtonControl {
+public:
+  explicit TButton(TComponent* owner);
+  std::string ClassName() const override { return "TButton"; }
+
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult result) { modalResult_ = result; }
+  // Works the button as a click would.
+  void Click() override;
+
+protected:
+  void Paint() override;
+  void Activate() override { Click(); }
+  // The face's content; TBitBtn adds its glyph.
+  virtual void PaintContent(const TRect& rect);
+
+private:
+  TModalResult modalResult_ = mrNone;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+// A check box. Every change of State, by the user or the program, fires
+// OnClick once; a user's click steps unchecked -> checked (-> grayed with
+// AllowGrayed) -> unchecked.
+class TCheckBox : public TButtonControl {
+public:
+  explicit TCheckBox(TComponent* owner);
+  std::string ClassName() const override { return "TCheckBox"; }
+
+  bool Checked() const { return state_ == cbChecked; }
+  void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState state);
+  bool AllowGrayed() const { return allowGrayed_; }
+  void SetAllowGrayed(bool allow) { allowGrayed_ = allow; }
+  // taRightJustify puts the text right of the box, taLeftJustify left of it.
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+
+protected:
+  void Paint() override;
+  void Activate() override;
+
+private:
+  TCheckBoxState state_ = cbUnchecked;
+  bool allowGrayed_ = false;
+  TAlignment alignment_ = taRightJustify;
+};
+
+// A radio button: checking it unchecks the radio buttons beside it (same
+// parent). Checking fires OnClick once.
+class TRadioButton : public TButtonControl {
+public:
+  explicit TRadioButton(TComponent* owner);
+  std::string ClassName() const override { return "TRadioButton"; }
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+protected:
+  void Paint() override;
+  void Activate() override { SetChecked(true); }
+
+private:
+  bool checked_ = false;
+};
+
+// ---- Group box -----------------------------------------------------------------
+class TCustomGroupBox : public TCustomControl {
+public:
+  explicit TCustomGroupBox(TComponent* owner);
+  std::string ClassName() const override { return "TCustomGroupBox"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+
+protected:
+  void Paint() override;
+  void AdjustClientRect(TRect& rect) const override;
+  // Top of the frame line, half the caption's height.
+  int CaptionHeight() const;
+
+private:
+  std::string caption_;
+};
+
+class TGroupBox : public TCustomGroupBox {
+public:
+  explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
+  std::string ClassName() const override { return "TGroupBox"; }
+};
+
+// ---- Edits ---------------------------------------------------------------------
+struct TEditData;
+
+// A text edit. Text, SelStart and SelLength count characters. Change (and
+// OnChange) follows every change of the text: typing, deleting, cutting,
+// pasting and writes by the program (which put the caret at the start).
+// KeyPress fires OnKeyPress and then types the key unless it is 0, so an
+// override filters a key by setting it to 0 before passing it on; Ctrl+A,
+// Ctrl+C, Ctrl+V and Ctrl+X arrive as the characters 1, 3, 22 and 24 and go
+// through the same filter. KeyDown moves the caret unless the key was set
+// to 0.
+class TCustomEdit : public TCustomControl {
+public:
+  explicit TCustomEdit(TComponent* owner);
+  ~TCustomEdit() override;
+  std::string ClassName() const override { return "TCustomEdit"; }
+
+  std::string Text() const;
+  void SetText(const std::string& text);
+  int SelStart() const;
+  void SetSelStart(int start);
+  int SelLength() const;
+  void SetSelLength(int length);
+  std::string SelText() const;
+  // Replaces the selection (a change like typing, ignoring ReadOnly).
+  void SetSelText(const std::string& text);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool readOnly);
+  // At most this many characters may be typed or pasted (0: no limit).
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int length) { maxLength_ = length < 0 ? 0 : length; }
+  // The whole text is selected when the edit gets the focus.
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool autoSelect) { autoSelect_ = autoSelect; }
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool hide);
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle style);
+  // Set by every change of the text; the program clears it.
+  bool Modified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+
+  void SelectAll();
+  void ClearSelection();
+  void Clear() { SetText(std::string()); }
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+
+  TNotifyEvent OnChange;
+
+protected:
+  virtual void Change();
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char32_t& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void DblClick() override;
+  void DoEnter() override;
+  void DoExit() override;
+  void Paint() override;
+  // Where the text goes inside the control.
+  virtual TRect TextArea() const;
+  bool MultiLine() const { return multiLine_; }
+  void SetMultiLine(bool multiLine) { multiLine_ = multiLine; }
+
+private:
+  friend class TMemo;
+  void ReplaceSelection(const std::u32string& text, bool byUser);
+  void TextChanged();
+  int CaretAt(int x, int y);
+  void MoveCaret(int to, bool extend);
+  int LineStart(int pos) const;
+  int LineEnd(int pos) const;
+
+  std::unique_ptr<TEditData> d_;
+  bool readOnly_ = false;
+  int maxLength_ = 0;
+  bool autoSelect_ = true;
+  bool hideSelection_ = true;
+  TBorderStyle borderStyle_ = bsSingle;
+  bool modified_ = false;
+  bool multiLine_ = false;
+};
+
+class TEdit : public TCustomEdit {
+public:
+  explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+  std::string ClassName() const override { return "TEdit"; }
+};
+
+// A multi-line edit; lines end with CR LF in Text. Lines mirrors the text.
+class TMemo : public TCustomEdit {
+public:
+  explicit TMemo(TComponent* owner);
+  ~TMemo() override;
+  std::string ClassName() const override { return "TMemo"; }
+
+  TStringList* Lines() const { return lines_.get(); }
+  // Enter breaks the line (when false, the key is left to the form).
+  bool WantReturns() const { return wantReturns_; }
+  void SetWantReturns(bool want) { wantReturns_ = want; }
+
+protected:
+  void Change() override;
+  void KeyPress(char32_t& key) override;
+
+private:
+  std::unique_ptr<TStringList> lines_;
+  bool wantReturns_ = true;
+  bool syncing_ = false;
+};
+
+// ---- Combo box -----------------------------------------------------------------
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+enum TOwnerDrawStateFlag : unsigned {
+  odSelected = 1u << 0,
+  odGrayed = 1u << 1,
+  odDisabled = 1u << 2,
+  odChecked = 1u << 3,
+  odFocused = 1u << 4,
+  odComboBoxEdit = 1u << 12,
+};
+using TOwnerDrawState = unsigned;
+
+using TDrawItemEvent =
+    std::function<void(TWinControl* control, int index, const TRect& rect, TOwnerDrawState state)>;
+
+struct TComboData;
+
+// A list of items with an edit part (csDropDown, csSimple) or a fixed face
+// (the others); the owner-draw styles draw items through DrawItem in
+// ItemHeight rows. A user's choice from the list or by the arrow keys fires
+// Click and then Change; typing in the edit part fires Change; the program's
+// writes of ItemIndex and Text fire nothing.
+class TCustomComboBox : public TCustomControl {
+public:
+  explicit TCustomComboBox(TComponent* owner);
+  ~TCustomComboBox() override;
+  std::string ClassName() const override { return "TCustomComboBox"; }
+
+  TComboBoxStyle Style() const { return style_; }
+  void SetStyle(TComboBoxStyle style);
+  TStringList* Items() const { return items_.get(); }
+  // -1 when nothing is chosen; out-of-range values count as -1.
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  // The edit part's text, or the chosen item's; writing selects the item with
+  // that text (in the list styles none when there is no such item).
+  std::string Text() const;
+  void SetText(const std::string& text);
+  int DropDownCount() const { return dropDownCount_; }
+  void SetDropDownCount(int count) { dropDownCount_ = count < 1 ? 1 : count; }
+  int ItemHeight() const;
+  void SetItemHeight(int height);
+  // Opening runs DropDown (OnDropDown) before the list appears; closing runs
+  // CloseUp (OnCloseUp).
+  bool DroppedDown() const;
+  void SetDroppedDown(bool dropped);
+  // The open list (nullptr while closed); tests drive it as the user would.
+  TWinControl* DropDownList() const;
+
+  // Where DrawItem draws: the face while the face paints, the list while
+  // the list paints.
+  TCanvas* Canvas() const;
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+  TDrawItemEvent OnDrawItem;
+
+protected:
+  virtual void Change();
+  virtual void DropDown();
+  virtual void CloseUp();
+  // Draws item index into rect of Canvas(); the brush and font are already
+  // in the colours of the state. OnDrawItem when set, else the item's text.
+  virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char32_t& key) override;
+  void DoExit() override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+
+private:
+  friend class TComboListBox;
+  bool Editable() const { return style_ == csDropDown || style_ == csSimple; }
+  bool OwnerDraw() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
+  void ChooseByUser(int index);
+  void DrawItemIn(TBitmap& target, int index, const TRect& rect, TOwnerDrawState state);
+  void ItemsChanged();
+
+  std::unique_ptr<TStringList> items_;
+  std::unique_ptr<TComboData> d_;
+  TComboBoxStyle style_ = csDropDown;
+  int itemIndex_ = -1;
+  int dropDownCount_ = 8;
+  int itemHeight_ = 0;
+};
+
+class TComboBox : public TCustomComboBox {
+public:
+  explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+  std::string ClassName() const override { return "TComboBox"; }
+};
+
+// ---- Scroll bar ----------------------------------------------------------------
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+// Position runs from Min to Max (vertical: Min at the top). Every change of
+// Position, by the user or the program, fires OnChange once. Arrows step by
+// SmallChange, the track by LargeChange; the thumb follows a drag.
+class TScrollBar : public TCustomControl {
+public:
+  explicit TScrollBar(TComponent* owner);
+  std::string ClassName() const override { return "TScrollBar"; }
+
+  TScrollBarKind Kind() const { return kind_; }
+  void SetKind(TScrollBarKind kind);
+  int Min() const { return min_; }
+  void SetMin(int min) { SetParams(position_, min, max_); }
+  int Max() const { return max_; }
+  void SetMax(int max) { SetParams(position_, min_, max); }
+  int Position() const { return position_; }
+  void SetPosition(int position) { SetParams(position, min_, max_); }
+  // Max below Min becomes Min; the position is clamped into the range.
+  void SetParams(int position, int min, int max);
+  int SmallChange() const { return smallChange_; }
+  void SetSmallChange(int change) { smallChange_ = change; }
+  int LargeChange() const { return largeChange_; }
+  void SetLargeChange(int change) { largeChange_ = change; }
+
+  TNotifyEvent OnChange;
+
+protected:
+  virtual void Change();
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+
+private:
+  struct TGeometry {
+    int length, button, thumbStart, thumbSize;
+  };
+  TGeometry Geometry() const;
+  int Along(int x, int y) const { return kind_ == sbHorizontal ? x : y; }
+
+  TScrollBarKind kind_ = sbHorizontal;
+  int min_ = 0;
+  int max_ = 100;
+  int position_ = 0;
+  int smallChange_ = 1;
+  int largeChange_ = 1;
+  int dragOffset_ = -1;
+};
+
+}  // namespace vrk
