@@ -618,7 +618,7 @@ double TDataTable::Percentile(int loCol, int loRow, int hiCol, int hiRow, double
   if (values.empty())
     return 0;
   SortArray(values, true);
-  p = std::clamp(p, 0.0, 100.0);
+  p = std::isnan(p) ? 0 : std::clamp(p, 0.0, 100.0);
   if (values.size() == 1 || p == 100)
     return values.back();
   return Interpolated(values, p / 100);

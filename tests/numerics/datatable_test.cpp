@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -421,7 +422,7 @@ TEST(DataTable, Percentiles)
       {{1, 1, 1, 8}, 50, 5},     {{1, 1, 1, 8}, 10, 1},    {{1, 1, 1, 8}, 0, 1},
       {{1, 1, 1, 8}, -20, 1},    {{1, 1, 1, 8}, 25, 1.75}, {{1, 1, 1, 8}, 90, 8},
       {{1, 1, 1, 8}, 100, 8},    {{1, 1, 1, 8}, 250, 8},   {{1, 1, 1, 8}, 80, 7.6},
-      {{2, 1, 2, 8}, 50, 0},     {{3, 1, 3, 1}, 30, 10},
+      {{2, 1, 2, 8}, 50, 0},     {{3, 1, 3, 1}, 30, 10},   {{1, 1, 1, 8}, NAN, 1},
   };
   for (const auto& c : cases) {
     const auto [c1, r1, c2, r2] = c.block;
@@ -661,6 +662,45 @@ TEST(DataTableAsc, MalformedTypesRaiseAndKeepTheTableHooked)
     EXPECT_EQ(e.changes, 1);
     t.Matrix()->SortRows(1, false, 1, 1, 3, 4);
     EXPECT_EQ(t.GetCellState(1, 4), csMissing) << "states still follow their rows";
+  }
+}
+
+TEST(DataTableAsc, DamagedFilesNeverCrashOrHalfLoad)
+{
+  const std::string good =
+      "damaged\r\n3\r\n4\r\nTRUE TRUE TRUE TRUE\r\n\"c one\" c2 (.;#;.)\r\n"
+      "1 \"row one\" 1.5 NAN ###\r\n2 r2 -2e3 +7 0.25\r\n3 r3 1 2 3\r\n4 \"r 4\" 4 5 6\r\n"
+      "<VARTYPES>\r\n2 Nominal <1=low><2=high>\r\n3 Ordinal <1=a>\r\n</VARTYPES>\r\n";
+  const std::string bytes = std::string("\" \n\r<>=N#9-.") + '\0' + '\xFF';
+  std::mt19937 random(2024);
+  for (int i = 0; i < 400; ++i) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int k = 0; k < edits; ++k)
+      text[random() % text.size()] = bytes[random() % bytes.size()];
+    if (i % 5 == 0)
+      text.resize(random() % text.size());
+    SCOPED_TRACE(i);
+    TDataTable t(nullptr);
+    FillTable(t);
+    t.SetCellState(1, 1, csMissing);
+    t.SetColName(1, "kept");
+    t.SetComment("before");
+    int result = -1;
+    try {
+      result = t.LoadFromASCFile(AscFile(text, "\n").name);
+    } catch (const EConvertError&) {
+    }
+    if (result != 0) {
+      ExpectUntouched(t);
+      continue;
+    }
+    // A load that succeeds gives a whole table.
+    ASSERT_GE(t.NrOfColumns(), 1);
+    ASSERT_GE(t.NrOfRows(), 1);
+    double min = 0, max = 0;
+    EXPECT_LE(t.MinMax(1, 1, t.NrOfColumns(), t.NrOfRows(), min, max),
+              t.NrOfColumns() * t.NrOfRows());
   }
 }
 
