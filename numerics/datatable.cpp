@@ -412,61 +412,70 @@ void TDataTable::UnmarkAllCells()
 
 // ---- Names, attributes, scales -------------------------------------------------------------
 
+namespace {
+
+// One entry per column or row, reached by a one-based index.
+template <typename T>
+T Entry(const std::vector<T>& items, int index)
+{
+  return index >= 1 && index <= static_cast<int>(items.size())
+             ? items[static_cast<std::size_t>(index - 1)]
+             : T{};
+}
+
+template <typename T>
+bool StoreEntry(std::vector<T>& items, int index, T value)
+{
+  if (index < 1 || index > static_cast<int>(items.size()))
+    return false;
+  items[static_cast<std::size_t>(index - 1)] = std::move(value);
+  return true;
+}
+
+}  // namespace
+
 std::string TDataTable::GetColName(int column) const
 {
-  if (column < 1 || column > cols_)
-    return {};
-  return data_->colNames[static_cast<std::size_t>(column - 1)];
+  return Entry(data_->colNames, column);
 }
 
 void TDataTable::SetColName(int column, const std::string& name)
 {
-  if (column < 1 || column > cols_)
-    return;
-  data_->colNames[static_cast<std::size_t>(column - 1)] = CutName(name);
-  Changed();
+  if (StoreEntry(data_->colNames, column, CutName(name)))
+    Changed();
 }
 
 std::string TDataTable::GetRowName(int row) const
 {
-  if (row < 1 || row > rows_)
-    return {};
-  return data_->rowNames[static_cast<std::size_t>(row - 1)];
+  return Entry(data_->rowNames, row);
 }
 
 void TDataTable::SetRowName(int row, const std::string& name)
 {
-  if (row < 1 || row > rows_)
-    return;
-  data_->rowNames[static_cast<std::size_t>(row - 1)] = CutName(name);
-  Changed();
+  if (StoreEntry(data_->rowNames, row, CutName(name)))
+    Changed();
 }
 
 std::uint8_t TDataTable::GetRowAttrib(int row) const
 {
-  return row >= 1 && row <= rows_ ? data_->rowAttrib[static_cast<std::size_t>(row - 1)] : 0;
+  return Entry(data_->rowAttrib, row);
 }
 
 void TDataTable::SetRowAttrib(int row, std::uint8_t attrib)
 {
-  if (row < 1 || row > rows_)
-    return;
-  data_->rowAttrib[static_cast<std::size_t>(row - 1)] = attrib;
-  Changed();
+  if (StoreEntry(data_->rowAttrib, row, attrib))
+    Changed();
 }
 
 std::uint8_t TDataTable::GetColAttrib(int column) const
 {
-  return column >= 1 && column <= cols_ ? data_->colAttrib[static_cast<std::size_t>(column - 1)]
-                                        : 0;
+  return Entry(data_->colAttrib, column);
 }
 
 void TDataTable::SetColAttrib(int column, std::uint8_t attrib)
 {
-  if (column < 1 || column > cols_)
-    return;
-  data_->colAttrib[static_cast<std::size_t>(column - 1)] = attrib;
-  Changed();
+  if (StoreEntry(data_->colAttrib, column, attrib))
+    Changed();
 }
 
 TMScaleType TDataTable::GetMScaleType(int column) const
