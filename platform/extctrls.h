@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/classes.h"
+#include "platform/controls.h"
+#include "platform/stdctrls.h"
 
 #include <memory>
 #include <string>
@@ -38,6 +40,103 @@ private:
   bool enabled_ = true;
   unsigned interval_ = 1000;
   std::unique_ptr<TTimerData> d_;
+};
+
+// ---- TPanel --------------------------------------------------------------------
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+// A raised (by default) area holding controls, with an optional caption in
+// the middle. Aligned children share what the bevels and the border leave.
+class TPanel : public TCustomControl {
+public:
+  explicit TPanel(TComponent* owner);
+  std::string ClassName() const override { return "TPanel"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment alignment);
+  TBevelCut BevelOuter() const { return bevelOuter_; }
+  void SetBevelOuter(TBevelCut bevel);
+  TBevelCut BevelInner() const { return bevelInner_; }
+  void SetBevelInner(TBevelCut bevel);
+  int BevelWidth() const { return bevelWidth_; }
+  void SetBevelWidth(int width);
+  int BorderWidth() const { return borderWidth_; }
+  void SetBorderWidth(int width);
+
+protected:
+  void Paint() override;
+  void AdjustClientRect(TRect& rect) const override;
+
+private:
+  void Changed();
+  std::string caption_;
+  TAlignment alignment_ = taCenter;
+  TBevelCut bevelOuter_ = bvRaised;
+  TBevelCut bevelInner_ = bvNone;
+  int bevelWidth_ = 1;
+  int borderWidth_ = 0;
+};
+
+// ---- TSplitter -----------------------------------------------------------------
+// A bar between an aligned control and the rest: dragging it resizes the
+// control it is aligned against, keeping MinSize on both sides. OnMoved
+// follows a drag that changed the size.
+class TSplitter : public TGraphicControl {
+public:
+  explicit TSplitter(TComponent* owner);
+  std::string ClassName() const override { return "TSplitter"; }
+
+  int MinSize() const { return minSize_; }
+  void SetMinSize(int size) { minSize_ = size < 1 ? 1 : size; }
+
+  TNotifyEvent OnMoved;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  TControl* FindNeighbour() const;
+  bool Horizontal() const { return Align() == alTop || Align() == alBottom; }
+
+  int minSize_ = 30;
+  TControl* neighbour_ = nullptr;
+  int downAt_ = 0;
+  int startSize_ = 0;
+  bool moved_ = false;
+};
+
+// ---- TRadioGroup ---------------------------------------------------------------
+// A group box of radio items in Columns columns, filled by column. Every
+// change of ItemIndex, by the user or the program, fires OnClick once.
+class TRadioGroup : public TCustomGroupBox {
+public:
+  explicit TRadioGroup(TComponent* owner);
+  ~TRadioGroup() override;
+  std::string ClassName() const override { return "TRadioGroup"; }
+
+  TStringList* Items() const { return items_.get(); }
+  // -1 for none; values outside the items are taken as the nearest valid one.
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int index);
+  int Columns() const { return columns_; }
+  void SetColumns(int columns);
+  // Where item index is drawn (tests click there).
+  TRect ItemRect(int index) const;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  std::unique_ptr<TStringList> items_;
+  int itemIndex_ = -1;
+  int columns_ = 1;
 };
 
 }  // namespace vrk

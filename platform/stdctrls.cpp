@@ -522,19 +522,24 @@ void TRadioButton::SetChecked(bool checked)
 
 void TRadioButton::Paint()
 {
-  TCanvas& canvas = *Canvas();
-  const TRect box = BoxRect(*this, taRightJustify);
-  const bool enabled = IsEnabledInTree();
+  DrawRadioItem(*Canvas(), ClientRect(), DisplayCaption(Caption(), true), checked_, IsEnabledInTree(), Pressed());
+}
+
+void DrawRadioItem(TCanvas& canvas, const TRect& rect, const std::string& caption, bool checked, bool enabled,
+                   bool pressed)
+{
+  const int top = rect.Top + (rect.Height() - kBoxSize) / 2;
+  const TRect box = Bounds(rect.Left, top, kBoxSize - 1, kBoxSize - 1);
   canvas.Pen()->SetColor(clBtnShadow);
-  canvas.Brush()->SetColor(Pressed() || !enabled ? clBtnFace : clWindow);
+  canvas.Brush()->SetColor(pressed || !enabled ? clBtnFace : clWindow);
   canvas.Ellipse(box);
-  if (checked_) {
+  if (checked) {
     canvas.Pen()->SetColor(enabled ? clWindowText : clBtnShadow);
     canvas.Brush()->SetColor(enabled ? clWindowText : clBtnShadow);
-    canvas.Ellipse(box.Left + 4, box.Top + 4, box.Right - 4, box.Bottom - 4);
+    canvas.Ellipse(box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3);
   }
   canvas.Pen()->SetColor(clBlack);
-  DrawTextLines(canvas, {DisplayCaption(Caption(), true)}, CaptionRect(*this, taRightJustify), taLeftJustify,
+  DrawTextLines(canvas, {caption}, Rect(rect.Left + kBoxSize + 4, rect.Top, rect.Right, rect.Bottom), taLeftJustify,
                 tlCenter, enabled);
 }
 

@@ -51,4 +51,8 @@ void DrawTextLines(TCanvas& canvas, const std::vector<std::string>& lines, const
 // side by side.
 void DrawGlyph(TCanvas& canvas, int x, int y, const TBitmap& glyph, int numGlyphs, int cell);
 
+// A radio circle with its caption left-aligned beside it in rect.
+void DrawRadioItem(TCanvas& canvas, const TRect& rect, const std::string& caption, bool checked, bool enabled,
+                   bool pressed);
+
 }  // namespace vrk

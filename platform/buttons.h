@@ -1,0 +1,105 @@
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "platform/stdctrls.h"
+
+#include <memory>
+#include <string>
+
+namespace vrk {
+
+enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+// A push button with a picture beside its caption. Glyph holds NumGlyphs
+// equal pictures side by side: up, disabled, pressed, down; its transparent
+// colour (the bottom-left pixel unless set) is left out.
+class TBitBtn : public TButton {
+public:
+  explicit TBitBtn(TComponent* owner);
+  ~TBitBtn() override;
+  std::string ClassName() const override { return "TBitBtn"; }
+
+  TBitmap* Glyph() const { return glyph_.get(); }
+  void SetGlyph(const TBitmap* glyph);
+  int NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(int count);
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout layout);
+  // Pixels between glyph and caption.
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int spacing);
+
+protected:
+  void PaintContent(const TRect& rect) override;
+
+private:
+  std::unique_ptr<TBitmap> glyph_;
+  int numGlyphs_ = 1;
+  TButtonLayout layout_ = blGlyphLeft;
+  int spacing_ = 4;
+};
+
+// A button without focus. With a GroupIndex it stays down after a click and
+// releases the other buttons of its group (same parent, same GroupIndex);
+// with AllowAllUp (shared by the group) a click on the down button releases
+// it. A click fires OnClick; writing Down fires nothing.
+class TSpeedButton : public TGraphicControl {
+public:
+  explicit TSpeedButton(TComponent* owner);
+  ~TSpeedButton() override;
+  std::string ClassName() const override { return "TSpeedButton"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  TBitmap* Glyph() const { return glyph_.get(); }
+  void SetGlyph(const TBitmap* glyph);
+  int NumGlyphs() const { return numGlyphs_; }
+  void SetNumGlyphs(int count);
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout layout);
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int spacing);
+  int GroupIndex() const { return groupIndex_; }
+  void SetGroupIndex(int index);
+  bool AllowAllUp() const { return allowAllUp_; }
+  void SetAllowAllUp(bool allow);
+  // Without a GroupIndex a button is never down; with one and without
+  // AllowAllUp the down button can only be released by another going down.
+  bool Down() const { return down_; }
+  void SetDown(bool down);
+  // A flat button shows its frame only under the mouse or while down.
+  bool Flat() const { return flat_; }
+  void SetFlat(bool flat);
+
+  void Click() override;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void CMEnabledChanged() override;
+
+private:
+  template <class F>
+  void ForEachInGroup(F&& action);
+  void UpdateExclusive();
+
+  std::string caption_;
+  std::unique_ptr<TBitmap> glyph_;
+  int numGlyphs_ = 1;
+  TButtonLayout layout_ = blGlyphLeft;
+  int spacing_ = 4;
+  int groupIndex_ = 0;
+  bool allowAllUp_ = false;
+  bool down_ = false;
+  bool flat_ = false;
+  bool pressed_ = false;
+  bool tracking_ = false;
+  bool hot_ = false;
+};
+
+}  // namespace vrk

@@ -1,0 +1,153 @@
+#include "platform/dialogs.h"
+
+#include "platform/fileutils.h"
+#include "platform/graphics_p.h"
+#include "platform/printers.h"
+#include "platform/stdctrls_p.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <utility>
+
+namespace vrk {
+
+namespace {
+
+TDialogHook& Hook()
+{
+  static TDialogHook hook;
+  return hook;
+}
+
+// Runs the hook, or shows the window where one may be shown; a dialog that
+// nobody can answer is cancelled.
+template <class F>
+bool Ask(TCommonDialog& dialog, F&& showWindow)
+{
+  if (Hook())
+    return Hook()(dialog);
+  if (!CanShowWindows())
+    return false;
+  return showWindow();
+}
+
+// "Text|*.a;*.b|..." as Qt's name filters "Text (*.a *.b)".
+QStringList NameFilters(const std::string& filter)
+{
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return filters;
+}
+
+}  // namespace
+
+TDialogHook SetDialogHook(TDialogHook hook)
+{
+  return std::exchange(Hook(), std::move(hook));
+}
+
+// ---- TOpenDialog -------------------------------------------------------------------
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), files_(std::make_unique<TStringList>()) {}
+
+TOpenDialog::~TOpenDialog() = default;
+
+bool TOpenDialog::Execute()
+{
+  files_->Clear();
+  if (!Ask(*this, [this] { return ShowWindow(); }))
+    return false;
+  Accept();
+  return true;
+}
+
+void TOpenDialog::Accept()
+{
+  std::string ext = defaultExt_;
+  if (!ext.empty() && ext[0] == '.')
+    ext.erase(0, 1);
+  if (!ext.empty() && !fileName_.empty() && ExtractFileExt(fileName_).empty())
+    fileName_ += "." + ext;
+  if (files_->Count() == 0 && !fileName_.empty())
+    files_->Add(fileName_);
+}
+
+bool TOpenDialog::ShowWindow()
+{
+  const QStringList filters = NameFilters(filter_);
+  QString start = QString::fromStdString(initialDir_);
+  QFileDialog dialog(nullptr, QString::fromStdString(title_), start, filters.join(QStringLiteral(";;")));
+  dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (Saving())
+    dialog.setFileMode(QFileDialog::AnyFile);
+  else if (options_ & ofAllowMultiSelect)
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+  else
+    dialog.setFileMode((options_ & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (Saving() && !(options_ & ofOverwritePrompt))
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!fileName_.empty())
+    dialog.selectFile(QString::fromStdString(fileName_));
+  if (filterIndex_ >= 1 && filterIndex_ <= filters.size())
+    dialog.selectNameFilter(filters[filterIndex_ - 1]);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return false;
+  for (const QString& file : dialog.selectedFiles())
+    files_->Add(file.toStdString());
+  fileName_ = files_->Strings(0);
+  const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  if (chosen >= 0)
+    filterIndex_ = chosen + 1;
+  return true;
+}
+
+// ---- TColorDialog ------------------------------------------------------------------
+
+bool TColorDialog::Execute()
+{
+  const bool confirmed = Ask(*this, [this] {
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(ToQRgb(color_)));
+    if (!chosen.isValid())
+      return false;
+    color_ = FromQRgb(chosen.rgb());
+    return true;
+  });
+  if (confirmed)
+    color_ = ColorToRGB(color_);
+  return confirmed;
+}
+
+// ---- TPrintDialog ------------------------------------------------------------------
+
+bool TPrintDialog::Execute()
+{
+  const bool confirmed = Ask(*this, [this] {
+    QPrinter printer;
+    if (printToFile_ && !fileName_.empty())
+      printer.setOutputFileName(QString::fromStdString(fileName_));
+    printer.setCopyCount(copies_);
+    QPrintDialog dialog(&printer);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, !(options_ & poDisablePrintToFile));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, (options_ & poPageNums) != 0);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, (options_ & poSelection) != 0);
+    if (dialog.exec() != QDialog::Accepted)
+      return false;
+    fileName_ = printer.outputFileName().toStdString();
+    printToFile_ = !fileName_.empty();
+    copies_ = printer.copyCount();
+    return true;
+  });
+  if (confirmed)
+    Printer().SetOutputFileName(printToFile_ ? fileName_ : std::string());
+  return confirmed;
+}
+
+}  // namespace vrk
