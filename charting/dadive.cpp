@@ -1,0 +1,1937 @@
+#include "charting/dadive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <numbers>
+
+#include "base/univconst.h"
+#include "base/vrkcolors.h"
+#include "platform/sysutils.h"
+
+namespace vrk {
+
+// ---- Item list -------------------------------------------------------------------------
+
+// The items, shared with the charts that show the same data. The vector grows
+// geometrically; `capacity` is the size counted in AllocSize steps that callers see.
+struct TDAdiveItems {
+  std::vector<TDAdiveItem> items;
+  int capacity = 0;
+};
+
+// The decoded background picture, kept until its name or file changes.
+struct TDAdiveBackground {
+  TBitmap bitmap{10, 10};
+  std::string name;
+  std::filesystem::file_time_type stamp{};
+  std::uintmax_t size = 0;
+  bool loaded = false;
+};
+
+namespace {
+
+constexpr double kLogFloor = 1e-100;
+constexpr int kClipLimit = 30000;
+constexpr int kPolylinePoints = 200;
+
+int ClampLayer(int layer) { return std::clamp(layer, 1, kDAdiveLayers); }
+
+// A world value to a pixel: rounded to a double, saturated and taken to the
+// nearest integer (halves to even). NaN maps to 0.
+int PixelOf(long double v)
+{
+  const double d = static_cast<double>(v);
+  if (std::isnan(d))
+    return 0;
+  return static_cast<int>(std::nearbyint(std::clamp(d, -2147483647.0, 2147483647.0)));
+}
+
+int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
+
+int Nint(double v) { return RoundInt(v); }
+
+std::string FirstCharacters(const std::string& text, int count)
+{
+  std::size_t pos = 0;
+  for (int n = 0; n < count && pos < text.size(); ++n) {
+    ++pos;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+      ++pos;
+  }
+  return text.substr(0, pos);
+}
+
+std::vector<std::string> SplitLines(const std::string& s)
+{
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t nl = s.find('\n', start);
+    lines.push_back(s.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos)
+      return lines;
+    start = nl + 1;
+  }
+}
+
+TRect Ordered(int x1, int y1, int x2, int y2)
+{
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+}  // namespace
+
+// ---- TScaleProps -----------------------------------------------------------------------
+
+TScaleProps::TScaleProps() = default;
+
+void TScaleProps::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+void TScaleProps::SetRangeLow(double value)
+{
+  if (std::fabs(rangeHigh_ - value) < minRange_) {
+    rangeLow_ = value;
+    rangeHigh_ = value + minRange_;
+  } else if (!(logarithmic_ && value < kLogFloor)) {
+    rangeLow_ = value;
+  }
+  Changed();
+}
+
+void TScaleProps::SetRangeHigh(double value)
+{
+  if (std::fabs(rangeLow_ - value) < minRange_) {
+    rangeHigh_ = value;
+    rangeLow_ = value - minRange_;
+  } else if (!(logarithmic_ && value < kLogFloor)) {
+    rangeHigh_ = value;
+  }
+  Changed();
+}
+
+void TScaleProps::SetMinRange(double value)
+{
+  if (value <= kLogFloor)
+    return;
+  minRange_ = value;
+  if (std::fabs(rangeHigh_ - rangeLow_) >= value)
+    return;
+  const double mid = (rangeLow_ + rangeHigh_) / 2;
+  rangeLow_ = mid - value / 2;
+  rangeHigh_ = mid + value / 2;
+  Changed();
+}
+
+void TScaleProps::SetLogarithmic(bool value)
+{
+  if (value && !loading_ && !(rangeLow_ >= kLogFloor && rangeHigh_ >= kLogFloor))
+    return;
+  logarithmic_ = value;
+  Changed();
+}
+
+void TScaleProps::SetColorScale(TColor value)
+{
+  colorScale_ = value;
+  Changed();
+}
+
+void TScaleProps::SetVisible(bool value)
+{
+  visible_ = value;
+  Changed();
+}
+
+void TScalePropsHoriz::SetScaleLocation(TScaleLocationHoriz value)
+{
+  placement_ = value == slTop ? sctXB : sctXT;
+  Changed();
+}
+
+void TScalePropsVert::SetScaleLocation(TScaleLocationVert value)
+{
+  placement_ = value == slRight ? sctYL : sctYR;
+  Changed();
+}
+
+// ---- TBakGndImg ------------------------------------------------------------------------
+
+void TBakGndImg::Changed()
+{
+  if (OnChange)
+    OnChange(this);
+}
+
+void TBakGndImg::SetName(const std::string& value)
+{
+  name_ = includePath_ ? value : std::filesystem::path(value).filename().string();
+  Changed();
+}
+
+void TBakGndImg::SetIncludePath(bool value)
+{
+  includePath_ = value;
+  if (!value)
+    name_ = std::filesystem::path(name_).filename().string();
+  Changed();
+}
+
+void TBakGndImg::SetFillMode(TBkgFill value)
+{
+  fillMode_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaMode(TBGAreaMode value)
+{
+  areaMode_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaColor(TColor value)
+{
+  areaColor_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaLeft(double value)
+{
+  areaLeft_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaRight(double value)
+{
+  areaRight_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaTop(double value)
+{
+  areaTop_ = value;
+  Changed();
+}
+
+void TBakGndImg::SetAreaBottom(double value)
+{
+  areaBottom_ = value;
+  Changed();
+}
+
+// ---- Construction ----------------------------------------------------------------------
+
+TCustomDAdive::TCustomDAdive(TComponent* owner)
+    : TCustomControl(owner),
+      items_(std::make_shared<TDAdiveItems>()),
+      backGroundImg_(std::make_unique<TBakGndImg>()),
+      picture_(std::make_unique<TDAdiveBackground>()),
+      dataBmp_(std::make_unique<TBitmap>()),
+      ctrlBmp_(std::make_unique<TBitmap>())
+{
+  // Paint covers the whole picture, so the platform need not clear it first.
+  SetControlStyle(ControlStyle() | csOpaque);
+  layerVisible_.fill(true);
+  classVisible_.fill(true);
+  mouseControlled_[1] = true;
+  // Square pixels: the platform's screens report equal aspects.
+  aspectX_ = aspectY_ = picture_->bitmap.Canvas()->PixelsPerInch();
+
+  const auto onChange = [this](TObject*) { RepaintIfAuto(); };
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    xProps_[n] = std::make_unique<TScalePropsHoriz>();
+    yProps_[n] = std::make_unique<TScalePropsVert>();
+    xProps_[n]->colorScale_ = PredefinedColors[static_cast<std::size_t>(n - 1)];
+    yProps_[n]->colorScale_ = PredefinedColors[static_cast<std::size_t>(n - 1)];
+    for (TScale** slot : {&xScales_[n], &yScales_[n]}) {
+      auto* scale = new TScale(this);
+      scale->SetName((slot == &xScales_[n] ? "RC_FScale_X_" : "RC_FScale_Y_") + IntToStr(n));
+      scale->SetTransparent(true);
+      scale->SetFrameStyle(fsNone);
+      scale->SetColorBackGnd(windColor_);
+      scale->SetTargetCanvas(ctrlBmp_->Canvas(), 0, 0);
+      scale->OnScaleTickDrawn = [this](TObject*, TCanvas*& canvas, TScaleType type, double pos, int x, int y) {
+        if (OnScaleTickDrawn)
+          OnScaleTickDrawn(this, canvas, type, pos, x, y);
+      };
+      *slot = scale;
+    }
+  }
+  for (int n = 1; n <= kDAdiveCrossHairs; ++n) {
+    crossHairs_[n] = std::make_unique<TCrossHair>();
+    TCrossHair& c = *crossHairs_[n];
+    c.SetCrossHLayer(n);
+    c.SetCrossHColor(clBlack);
+    c.SetCrossHMode(chOff);
+    c.SetCrossHLineType(psSolid);
+    c.SetCrossHLineWid(1);
+    c.OnChange = onChange;
+  }
+  for (int n = 1; n <= kDAdiveTextLabels; ++n) {
+    labels_[n] = std::make_unique<TTextLabel>();
+    TTextLabel& l = *labels_[n];
+    l.SetTxtLblPosX(0);
+    l.SetTxtLblPosY(0);
+    l.SetTxtLblLayer(1);
+    l.SetTxtLblScreenPos(tlamBoth);
+    l.SetTxtLblAlignment(taCenter);
+    l.SetTxtLblVertAlignment(vaBottom);
+    l.SetTxtLblColorBkg(clWhite);
+    l.SetTxtLblColorBrd(clBlack);
+    l.SetTxtLblShadowDx(3);
+    l.SetTxtLblShadowDy(3);
+    l.SetTxtLblColorShadow(0x808080);
+    l.SetTxtLblTranspar(false);
+    l.SetTxtLblCaption("");
+    l.SetTxtLblFont(Font());
+    l.SetTxtLblVisible(false);
+    l.SetTxtLblMode(tlOff);
+    l.OnChange = onChange;
+  }
+  backGroundImg_->OnChange = onChange;
+
+  // The first standard layout: x scale of layer 1 at the bottom, y scale at the left.
+  xProps_[1]->visible_ = true;
+  yProps_[1]->visible_ = true;
+  TCustomControl::SetBounds(Left(), Top(), 280, 200);
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    if (!IsLoading()) {
+      xProps_[n]->loading_ = false;
+      yProps_[n]->loading_ = false;
+    }
+    const auto onProps = [this](TObject*) {
+      MirrorScales();
+      CalcCoefficients();
+      RepaintIfAuto();
+    };
+    xProps_[n]->OnChange = onProps;
+    yProps_[n]->OnChange = onProps;
+  }
+  MirrorScales();
+  CalcCoefficients();
+}
+
+TCustomDAdive::~TCustomDAdive()
+{
+  // The scales are owned components and go with the chart; they must not
+  // call back into a chart half torn down.
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    xScales_[n]->OnScaleTickDrawn = nullptr;
+    yScales_[n]->OnScaleTickDrawn = nullptr;
+    xScales_[n]->SetTargetCanvas(nullptr, 0, 0);
+    yScales_[n]->SetTargetCanvas(nullptr, 0, 0);
+  }
+}
+
+void TCustomDAdive::Loaded()
+{
+  TCustomControl::Loaded();
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    xProps_[n]->loading_ = false;
+    yProps_[n]->loading_ = false;
+  }
+  MirrorScales();
+  CalcCoefficients();
+  Repaint();
+}
+
+void TCustomDAdive::SetBounds(int left, int top, int width, int height)
+{
+  const bool suspended = suspended_;
+  suspended_ = true;
+  height = std::max(height, marginTop_ + marginBottom_ + shadowWidth_ + 20);
+  width = std::max(width, marginLeft_ + shadowWidth_ + marginRight_ + 80);
+  TCustomControl::SetBounds(left, top, width, height);
+  MirrorScales();
+  CalcCoefficients();
+  suspended_ = suspended;
+}
+
+TDAdive::TDAdive(TComponent* owner) : TCustomDAdive(owner)
+{
+  // There is no window to wait for: the chart may paint from now on.
+  SuspendRepaint(false);
+}
+
+// ---- Item list -------------------------------------------------------------------------
+
+void TCustomDAdive::SetAllocSize(int value)
+{
+  if (value >= 1 && value <= 1000000)
+    allocSize_ = value;
+}
+
+int TCustomDAdive::NumItems() const { return static_cast<int>(items_->items.size()); }
+int TCustomDAdive::ItemCapacity() const { return items_->capacity; }
+
+void TCustomDAdive::SetClassDefault(std::uint8_t value)
+{
+  if (value != 255)
+    classDefault_ = value;
+}
+
+TDAdiveItem TCustomDAdive::NewItem(std::uint8_t kind) const
+{
+  TDAdiveItem item;
+  item.Kind = kind;
+  item.Layer = currentLayer_;
+  item.ClassNo = classDefault_;
+  item.Color = dataColor_;
+  item.PenStyle = penStyle_;
+  item.Tag = itemTag_;
+  item.LineWidth = lineWidth_;
+  return item;
+}
+
+void TCustomDAdive::Append(const TDAdiveItem& item)
+{
+  TDAdiveItems& list = *items_;
+  try {
+    if (static_cast<int>(list.items.size()) >= list.capacity)
+      list.capacity += allocSize_;
+    list.items.push_back(item);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
+  }
+  PropagateItems();
+}
+
+// Sharing charts refer to one list through items_; there is nothing more
+// to hand on until charts can share data.
+void TCustomDAdive::PropagateItems() {}
+
+void TCustomDAdive::MoveTo(double x, double y)
+{
+  TDAdiveItem item = NewItem(8);
+  item.X1 = x;
+  item.Y1 = y;
+  Append(item);
+}
+
+void TCustomDAdive::DrawTo(double x, double y)
+{
+  TDAdiveItem item = NewItem(3);
+  item.X1 = x;
+  item.Y1 = y;
+  item.FillColor = fillColor_;
+  Append(item);
+}
+
+void TCustomDAdive::AddLine(double x1, double y1, double x2, double y2)
+{
+  TDAdiveItem item = NewItem(2);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  Append(item);
+}
+
+void TCustomDAdive::AddRectangle(double x1, double y1, double x2, double y2)
+{
+  TDAdiveItem item = NewItem(4);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  item.Transparent = transparentItems_;
+  Append(item);
+}
+
+void TCustomDAdive::AddEllipse(double xc, double yc, double rx, double ry)
+{
+  TDAdiveItem item = NewItem(9);
+  item.X1 = xc;
+  item.Y1 = yc;
+  item.X2 = rx;
+  item.Y2 = ry;
+  item.FillColor = fillColor_;
+  item.Transparent = transparentItems_;
+  Append(item);
+}
+
+void TCustomDAdive::AddMark(double x, double y, std::uint8_t mark)
+{
+  TDAdiveItem item = NewItem(1);
+  item.X1 = x;
+  item.Y1 = y;
+  item.Mark = mark;
+  Append(item);
+}
+
+void TCustomDAdive::AddText(double x, double y, int size, const std::string& text)
+{
+  TDAdiveItem item = NewItem(7);
+  item.X1 = x;
+  item.Y1 = y;
+  item.KindValue = size;
+  item.Text = FirstCharacters(text, 15);
+  Append(item);
+}
+
+void TCustomDAdive::AddFramedRect(double x1, double y1, double x2, double y2, TFrameStyle style,
+                                  TColor colorDark, TColor colorLight)
+{
+  TDAdiveItem item = NewItem(5);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  item.FrameStyle = style;
+  item.FrameColorDark = colorDark;
+  item.FrameColorLight = colorLight;
+  Append(item);
+}
+
+void TCustomDAdive::AddBar3D(double x1, double y1, double x2, double y2, int angle, int depth)
+{
+  TDAdiveItem item = NewItem(6);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  item.KindValue = angle;
+  item.KindValue2 = depth;
+  Append(item);
+}
+
+void TCustomDAdive::MoveRel(int dx, int dy)
+{
+  TDAdiveItem item = NewItem(12);
+  item.X1 = dx;
+  item.Y1 = dy;
+  Append(item);
+}
+
+void TCustomDAdive::DrawRel(int dx, int dy)
+{
+  TDAdiveItem item = NewItem(13);
+  item.X1 = dx;
+  item.Y1 = dy;
+  item.FillColor = fillColor_;
+  Append(item);
+}
+
+void TCustomDAdive::AddArrow(double x1, double y1, double x2, double y2, int headLength, bool openHead)
+{
+  TDAdiveItem item = NewItem(14);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  item.KindValue = headLength;
+  item.Transparent = openHead;
+  Append(item);
+}
+
+void TCustomDAdive::ClearItems()
+{
+  DrawBackground(*dataBmp_->Canvas(), 0, 0);
+  TDAdiveItems& list = *items_;
+  std::vector<TDAdiveItem>().swap(list.items);
+  list.capacity = 0;
+  PropagateItems();
+}
+
+void TCustomDAdive::RemoveLastItem()
+{
+  TDAdiveItems& list = *items_;
+  if (list.items.empty())
+    return;
+  list.items.pop_back();
+  if (list.items.empty()) {
+    std::vector<TDAdiveItem>().swap(list.items);
+    list.capacity = 0;
+  }
+  PropagateItems();
+}
+
+int TCustomDAdive::RemoveItemsOfClass(std::uint8_t classNo)
+{
+  auto& items = items_->items;
+  const auto kept = std::remove_if(items.begin(), items.end(),
+                                   [classNo](const TDAdiveItem& item) { return item.ClassNo == classNo; });
+  const int removed = static_cast<int>(items.end() - kept);
+  items.erase(kept, items.end());
+  PropagateItems();
+  return removed;
+}
+
+void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
+{
+  if (index < 0 || index >= NumItems())
+    throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into item list");
+  item = items_->items[static_cast<std::size_t>(index)];
+}
+
+std::uint8_t TCustomDAdive::LastItemKind() const
+{
+  return items_->items.empty() ? 0 : items_->items.back().Kind;
+}
+
+int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist)
+{
+  double best = static_cast<double>(uc_MaxDouble);
+  dist = std::sqrt(best);
+  if (kind == 0)
+    return -1;
+  int px = 0;
+  int py = 0;
+  WorldToScreen(currentLayer_, x, y, px, py);
+  int found = -1;
+  const auto& items = items_->items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TDAdiveItem& it = items[i];
+    const bool kindMatches = kind == 10 || (kind == 11 ? it.Kind != 8 : it.Kind == kind);
+    if (!kindMatches || (classNo != 255 && it.ClassNo != classNo))
+      continue;
+    int ix = 0;
+    int iy = 0;
+    WorldToScreen(currentLayer_, it.X1, it.Y1, ix, iy);
+    const double ddx = static_cast<double>(ix) - px;
+    const double ddy = static_cast<double>(iy) - py;
+    const double d2 = ddx * ddx + ddy * ddy;
+    if (d2 < best) {
+      best = d2;
+      found = static_cast<int>(i);
+    }
+  }
+  dist = std::sqrt(best);
+  return found;
+}
+
+// ---- Layers and classes ----------------------------------------------------------------
+
+void TCustomDAdive::SetCurrentLayer(int layer)
+{
+  if (layer >= 1 && layer <= kDAdiveLayers)
+    currentLayer_ = layer;
+}
+
+bool TCustomDAdive::LayerVisible(int layer) const
+{
+  return layer >= 1 && layer <= kDAdiveLayers && layerVisible_[static_cast<std::size_t>(layer)];
+}
+
+void TCustomDAdive::SetLayerVisible(int layer, bool visible)
+{
+  if (layer >= 1 && layer <= kDAdiveLayers)
+    layerVisible_[static_cast<std::size_t>(layer)] = visible;
+}
+
+void TCustomDAdive::SetClassVisible(std::uint8_t classNo, bool visible) { classVisible_[classNo] = visible; }
+
+bool TCustomDAdive::LayerMouseControlled(int layer) const
+{
+  return layer >= 1 && layer <= kDAdiveLayers && mouseControlled_[static_cast<std::size_t>(layer)];
+}
+
+void TCustomDAdive::SetLayerMouseControlled(int layer, bool controlled)
+{
+  if (layer >= 1 && layer <= kDAdiveLayers)
+    mouseControlled_[static_cast<std::size_t>(layer)] = controlled;
+}
+
+TScalePropsHoriz* TCustomDAdive::LayerXProps(int n) const
+{
+  return xProps_[static_cast<std::size_t>(n >= 1 && n <= kDAdiveLayers ? n : 1)].get();
+}
+
+TScalePropsVert* TCustomDAdive::LayerYProps(int n) const
+{
+  return yProps_[static_cast<std::size_t>(n >= 1 && n <= kDAdiveLayers ? n : 1)].get();
+}
+
+TCrossHair* TCustomDAdive::CrossHair(int index) const
+{
+  if (index < 1 || index > kDAdiveCrossHairs)
+    throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into CrossHair array");
+  return crossHairs_[static_cast<std::size_t>(index)].get();
+}
+
+TTextLabel* TCustomDAdive::GetTextLabel(int index) const
+{
+  if (index < 1 || index > kDAdiveTextLabels)
+    throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into TextLabel array");
+  return labels_[static_cast<std::size_t>(index)].get();
+}
+
+int TCustomDAdive::PlaceTextLabel(double x, double y, TColor color, const std::string& caption, int templ)
+{
+  int index = 0;
+  for (int n = 1; n <= kDAdiveTextLabels && index == 0; ++n)
+    if (labels_[static_cast<std::size_t>(n)]->Mode() == tlOff)
+      index = n;
+  if (index == 0)
+    return 0;
+  TTextLabel& l = *labels_[static_cast<std::size_t>(index)];
+  const TNotifyEvent onChange = l.OnChange;
+  l.OnChange = nullptr;  // one repaint at the end, not one per setting
+  l.SetTxtLblPosX(x);
+  l.SetTxtLblPosY(y);
+  l.SetTxtLblLayer(currentLayer_);
+  if (templ >= 1 && templ <= kDAdiveTextLabels) {
+    const TTextLabel& t = *labels_[static_cast<std::size_t>(templ)];
+    l.SetTxtLblScreenPos(t.AttachToData());
+    l.SetTxtLblAlignment(t.Alignment());
+    l.SetTxtLblShadowDx(t.ShadowDx());
+    l.SetTxtLblShadowDy(t.ShadowDy());
+    l.SetTxtLblColorShadow(t.ColorShadow());
+    l.SetTxtLblColorBkg(t.ColorBkg());
+    l.SetTxtLblColorBrd(t.ColorBorder());
+    l.SetTxtLblTranspar(t.Transparent());
+    l.SetTxtLblMode(t.Mode() == tlOff ? tlsimple : t.Mode());
+  } else {
+    l.SetTxtLblScreenPos(tlamBoth);
+    l.SetTxtLblAlignment(taCenter);
+    l.SetTxtLblShadowDx(0);
+    l.SetTxtLblShadowDy(0);
+    l.SetTxtLblColorShadow(0x808080);
+    l.SetTxtLblColorBkg(chartColor_);
+    l.SetTxtLblColorBrd(chartFrameColor_);
+    l.SetTxtLblTranspar(false);
+    l.SetTxtLblMode(tlsimple);
+  }
+  l.SetTxtLblCaption(caption);
+  l.Font()->SetColor(color);
+  l.SetTxtLblVisible(true);
+  l.OnChange = onChange;
+  l.Changed();
+  return index;
+}
+
+// ---- Mapping ---------------------------------------------------------------------------
+
+int TCustomDAdive::DataWidth() const { return Width() - marginLeft_ - marginRight_ - shadowWidth_; }
+int TCustomDAdive::DataHeight() const { return Height() - marginTop_ - marginBottom_ - shadowWidth_; }
+
+namespace {
+
+// k and d of pixel = k * v + d such that lo maps to pixLo and hi to pixHi.
+void LinearMap(long double lo, long double hi, long double pixLo, long double pixHi, long double& k,
+               long double& d)
+{
+  const long double span = hi - lo;
+  if (span == 0 || !std::isfinite(span)) {
+    // A degenerate range puts everything in the middle rather than dividing by zero.
+    k = 0;
+    d = (pixLo + pixHi) / 2;
+    return;
+  }
+  k = (pixHi - pixLo) / span;
+  d = (pixLo * hi - pixHi * lo) / span;
+}
+
+}  // namespace
+
+void TCustomDAdive::CalcCoefficients()
+{
+  if (IsLoading())
+    return;
+  const int w = Width();
+  const int h = Height();
+  const int a = DataWidth();
+  const int b = DataHeight();
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    Coefficients& c = coef_[static_cast<std::size_t>(n)];
+    const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    const auto axisValue = [](const TScaleProps& s, double v) -> long double {
+      return s.Logarithmic() ? std::log(static_cast<long double>(v)) : static_cast<long double>(v);
+    };
+    if (a <= 0) {
+      c.kx = 0;
+      c.dx = w / 2.0L;
+    } else {
+      LinearMap(axisValue(xs, xs.RangeLow()), axisValue(xs, xs.RangeHigh()), marginLeft_,
+                w - marginRight_ - shadowWidth_, c.kx, c.dx);
+    }
+    if (b <= 0) {
+      c.ky = 0;
+      c.dy = h / 2.0L;
+    } else {
+      LinearMap(axisValue(ys, ys.RangeLow()), axisValue(ys, ys.RangeHigh()), h - marginBottom_ - shadowWidth_,
+                marginTop_, c.ky, c.dy);
+    }
+  }
+}
+
+void TCustomDAdive::WorldToScreen(int layer, double x, double y, int& xPix, int& yPix) const
+{
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  const Coefficients& c = coef_[n];
+  const TScaleProps& xs = *xProps_[n];
+  const TScaleProps& ys = *yProps_[n];
+  if (!xs.Logarithmic())
+    xPix = PixelOf(c.kx * x + c.dx);
+  else if (x > kLogFloor)
+    xPix = PixelOf(c.kx * std::log(static_cast<long double>(x)) + c.dx);
+  else
+    xPix = xs.RangeHigh() >= xs.RangeLow() ? 0 : Width();
+  if (!ys.Logarithmic())
+    yPix = PixelOf(c.ky * y + c.dy);
+  else if (y > kLogFloor)
+    yPix = PixelOf(c.ky * std::log(static_cast<long double>(y)) + c.dy);
+  else
+    yPix = ys.RangeHigh() >= ys.RangeLow() ? Height() : 0;
+}
+
+void TCustomDAdive::ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const
+{
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  const Coefficients& c = coef_[n];
+  const TScaleProps& xs = *xProps_[n];
+  const TScaleProps& ys = *yProps_[n];
+  // An empty data area has no scale to invert: the low end stands for it.
+  if (c.kx == 0) {
+    x = xs.RangeLow();
+  } else {
+    const long double v = (xPix - c.dx) / c.kx;
+    x = static_cast<double>(xs.Logarithmic() ? std::exp(v) : v);
+  }
+  if (c.ky == 0) {
+    y = ys.RangeLow();
+  } else {
+    const long double v = (yPix - c.dy) / c.ky;
+    y = static_cast<double>(ys.Logarithmic() ? std::exp(v) : v);
+  }
+}
+
+void TCustomDAdive::SetRange(int layer, double xLow, double yLow, double xHigh, double yHigh)
+{
+  const int first = layer == 0 ? 1 : ClampLayer(layer);
+  const int last = layer == 0 ? kDAdiveLayers : first;
+  for (int n = first; n <= last; ++n) {
+    TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    if (xLow == xHigh) {
+      xLow -= xs.MinRange() / 2;
+      xHigh += xs.MinRange() / 2;
+    }
+    if (yLow == yHigh) {
+      yLow -= ys.MinRange() / 2;
+      yHigh += ys.MinRange() / 2;
+    }
+    xs.rangeLow_ = xLow;
+    xs.rangeHigh_ = xHigh;
+    ys.rangeLow_ = yLow;
+    ys.rangeHigh_ = yHigh;
+    MirrorLayer(n);
+  }
+  CalcCoefficients();
+  if (!IsLoading())
+    RepaintIfAuto();
+}
+
+// ---- Scales ----------------------------------------------------------------------------
+
+void TCustomDAdive::MirrorLayer(int layer)
+{
+  const int w = Width();
+  const int h = Height();
+  const auto n = static_cast<std::size_t>(layer);
+  const auto mirror = [&](TScale& scale, const TScaleProps& props) {
+    scale.SuspendRepaint(true);
+    scale.SetBounds(0, 0, w, h);
+    scale.SetScaleType(props.Placement());
+    switch (props.Placement()) {
+      case sctXB: scale.SetMarginBottom(h - marginTop_ - 1); break;
+      case sctXT: scale.SetMarginTop(h - marginBottom_ - shadowWidth_); break;
+      case sctYL: scale.SetMarginLeft(w - marginRight_ - shadowWidth_); break;
+      case sctYR: scale.SetMarginRight(w - marginLeft_ - 1); break;
+    }
+    if (props.Placement() == sctXB || props.Placement() == sctXT) {
+      scale.SetMarginLeft(marginLeft_);
+      scale.SetMarginRight(marginRight_ + shadowWidth_ - 1);
+    } else {
+      scale.SetMarginTop(marginTop_);
+      scale.SetMarginBottom(marginBottom_ + shadowWidth_ - 1);
+    }
+    scale.SetRangeLow(props.RangeLow());
+    scale.SetRangeHigh(props.RangeHigh());
+    scale.SetLogarithmic(props.Logarithmic());
+    scale.SetVisible(props.Visible());
+    scale.SetColorScale(props.ColorScale());
+    scale.SuspendRepaint(false);
+  };
+  mirror(*xScales_[n], *xProps_[n]);
+  mirror(*yScales_[n], *yProps_[n]);
+}
+
+void TCustomDAdive::MirrorScales()
+{
+  for (int n = 1; n <= kDAdiveLayers; ++n)
+    MirrorLayer(n);
+}
+
+// ---- Look --------------------------------------------------------------------------
+
+void TCustomDAdive::RepaintIfAuto()
+{
+  if (autoRedraw_ || IsDesigning())
+    Repaint();
+}
+
+namespace {
+
+template <typename T>
+void Store(T& field, T value)
+{
+  field = value;
+}
+
+}  // namespace
+
+void TCustomDAdive::SetMarginLeft(int value)
+{
+  marginLeft_ = value;
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetMarginRight(int value)
+{
+  marginRight_ = value;
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetMarginTop(int value)
+{
+  marginTop_ = value;
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetMarginBottom(int value)
+{
+  marginBottom_ = value;
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetShadowWidth(int value)
+{
+  shadowWidth_ = std::clamp(value, 0, 32);
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+#define VRK_DADIVE_REPAINT_WRITER(Setter, Type, field) \
+  void TCustomDAdive::Setter(Type value)              \
+  {                                                   \
+    Store(field, value);                              \
+    RepaintIfAuto();                                  \
+  }
+
+VRK_DADIVE_REPAINT_WRITER(SetShadowStyle, TShadowStyle, shadowStyle_)
+VRK_DADIVE_REPAINT_WRITER(SetShadowColor, TColor, shadowColor_)
+VRK_DADIVE_REPAINT_WRITER(SetShadowBakColor, TColor, shadowBakColor_)
+VRK_DADIVE_REPAINT_WRITER(SetWindColor, TColor, windColor_)
+VRK_DADIVE_REPAINT_WRITER(SetChartColor, TColor, chartColor_)
+VRK_DADIVE_REPAINT_WRITER(SetChartFrameColor, TColor, chartFrameColor_)
+VRK_DADIVE_REPAINT_WRITER(SetGridColor, TColor, gridColor_)
+VRK_DADIVE_REPAINT_WRITER(SetGridStyle, GridStyleType, gridStyle_)
+VRK_DADIVE_REPAINT_WRITER(SetCaption, const std::string&, caption_)
+VRK_DADIVE_REPAINT_WRITER(SetCaptionPosX, int, captionPosX_)
+VRK_DADIVE_REPAINT_WRITER(SetCaptionPosY, int, captionPosY_)
+VRK_DADIVE_REPAINT_WRITER(SetCaptionAlignment, TAlignment, captionAlignment_)
+VRK_DADIVE_REPAINT_WRITER(SetCaptionAnchorHoriz, TCaptionAnchorHoriz, captionAnchorHoriz_)
+VRK_DADIVE_REPAINT_WRITER(SetCaptionAnchorVert, TCaptionAnchorVert, captionAnchorVert_)
+VRK_DADIVE_REPAINT_WRITER(SetTextFontStyle, TFontStyles, textFontStyle_)
+VRK_DADIVE_REPAINT_WRITER(SetTextBkStyle, TTextBkg, textBkStyle_)
+VRK_DADIVE_REPAINT_WRITER(SetTextBkColor, TColor, textBkColor_)
+VRK_DADIVE_REPAINT_WRITER(SetTextAlignment, TAlignment, textAlignment_)
+
+#undef VRK_DADIVE_REPAINT_WRITER
+
+void TCustomDAdive::SetGridDx(double value)
+{
+  if (value < -3)
+    return;
+  gridDx_ = value;
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetGridDy(double value)
+{
+  if (value < -3)
+    return;
+  gridDy_ = value;
+  RepaintIfAuto();
+}
+
+// ---- Painting --------------------------------------------------------------------------
+
+void TCustomDAdive::SuspendRepaint(bool suspend)
+{
+  if (suspend == suspended_)
+    return;
+  suspended_ = suspend;
+  if (!suspend)
+    Repaint();
+}
+
+void TCustomDAdive::Paint()
+{
+  if ((!Visible() && !IsDesigning()) || IsLoading() || suspended_)
+    return;
+  DrawControlFrame(*ctrlBmp_->Canvas());
+  DrawBackground(*dataBmp_->Canvas(), 0, 0);
+  DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+  ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, dataBmp_.get());
+  CrossHairsAndCopy(*ctrlBmp_, 0, 0);
+}
+
+void TCustomDAdive::ShowItems()
+{
+  if (!Visible())
+    return;
+  PropagateItems();
+  if (!autoRedraw_) {
+    Repaint();
+    return;
+  }
+  DrawBackground(*dataBmp_->Canvas(), 0, 0);
+  DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+  CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+}
+
+void TCustomDAdive::DrawControlFrame(TCanvas& canvas)
+{
+  const int w = Width();
+  const int h = Height();
+  const int s = shadowWidth_;
+  ctrlBmp_->SetSize(w, h);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetMode(pmCopy);
+  canvas.Pen()->SetWidth(1);
+  canvas.Pen()->SetColor(windColor_);
+  canvas.Brush()->SetColor(windColor_);
+  canvas.FillRect(Rect(0, 0, w, h));
+  if (s > 0) {
+    canvas.Brush()->SetColor(shadowBakColor_);
+    canvas.FillRect(Rect(w - s, 0, w, s));
+    canvas.FillRect(Rect(0, h - s, s, h));
+    canvas.Brush()->SetColor(shadowColor_);
+    const int e = shadowStyle_ == ssFlying ? s - 1 : 0;
+    canvas.Pen()->SetColor(shadowStyle_ == ssFlying ? shadowColor_ : clBlack);
+    canvas.Polygon({{e, h - s}, {s - 1, h - 1}, {w - 1, h - 1}, {w - s, h - s}});
+    canvas.Polygon({{w - s, h - s}, {w - 1, h - 1}, {w - 1, s - 1}, {w - s, e}});
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Polyline({{0, 0}, {w - s, 0}, {w - s, h - s}, {0, h - s}, {0, 0}});
+  }
+  canvas.Pen()->SetColor(chartFrameColor_);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.SetFont(Font());
+  if (canvas.IsPrinter()) {
+    canvas.Font()->SetPixelsPerInch(canvas.PixelsPerInch());
+    canvas.Font()->SetSize(Font()->Size());
+  }
+  if (!caption_.empty()) {
+    int x = captionPosX_;
+    switch (captionAnchorHoriz_) {
+      case cahControlLeft: break;
+      case cahChartLeft: x += marginLeft_; break;
+      case cahChartCenter: x += marginLeft_ + DataWidth() / 2; break;
+      case cahChartRight: x += w - marginRight_ - s; break;
+      case cahControlRight: x += w; break;
+    }
+    int y = captionPosY_;
+    switch (captionAnchorVert_) {
+      case cavControlTop: break;
+      case cavChartTop: y += marginTop_; break;
+      case cavChartCenter: y += marginTop_ + DataHeight() / 2; break;
+      case cavChartBottom: y += h - marginBottom_; break;
+      case cavControlBottom: y += h; break;
+    }
+    if (captionAlignment_ == taRightJustify)
+      x -= canvas.TextWidth(caption_);
+    else if (captionAlignment_ == taCenter)
+      x -= canvas.TextWidth(caption_) / 2;
+    canvas.TextOut(x, y, caption_);
+  }
+  canvas.Brush()->SetStyle(bsSolid);
+  CalcCoefficients();
+  for (int n = 1; n <= kDAdiveLayers; ++n)
+    xScales_[static_cast<std::size_t>(n)]->ForceRepaint();
+  for (int n = 1; n <= kDAdiveLayers; ++n)
+    yScales_[static_cast<std::size_t>(n)]->ForceRepaint();
+  if (OnScalesRendered) {
+    TCanvas* target = &canvas;
+    OnScalesRendered(this, target, 0, 0);
+  }
+}
+
+void TCustomDAdive::SizeDataBitmap(bool printer)
+{
+  const int extra = printer ? 0 : 1;
+  dataBmp_->SetSize(std::max(DataWidth() + extra, 0), std::max(DataHeight() + extra, 0));
+}
+
+void TCustomDAdive::CrossHairsAndCopy(TBitmap& bitmap, int a, int b)
+{
+  TCanvas& canvas = *bitmap.Canvas();
+  TPen saved;
+  saved.Assign(canvas.Pen());
+  const int right = Width() - marginRight_ - shadowWidth_;
+  const int bottom = Height() - marginBottom_ - shadowWidth_;
+  for (int n = 1; n <= kDAdiveCrossHairs; ++n) {
+    const TCrossHair& c = *crossHairs_[static_cast<std::size_t>(n)];
+    if (c.Mode() == chOff)
+      continue;
+    int x = 0;
+    int y = 0;
+    WorldToScreen(c.Layer(), c.PosX(), c.PosY(), x, y);
+    canvas.Pen()->SetColor(c.Color());
+    canvas.Pen()->SetWidth(c.LineWid());
+    canvas.Pen()->SetStyle(c.LineType());
+    canvas.Brush()->SetColor(chartColor_);
+    const int d = c.LineWid() / 2;
+    if ((c.Mode() == chHoriz || c.Mode() == chBoth) && marginTop_ + d < y && y < bottom - d) {
+      canvas.MoveTo(marginLeft_ + d + 1 - a, y - b);
+      canvas.LineTo(right - d - a, y - b);
+    }
+    if ((c.Mode() == chVert || c.Mode() == chBoth) && marginLeft_ + d < x && x < right - d) {
+      canvas.MoveTo(x - a, marginTop_ + d + 1 - b);
+      canvas.LineTo(x - a, bottom - d - b);
+    }
+  }
+  canvas.SetPen(&saved);
+  Canvas()->Draw(a, b, &bitmap);
+}
+
+// ---- Background ------------------------------------------------------------------------
+
+namespace {
+
+// Loads the picture unless the kept one still matches the file; false when
+// the file cannot be read as a picture or holds none.
+bool LoadPicture(TDAdiveBackground& pic, const std::string& name)
+{
+  std::error_code ec;
+  const auto stamp = std::filesystem::last_write_time(name, ec);
+  const auto size = ec ? 0 : std::filesystem::file_size(name, ec);
+  if (ec) {
+    pic.loaded = false;
+    return false;
+  }
+  if (pic.loaded && pic.name == name && pic.stamp == stamp && pic.size == size)
+    return true;
+  pic.loaded = false;
+  try {
+    pic.bitmap.LoadFromFile(name);
+  } catch (const Exception&) {
+    return false;
+  }
+  if (pic.bitmap.Empty() || pic.bitmap.Width() <= 0 || pic.bitmap.Height() <= 0)
+    return false;
+  pic.name = name;
+  pic.stamp = stamp;
+  pic.size = size;
+  pic.loaded = true;
+  return true;
+}
+
+}  // namespace
+
+void TCustomDAdive::DrawBackground(TCanvas& canvas, int left, int top)
+{
+  SizeDataBitmap(canvas.IsPrinter());
+  const int w = dataBmp_->Width();
+  const int h = dataBmp_->Height();
+  const TRect area = Bounds(left, top, w, h);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetMode(pmCopy);
+  canvas.Pen()->SetWidth(1);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(chartColor_);
+  canvas.Pen()->SetColor(chartFrameColor_);
+  TBakGndImg& img = *backGroundImg_;
+  if (!img.Name().empty()) {
+    if (!LoadPicture(*picture_, img.Name())) {
+      canvas.FillRect(area);
+      img.name_.clear();  // forgotten quietly: no repaint from inside the drawing
+      return;
+    }
+    const TBitmap& pic = picture_->bitmap;
+    const bool hadClip = canvas.HasClip();
+    const TRect oldClip = canvas.ClipRect();
+    TRect clip = area;
+    if (hadClip)
+      IntersectRect(clip, area, oldClip);
+    canvas.SetClipRect(clip);
+    switch (img.FillMode()) {
+      case bfSimple:
+        canvas.FillRect(area);
+        canvas.Draw(left, top, &pic);
+        break;
+      case bfStretch: canvas.StretchDraw(area, &pic); break;
+      case bfTile:
+        for (int col = 0; col <= (w - 1) / pic.Width(); ++col)
+          for (int row = 0; row <= (h - 1) / pic.Height(); ++row)
+            canvas.Draw(left + col * pic.Width(), top + row * pic.Height(), &pic);
+        break;
+    }
+    if (hadClip)
+      canvas.SetClipRect(oldClip);
+    else
+      canvas.ResetClip();
+    return;
+  }
+  canvas.FillRect(area);
+  if (img.AreaMode() == bamNone)
+    return;
+  canvas.Brush()->SetColor(img.AreaColor());
+  canvas.Pen()->SetColor(img.AreaColor());
+  int xl = 0, yt = 0, xr = 0, yb = 0;
+  WorldToScreen(1, img.AreaLeft(), img.AreaTop(), xl, yt);
+  WorldToScreen(1, img.AreaRight(), img.AreaBottom(), xr, yb);
+  xl = ClipCoord(xl) - marginLeft_;
+  xr = ClipCoord(xr) - marginLeft_;
+  yt = ClipCoord(yt) - marginTop_;
+  yb = ClipCoord(yb) - marginTop_;
+  TRect r;
+  switch (img.AreaMode()) {
+    case bamNone: return;
+    case bamLeft: r = Ordered(0, 0, xl, h); break;
+    case bamRight: r = Ordered(xr, 0, w, h); break;
+    case bamTop: r = Ordered(0, 0, w, yt); break;
+    case bamBottom: r = Ordered(0, yb, w, h); break;
+    case bamVStripe: r = Ordered(xl, 0, xr, h); break;
+    case bamHStripe: r = Ordered(0, yt, w, yb); break;
+    case bamRect: r = Ordered(xl, yt, xr, yb); break;
+  }
+  OffsetRect(r, left, top);
+  IntersectRect(r, r, area);
+  canvas.FillRect(r);
+}
+
+// ---- Items -----------------------------------------------------------------------------
+
+// One DrawItems run: the canvas-state cache, the polyline buffer and the
+// pixel conversion of the chart's layers.
+struct TDAdiveRenderer {
+  TCustomDAdive& chart;
+  TCanvas& canvas;
+  int left;
+  int top;
+  bool bw;
+  int shiftX;  // control pixels to canvas pixels
+  int shiftY;
+  TRect dataRect;
+
+  TColor penColor = 0;
+  TPenStyle penStyle = psSolid;
+  int penWidth = 1;
+  TColor brushColor = 0;
+  TBrushStyle brushStyle = bsSolid;
+  TColor fontColor = 0;
+  TPoint penPos;
+
+  // Draw-to runs: the exact buffer for styled or wide pens, where the pattern
+  // restarts with every polyline; the column-collapsing path for thin solid pens.
+  std::vector<TPoint> buffer;
+  bool collapsing = false;
+  struct Column {
+    bool active = false;
+    int x = 0;
+    TPoint first, last;
+    int yMin = 0, yMax = 0;        // all points of the column
+    int prevMin = 0, prevMax = 0;  // all but the last
+    int count = 0;
+  } column;
+  std::vector<TPoint> out;
+
+  TDAdiveRenderer(TCustomDAdive& c, TCanvas& cv, int l, int t, bool blackAndWhite)
+      : chart(c), canvas(cv), left(l), top(t), bw(blackAndWhite)
+  {
+    shiftX = l - c.marginLeft_;
+    shiftY = t - c.marginTop_;
+    dataRect = Bounds(l, t, std::max(c.DataWidth() + 1, 0), std::max(c.DataHeight() + 1, 0));
+    buffer.reserve(kPolylinePoints);
+  }
+
+  TPoint Pixel(int layer, double x, double y) const
+  {
+    int px = 0;
+    int py = 0;
+    chart.WorldToScreen(layer, x, y, px, py);
+    return {ClipCoord(px) + shiftX, ClipCoord(py) + shiftY};
+  }
+
+  void SetPenColor(TColor c)
+  {
+    if (c != penColor) {
+      penColor = c;
+      canvas.Pen()->SetColor(c);
+    }
+  }
+  void SetPenStyle(TPenStyle s)
+  {
+    if (s != penStyle) {
+      penStyle = s;
+      canvas.Pen()->SetStyle(s);
+    }
+  }
+  void SetPenWidth(int w)
+  {
+    if (w != penWidth) {
+      penWidth = w;
+      canvas.Pen()->SetWidth(w);
+    }
+  }
+  void SetBrush(TColor c, TBrushStyle s)
+  {
+    if (c != brushColor) {
+      brushColor = c;
+      canvas.Brush()->SetColor(c);
+      brushStyle = bsSolid;  // the platform turns a clear brush solid with a new colour
+    }
+    if (s != brushStyle) {
+      brushStyle = s;
+      canvas.Brush()->SetStyle(s);
+    }
+  }
+  void SetFontColor(TColor c)
+  {
+    if (c != fontColor) {
+      fontColor = c;
+      canvas.Font()->SetColor(c);
+    }
+  }
+
+  void Begin()
+  {
+    SetPenWidthForce(chart.lineWidth_);
+    penPos = {left, top};
+    canvas.MoveTo(left, top);
+    penColor = chart.chartColor_;
+    canvas.Pen()->SetColor(penColor);
+    penStyle = psSolid;
+    canvas.Pen()->SetStyle(psSolid);
+    canvas.Pen()->SetMode(pmCopy);
+    brushColor = chart.chartColor_;
+    brushStyle = bsSolid;
+    canvas.Brush()->SetColor(brushColor);
+    canvas.Brush()->SetStyle(bsSolid);
+    fontColor = canvas.Font()->Color();
+  }
+
+  void SetPenWidthForce(int w)
+  {
+    penWidth = std::max(w, 1);
+    canvas.Pen()->SetWidth(penWidth);
+  }
+
+  // ---- draw-to runs ----
+  void Add(TPoint p)
+  {
+    if (collapsing) {
+      if (!column.active)
+        Collapse(penPos);
+      Collapse(p);
+      return;
+    }
+    if (buffer.empty())
+      buffer.push_back(penPos);
+    buffer.push_back(p);
+    if (static_cast<int>(buffer.size()) == kPolylinePoints)
+      Flush();
+  }
+
+  void Emit(TPoint p)
+  {
+    if (out.empty() || !(out.back() == p))
+      out.push_back(p);
+  }
+
+  void Collapse(TPoint p)
+  {
+    Column& c = column;
+    if (c.active && p.X == c.x) {
+      c.prevMin = c.count == 1 ? c.last.Y : std::min(c.prevMin, c.last.Y);
+      c.prevMax = c.count == 1 ? c.last.Y : std::max(c.prevMax, c.last.Y);
+      c.last = p;
+      c.yMin = std::min(c.yMin, p.Y);
+      c.yMax = std::max(c.yMax, p.Y);
+      ++c.count;
+      return;
+    }
+    if (c.active)
+      EmitColumn(false);
+    c.active = true;
+    c.x = p.X;
+    c.first = c.last = p;
+    c.yMin = c.yMax = p.Y;
+    c.count = 1;
+  }
+
+  // The points of one pixel column: its whole vertical run, then on to the
+  // next column. As the end of a polyline its last point stays undrawn, so
+  // the span leaves that pixel out when no other point of the run covers it.
+  void EmitColumn(bool final)
+  {
+    const Column& c = column;
+    Emit(c.first);
+    if (c.count == 1)
+      return;
+    if (!final) {
+      Emit({c.x, c.yMin});
+      Emit({c.x, c.yMax});
+      Emit(c.last);
+      return;
+    }
+    if (c.last.Y > c.prevMax) {
+      Emit({c.x, c.prevMin});
+    } else if (c.last.Y < c.prevMin) {
+      Emit({c.x, c.prevMax});
+    } else {
+      Emit({c.x, c.yMin});
+      Emit({c.x, c.yMax + 1});  // excluded end: covers yMax itself
+      return;
+    }
+    Emit(c.last);
+  }
+
+  void Flush()
+  {
+    if (collapsing) {
+      if (!column.active)
+        return;
+      EmitColumn(true);
+      const TPoint last = column.last;
+      column.active = false;
+      if (out.size() >= 2)
+        canvas.Polyline(out);
+      out.clear();
+      penPos = last;
+      canvas.MoveTo(last.X, last.Y);
+      return;
+    }
+    if (buffer.empty())
+      return;
+    canvas.Polyline(buffer);
+    penPos = buffer.back();
+    canvas.MoveTo(penPos.X, penPos.Y);
+    buffer.clear();
+  }
+
+  void UpdateCollapsing()
+  {
+    collapsing = penStyle == psSolid && penWidth <= 1;
+  }
+
+  // ---- single items ----
+  bool Outside(const TRect& r) const
+  {
+    TRect common;
+    return !IntersectRect(common, r, dataRect);
+  }
+
+  void Pixel1(TPoint p, TColor c) { canvas.SetPixels(p.X, p.Y, c); }
+
+  void Line(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    SetPenColor(color);
+    SetPenStyle(it.PenStyle);
+    SetBrush(fill, brushStyle);
+    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
+    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
+    if (p1 == p2) {
+      Pixel1(p1, color);
+      return;
+    }
+    canvas.MoveTo(p1.X, p1.Y);
+    canvas.LineTo(p2.X, p2.Y);
+  }
+
+  void Box(const TDAdiveItem& it, TColor color, TColor fill, TPoint p1, TPoint p2, bool ellipse)
+  {
+    SetPenColor(color);
+    SetBrush(fill, it.Transparent ? bsClear : bsSolid);
+    SetPenStyle(it.PenStyle);
+    if (p1 == p2) {
+      Pixel1(p1, color);
+      return;
+    }
+    const TRect r = Ordered(p1.X, p1.Y, p2.X, p2.Y);
+    if (ellipse)
+      canvas.Ellipse(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+    else
+      canvas.Rectangle(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+  }
+
+  void FramedRect(const TDAdiveItem& it, TColor fill)
+  {
+    SetPenColor(fill);
+    SetBrush(fill, bsSolid);
+    SetPenStyle(it.PenStyle);
+    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
+    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
+    const TRect r = Ordered(p1.X, p1.Y, p2.X, p2.Y);
+    if (r.Left == r.Right && r.Top == r.Bottom)
+      Pixel1(p1, fill);
+    else
+      canvas.FillRect(r);
+    const int l = r.Left, t = r.Top, rt = r.Right, b = r.Bottom;
+    const auto path = [&](TColor c, std::vector<TPoint> pts) {
+      SetPenColor(c);
+      canvas.Polyline(pts);
+    };
+    switch (it.FrameStyle) {
+      case fsLowered:
+      case fsRaised: {
+        const bool lowered = it.FrameStyle == fsLowered;
+        path(lowered ? it.FrameColorDark : it.FrameColorLight, {{l, b}, {l, t}, {rt, t}});
+        path(lowered ? it.FrameColorLight : it.FrameColorDark, {{rt, t}, {rt, b}, {l, b}});
+        break;
+      }
+      case fsEmbossed:
+      case fsEngraved: {
+        const bool embossed = it.FrameStyle == fsEmbossed;
+        path(embossed ? it.FrameColorDark : it.FrameColorLight,
+             {{l + 1, b}, {l + 1, t + 1}, {rt, t + 1}, {rt, b}, {l + 1, b}});
+        path(embossed ? it.FrameColorLight : it.FrameColorDark,
+             {{l, b - 1}, {l, t}, {rt - 1, t}, {rt - 1, b - 1}, {l, b - 1}});
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void Bar(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    SetPenColor(color);
+    SetBrush(fill, bsSolid);
+    SetPenStyle(it.PenStyle);
+    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
+    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
+    const TRect r = Ordered(p1.X, p1.Y, p2.X, p2.Y);
+    const double angle = it.KindValue * std::numbers::pi / 180;
+    const int a = Nint(std::cos(angle) * it.KindValue2);
+    const int b = -Nint(std::sin(angle) * it.KindValue2);
+    int x1 = r.Left;
+    int x2 = r.Right;
+    if (it.KindValue > 90)
+      std::swap(x1, x2);
+    const int yTop = r.Top;
+    const int yBottom = r.Bottom;
+    canvas.Polygon({{x1, yTop}, {x1 + a, yTop + b}, {x2 + a, yTop + b}, {x2, yTop}});
+    canvas.Polygon({{x2 + a, yTop + b}, {x2, yTop}, {x2, yBottom}, {x2 + a, yBottom + b}});
+    canvas.Rectangle(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+  }
+
+  void Text(const TDAdiveItem& it, TColor color)
+  {
+    const TPoint p = Pixel(it.Layer, it.X1, it.Y1);
+    TFont& font = *canvas.Font();
+    if (canvas.IsPrinter())
+      font.SetPixelsPerInch(canvas.PixelsPerInch());
+    if (font.Style() != chart.textFontStyle_)
+      font.SetStyle(chart.textFontStyle_);
+    if (font.Size() != it.KindValue)
+      font.SetSize(it.KindValue);
+    const TSize size = canvas.TextExtent(it.Text);
+    int x = p.X;
+    if (chart.textAlignment_ == taRightJustify)
+      x -= size.cx;
+    else if (chart.textAlignment_ == taCenter)
+      x -= size.cx / 2;
+    const int y = p.Y - size.cy / 2;
+    if (Outside(Bounds(x, y, size.cx, size.cy)))
+      return;
+    SetFontColor(color);
+    SetBrush(chart.textBkColor_, chart.textBkStyle_ == tbSolid ? bsSolid : bsClear);
+    canvas.TextOut(x, y, it.Text);
+  }
+
+  void Mark(const TDAdiveItem& it, TColor color)
+  {
+    const TPoint p = Pixel(it.Layer, it.X1, it.Y1);
+    if (canvas.IsPrinter() && it.Mark > 47) {
+      canvas.Font()->SetPixelsPerInch(canvas.PixelsPerInch());
+      canvas.Font()->SetSize(it.KindValue);
+    }
+    // Fixed shapes stay within a few pixels; a character mark within its cell.
+    int reach = 16;
+    if (it.Mark > 47)
+      reach = std::max(reach, 2 * canvas.TextHeight("W"));
+    TRect r = Bounds(p.X, p.Y, 1, 1);
+    InflateRect(r, reach, reach);
+    if (Outside(r))
+      return;
+    SetPenColor(color);
+    SetPenStyle(it.PenStyle);
+    DrawMarkOnCanvas(canvas, it.Mark, p.X, p.Y);
+    if (it.Mark > 47)
+      fontColor = canvas.Font()->Color();
+  }
+
+  void MoveTo(TPoint p)
+  {
+    penPos = p;
+    canvas.MoveTo(p.X, p.Y);
+  }
+
+  void RelLine(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    const TPoint target{penPos.X + Nint(it.X1), penPos.Y + Nint(it.Y1)};
+    SetPenColor(color);
+    SetPenStyle(it.PenStyle);
+    SetBrush(fill, brushStyle);
+    canvas.MoveTo(penPos.X, penPos.Y);
+    canvas.LineTo(target.X, target.Y);
+    Pixel1(target, color);
+    MoveTo(target);
+  }
+
+  void Arrow(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    SetPenColor(color);
+    SetPenStyle(it.PenStyle);
+    SetBrush(fill, it.Transparent ? bsClear : bsSolid);
+    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
+    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
+    if (p1 == p2) {
+      Pixel1(p1, color);
+      return;
+    }
+    // The line takes in its end pixel; the head follows the true direction.
+    canvas.MoveTo(p1.X, p1.Y);
+    canvas.LineTo(p2.X, p2.Y);
+    Pixel1(p2, color);
+    if (it.KindValue < 1)
+      return;
+    const double dx = p2.X - p1.X;
+    const double dy = p2.Y - p1.Y;
+    double a;
+    if (dx == 0)
+      a = dy >= 1 ? std::numbers::pi : 0;
+    else
+      a = std::atan(dy / dx) + (dx < 0 ? 3 * std::numbers::pi / 2 : std::numbers::pi / 2);
+    const double spread = 20 * std::numbers::pi / 180;
+    const double l = it.KindValue;
+    const TPoint h1{p2.X - Nint(std::sin(a + spread) * l), p2.Y + Nint(std::cos(a + spread) * l)};
+    const TPoint h2{p2.X - Nint(std::sin(a - spread) * l), p2.Y + Nint(std::cos(a - spread) * l)};
+    if (it.Transparent) {
+      canvas.MoveTo(p2.X, p2.Y);
+      canvas.LineTo(h1.X, h1.Y);
+      canvas.MoveTo(p2.X, p2.Y);
+      canvas.LineTo(h2.X, h2.Y);
+      return;
+    }
+    canvas.Polygon({p2, h1, h2});
+  }
+
+  void Items()
+  {
+    const auto& items = chart.items_->items;
+    UpdateCollapsing();
+    for (const TDAdiveItem& it : items) {
+      if (!chart.classVisible_[it.ClassNo] || it.Layer < 1 || it.Layer > kDAdiveLayers ||
+          !chart.layerVisible_[static_cast<std::size_t>(it.Layer)])
+        continue;
+      const TColor color = bw ? clBlack : it.Color;
+      const TColor fill = bw ? clSilver : it.FillColor;
+      if (std::max(it.LineWidth, 1) != penWidth) {
+        Flush();
+        SetPenWidth(std::max(it.LineWidth, 1));
+        UpdateCollapsing();
+      }
+      if (it.Kind == 3) {
+        if (color != penColor || it.PenStyle != penStyle || fill != brushColor) {
+          Flush();
+          SetPenColor(color);
+          SetPenStyle(it.PenStyle);
+          SetBrush(fill, brushStyle);
+          UpdateCollapsing();
+        }
+        Add(Pixel(it.Layer, it.X1, it.Y1));
+        continue;
+      }
+      Flush();
+      switch (it.Kind) {
+        case 1: Mark(it, color); break;
+        case 2: Line(it, color, fill); break;
+        case 4:
+          Box(it, color, fill, Pixel(it.Layer, it.X1, it.Y1), Pixel(it.Layer, it.X2, it.Y2), false);
+          break;
+        case 5: FramedRect(it, fill); break;
+        case 6: Bar(it, color, fill); break;
+        case 7: Text(it, color); break;
+        case 8: MoveTo(Pixel(it.Layer, it.X1, it.Y1)); break;
+        case 9:
+          Box(it, color, fill, Pixel(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2),
+              Pixel(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2), true);
+          break;
+        case 12: MoveTo({penPos.X + Nint(it.X1), penPos.Y + Nint(it.Y1)}); break;
+        case 13: RelLine(it, color, fill); break;
+        case 14: Arrow(it, color, fill); break;
+        default: break;
+      }
+      UpdateCollapsing();
+    }
+    Flush();
+    SetPenWidthForce(1);
+  }
+
+  // ---- grid ----
+  struct GridAxis {
+    double lo = 0, hi = 0;
+    double g = 0;
+    bool log = false;
+    const TScale* scale = nullptr;
+  };
+
+  static double SnappedLog10(double v)
+  {
+    const double l = std::log10(v);
+    const double r = std::round(l);
+    return std::fabs(l - r) < 1e-14 ? r : l;
+  }
+
+  static double First(const GridAxis& a)
+  {
+    if (a.g == 0) {
+      if (a.scale->NumTicks() >= 1)
+        return a.scale->TickValue(1);
+      return std::min(a.scale->RangeLow(), a.scale->RangeHigh());
+    }
+    if (!a.log || a.g > 0)
+      return std::ceil(a.lo / a.g) * a.g;
+    const double l = SnappedLog10(a.lo);
+    const double e = std::floor(l);
+    const double m = static_cast<double>(Nint(std::pow(10.0, l - e)));
+    if (a.g == -1)
+      return std::pow(10.0, std::ceil(l));
+    if (a.g == -2)
+      return std::pow(10.0, e) * (m <= 2 ? 2 : m <= 5 ? 5 : 10);
+    if (a.g == -3)
+      return std::pow(10.0, e) * m;
+    return a.lo;
+  }
+
+  static double Next(const GridAxis& a, double v, int k)
+  {
+    if (a.g == 0) {
+      if (k < 1 || k > a.scale->NumTicks())
+        return std::max(a.scale->RangeLow(), a.scale->RangeHigh());
+      return a.scale->TickValue(k);
+    }
+    if (!a.log || a.g > 0)
+      return v + std::fabs(a.g);
+    if (a.g == -1)
+      return 10 * v;
+    const double l = SnappedLog10(v);
+    const double e = std::floor(l);
+    const double m = static_cast<double>(Nint(std::pow(10.0, l - e)));
+    if (a.g == -2)
+      return std::pow(10.0, e) * (m < 2 ? 2 : m < 5 ? 5 : 10);
+    return std::pow(10.0, e) * (m + 1);
+  }
+
+  // The grid values below the larger range end, at most 1000.
+  static std::vector<double> Values(const GridAxis& a)
+  {
+    std::vector<double> v;
+    if (a.log && !(a.lo > 0))
+      return v;
+    double x = First(a);
+    for (int k = 2; v.size() < 1000 && std::isfinite(x) && x < a.hi; ++k) {
+      v.push_back(x);
+      x = Next(a, x, k);
+    }
+    return v;
+  }
+
+  void Grid()
+  {
+    const int layer = chart.currentLayer_;
+    const TScaleProps& xs = *chart.xProps_[static_cast<std::size_t>(layer)];
+    const TScaleProps& ys = *chart.yProps_[static_cast<std::size_t>(layer)];
+    GridAxis ax{std::min(xs.RangeLow(), xs.RangeHigh()), std::max(xs.RangeLow(), xs.RangeHigh()), chart.gridDx_,
+                xs.Logarithmic(), chart.xScales_[static_cast<std::size_t>(layer)]};
+    GridAxis ay{std::min(ys.RangeLow(), ys.RangeHigh()), std::max(ys.RangeLow(), ys.RangeHigh()), chart.gridDy_,
+                ys.Logarithmic(), chart.yScales_[static_cast<std::size_t>(layer)]};
+    canvas.Pen()->SetColor(chart.gridColor_);
+    canvas.Brush()->SetColor(chart.chartColor_);
+    canvas.Brush()->SetStyle(bsSolid);
+    const GridStyleType style = chart.gridStyle_;
+    const std::vector<double> xv = Values(ax);
+    const std::vector<double> yv = Values(ay);
+    if (style == gsPoints) {
+      int drawn = 0;
+      for (double x : xv)
+        for (double y : yv)
+          if (drawn++ < 1000)
+            Pixel1(Pixel(layer, x, y), chart.gridColor_);
+      return;
+    }
+    const bool dotted = style == gsHorizDotLines || style == gsVertDotLines || style == gsDotLines;
+    canvas.Pen()->SetStyle(dotted ? psDot : psSolid);
+    const bool vert = style == gsVertLines || style == gsVertDotLines || style == gsLines || style == gsDotLines;
+    const bool horiz = style == gsHorizLines || style == gsHorizDotLines || style == gsLines || style == gsDotLines;
+    if (vert) {
+      for (double x : xv) {
+        const TPoint a = Pixel(layer, x, ys.RangeLow());
+        const TPoint b = Pixel(layer, x, ys.RangeHigh());
+        canvas.MoveTo(a.X, a.Y);
+        canvas.LineTo(b.X, b.Y);
+      }
+    }
+    if (horiz) {
+      for (double y : yv) {
+        const TPoint a = Pixel(layer, xs.RangeLow(), y);
+        const TPoint b = Pixel(layer, xs.RangeHigh(), y);
+        canvas.MoveTo(a.X, a.Y);
+        canvas.LineTo(b.X, b.Y);
+      }
+    }
+    canvas.Pen()->SetStyle(psSolid);
+  }
+
+  // ---- text labels ----
+  void Label(const TTextLabel& l)
+  {
+    int x = Nint(l.PosX());
+    int y = Nint(l.PosY());
+    if (l.AttachToData() != tlamNone) {
+      int px = 0;
+      int py = 0;
+      chart.WorldToScreen(l.Layer(), l.PosX(), l.PosY(), px, py);
+      if (l.AttachToData() != tlamYOnly)
+        x = px;
+      if (l.AttachToData() != tlamXOnly)
+        y = py;
+    }
+    x = ClipCoord(x) + shiftX;
+    y = ClipCoord(y) + shiftY;
+    canvas.SetFont(l.Font());
+    if (canvas.IsPrinter()) {
+      canvas.Font()->SetPixelsPerInch(canvas.PixelsPerInch());
+      canvas.Font()->SetSize(l.Font()->Size());
+    }
+    canvas.Pen()->SetColor(l.ColorBorder());
+    canvas.Pen()->SetStyle(psSolid);
+    canvas.Brush()->SetColor(l.ColorBkg());
+    canvas.Brush()->SetStyle(l.Transparent() ? bsClear : bsSolid);
+    const std::vector<std::string> lines = SplitLines(l.Caption());
+    const int n = static_cast<int>(lines.size());
+    int w = 0;
+    for (const std::string& s : lines)
+      w = std::max(w, canvas.TextWidth(s));
+    if (w == 0)
+      w = canvas.TextWidth(l.Caption());
+    const int h = canvas.TextHeight(l.Caption());
+    if (l.VerticalAlignment() == vaTop)
+      y += h;
+    else if (l.VerticalAlignment() == vaCenter)
+      y += h / 2;
+    if (l.Alignment() == taRightJustify)
+      x -= w;
+    else if (l.Alignment() == taCenter)
+      x -= w / 2;
+    const TRect r{x - 4, y - h * n - 2, x + w + 4, y + 2};
+    const auto fillBox = [&]() {
+      if (l.Transparent())
+        return;
+      canvas.Pen()->SetColor(l.ColorBkg());
+      canvas.Rectangle(r);
+      canvas.Pen()->SetColor(l.ColorBorder());
+    };
+    switch (l.Mode()) {
+      case tlsimple: fillBox(); break;
+      case tlBox: canvas.Rectangle(r); break;
+      case tlUnderline:
+        fillBox();
+        canvas.MoveTo(x, y);
+        canvas.LineTo(x + w, y);
+        break;
+      case tlShadow: {
+        TRect s = r;
+        OffsetRect(s, l.ShadowDx(), l.ShadowDy());
+        canvas.Pen()->SetColor(l.ColorShadow());
+        canvas.Brush()->SetColor(l.ColorShadow());
+        canvas.Rectangle(s);
+        canvas.Pen()->SetColor(l.ColorBorder());
+        canvas.Brush()->SetColor(l.ColorBkg());
+        canvas.Brush()->SetStyle(l.Transparent() ? bsClear : bsSolid);
+        canvas.Rectangle(r);
+        break;
+      }
+      default: break;
+    }
+    if (n == 1) {
+      canvas.TextOut(x, y - h, l.Caption());
+      return;
+    }
+    for (int k = 0; k < n; ++k) {
+      const std::string& s = lines[static_cast<std::size_t>(k)];
+      int dx = 0;
+      if (l.Alignment() == taRightJustify)
+        dx = w - canvas.TextWidth(s);
+      else if (l.Alignment() == taCenter)
+        dx = (w - canvas.TextWidth(s)) / 2;
+      canvas.TextOut(x + dx, y - h * (n - k), s);
+    }
+  }
+
+  void Labels()
+  {
+    for (int n = kDAdiveTextLabels; n >= 1; --n) {
+      const TTextLabel& l = *chart.labels_[static_cast<std::size_t>(n)];
+      if (l.Mode() == tlOff || !l.Visible() || !chart.LayerVisible(l.Layer()))
+        continue;
+      Label(l);
+    }
+  }
+};
+
+void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid)
+{
+  const int eventLeft = marginLeft_ - left;
+  const int eventTop = marginTop_ - top;
+  if (OnBeforeRenderData) {
+    const TColor brush = canvas.Brush()->Color();
+    const TColor pen = canvas.Pen()->Color();
+    TCanvas* target = &canvas;
+    OnBeforeRenderData(this, target, eventTop, eventLeft);
+    canvas.Brush()->SetColor(brush);
+    canvas.Pen()->SetColor(pen);
+  }
+  TDAdiveRenderer r(*this, canvas, left, top, blackAndWhite);
+  if (gridStyle_ != gsNone && !noGrid)
+    r.Grid();
+  r.Begin();
+  r.Items();
+  r.Labels();
+  if (OnDataRendered) {
+    TCanvas* target = &canvas;
+    OnDataRendered(this, target, eventTop, eventLeft);
+  }
+  const int a = DataWidth();
+  const int b = DataHeight();
+  canvas.Pen()->SetColor(chartFrameColor_);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetWidth(1);
+  canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
+}
+
+}  // namespace vrk
