@@ -16,9 +16,9 @@ namespace vrk {
 namespace {
 
 constexpr int kTickCapacity = 250;
-// Every tick walk stops after this many positions, so that no range or
-// setting can hold a paint for long.
-constexpr int kMaxWalkSteps = 10000;
+// Every tick walk stops after this many positions (more than any axis has
+// pixels), so that no range or setting can hold a paint for long.
+constexpr int kMaxWalkSteps = 4000;
 constexpr std::size_t kMaxLabelChars = 14;
 constexpr double kNearOne = 0.999999999;
 // Day positions closer than this (about a millisecond) count as equal.
