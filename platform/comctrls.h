@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/datetime.h"
+#include "platform/stdctrls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+class TPageControl;
+
+// One page of a page control; the controls of the page go into it.
+class TTabSheet : public TCustomControl {
+public:
+  explicit TTabSheet(TComponent* owner);
+  ~TTabSheet() override;
+  std::string ClassName() const override { return "TTabSheet"; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  TPageControl* PageControl() const { return pageControl_; }
+  // Puts the sheet into a page control (as its last page) or takes it out.
+  void SetPageControl(TPageControl* pageControl);
+  int PageIndex() const;
+  // A sheet without a visible tab cannot be chosen.
+  bool TabVisible() const { return tabVisible_; }
+  void SetTabVisible(bool visible);
+
+private:
+  friend class TPageControl;
+  std::string caption_;
+  TPageControl* pageControl_ = nullptr;
+  bool tabVisible_ = true;
+};
+
+using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
+
+// Pages behind a row of tabs. A click on a tab asks OnChanging, then shows
+// the page and fires OnChange; the program's choice of page fires nothing.
+class TPageControl : public TCustomControl {
+public:
+  explicit TPageControl(TComponent* owner);
+  ~TPageControl() override;
+  std::string ClassName() const override { return "TPageControl"; }
+
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int index) const;  // zero-based; EListError out of range
+  TTabSheet* ActivePage() const { return active_; }
+  void SetActivePage(TTabSheet* page);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int index);
+  // The tab of page index (empty for a hidden tab); tests click there.
+  TRect TabRect(int index) const;
+
+  TNotifyEvent OnChange;
+  TTabChangingEvent OnChanging;
+
+protected:
+  void Paint() override;
+  void AdjustClientRect(TRect& rect) const override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  friend class TTabSheet;
+  friend class TTabbedNotebook;
+  void InsertPage(TTabSheet* page);
+  void RemovePage(TTabSheet* page);
+  void ChangeByUser(TTabSheet* page);
+  int TabHeight() const;
+
+  std::vector<TTabSheet*> pages_;
+  TTabSheet* active_ = nullptr;
+  // Asked before OnChanging with the page a click chooses.
+  std::function<void(int newIndex, bool& allowChange)> beforeChange_;
+};
+
+using TPageChangeEvent = std::function<void(TObject* sender, int newTab, bool& allowChange)>;
+
+// Named pages behind tabs: Pages holds the names, one page per name, and
+// Page(i) is where the controls of page i go. A click on a tab asks OnChange
+// and then shows the page; PageIndex and ActivePage written by the program
+// fire nothing.
+class TTabbedNotebook : public TCustomControl {
+public:
+  explicit TTabbedNotebook(TComponent* owner);
+  ~TTabbedNotebook() override;
+  std::string ClassName() const override { return "TTabbedNotebook"; }
+
+  TStringList* Pages() const { return names_.get(); }
+  TTabSheet* Page(int index) const;
+  int PageIndex() const;
+  void SetPageIndex(int index);
+  // The name of the page shown; writing an unknown name changes nothing.
+  std::string ActivePage() const;
+  void SetActivePage(const std::string& name);
+  // The control that shows the tabs (tests click its tabs).
+  TPageControl* TabControl() const { return pages_; }
+
+  TPageChangeEvent OnChange;
+
+private:
+  void NamesChanged();
+  std::unique_ptr<TStringList> names_;
+  TPageControl* pages_;
+};
+
+// ---- Date and time picker ------------------------------------------------------
+enum TDateTimeKind { dtkDate, dtkTime };
+
+// A date (or time) shown in Format, whose tokens are d dd ddd dddd (day),
+// M MM MMM MMMM (month), y yy yyyy (year), h hh (12-hour), H HH (24-hour),
+// m mm (minute), s ss (second), t tt (A/P, AM/PM) and 'quoted text'; an
+// empty Format shows yyyy-MM-dd (or HH:mm:ss for dtkTime). The field under the caret
+// is chosen by a click or Left/Right and stepped by Up/Down, wrapping round;
+// every change of the value, by the user or the program, fires OnChange.
+class TDateTimePicker : public TCustomControl {
+public:
+  explicit TDateTimePicker(TComponent* owner);
+  std::string ClassName() const override { return "TDateTimePicker"; }
+
+  TDateTime DateTime() const { return dateTime_; }
+  void SetDateTime(TDateTime value);
+  TDateTime Date() const;
+  void SetDate(TDateTime date);
+  TDateTime Time() const;
+  void SetTime(TDateTime time);
+  const std::string& Format() const { return format_; }
+  void SetFormat(const std::string& format);
+  TDateTimeKind Kind() const { return kind_; }
+  void SetKind(TDateTimeKind kind);
+  // The text shown.
+  std::string Text() const;
+
+  TNotifyEvent OnChange;
+
+protected:
+  virtual void Change();
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  void Step(int delta);
+
+  TDateTime dateTime_ = 0;
+  std::string format_;
+  TDateTimeKind kind_ = dtkDate;
+  int field_ = 0;  // index of the chosen field among the format's fields
+};
+
+// Formats value by the picker's tokens (see TDateTimePicker).
+std::string FormatPickerDateTime(const std::string& format, TDateTime value);
+
+}  // namespace vrk
