@@ -82,19 +82,18 @@ void BM_LoadAsc(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAsc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_LoadGivenFile(benchmark::State& state)
-{
-  const char* name = std::getenv("VRK_DATATABLE_ASC");
-  if (!name || !*name) {
-    state.SkipWithError("VRK_DATATABLE_ASC names no file");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  Load(state, name);
-}
-BENCHMARK(BM_LoadGivenFile)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  if (const char* name = std::getenv("VRK_DATATABLE_ASC"); name && *name)
+    benchmark::RegisterBenchmark("BM_LoadGivenFile",
+                                 [file = std::string(name)](benchmark::State& state) {
+                                   Load(state, file);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

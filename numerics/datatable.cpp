@@ -87,7 +87,9 @@ struct TDataTable::Contents {
   int rows = 1;
   std::vector<std::uint8_t> states;  // column after column, as the matrix
   std::vector<std::string> colNames;
-  std::vector<std::string> rowNames;
+  // Tables of many rows mostly keep the default row names: they are made
+  // only when one of them changes or rows move.
+  std::vector<std::string> rowNames;  // empty while every row has its default
   std::vector<std::uint8_t> colAttrib;
   std::vector<std::uint8_t> rowAttrib;
   std::vector<ColumnScale> scales;
@@ -99,12 +101,24 @@ struct TDataTable::Contents {
     colNames.reserve(static_cast<std::size_t>(cols));
     for (int c = 1; c <= cols; ++c)
       colNames.push_back(DefaultColName(c));
-    rowNames.reserve(static_cast<std::size_t>(rows));
-    for (int r = 1; r <= rows; ++r)
-      rowNames.push_back(DefaultRowName(r));
     colAttrib.assign(static_cast<std::size_t>(cols), 0);
     rowAttrib.assign(static_cast<std::size_t>(rows), 0);
     scales.assign(static_cast<std::size_t>(cols), ColumnScale{});
+  }
+
+  std::string RowName(int row) const
+  {
+    return rowNames.empty() ? DefaultRowName(row) : rowNames[static_cast<std::size_t>(row - 1)];
+  }
+
+  std::vector<std::string>& OwnRowNames()
+  {
+    if (rowNames.empty()) {
+      rowNames.reserve(static_cast<std::size_t>(rows));
+      for (int r = 1; r <= rows; ++r)
+        rowNames.push_back(DefaultRowName(r));
+    }
+    return rowNames;
   }
 
   std::size_t Cell(int column, int row) const
@@ -132,11 +146,16 @@ struct TDataTable::Contents {
           fresh.states[fresh.Cell(c, r)] = old.states[old.Cell(oc, orow)];
       }
     }
+    bool rowsStay = old.rowNames.empty();
+    for (int r = 1; r <= fresh.rows && rowsStay; ++r)
+      rowsStay = rowFrom[static_cast<std::size_t>(r - 1)] == r ||
+                 rowFrom[static_cast<std::size_t>(r - 1)] == 0;
     for (int r = 1; r <= fresh.rows; ++r) {
       const int orow = rowFrom[static_cast<std::size_t>(r - 1)];
       if (orow == 0)
         continue;
-      fresh.rowNames[static_cast<std::size_t>(r - 1)] = old.rowNames[static_cast<std::size_t>(orow - 1)];
+      if (!rowsStay)
+        fresh.OwnRowNames()[static_cast<std::size_t>(r - 1)] = old.RowName(orow);
       fresh.rowAttrib[static_cast<std::size_t>(r - 1)] = old.rowAttrib[static_cast<std::size_t>(orow - 1)];
     }
     return fresh;
@@ -447,13 +466,15 @@ void TDataTable::SetColName(int column, const std::string& name)
 
 std::string TDataTable::GetRowName(int row) const
 {
-  return Entry(data_->rowNames, row);
+  return row >= 1 && row <= rows_ ? data_->RowName(row) : std::string();
 }
 
 void TDataTable::SetRowName(int row, const std::string& name)
 {
-  if (StoreEntry(data_->rowNames, row, CutName(name)))
-    Changed();
+  if (row < 1 || row > rows_)
+    return;
+  data_->OwnRowNames()[static_cast<std::size_t>(row - 1)] = CutName(name);
+  Changed();
 }
 
 std::uint8_t TDataTable::GetRowAttrib(int row) const
@@ -1002,8 +1023,8 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
       ReadVarTypes(in, loaded.scales);
     for (std::size_t c = 0; c < body.colNames.size(); ++c)
       loaded.colNames[c] = std::move(body.colNames[c]);
-    for (std::size_t r = 0; r < body.rowNames.size(); ++r)
-      loaded.rowNames[r] = std::move(body.rowNames[r]);
+    if (layout.rowNames)
+      loaded.rowNames = std::move(body.rowNames);  // one per row
     if (!body.rowAttrib.empty())
       loaded.rowAttrib = std::move(body.rowAttrib);
 

@@ -283,6 +283,15 @@ TEST(DataTable, InsertAndRemoveShiftEverything)
   EXPECT_EQ(e.resizes.size(), 6u);
   EXPECT_EQ(e.changes, 6);
 
+  // Default names travel with their rows like any other.
+  TDataTable plain(nullptr);
+  plain.Resize(1, 3);
+  plain.InsertRow(1);
+  plain.RemoveRow(3);
+  const std::vector<std::string> names = {plain.GetRowName(1), plain.GetRowName(2),
+                                          plain.GetRowName(3)};
+  EXPECT_EQ(names, (std::vector<std::string>{"R-1", "R-1", "R-3"}));
+
   // Positions outside the accepted ranges change nothing.
   t.InsertRow(6);
   t.InsertColumn(0);
