@@ -5,9 +5,13 @@
 
 #include "base/vrkbase.h"
 #include "platform/classes.h"
+#include "platform/textfile.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vrk {
@@ -137,6 +141,108 @@ private:
   bool closePending_ = false;  // data were encoded since the last Finish
   TDecodeSt decodeState_ = rlData;
   std::uint8_t decodeCount_ = 0;
+};
+
+// ---- TStringArray ------------------------------------------------------------
+// A table of short texts (at most 255 characters each): columns
+// 0..NrOfColumns, rows 1..NrOfRows, one attribute byte per row and per
+// column, and a sort order held as a permutation of the rows. Texts live in
+// 32 KB pools; replaced texts leave garbage that GarbageCollection reclaims.
+using TBeforeSortExchgEvent =
+    std::function<void(TObject* sender, const std::string& inString, std::string& outString)>;
+
+struct TStringArrayProbe;  // lets the tests look at the pools
+
+class TStringArray : public TComponent {
+public:
+  explicit TStringArray(TComponent* owner);
+  std::string ClassName() const override { return "TStringArray"; }
+
+  int NrOfColumns() const { return cols_; }
+  void SetNrCols(int n);
+  int NrOfRows() const { return rows_; }
+  void SetNrRows(int n);
+  int AllocRowsBy() const { return allocRowsBy_; }
+  void SetAllocRowsBy(int n) { allocRowsBy_ = n; }
+
+  std::string GetString(int c, int r) const;
+  void SetString(int c, int r, std::string_view s);
+  double GetAsNumber(int c, int r) const;
+  std::uint8_t GetRowAttrib(int r) const;
+  void SetRowAttrib(int r, std::uint8_t b);
+  std::uint8_t GetColAttrib(int c) const;
+  void SetColAttrib(int c, std::uint8_t b);
+  int GetSortOrder(int r) const;
+  void SetSortOrder(int r, int p);
+
+  void Fill(std::string_view s);
+  void Clear();
+  bool RowEmpty(int r) const;
+  bool ColumnEmpty(int c) const;
+  bool FindCell(std::string_view s, bool caseSensitive, int colLow, int colHigh, int rowLow,
+                int rowHigh, int& col, int& row) const;
+  bool FindCellExact(std::string_view s, bool caseSensitive, int colLow, int colHigh, int rowLow,
+                     int rowHigh, int& col, int& row) const;
+  bool FindCellInSortedColumn(std::string_view s, bool caseSensitive, int rowLow, int rowHigh,
+                              int col, bool ascending, int& row) const;
+
+  bool Resize(int columns, int rows);
+  int AddRow();
+  void InsertRow(int r);
+  void RemoveRow(int r);
+  void Sort(int col, int col2, bool ascending);
+  void UnSort();
+  void CommitSorting();
+  void GarbageCollection();
+  void Changed();
+  std::string BeforeSortExchange(const std::string& inString);
+
+  // Element set "strarray": the size and every non-empty cell in the order
+  // shown. Attributes and the sort order are not kept.
+  void WriteToOpenXMLFile(TextFile& f, bool createHeader, std::string_view dataID) const;
+  // Replaces the table by the element set with that identifier (the first
+  // one when empty); true when it was read to its end tag.
+  bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
+  void SaveAsXMLFile(const std::string& fileName, std::string_view dataID) const;
+  bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
+
+  TNotifyEvent OnChange;
+  TOnPercentDoneEvent OnPercentDone;
+  TBeforeSortExchgEvent OnBeforeSortExchange;
+
+private:
+  friend struct TStringArrayProbe;
+  struct Pool {
+    std::vector<char> bytes;
+    int nextFree = 1;
+  };
+
+  std::uint32_t& Handle(int c, int physRow) { return handles_[Slot(c, physRow)]; }
+  std::uint32_t Handle(int c, int physRow) const { return handles_[Slot(c, physRow)]; }
+  std::size_t Slot(int c, int physRow) const;
+  std::string_view TextAt(std::uint32_t handle) const;
+  int StoredLength(std::uint32_t handle) const;
+  std::uint32_t Store(std::string_view s);
+  void WriteAt(std::uint32_t handle, std::string_view s);
+  void StoreCell(int c, int physRow, std::string_view s);
+  void EmptyPhysicalRow(int physRow);
+  void MovePhysicalRow(int from, int to);
+  void ResetSortOrder();
+  bool Reallocate(int columns, int rows);
+  int AllocationFor(int rows) const;
+  std::string SortKey(int c, int r);
+  bool FindCellWith(std::string_view s, bool caseSensitive, bool exact, int colLow, int colHigh,
+                    int rowLow, int rowHigh, int& col, int& row) const;
+
+  int cols_ = 1;
+  int rows_ = 1;
+  int allocRows_ = 0;
+  int allocRowsBy_ = 10;
+  std::vector<std::uint32_t> handles_;  // (cols_ + 1) per physical row, rows 1..allocRows_
+  std::vector<std::uint8_t> rowAttribs_;  // index = physical row
+  std::vector<std::uint8_t> colAttribs_;  // index = column
+  std::vector<int> sortOrder_;            // index = logical row
+  std::vector<Pool> pools_;
 };
 
 }  // namespace vrk
