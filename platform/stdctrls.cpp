@@ -1296,7 +1296,8 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
   SetBounds(0, 0, 145, 21);
   SetColor(clWindow);
   SetTabStop(true);
-  SetControlStyle(ControlStyle() & ~csAcceptsControls);
+  // Click means a choice from the list, not a press on the face.
+  SetControlStyle(ControlStyle() & ~(csAcceptsControls | csClickEvents));
   items_->OnChange = [this](TObject*) { ItemsChanged(); };
   d_->closer = std::make_unique<TPopupCloser>(this);
 }
