@@ -4,6 +4,7 @@
 #include "platform/jpeg.h"
 
 #include <QFontDatabase>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include <numbers>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace vrk {
 
@@ -392,7 +394,9 @@ bool FamilyInstalled(const std::string& name)
 
 }  // namespace
 
-QFont ToQFont(const TFont& font)
+namespace {
+
+QFont MakeQFont(const TFont& font)
 {
   QFont qf(QString::fromStdString(FamilyInstalled(font.Name()) ? font.Name() : kFallbackFamily));
   qf.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::NoAntialias | QFont::NoSubpixelAntialias));
@@ -418,6 +422,72 @@ QFont ToQFont(const TFont& font)
   }
   qf.setPixelSize(std::max(pixels, 1));
   return qf;
+}
+
+struct FontEntry {
+  std::string name;
+  int height;
+  TFontStyles style;
+  TFontPitch pitch;
+  int ppi;
+  QFont font;
+  QFontMetrics metrics;
+  std::unordered_map<std::string, int> widths;  // text -> advance, bounded
+
+  int Width(const std::string& text)
+  {
+    const auto it = widths.find(text);
+    if (it != widths.end())
+      return it->second;
+    constexpr std::size_t kLimit = 4096;
+    if (widths.size() >= kLimit)
+      widths.clear();
+    const int w = metrics.horizontalAdvance(QString::fromStdString(text));
+    widths.emplace(text, w);
+    return w;
+  }
+};
+
+// Text-heavy drawing (chart labels) asks for the same few fonts over and
+// over; building a Qt font and its metrics each time costs far more than the text.
+std::mutex fontCacheLock;
+std::vector<std::unique_ptr<FontEntry>> fontCache;
+
+// Qt fonts must go before the application object does.
+void ClearFontCache()
+{
+  std::lock_guard<std::mutex> guard(fontCacheLock);
+  fontCache.clear();
+}
+
+FontEntry& CachedFont(const TFont& font)
+{
+  static const bool registered = [] {
+    qAddPostRoutine(ClearFontCache);
+    return true;
+  }();
+  (void)registered;
+  std::lock_guard<std::mutex> guard(fontCacheLock);
+  auto& cache = fontCache;
+  for (const auto& e : cache) {
+    if (e->height == font.Height() && e->style == font.Style() && e->pitch == font.Pitch() &&
+        e->ppi == font.PixelsPerInch() && e->name == font.Name())
+      return *e;
+  }
+  constexpr std::size_t kLimit = 32;
+  if (cache.size() >= kLimit)
+    cache.erase(cache.begin());
+  const QFont qf = MakeQFont(font);
+  cache.push_back(std::make_unique<FontEntry>(
+      FontEntry{font.Name(), font.Height(), font.Style(), font.Pitch(), font.PixelsPerInch(), qf, QFontMetrics(qf), {}}));
+  return *cache.back();
+}
+
+}  // namespace
+
+QFont ToQFont(const TFont& font)
+{
+  return CachedFont(font).font;
 }
 
 // ---- Raw pixels ------------------------------------------------------------------
@@ -1440,8 +1510,8 @@ int TCanvas::TextHeight(const std::string& text) const
 
 TSize TCanvas::TextExtent(const std::string& text) const
 {
-  const QFontMetrics fm(ToQFont(d_->font));
-  return {fm.horizontalAdvance(QString::fromStdString(text)), fm.ascent() + fm.descent()};
+  FontEntry& entry = CachedFont(d_->font);
+  return {entry.Width(text), entry.metrics.ascent() + entry.metrics.descent()};
 }
 
 namespace {
@@ -1459,10 +1529,11 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   font.SetPixelsPerInch(logicalFont.PixelsPerInch());
   font.Assign(&logicalFont);
   font.SetHeight(p.Map().Length(logicalFont.Height()));
-  const QFont qf = ToQFont(font);
-  const QFontMetrics fm(qf);
+  FontEntry& entry = CachedFont(font);
+  const QFont qf = entry.font;
+  const QFontMetrics fm = entry.metrics;
   const QString qs = QString::fromStdString(text);
-  const int w = fm.horizontalAdvance(qs);
+  const int w = entry.Width(text);
   const int h = fm.ascent() + fm.descent();
   const double angle = font.Orientation() / 10.0;
   QTransform turn;
