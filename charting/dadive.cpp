@@ -1365,6 +1365,8 @@ struct TDAdiveRenderer {
   void Collapse(TPoint p)
   {
     Column& c = column;
+    if (c.active && p == c.last)
+      return;  // a step of no length draws nothing
     if (c.active && p.X == c.x) {
       c.prevMin = c.count == 1 ? c.last.Y : std::min(c.prevMin, c.last.Y);
       c.prevMax = c.count == 1 ? c.last.Y : std::max(c.prevMax, c.last.Y);

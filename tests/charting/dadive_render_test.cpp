@@ -1,0 +1,823 @@
+#include "charting/dadive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vrk;
+
+namespace {
+
+// Opens the protected drawing steps to the tests.
+class TestChart : public TDAdive {
+public:
+  using TDAdive::TDAdive;
+  using TCustomDAdive::DrawBackground;
+  using TCustomDAdive::DrawItems;
+};
+
+// Data area 100 x 100 pixels from control pixel (50, 20); layer 1 spans 0..100
+// on both axes, so world (x, y) is pixel (x, 100 - y) of the data bitmap.
+std::unique_ptr<TestChart> MakeChart(int dataWidth = 100)
+{
+  auto chart = std::make_unique<TestChart>(nullptr);
+  chart->SetBounds(0, 0, 70 + dataWidth, 160);
+  chart->SetRange(1, 0, 0, dataWidth, 100);
+  return chart;
+}
+
+TColor At(TestChart& chart, int col, int row) { return chart.DataBitmap()->Canvas()->Pixels(col, row); }
+
+// Columns of one row (or rows of one column) that hold the colour.
+std::vector<int> RowRun(TestChart& chart, int row, TColor color)
+{
+  std::vector<int> cols;
+  for (int c = 0; c < chart.DataBitmap()->Width(); ++c)
+    if (At(chart, c, row) == color)
+      cols.push_back(c);
+  return cols;
+}
+
+std::vector<int> ColumnRun(TestChart& chart, int col, TColor color)
+{
+  std::vector<int> rows;
+  for (int r = 0; r < chart.DataBitmap()->Height(); ++r)
+    if (At(chart, col, r) == color)
+      rows.push_back(r);
+  return rows;
+}
+
+std::vector<int> Range(int from, int to)
+{
+  std::vector<int> v;
+  for (int i = from; i <= to; ++i)
+    v.push_back(i);
+  return v;
+}
+
+TRect BoundsOf(TestChart& chart, TColor color)
+{
+  TRect r{1 << 20, 1 << 20, -1, -1};
+  for (int y = 0; y < chart.DataBitmap()->Height(); ++y)
+    for (int x = 0; x < chart.DataBitmap()->Width(); ++x)
+      if (At(chart, x, y) == color) {
+        r.Left = std::min(r.Left, x);
+        r.Top = std::min(r.Top, y);
+        r.Right = std::max(r.Right, x);
+        r.Bottom = std::max(r.Bottom, y);
+      }
+  return r;  // inclusive
+}
+
+int Count(TestChart& chart, TColor color, const TRect& area)
+{
+  int n = 0;
+  for (int y = area.Top; y < area.Bottom; ++y)
+    for (int x = area.Left; x < area.Right; ++x)
+      if (At(chart, x, y) == color)
+        ++n;
+  return n;
+}
+
+}  // namespace
+
+// ---- Data bitmap, frame and background -------------------------------------------
+
+TEST(DAdiveRender, DataBitmapFrameAndCopy)
+{
+  auto chart = MakeChart();
+  chart->SetChartColor(clYellow);
+  chart->SetChartFrameColor(clNavy);
+  chart->ShowItems();
+  ASSERT_EQ(chart->DataBitmap()->Width(), 101);
+  ASSERT_EQ(chart->DataBitmap()->Height(), 101);
+  EXPECT_EQ(RowRun(*chart, 0, clNavy), Range(0, 100));
+  EXPECT_EQ(RowRun(*chart, 100, clNavy), Range(0, 100));
+  EXPECT_EQ(ColumnRun(*chart, 0, clNavy), Range(0, 100));
+  EXPECT_EQ(ColumnRun(*chart, 100, clNavy), Range(0, 100));
+  EXPECT_EQ(At(*chart, 50, 50), clYellow);
+  // The data bitmap lands on the control at the margins.
+  TCanvas& screen = *chart->ControlBitmap()->Canvas();
+  EXPECT_EQ(screen.Pixels(50, 20), clNavy);
+  EXPECT_EQ(screen.Pixels(100, 70), clYellow);
+  EXPECT_EQ(screen.Pixels(150, 120), clNavy);
+}
+
+TEST(DAdiveRender, ControlFrameShadowAndCaption)
+{
+  auto chart = MakeChart();
+  chart->SetWindColor(clSilver);
+  chart->SetShadowWidth(6);
+  chart->SetShadowColor(clGray);
+  chart->SetShadowBakColor(clAqua);
+  chart->Font()->SetColor(clRed);
+  chart->SetCaption("Caption");
+  chart->Repaint();
+  TCanvas& screen = *chart->ControlBitmap()->Canvas();
+  const int w = chart->Width();
+  const int h = chart->Height();
+  EXPECT_EQ(screen.Pixels(w - 1, 0), clAqua);  // top-right square
+  EXPECT_EQ(screen.Pixels(0, h - 1), clAqua);  // bottom-left square
+  EXPECT_EQ(screen.Pixels(w - 3, h / 2), clGray);  // right strip
+  EXPECT_EQ(screen.Pixels(w / 2, h - 3), clGray);  // bottom strip
+  EXPECT_EQ(screen.Pixels(w - 6, h / 2), clBlack);  // outline at W - S
+  EXPECT_EQ(screen.Pixels(10, 10), clSilver);
+  // Caption right-aligned to the data area's right edge, 16 pixels above its top.
+  int minX = w, maxX = -1, minY = h, maxY = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < w; ++x)
+      if (screen.Pixels(x, y) == clRed) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  const int right = w - chart->MarginRight() - 6;
+  ASSERT_GE(maxX, 0);
+  EXPECT_LT(maxX, right);
+  EXPECT_GT(maxX, right - 5);
+  EXPECT_GE(minY, 4);
+}
+
+TEST(DAdiveRender, AreaModes)
+{
+  struct Case {
+    TBGAreaMode mode;
+    TRect area;  // data-bitmap pixels, right and bottom excluded
+  };
+  // Area x 20..40, y 60..30: pixels x 20..40, rows 40..70.
+  const Case cases[] = {
+      {bamLeft, {0, 0, 20, 101}},    {bamRight, {40, 0, 101, 101}},  {bamTop, {0, 0, 101, 40}},
+      {bamBottom, {0, 70, 101, 101}}, {bamVStripe, {20, 0, 40, 101}}, {bamHStripe, {0, 40, 101, 70}},
+      {bamRect, {20, 40, 40, 70}},
+  };
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  TBakGndImg& img = *chart->BackGroundImg();
+  img.SetAreaColor(clLime);
+  img.SetAreaLeft(20);
+  img.SetAreaRight(40);
+  img.SetAreaTop(60);
+  img.SetAreaBottom(30);
+  for (const Case& c : cases) {
+    img.SetAreaMode(c.mode);
+    chart->ShowItems();
+    // The frame (in the chart colour here) covers the outermost pixels.
+    const TRect inner{1, 1, 100, 100};
+    TRect area;
+    IntersectRect(area, c.area, inner);
+    const int expected = area.Width() * area.Height();
+    EXPECT_EQ(Count(*chart, clLime, area), expected) << c.mode;
+    EXPECT_EQ(Count(*chart, clLime, inner), expected) << c.mode;
+  }
+}
+
+TEST(DAdiveRender, BackgroundPicture)
+{
+  const std::string dir = ::testing::TempDir();
+  const std::string file = dir + "/dadive_bkg.bmp";
+  {
+    TBitmap pic(4, 3);
+    pic.Canvas()->Brush()->SetColor(clRed);
+    pic.Canvas()->FillRect(Rect(0, 0, 4, 3));
+    pic.Canvas()->SetPixels(0, 0, clBlue);
+    pic.SaveToFile(file);
+  }
+  auto chart = MakeChart();
+  TBakGndImg& img = *chart->BackGroundImg();
+  img.SetIncludePath(true);
+  img.SetName(file);
+  img.SetFillMode(bfTile);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 4, 3), clBlue);  // second tile column and row
+  EXPECT_EQ(At(*chart, 5, 3), clRed);
+  EXPECT_EQ(At(*chart, 96, 99), clBlue);
+
+  // Drawn on the canvas given, at its offset, not into the data bitmap.
+  img.SetFillMode(bfSimple);
+  TBitmap target(200, 200);
+  chart->DrawBackground(*target.Canvas(), 30, 40);
+  EXPECT_EQ(target.Canvas()->Pixels(30, 40), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(31, 40), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(50, 50), clWhite);  // chart colour beside the picture
+  EXPECT_EQ(target.Canvas()->Pixels(29, 40), clWhite);  // untouched outside the data area
+
+  // A changed file is read again.
+  {
+    TBitmap pic(4, 3);
+    pic.Canvas()->Brush()->SetColor(clGreen);
+    pic.Canvas()->FillRect(Rect(0, 0, 4, 3));
+    pic.SaveToFile(file);
+  }
+  img.SetFillMode(bfStretch);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 50, 50), clGreen);
+  std::filesystem::remove(file);
+}
+
+TEST(DAdiveRender, PictureThatFailsToLoadIsForgotten)
+{
+  const std::string empty = ::testing::TempDir() + "/dadive_empty.bmp";
+  TBitmap(0, 0).SaveToFile(empty);
+  for (const std::string& name : {std::string("/nonexistent/none.bmp"), empty}) {
+    auto chart = MakeChart();
+    chart->SetChartColor(clYellow);
+    chart->BackGroundImg()->SetIncludePath(true);
+    chart->BackGroundImg()->SetFillMode(bfTile);
+    chart->BackGroundImg()->SetName(name);
+    chart->ShowItems();
+    EXPECT_EQ(chart->BackGroundImg()->Name(), "") << name;
+    EXPECT_EQ(At(*chart, 50, 50), clYellow) << name;
+  }
+  std::filesystem::remove(empty);
+}
+
+// ---- Items ---------------------------------------------------------------------------
+
+TEST(DAdiveRender, LineItems)
+{
+  auto chart = MakeChart();
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->AddLine(10, 90, 20, 90);  // row 10, end pixel left out
+  chart->AddLine(30, 50, 30, 50);  // one pixel
+  chart->SetPenStyle(psDot);
+  chart->AddLine(10, 20, 30, 20);  // row 80: gaps in the fill colour
+  chart->SetPenStyle(psSolid);
+  chart->SetLineWidth(3);
+  chart->AddLine(60, 50, 80, 50);
+  chart->ShowItems();
+  EXPECT_EQ(RowRun(*chart, 10, clRed), Range(10, 19));
+  EXPECT_EQ(At(*chart, 30, 50), clRed);
+  EXPECT_EQ(At(*chart, 31, 50), clWhite);
+  for (int x = 10; x < 30; ++x)
+    EXPECT_EQ(At(*chart, x, 80), (x - 10) % 6 < 3 ? clRed : clBlue) << x;
+  EXPECT_EQ(ColumnRun(*chart, 70, clRed), Range(49, 51));
+}
+
+TEST(DAdiveRender, RectanglesCoverBothCornerPixels)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->AddRectangle(10, 90, 20, 80);  // pixels 10..20, rows 10..20
+  chart->SetTransparentItems(true);
+  chart->AddRectangle(60, 40, 40, 60);  // reversed corners, hollow
+  chart->AddRectangle(5, 5, 5, 5);
+  chart->ShowItems();
+  EXPECT_EQ(BoundsOf(*chart, clRed).Left, 5);
+  EXPECT_EQ(RowRun(*chart, 10, clRed), Range(10, 20));
+  EXPECT_EQ(ColumnRun(*chart, 20, clRed), Range(10, 20));
+  EXPECT_EQ(At(*chart, 15, 15), clBlue);
+  EXPECT_EQ(RowRun(*chart, 60, clRed), Range(40, 60));
+  EXPECT_EQ(At(*chart, 50, 50), clWhite);
+  EXPECT_EQ(At(*chart, 5, 95), clRed);
+  EXPECT_EQ(At(*chart, 6, 95), clWhite);
+}
+
+TEST(DAdiveRender, EllipseSpansItsHalfAxes)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->AddEllipse(50, 50, 20, 10);
+  chart->ShowItems();
+  const TRect r = BoundsOf(*chart, clRed);
+  EXPECT_EQ(r, (TRect{30, 40, 70, 60}));
+  EXPECT_EQ(At(*chart, 50, 50), clBlue);
+}
+
+TEST(DAdiveRender, FramedRectangles)
+{
+  struct Case {
+    TFrameStyle style;
+    TColor topLeft;      // left column and top row
+    TColor bottomRight;  // right column and bottom row
+  };
+  const Case cases[] = {
+      {fsLowered, clGray, clWhite}, {fsRaised, clWhite, clGray}, {fsNone, clBlue, clYellow}};
+  for (const Case& c : cases) {
+    auto chart = MakeChart();
+    chart->SetChartColor(clYellow);
+    chart->SetFillColor(clBlue);
+    chart->AddFramedRect(10, 90, 30, 70, c.style, clGray, clWhite);  // pixels 10..30, rows 10..30
+    chart->ShowItems();
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(At(*chart, 20, 20), clBlue);
+    EXPECT_EQ(At(*chart, 29, 29), clBlue);
+    EXPECT_EQ(At(*chart, 10, 20), c.topLeft);
+    EXPECT_EQ(At(*chart, 20, 10), c.topLeft);
+    EXPECT_EQ(At(*chart, 30, 20), c.bottomRight);
+    EXPECT_EQ(At(*chart, 20, 30), c.bottomRight);
+    EXPECT_EQ(At(*chart, 31, 20), clYellow);
+  }
+  // Embossed: dark outline one pixel in from the left and top, light one
+  // ending one pixel short of the right and bottom.
+  auto chart = MakeChart();
+  chart->SetFillColor(clBlue);
+  chart->AddFramedRect(10, 90, 30, 70, fsEmbossed, clGray, clWhite);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 10, 20), clWhite);
+  EXPECT_EQ(At(*chart, 11, 20), clGray);
+  EXPECT_EQ(At(*chart, 29, 20), clWhite);
+  EXPECT_EQ(At(*chart, 30, 20), clGray);
+}
+
+TEST(DAdiveRender, BarFaces)
+{
+  struct Case {
+    int angle;
+    int faceCol;  // a pixel of the side face
+  };
+  for (const Case& c : {Case{45, 34}, Case{135, 16}}) {
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetDataColor(clRed);
+    chart->SetFillColor(clBlue);
+    chart->AddBar3D(20, 50, 30, 80, c.angle, 10);  // front pixels 20..30, rows 20..50
+    chart->ShowItems();
+    SCOPED_TRACE(c.angle);
+    const TRect r = BoundsOf(*chart, clRed);
+    EXPECT_EQ(r.Top, 13);  // the top face 7 pixels up
+    EXPECT_EQ(r.Bottom, 50);
+    if (c.angle == 45) {
+      EXPECT_EQ(r.Left, 20);
+      EXPECT_EQ(r.Right, 37);  // 7 pixels right
+    } else {
+      EXPECT_EQ(r.Left, 13);  // side face on the left
+      EXPECT_EQ(r.Right, 30);
+    }
+    EXPECT_EQ(At(*chart, c.faceCol, 35), clBlue);
+    EXPECT_EQ(At(*chart, 25, 35), clBlue);
+  }
+}
+
+TEST(DAdiveRender, TextItems)
+{
+  for (TAlignment align : {taLeftJustify, taRightJustify, taCenter}) {
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetDataColor(clRed);
+    chart->SetTextAlignment(align);
+    chart->AddText(50, 50, 10, "HHHH");
+    chart->ShowItems();
+    SCOPED_TRACE(align);
+    const TRect r = BoundsOf(*chart, clRed);
+    ASSERT_GT(r.Right - r.Left, 10);
+    EXPECT_LT(r.Top, 50);  // centred on the row of its point
+    EXPECT_GT(r.Bottom, 50);
+    switch (align) {
+      case taLeftJustify: EXPECT_NEAR(r.Left, 50, 1); break;
+      case taRightJustify: EXPECT_NEAR(r.Right, 49, 2); break;
+      case taCenter: EXPECT_NEAR(50 - r.Left, r.Right - 50, 3); break;
+    }
+  }
+  auto chart = MakeChart();
+  chart->SetTextBkStyle(tbSolid);
+  chart->SetTextBkColor(clLime);
+  chart->AddText(50, 50, 10, "HH");
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 50, 50), clLime);
+}
+
+TEST(DAdiveRender, MarksAndPens)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->AddMark(50, 50, 1);
+  chart->AddMark(-300, 50, 1);  // wholly outside: skipped
+  chart->ShowItems();
+  const TRect r = BoundsOf(*chart, clRed);
+  ASSERT_GE(r.Right, 0);
+  EXPECT_LE(r.Left, 50);
+  EXPECT_GE(r.Right, 50);
+  EXPECT_LE(r.Right - r.Left, 12);
+}
+
+TEST(DAdiveRender, RelativeMovesAndLines)
+{
+  auto chart = MakeChart();
+  chart->SetDataColor(clRed);
+  chart->MoveTo(10, 90);  // pixel (10, 10)
+  chart->MoveRel(5, 5);   // (15, 15)
+  chart->DrawRel(10, 0);  // to (25, 15), target pixel set
+  chart->DrawRel(0, 10);  // to (25, 25)
+  chart->ShowItems();
+  EXPECT_EQ(RowRun(*chart, 15, clRed), Range(15, 25));
+  EXPECT_EQ(ColumnRun(*chart, 25, clRed), Range(15, 25));
+}
+
+TEST(DAdiveRender, ArrowsRunStraightWithTheHeadBehindTheTip)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->AddArrow(10, 50, 40, 50, 8, false);  // to the right along row 50
+  chart->AddArrow(70, 80, 70, 60, 8, true);   // straight down column 70, rows 20..40
+  chart->ShowItems();
+  // The shafts take in their end pixel and stay on their row and column.
+  EXPECT_EQ(RowRun(*chart, 50, clRed).front(), 10);
+  EXPECT_EQ(RowRun(*chart, 50, clRed).back(), 40);
+  EXPECT_LE(RowRun(*chart, 49, clRed).back(), 39);  // no slant past the tip
+  EXPECT_LE(RowRun(*chart, 51, clRed).back(), 39);
+  EXPECT_EQ(ColumnRun(*chart, 70, clRed), Range(20, 40));
+  // Filled head left of the tip; open head above the tip.
+  EXPECT_EQ(At(*chart, 35, 49), clBlue);
+  EXPECT_EQ(At(*chart, 35, 51), clBlue);
+  EXPECT_LE(BoundsOf(*chart, clBlue).Right, 39);
+  EXPECT_EQ(BoundsOf(*chart, clRed).Left, 10);
+  for (int row = 41; row < 50; ++row)
+    for (int col = 60; col < 80; ++col)
+      EXPECT_NE(At(*chart, col, row), clRed) << col << "," << row;
+  // Open head: two lines to (67, 32) and (73, 32), their end points left out.
+  EXPECT_EQ(At(*chart, 67, 32), clWhite);
+  EXPECT_EQ(At(*chart, 73, 32), clWhite);
+  EXPECT_EQ(RowRun(*chart, 36, clRed).size(), 3u);
+  EXPECT_EQ(RowRun(*chart, 33, clRed).front(), 67);
+  EXPECT_EQ(RowRun(*chart, 33, clRed).back(), 73);
+}
+
+TEST(DAdiveRender, DrawToRunsRestartTheirPatternEvery200Points)
+{
+  auto chart = MakeChart(500);
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->SetPenStyle(psDot);
+  chart->MoveTo(0, 50);
+  for (int i = 1; i <= 450; ++i)
+    chart->DrawTo(i, 50);
+  chart->ShowItems();
+  // Three polylines from pixels 0, 199 and 398; each starts its dots afresh.
+  for (int x = 1; x < 450; ++x) {
+    const int start = x < 199 ? 0 : x < 398 ? 199 : 398;
+    EXPECT_EQ(At(*chart, x, 50), (x - start) % 6 < 3 ? clRed : clBlue) << x;
+  }
+  EXPECT_EQ(At(*chart, 450, 50), clWhite);  // the run's last point stays undrawn
+}
+
+// Thin solid runs are drawn column by column; the pixels must equal those of
+// drawing every segment.
+TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
+{
+  struct Case {
+    const char* what;
+    std::vector<TDoublePoint> points;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<TDoublePoint> walk;
+    double y = 50;
+    unsigned seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 7) - 3) * 0.7, 2.0, 98.0);
+      walk.push_back({2 + i * 0.024, y});
+    }
+    cases.push_back({"random walk", walk});
+  }
+  cases.push_back({"one pixel", {{10, 10}, {10.2, 10.1}, {10.3, 9.9}}});
+  cases.push_back({"last point a new maximum", {{10, 10}, {10.1, 20}, {10.2, 30}}});
+  cases.push_back({"last point a new minimum", {{10, 30}, {10.1, 20}, {10.2, 10}}});
+  cases.push_back({"last point an old extreme", {{10, 10}, {10.1, 30}, {10.2, 20}, {10.3, 30}}});
+  cases.push_back({"last point inside", {{10, 10}, {10.1, 30}, {10.2, 20}}});
+  cases.push_back({"columns back and forth", {{10, 10}, {20, 30}, {10.2, 50}, {20.2, 20}, {20.3, 80}}});
+  cases.push_back({"single point", {{40, 40}}});
+  for (const Case& c : cases) {
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetDataColor(clRed);
+    chart->MoveTo(c.points[0].x, c.points[0].y);
+    for (std::size_t i = 1; i < c.points.size(); ++i)
+      chart->DrawTo(c.points[i].x, c.points[i].y);
+    chart->ShowItems();
+
+    TBitmap expected(101, 101);
+    TCanvas& e = *expected.Canvas();
+    e.Brush()->SetColor(clWhite);
+    e.FillRect(Rect(0, 0, 101, 101));
+    e.Pen()->SetColor(clRed);
+    for (std::size_t i = 1; i < c.points.size(); ++i) {
+      e.MoveTo(RoundInt(c.points[i - 1].x), RoundInt(100 - c.points[i - 1].y));
+      e.LineTo(RoundInt(c.points[i].x), RoundInt(100 - c.points[i].y));
+    }
+    int differences = 0;
+    for (int y = 0; y < 101; ++y)
+      for (int x = 0; x < 101; ++x)
+        differences += At(*chart, x, y) != e.Pixels(x, y);
+    EXPECT_EQ(differences, 0) << c.what;
+  }
+}
+
+TEST(DAdiveRender, PointsAreClampedBeforeDrawing)
+{
+  auto chart = MakeChart();
+  chart->SetDataColor(clRed);
+  // The far end lands beyond 30000 pixels in x and y and is clamped, which
+  // bends the line to nearly 45 degrees.
+  chart->AddLine(50, 50, 50 + 1e6, 50 + 1e5);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 60, 40), clRed);
+  EXPECT_NE(At(*chart, 60, 49), clRed);
+}
+
+TEST(DAdiveRender, HiddenLayersAndClassesAndBlackAndWhite)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->AddRectangle(10, 90, 20, 80);
+  chart->SetClassDefault(3);
+  chart->AddLine(30, 50, 40, 50);
+  chart->SetClassDefault(0);
+  chart->SetCurrentLayer(2);
+  chart->SetRange(2, 0, 0, 100, 100);
+  chart->AddLine(60, 50, 70, 50);
+  chart->SetClassVisible(3, false);
+  chart->SetLayerVisible(2, false);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, 10, 10), clRed);
+  EXPECT_EQ(At(*chart, 35, 50), clWhite);
+  EXPECT_EQ(At(*chart, 65, 50), clWhite);
+
+  chart->DrawBackground(*chart->DataBitmap()->Canvas(), 0, 0);
+  chart->DrawItems(*chart->DataBitmap()->Canvas(), 0, 0, true, false);
+  EXPECT_EQ(At(*chart, 10, 10), clBlack);
+  EXPECT_EQ(At(*chart, 15, 15), clSilver);
+}
+
+// ---- Grid --------------------------------------------------------------------------
+
+TEST(DAdiveRender, LinearGrid)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetGridColor(clGreen);
+  chart->SetGridDx(25);
+  chart->SetGridDy(50);
+  chart->SetGridStyle(gsVertLines);
+  chart->ShowItems();
+  // Value 0 lies under the frame; 100 is not below the range end.
+  EXPECT_EQ(RowRun(*chart, 30, clGreen), (std::vector<int>{25, 50, 75}));
+  EXPECT_EQ(ColumnRun(*chart, 25, clGreen), Range(1, 99));
+
+  chart->SetGridStyle(gsHorizDotLines);
+  chart->ShowItems();
+  EXPECT_EQ(RowRun(*chart, 30, clGreen), std::vector<int>{});
+  EXPECT_EQ(At(*chart, 1, 50), clGreen);  // dots of three from the left end
+  EXPECT_EQ(At(*chart, 3, 50), clWhite);
+  EXPECT_EQ(At(*chart, 6, 50), clGreen);
+
+  chart->SetGridDx(-4);  // refused
+  EXPECT_EQ(chart->GridDx(), 25);
+}
+
+TEST(DAdiveRender, GridPointsStopAtAThousand)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetGridColor(clGreen);
+  chart->SetGridDx(1);
+  chart->SetGridDy(1);
+  chart->SetGridStyle(gsPoints);
+  chart->ShowItems();
+  // x values 0..9 with all their y values 0..99; the frame hides x 0 and y 0.
+  EXPECT_EQ(Count(*chart, clGreen, {0, 0, 101, 101}), 9 * 99);
+  EXPECT_EQ(ColumnRun(*chart, 9, clGreen), Range(1, 99));
+  EXPECT_EQ(ColumnRun(*chart, 10, clGreen), std::vector<int>{});
+}
+
+TEST(DAdiveRender, LogarithmicGridRules)
+{
+  struct Case {
+    double g;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {-1, {1, 10, 100}},
+      {-2, {2, 5, 10, 20, 50, 100, 200, 500}},
+      {-3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400, 500, 600, 700, 800, 900}},
+      {250, {250, 500, 750}},
+  };
+  for (const Case& c : cases) {
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetRange(1, 1, 0, 1000, 100);
+    chart->LayerXProps(1)->SetLogarithmic(true);
+    chart->SetGridColor(clGreen);
+    chart->SetGridDx(c.g);
+    chart->SetGridStyle(gsVertLines);
+    chart->ShowItems();
+    std::vector<int> expected;
+    for (double v : c.values) {
+      int xp = 0, yp = 0;
+      chart->WorldToScreen(1, v, 0, xp, yp);
+      if (xp > 50 && (expected.empty() || expected.back() != xp - 50))
+        expected.push_back(xp - 50);
+    }
+    EXPECT_EQ(RowRun(*chart, 50, clGreen), expected) << c.g;
+  }
+}
+
+TEST(DAdiveRender, GridFollowsTheScaleTicks)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetGridColor(clGreen);
+  chart->SetGridStyle(gsVertLines);
+  chart->Repaint();  // the scales record their ticks
+  std::vector<int> expected;
+  const auto* scale = dynamic_cast<TScale*>(chart->FindComponent("RC_FScale_X_1"));
+  ASSERT_NE(scale, nullptr);
+  ASSERT_GT(scale->NumTicks(), 1);
+  for (int i = 1; i <= scale->NumTicks() && scale->TickValue(i) < 100; ++i)
+    if (scale->TickValue(i) > 0)
+      expected.push_back(RoundInt(scale->TickValue(i)));
+  chart->ShowItems();
+  EXPECT_EQ(RowRun(*chart, 50, clGreen), expected);
+}
+
+// ---- Labels and crosshairs -------------------------------------------------------------
+
+TEST(DAdiveRender, TwoLineLabelStandsOnItsAnchor)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  TTextLabel& l = *chart->GetTextLabel(1);
+  l.SetTxtLblScreenPos(tlamNone);
+  l.SetTxtLblPosX(100);  // control pixels: data pixel (50, 70)
+  l.SetTxtLblPosY(90);
+  l.SetTxtLblAlignment(taLeftJustify);
+  l.SetTxtLblColorBkg(clYellow);
+  l.Font()->SetColor(clRed);
+  l.SetTxtLblCaption("Hg\nHg");
+  l.SetTxtLblMode(tlsimple);
+  l.SetTxtLblVisible(true);
+  chart->ShowItems();
+
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(l.Font());
+  const int h = probe.Canvas()->TextHeight("Hg\nHg");
+  const int w = probe.Canvas()->TextWidth("Hg");
+  const int x = 50;
+  const int y = 70;
+  EXPECT_EQ(At(*chart, x - 4, y - 2 * h - 2), clYellow);
+  EXPECT_EQ(At(*chart, x + w + 3, y + 1), clYellow);
+  EXPECT_EQ(At(*chart, x - 5, y), clWhite);
+  EXPECT_EQ(At(*chart, x, y + 2), clWhite);
+  const TRect text = BoundsOf(*chart, clRed);
+  EXPECT_GE(text.Top, y - 2 * h);
+  EXPECT_LT(text.Top, y - h);
+  EXPECT_LT(text.Bottom, y);
+  EXPECT_GE(text.Bottom, y - h);
+
+  // Label 1 lies on top of label 2.
+  TTextLabel& under = *chart->GetTextLabel(2);
+  under.SetTxtLblScreenPos(tlamNone);
+  under.SetTxtLblPosX(100);
+  under.SetTxtLblPosY(90);
+  under.SetTxtLblColorBkg(clLime);
+  under.SetTxtLblCaption("Hg\nHg");
+  under.SetTxtLblAlignment(taLeftJustify);
+  under.SetTxtLblMode(tlBox);
+  under.SetTxtLblVisible(true);
+  chart->ShowItems();
+  EXPECT_EQ(At(*chart, x - 4, y - 2 * h - 2), clYellow);
+}
+
+TEST(DAdiveRender, LabelsFollowTheirAttachMode)
+{
+  struct Case {
+    TTxtLblAttachMode mode;
+    int x, y;  // anchor in data-bitmap pixels
+  };
+  // PosX 60 and PosY 80: world (60, 80) is data pixel (60, 20); as control
+  // pixels it is data pixel (10, 60).
+  const Case cases[] = {{tlamBoth, 60, 20}, {tlamXOnly, 60, 60}, {tlamYOnly, 10, 20}, {tlamNone, 10, 60}};
+  for (const Case& c : cases) {
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    TTextLabel& l = *chart->GetTextLabel(1);
+    l.SetTxtLblScreenPos(c.mode);
+    l.SetTxtLblPosX(60);
+    l.SetTxtLblPosY(80);
+    l.SetTxtLblAlignment(taLeftJustify);
+    l.SetTxtLblColorBkg(clYellow);
+    l.SetTxtLblCaption("Hg");
+    l.SetTxtLblMode(tlsimple);
+    l.SetTxtLblVisible(true);
+    chart->ShowItems();
+    SCOPED_TRACE(c.mode);
+    const TRect r = BoundsOf(*chart, clYellow);
+    EXPECT_EQ(r.Left, c.x - 4);
+    EXPECT_EQ(r.Bottom, c.y + 1);
+  }
+}
+
+TEST(DAdiveRender, CrossHairs)
+{
+  auto chart = MakeChart();
+  TCrossHair& c = *chart->CrossHair(1);
+  c.SetCrossHPosX(40);  // control pixel (90, 60)
+  c.SetCrossHPosY(60);
+  c.SetCrossHColor(clRed);
+  c.SetCrossHMode(chBoth);
+  TCrossHair& edge = *chart->CrossHair(2);
+  edge.SetCrossHLayer(1);
+  edge.SetCrossHPosX(0);  // on the data area's left and top edges
+  edge.SetCrossHPosY(100);
+  edge.SetCrossHColor(clBlue);
+  edge.SetCrossHMode(chBoth);
+  chart->ShowItems();
+  TCanvas& screen = *chart->ControlBitmap()->Canvas();
+  std::vector<int> cols, rows;
+  for (int x = 0; x < chart->Width(); ++x)
+    if (screen.Pixels(x, 60) == clRed)
+      cols.push_back(x);
+  for (int y = 0; y < chart->Height(); ++y)
+    if (screen.Pixels(90, y) == clRed)
+      rows.push_back(y);
+  EXPECT_EQ(cols, Range(51, 149));
+  EXPECT_EQ(rows, Range(21, 119));
+  for (int x = 0; x < chart->Width(); ++x)
+    EXPECT_NE(screen.Pixels(x, 20), clBlue);
+  for (int y = 0; y < chart->Height(); ++y)
+    EXPECT_NE(screen.Pixels(50, y), clBlue);
+
+  c.SetCrossHMode(chVert);
+  chart->ShowItems();
+  EXPECT_NE(screen.Pixels(60, 60), clRed);
+  EXPECT_EQ(screen.Pixels(90, 70), clRed);
+}
+
+// ---- Events and repaint control ------------------------------------------------------
+
+TEST(DAdiveRender, RenderEvents)
+{
+  auto chart = MakeChart();
+  std::vector<std::string> order;
+  std::vector<int> where;
+  chart->OnBeforeRenderData = [&](TObject* sender, TCanvas*& canvas, int top, int left) {
+    order.push_back("before");
+    where.insert(where.end(), {top, left});
+    canvas->SetPixels(100 - left, 70 - top, clLime);  // control pixel (100, 70)
+  };
+  chart->OnDataRendered = [&](TObject* sender, TCanvas*& canvas, int top, int left) {
+    order.push_back("data");
+    where.insert(where.end(), {top, left});
+    canvas->SetPixels(50 - left, 20 - top, clRed);  // overdrawn by the frame afterwards
+  };
+  chart->OnScalesRendered = [&](TObject* sender, TCanvas*& canvas, int top, int left) {
+    order.push_back("scales");
+    where.insert(where.end(), {top, left});
+  };
+  chart->Repaint();
+  EXPECT_EQ(order, (std::vector<std::string>{"scales", "before", "data"}));
+  EXPECT_EQ(where, (std::vector<int>{0, 0, 20, 50, 20, 50}));
+  EXPECT_EQ(At(*chart, 50, 50), clLime);
+  EXPECT_EQ(At(*chart, 0, 0), clBlack);
+
+  TBitmap target(300, 300);
+  where.clear();
+  chart->DrawItems(*target.Canvas(), 30, 40, false, false);
+  EXPECT_EQ(where, (std::vector<int>{-20, 20, -20, 20}));
+  EXPECT_EQ(target.Canvas()->Pixels(80, 90), clLime);
+}
+
+TEST(DAdiveRender, SuspendRepaintAndAutoRedraw)
+{
+  auto chart = MakeChart();
+  TCanvas& screen = *chart->ControlBitmap()->Canvas();
+  chart->Repaint();
+  ASSERT_EQ(screen.Pixels(100, 70), clWhite);
+  chart->SuspendRepaint(true);
+  chart->SetChartColor(clYellow);
+  EXPECT_EQ(screen.Pixels(100, 70), clWhite);
+  chart->SuspendRepaint(false);  // paints
+  EXPECT_EQ(screen.Pixels(100, 70), clYellow);
+
+  chart->SetAutoRedraw(false);
+  chart->SetChartColor(clLime);  // no repaint
+  EXPECT_EQ(screen.Pixels(100, 70), clYellow);
+  chart->ShowItems();  // a full paint instead of the data area alone
+  EXPECT_EQ(screen.Pixels(100, 70), clLime);
+
+  chart->SetAutoRedraw(true);
+  chart->DrawTo(50, 50);
+  chart->ClearItems();  // only the data bitmap
+  chart->SetVisible(false);
+  chart->SetDataColor(clRed);
+  chart->AddLine(10, 50, 90, 50);
+  chart->ShowItems();  // invisible: nothing drawn
+  EXPECT_NE(screen.Pixels(100, 70), clRed);
+}
