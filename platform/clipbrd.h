@@ -30,10 +30,6 @@ public:
 
   bool HasFormat(unsigned format) const;
   void Clear();
-
-  // Open and Close nest; they exist for code written against the platform.
-  void Open() {}
-  void Close() {}
 };
 
 // The process's clipboard object.

@@ -348,10 +348,6 @@ public:
   int PixelsPerInch() const;
   void SetPixelsPerInch(int ppi);
 
-  // Lock and Unlock nest; they exist for code written against the platform.
-  void Lock() {}
-  void Unlock() {}
-
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
@@ -472,9 +468,6 @@ public:
   void LoadFromBytes(const std::vector<std::uint8_t>& bytes) override;
   std::vector<std::uint8_t> SaveToBytes() const override;
   void SaveToPngFile(const std::string& fileName) const;
-
-  void Dormant() {}
-  void FreeImage() {}
 
   TBitmapData* Data() const { return d_.get(); }
 
