@@ -520,9 +520,9 @@ void CopyFileTree(const std::string& sourceDir, const std::string& destDir, bool
   g_abortCopying = false;
   const std::string source = IncludeTrailingPathDelimiter(sourceDir);
   const std::string dest = IncludeTrailingPathDelimiter(destDir);
-  if (!DirectoryExists(source) || IsSameOrBelow(dest, source))
-    return;
-  CopyTreeLevel(source, dest, copyAttributes);
+  if (DirectoryExists(source) && !IsSameOrBelow(dest, source))
+    CopyTreeLevel(source, dest, copyAttributes);
+  // The callback may refer to the caller's locals.
   g_tree.feedBack = nullptr;
 }
 
