@@ -944,3 +944,388 @@ std::string DeScramble(std::string_view s) {
 }
 
 }  // namespace vrk
+
+// ---- Regular-expression matcher ---------------------------------------------------------------
+
+namespace vrk {
+
+namespace {
+
+enum GrepState { gsStart, gsAfterLiteral, gsAfterSet, gsAfterGroup, gsSetStart, gsInSet, gsInGroup, gsEnd };
+
+constexpr int kGrepTooLong = 10;
+constexpr std::string_view kGrepErrors[] = {
+    "no errors",
+    "reg.exp. must not start with $, *, ?, or +",
+    "circumflex not allowed here",
+    "no character allowed after end of line",
+    "empty set",
+    "circumflex has to be quoted in set",
+    "mismatch of set brackets",
+    "minus not allowed here",
+    "mismatch of group brackets",
+    "*, ?, + have to be applied to groups or sets only",
+    "reg.exp. too long (more than 64 tokens or a text of more than 255 characters)",
+};
+
+// "\#hh" becomes the character of code hh, unless the backslash is itself quoted.
+std::string SubstituteHexCodes(std::string_view x) {
+  std::string out;
+  for (std::size_t i = 0; i < x.size();) {
+    const bool escape = x[i] == '\\' && i + 3 < x.size() && x[i + 1] == '#' && (i == 0 || x[i - 1] != '\\');
+    if (!escape) {
+      out += x[i++];
+      continue;
+    }
+    int pos = 1;
+    AppendCodePoint(out, ScanHex(x.substr(i + 2, 2), pos) & 0xFF);
+    i += 4;
+  }
+  return out;
+}
+
+TGrepTokenAct RepeaterFor(char c) { return c == '*' ? taMult0 : c == '+' ? taMult1 : taOpti; }
+bool IsRepeater(char c) { return c == '*' || c == '+' || c == '?'; }
+
+class GrepCompiler {
+public:
+  GrepCompiler(std::vector<TGrepToken>& tokens, std::string_view x) : tokens_(tokens), x_(x) {}
+
+  int Run() {
+    while (i_ < x_.size()) {
+      char c = x_[i_++];
+      bool quoted = false;
+      if (c == '\\' && i_ < x_.size()) {
+        c = x_[i_++];
+        quoted = true;
+      }
+      if (const int error = Step(c, quoted)) return error;
+    }
+    return 0;
+  }
+
+private:
+  int Step(char c, bool quoted) {
+    switch (state_) {
+      case gsStart:
+        if (!quoted && (c == '$' || IsRepeater(c))) return 1;
+        if (!quoted && c == '^') return NewToken(taBol, gsAfterLiteral);
+        return Outside(c, quoted);
+      case gsAfterLiteral:
+      case gsAfterSet:
+      case gsAfterGroup:
+        if (!quoted && c == '^') return 2;
+        if (!quoted && c == '$') return NewToken(taEol, gsEnd);
+        if (!quoted && IsRepeater(c)) return Repeat(c);
+        if (!quoted && c == '-' && state_ == gsAfterSet) return 7;
+        if (!quoted && c == '(' && state_ == gsAfterGroup) {
+          state_ = gsInGroup;  // the group's text goes on
+          return 0;
+        }
+        if (state_ == gsAfterLiteral && (quoted || !IsSpecial(c)) && tokens_.back().Action == taNormal &&
+            tokens_.back().Count < 255)
+          return Append(tokens_.back(), c);
+        return Outside(c, quoted);
+      case gsSetStart:
+        if (!quoted && c == '-') return 7;
+        if (!quoted && c == ']') return 4;
+        state_ = gsInSet;
+        if (!quoted && c == '^') {
+          negated_ = true;
+          return 0;
+        }
+        AddMember(c);
+        return 0;
+      case gsInSet:
+        if (!quoted && c == '^') return 5;
+        if (!quoted && c == ']') {
+          if (negated_)
+            for (char& entry : tokens_.back().Data) entry = entry == '*' ? ' ' : '*';
+          state_ = gsAfterSet;
+          return 0;
+        }
+        if (!quoted && c == '-') return AddRange();
+        AddMember(c);
+        return 0;
+      case gsInGroup:
+        if (!quoted && c == ')') {
+          state_ = gsAfterGroup;
+          return 0;
+        }
+        if (!quoted && c == '^') return 2;
+        return tokens_.back().Count < 255 ? Append(tokens_.back(), c) : kGrepTooLong;
+      case gsEnd: return 3;
+    }
+    return 0;
+  }
+
+  static bool IsSpecial(char c) { return c == '(' || c == ')' || c == ']' || c == '.' || c == '['; }
+
+  // A character outside sets and groups that does not continue a literal.
+  int Outside(char c, bool quoted) {
+    if (!quoted) switch (c) {
+        case '(': return NewToken(taNormal, gsInGroup);
+        case ')': return 8;
+        case ']': return 6;
+        case '.': return NewToken(taAnyByte, gsAfterLiteral);
+        case '[':
+          negated_ = false;
+          lastMember_ = -1;
+          if (const int error = NewToken(taSet, gsSetStart)) return error;
+          std::fill(std::begin(tokens_.back().Data), std::end(tokens_.back().Data), ' ');
+          return 0;
+        default: break;
+      }
+    if (const int error = NewToken(taNormal, gsAfterLiteral)) return error;
+    return Append(tokens_.back(), c);
+  }
+
+  int NewToken(TGrepTokenAct action, GrepState next) {
+    if (tokens_.size() >= static_cast<std::size_t>(TGrep::kMaxTokens)) return kGrepTooLong;
+    tokens_.emplace_back();
+    tokens_.back().Action = action;
+    state_ = next;
+    return 0;
+  }
+
+  static int Append(TGrepToken& t, char c) {
+    t.Data[++t.Count] = c;
+    return 0;
+  }
+
+  void AddMember(char c) {
+    tokens_.back().Data[static_cast<unsigned char>(c)] = '*';
+    lastMember_ = static_cast<unsigned char>(c);
+  }
+
+  int AddRange() {
+    if (lastMember_ < 0) return 7;
+    if (i_ >= x_.size()) return 0;  // the expression ends inside the set
+    char c = x_[i_++];
+    if (c == '\\' && i_ < x_.size()) c = x_[i_++];
+    const int to = static_cast<unsigned char>(c);
+    for (int code = std::min(lastMember_, to); code <= std::max(lastMember_, to); ++code)
+      tokens_.back().Data[code] = '*';
+    lastMember_ = to;
+    return 0;
+  }
+
+  int Repeat(char c) {
+    TGrepToken& t = tokens_.back();
+    const TGrepTokenAct repeater = RepeaterFor(c);
+    const GrepState from = state_;
+    state_ = gsAfterLiteral;
+    if (from == gsAfterSet) {
+      t.Action = repeater;
+      t.Count = -1;
+      return 0;
+    }
+    if (from == gsAfterGroup) {
+      if (t.Action != taNormal || t.Count == 0) return 9;
+      t.Action = repeater;
+      return 0;
+    }
+    if (t.Action == taAnyByte) {
+      t.Action = repeater;
+      t.Count = 0;
+      return 0;
+    }
+    if (t.Action != taNormal || t.Count == 0) return 9;
+    // The repeater takes the last character, all bytes of it.
+    int first = t.Count;
+    while (first > 1 && t.Count - first < 3 && IsContinuationByte(static_cast<unsigned char>(t.Data[first])))
+      --first;
+    const int length = t.Count - first + 1;
+    if (length == t.Count) {
+      t.Action = repeater;
+      return 0;
+    }
+    const TGrepToken literal = t;
+    tokens_.back().Count -= length;
+    if (const int error = NewToken(repeater, gsAfterLiteral)) return error;
+    std::copy(literal.Data + first, literal.Data + first + length, tokens_.back().Data + 1);
+    tokens_.back().Count = length;
+    return 0;
+  }
+
+  std::vector<TGrepToken>& tokens_;
+  std::string_view x_;
+  std::size_t i_ = 0;
+  GrepState state_ = gsStart;
+  bool negated_ = false;
+  int lastMember_ = -1;
+};
+
+bool IsSetItem(const TGrepToken& t) { return t.Action == taSet || (t.Action >= taMult0 && t.Count < 0); }
+bool IsAnyItem(const TGrepToken& t) { return t.Action == taAnyByte || (t.Action >= taMult0 && t.Count == 0); }
+
+std::string SetMembers(const TGrepToken& t) {
+  std::string members;
+  for (int code = 0; code < 256; ++code)
+    if (t.Data[code] == '*') members += static_cast<char>(code);
+  return members;
+}
+
+}  // namespace
+
+TGrep::TGrep(TComponent* owner) : TComponent(owner) {}
+
+void TGrep::SetRegExp(const std::string& s) {
+  regExp_ = s;
+  const int code = CompileRegExp(s);
+  if (code != 0 && stopOnError_)
+    throw EVRKStringlError("Component \"" + Name() + "\": error in regular expression - " + ErrorText(code));
+}
+
+void TGrep::SetIgnoreCase(bool b) {
+  ignoreCase_ = b;
+  CompileRegExp(regExp_);
+}
+
+int TGrep::CompileRegExp(const std::string& s) {
+  tokens_.clear();
+  // Lower-cased after the substitution, so that "\#41" also finds "a".
+  std::string x = SubstituteHexCodes(s);
+  if (ignoreCase_) x = LowerCase(x);
+  errorCode_ = GrepCompiler(tokens_, x).Run();
+  return errorCode_;
+}
+
+std::string TGrep::ErrorText(int code) {
+  if (code < 0 || code >= static_cast<int>(std::size(kGrepErrors))) return "unknown error";
+  return std::string(kGrepErrors[code]);
+}
+
+TGrepToken TGrep::GetRegExpToken(int i) const {
+  if (tokens_.empty()) return {};
+  return tokens_[static_cast<std::size_t>(std::clamp(i, 1, NumRegExpTokens()) - 1)];
+}
+
+int TGrep::ItemLength(const TGrepToken& t, int p) const {
+  const int len = static_cast<int>(subject_.size());
+  if (p < 1 || p > len) return 0;
+  if (IsAnyItem(t)) return static_cast<int>(CharLength(subject_, static_cast<std::size_t>(p - 1)));
+  if (IsSetItem(t)) return t.Data[static_cast<unsigned char>(subject_[p - 1])] == '*' ? 1 : 0;
+  if (t.Count <= 0 || p - 1 + t.Count > len) return 0;
+  return subject_.compare(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(t.Count), t.Data + 1,
+                          static_cast<std::size_t>(t.Count)) == 0
+             ? t.Count
+             : 0;
+}
+
+int TGrep::RunEnd(const TGrepToken& t, int p) const {
+  for (int length; (length = ItemLength(t, p)) > 0;) p += length;
+  return p - 1;
+}
+
+bool TGrep::TryToken(std::size_t k, int p) {
+  TGrepToken& t = tokens_[k];
+  const bool last = k + 1 == tokens_.size();
+  const int len = static_cast<int>(subject_.size());
+  switch (t.Action) {
+    case taNormal:
+    case taAnyByte:
+    case taSet: {
+      const int length = t.Action == taNormal ? t.Count : ItemLength(t, p);
+      if (t.Action == taNormal ? t.Count > 0 && ItemLength(t, p) == 0 : length == 0) return false;
+      t.MatchPos = p;
+      if (!last) return TryToken(k + 1, p + length);
+      matchEnd_ = p + length - 1;
+      return true;
+    }
+    case taEol:
+      if (p <= len || !last) return false;
+      t.MatchPos = p;
+      matchEnd_ = len;
+      return true;
+    case taBol:
+      if (p != 1) return false;
+      t.MatchPos = p;
+      if (!last) return TryToken(k + 1, 1);
+      matchEnd_ = 1;
+      return true;
+    case taMult0:
+    case taMult1: {
+      int q = p;
+      if (t.Action == taMult1) {
+        const int first = ItemLength(t, p);
+        if (first == 0) return false;
+        q += first;
+      }
+      t.MatchPos = p;
+      if (last) {
+        matchEnd_ = RunEnd(t, q);
+        return true;
+      }
+      // As few repetitions as let the rest match.
+      while (true) {
+        if (TryToken(k + 1, q)) return true;
+        const int length = ItemLength(t, q);
+        if (length == 0) return false;
+        q += length;
+      }
+    }
+    case taOpti: {
+      t.MatchPos = p;
+      const int length = ItemLength(t, p);
+      if (last) {
+        matchEnd_ = p + length - 1;
+        return true;
+      }
+      return TryToken(k + 1, p) || (length > 0 && TryToken(k + 1, p + length));
+    }
+  }
+  return false;
+}
+
+bool TGrep::MatchString(const std::string& s, int& matchPos) {
+  if (errorCode_ != 0 || tokens_.empty()) return false;
+  subject_ = ignoreCase_ ? LowerCase(s) : s;
+  const int len = static_cast<int>(subject_.size());
+  const int from = std::max(searchStartPos_, 1);
+  if (tokens_.size() == 1 && tokens_[0].Action == taMult0) {
+    if (len > 0 && len < searchStartPos_) return false;
+    // Matched where the search starts, never before it.
+    matchStart_ = len == 0 ? 1 : from;
+    tokens_[0].MatchPos = matchStart_;
+    matchEnd_ = RunEnd(tokens_[0], matchStart_);
+    matchPos = matchStart_;
+    return true;
+  }
+  const int to = tokens_[0].Action == taBol ? from : len + 1;
+  for (int p = from; p <= to; ++p) {
+    if (!TryToken(0, p)) continue;
+    matchStart_ = tokens_[0].MatchPos;
+    matchPos = matchStart_;
+    return true;
+  }
+  return false;
+}
+
+void TGrep::PrintRegExp(const std::string& fileName) const {
+  TextFile f(fileName);
+  f.Rewrite();
+  for (const TGrepToken& t : tokens_) {
+    std::string item;
+    if (IsSetItem(t))
+      item = "(set) " + SetMembers(t);
+    else if (IsAnyItem(t))
+      item = "(anychar) ";
+    else
+      item = "(string) " + std::string(t.Data + 1, static_cast<std::size_t>(std::max(t.Count, 0)));
+    switch (t.Action) {
+      case taNormal: f.WriteLn(" taNormal: " + std::string(t.Data + 1, static_cast<std::size_t>(t.Count))); break;
+      case taAnyByte: f.WriteLn("taAnyByte: "); break;
+      case taEol: f.WriteLn("    taEol: "); break;
+      case taBol: f.WriteLn("    taBol: "); break;
+      case taSet: f.WriteLn("    taSet: " + SetMembers(t)); break;
+      case taMult0: f.WriteLn("  taMult0: " + item); break;
+      case taMult1: f.WriteLn("  taMult1: " + item); break;
+      case taOpti: f.WriteLn("   taOpti: " + item); break;
+    }
+  }
+  f.WriteLn(ErrorText(errorCode_));
+  f.Close();
+}
+
+}  // namespace vrk

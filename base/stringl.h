@@ -157,6 +157,73 @@ void InitScramble(int seed);
 std::string Scramble(std::string_view s);
 std::string DeScramble(std::string_view s);
 
+// ---- Regular-expression matcher --------------------------------------------------------------
+// A small language: literals, "." (any character), sets "[a-z]" and "[^...]",
+// the anchors "^" and "$", literal groups "(...)", and the repeaters "*",
+// "+" and "?" after a character, set, "." or group. "\" quotes the next
+// character and "\#hh" gives a character by its hexadecimal code. Sets hold
+// single bytes; positions are 1-based byte positions.
+enum TGrepTokenAct : std::uint8_t { taNormal, taAnyByte, taEol, taBol, taSet, taMult0, taMult1, taOpti };
+
+struct TGrepToken {
+  TGrepTokenAct Action = taNormal;
+  // taNormal: the number of characters; repeaters: -1 for a set, 0 for any
+  // character, n > 0 for a text of n bytes.
+  std::int32_t Count = 0;
+  // Texts at 1..Count; for sets '*' marks a member, ' ' a non-member, by code.
+  char Data[256] = {};
+  int MatchPos = 0;  // where the token matched in the last match
+};
+
+class TGrep : public TComponent {
+public:
+  static constexpr int kMaxTokens = 64;
+
+  explicit TGrep(TComponent* owner);
+  std::string ClassName() const override { return "TGrep"; }
+
+  const std::string& RegExp() const { return regExp_; }
+  // Compiles s; raises EVRKStringlError on an error when StopOnError is set.
+  void SetRegExp(const std::string& s);
+  bool IgnoreCase() const { return ignoreCase_; }
+  void SetIgnoreCase(bool b);  // compiles again, never raises
+  int SearchStartPos() const { return searchStartPos_; }
+  void SetSearchStartPos(int pos) { searchStartPos_ = pos; }
+  bool StopOnError() const { return stopOnError_; }
+  void SetStopOnError(bool b) { stopOnError_ = b; }
+
+  // Builds the token list; 0 or the error code (its text by ErrorText).
+  int CompileRegExp(const std::string& s);
+  int ErrorCode() const { return errorCode_; }
+  static std::string ErrorText(int code);
+  int NumRegExpTokens() const { return static_cast<int>(tokens_.size()); }
+  // Token i, clamped into 1..NumRegExpTokens.
+  TGrepToken GetRegExpToken(int i) const;
+
+  // The leftmost match from SearchStartPos on; false also when the last
+  // compilation failed or the expression is empty.
+  bool MatchString(const std::string& s, int& matchPos);
+  int MatchStart() const { return matchStart_; }
+  int MatchEnd() const { return matchEnd_; }  // the last byte of the match
+
+  void PrintRegExp(const std::string& fileName) const;
+
+private:
+  bool TryToken(std::size_t k, int p);
+  int ItemLength(const TGrepToken& t, int p) const;
+  int RunEnd(const TGrepToken& t, int p) const;
+
+  std::string regExp_;
+  bool ignoreCase_ = false;
+  int searchStartPos_ = 1;
+  bool stopOnError_ = true;
+  std::vector<TGrepToken> tokens_;
+  int errorCode_ = 0;
+  int matchStart_ = 0;
+  int matchEnd_ = 0;
+  std::string subject_;  // the string being matched
+};
+
 namespace detail {
 // The pieces of the tag readers, shared by their string, stream and text-file
 // forms. next() returns the next byte, or -1 at the end of the input.
