@@ -91,18 +91,6 @@ constexpr NamedColor kColorNames[] = {
     {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
 };
 
-bool EqualsNoCase(const std::string& a, const char* b)
-{
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n)
-    return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TColor ColorToRGB(TColor color)
@@ -122,15 +110,6 @@ std::string ColorToString(TColor color)
       return nc.name;
   }
   return "$" + IntToHex(static_cast<std::uint32_t>(color), 8);
-}
-
-TColor StringToColor(const std::string& text)
-{
-  for (const NamedColor& nc : kColorNames) {
-    if (EqualsNoCase(text, nc.name))
-      return nc.color;
-  }
-  return static_cast<TColor>(StrToInt64(text));
 }
 
 QRgb ToQRgb(TColor color)
@@ -179,20 +158,6 @@ bool IntersectRect(TRect& dest, const TRect& a, const TRect& b)
     r = TRect{};
   dest = r;
   return !IsRectEmpty(r);
-}
-
-bool UnionRect(TRect& dest, const TRect& a, const TRect& b)
-{
-  if (IsRectEmpty(a)) {
-    dest = b;
-  } else if (IsRectEmpty(b)) {
-    dest = a;
-  } else {
-    dest = TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-  }
-  if (IsRectEmpty(dest))
-    dest = TRect{};
-  return !IsRectEmpty(dest);
 }
 
 int MulDiv(int a, int b, int c)

@@ -90,8 +90,6 @@ TColor ColorToRGB(TColor color);
 
 // "clRed" for a named colour (system colours included), "$00123456" otherwise.
 std::string ColorToString(TColor color);
-// The inverse; also reads "$..." and decimal text. Raises EConvertError.
-TColor StringToColor(const std::string& text);
 
 // ---- Geometry ------------------------------------------------------------------
 struct TPoint {
@@ -128,7 +126,6 @@ void InflateRect(TRect& rect, int dx, int dy);
 void OffsetRect(TRect& rect, int dx, int dy);
 // dest becomes the common part (all zero when there is none); true when it is not empty.
 bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
-bool UnionRect(TRect& dest, const TRect& a, const TRect& b);
 
 // a * b / c rounded to the nearest (halves away from zero); -1 when c is 0.
 int MulDiv(int a, int b, int c);
