@@ -21,6 +21,7 @@
 
 #include "base/streams.h"
 #include "base/stringl.h"
+#include "platform/dialogs.h"
 #include "platform/fileutils.h"
 #include "platform/sysutils.h"
 
@@ -420,17 +421,6 @@ std::uint8_t ReadHeader(const TNextByte& next, std::string& comment, int& nrOfCo
   varTypes = flags.rfind("TRUE", 0) == 0;
   return 0;
 }
-
-// ---- Save dialog stand-in ----------------------------------------------------------
-
-bool CancelledSaveDialog(const std::string&, const std::string&, const std::string&, std::string&,
-                         int& errorCode)
-{
-  errorCode = 0;
-  return false;
-}
-
-TStandardSaveDialog g_saveDialog = CancelledSaveDialog;
 
 }  // namespace
 
@@ -956,11 +946,6 @@ std::uint8_t ReadHeaderOfASC(TStream& stream, std::string& comment, int& nrOfCol
 
 // ---- Universal save dialog ---------------------------------------------------------------
 
-void SetStandardSaveDialog(TStandardSaveDialog dialog)
-{
-  g_saveDialog = dialog ? std::move(dialog) : TStandardSaveDialog(CancelledSaveDialog);
-}
-
 TUnivSaveDialog::TUnivSaveDialog(TComponent* owner) : TComponent(owner) {}
 
 void TUnivSaveDialog::Fail(const std::string& text) const
@@ -1002,13 +987,15 @@ TModalResult TUnivSaveDialog::AskForFileName()
     OnFileSelect(this, parameters_, action, fileName_);
     return action;
   }
-  std::string chosen = fileName_;
-  int errorCode = 0;
-  const bool accepted = g_saveDialog(ExtractParamAsString("filter"), ExtractParamAsString("caption"),
-                                     ExtractParamAsString("initialdir"), chosen, errorCode);
-  if (!accepted && errorCode != 0)
-    Fail("Error in standard dialog (errnum = $" + IntToHex(errorCode, 4) + ").");
-  fileName_ = chosen;
+  // The platform's dialog reports no failure codes of its own: a dialog that
+  // cannot be shown counts as cancelled.
+  TSaveDialog dialog(nullptr);
+  dialog.SetFilter(ExtractParamAsString("filter"));
+  dialog.SetTitle(ExtractParamAsString("caption"));
+  dialog.SetInitialDir(ExtractParamAsString("initialdir"));
+  dialog.SetFileName(fileName_);
+  const bool accepted = dialog.Execute();
+  fileName_ = dialog.FileName();
   const std::string ext = ExtractParamAsString("ext");
   if (!ext.empty())
     fileName_ = StripExtension(fileName_) + "." + ext;

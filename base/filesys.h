@@ -147,15 +147,10 @@ using TOnFileCheckEvent =
 using TOnOverwriteEvent = std::function<void(TObject* sender, const std::string& fileName,
                                              TModalResult& overwriteReply)>;
 
-// The standard save dialog used while UseStandardDialog is on: true when the
-// user accepted; fileName is the proposal on entry and the choice on return;
-// errorCode, when not 0, is a dialog failure. Until the platform offers a save
-// dialog, the default answers "cancelled"; tests and programs may replace it.
-using TStandardSaveDialog =
-    std::function<bool(const std::string& filter, const std::string& title,
-                       const std::string& initialDir, std::string& fileName, int& errorCode)>;
-void SetStandardSaveDialog(TStandardSaveDialog dialog);  // an empty one restores the default
-
+// Runs the platform's save dialog (filter, title and initial folder from the
+// parameters "filter", "caption" and "initialdir") or, without
+// UseStandardDialog, hands the choice to OnFileSelect; an existing file is
+// overwritten only when OnOverwrite answers mrYes.
 class TUnivSaveDialog : public TComponent {
 public:
   explicit TUnivSaveDialog(TComponent* owner);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/fileutils.h"
 #include "platform/sysutils.h"
 
@@ -605,12 +606,7 @@ TEST(FileSysText, PasswordsAlternateConsonantsAndVowels)
 
 // ---- Universal save dialog ------------------------------------------------------------
 
-class SaveDialogTest : public ::testing::Test {
-protected:
-  void TearDown() override { SetStandardSaveDialog(nullptr); }
-};
-
-TEST_F(SaveDialogTest, OverwriteRepliesDecide)
+TEST(UnivSaveDialog, OverwriteRepliesDecide)
 {
   struct Case {
     std::vector<TModalResult> replies;
@@ -648,7 +644,7 @@ TEST_F(SaveDialogTest, OverwriteRepliesDecide)
   }
 }
 
-TEST_F(SaveDialogTest, Errors)
+TEST(UnivSaveDialog, Errors)
 {
   TUnivSaveDialog dialog(nullptr);
   dialog.SetName("Saver");
@@ -670,38 +666,32 @@ TEST_F(SaveDialogTest, Errors)
   EXPECT_EQ(message(), "Component \"Saver\": Overwrite dialog is not assigned");
   dialog.OnOverwrite = [](TObject*, const std::string&, TModalResult& r) { r = mrAbort; };
   EXPECT_EQ(message(), "Component \"Saver\": Invalid reply argument from overwrite dialog");
-
-  dialog.SetUseStandardDialog(true);
-  SetStandardSaveDialog([](const std::string&, const std::string&, const std::string&,
-                           std::string&, int& error) {
-    error = 0xFFF;
-    return false;
-  });
-  EXPECT_EQ(message(), "Component \"Saver\": Error in standard dialog (errnum = $0FFF).");
 }
 
-TEST_F(SaveDialogTest, StandardDialogTakesParametersAndExtension)
+TEST(UnivSaveDialog, StandardDialogTakesParametersAndExtension)
 {
   TempDir dir;
   WriteFile(dir / "exists.csv", "x");
   TUnivSaveDialog dialog(nullptr);
   EXPECT_TRUE(dialog.UseStandardDialog());
-  EXPECT_FALSE(dialog.Execute()) << "the stand-in dialog is cancelled";
+  EXPECT_FALSE(dialog.Execute()) << "a dialog nobody answers is cancelled";
 
   dialog.SetParameters("filter=\"CSV|*.csv\" caption=Export initialdir=\"" + dir.Path() +
                        "\" ext=csv");
   dialog.SetFileName("proposal");
   std::vector<std::string> answers = {dir / "exists.txt", dir / "new.txt"};
   int shown = 0;
-  SetStandardSaveDialog([&](const std::string& filter, const std::string& title,
-                            const std::string& initialDir, std::string& name, int&) {
-    EXPECT_EQ(filter, "CSV|*.csv");
-    EXPECT_EQ(title, "Export");
-    EXPECT_EQ(initialDir, dir.Path());
+  TDialogHookScope hook([&](TCommonDialog& common) {
+    auto* save = dynamic_cast<TSaveDialog*>(&common);
+    if (!save)
+      return false;
+    EXPECT_EQ(save->Filter(), "CSV|*.csv");
+    EXPECT_EQ(save->Title(), "Export");
+    EXPECT_EQ(save->InitialDir(), dir.Path());
     if (shown == 0) {
-      EXPECT_EQ(name, "proposal");
+      EXPECT_EQ(save->FileName(), "proposal");
     }
-    name = answers[static_cast<std::size_t>(shown++)];
+    save->SetFileName(answers[static_cast<std::size_t>(shown++)]);
     return true;
   });
   int overwrites = 0;
@@ -714,7 +704,7 @@ TEST_F(SaveDialogTest, StandardDialogTakesParametersAndExtension)
   EXPECT_EQ(dialog.FileName(), dir / "new.csv");
 }
 
-TEST_F(SaveDialogTest, Parameters)
+TEST(UnivSaveDialog, Parameters)
 {
   TUnivSaveDialog dialog(nullptr);
   dialog.SetName("Saver");
