@@ -1,0 +1,466 @@
+#include "numerics/kohonen.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "base/streams.h"
+#include "numerics/matrix.h"
+#include "numerics/vector.h"
+#include "platform/sysutils.h"
+#include "platform/textfile.h"
+
+namespace vrk {
+
+namespace {
+
+// Where every winner search starts; a neuron must be strictly nearer.
+constexpr double kFarAway = 1.7e308;
+
+constexpr std::string_view kTags[] = {"sizex",   "sizey",       "comment", "nrinsens",
+                                      "maxneighb", "maxsteps",  "maxalpha", "currentstep",
+                                      "cyclic",  "cell",        "meanstddev", "/kohonen",
+                                      "invalidtag"};
+enum Tag {
+  tgSizeX, tgSizeY, tgComment, tgNrInSens, tgMaxNeighb, tgMaxSteps, tgMaxAlpha, tgCurrentStep,
+  tgCyclic, tgCell, tgMeanStdDev, tgEnd, tgInvalid
+};
+
+constexpr int kPointOrComma = 3;
+
+// Seventeen significant digits bring every weight back unchanged; the
+// exponent form keeps the four-digit exponent of the file layout.
+std::string RealText(double x) { return StrReal(x, 25, -1); }
+
+int IntegerOf(std::string_view text) {
+  int pos = 1;
+  return ScanDecimal(text, pos);
+}
+
+double RealOf(std::string_view text) {
+  int pos = 1;
+  return ScanFPNum(text, true, kPointOrComma, pos);
+}
+
+int IndexAttribute(std::string_view attributes, std::string_view name) {
+  return IntegerOf(ScanForXMLAttrib(attributes, name));
+}
+
+// Sizes a map can have: every weight must be countable by an int, which
+// also keeps the element count of the storage from overflowing.
+bool SizesFit(int sizeX, int sizeY, int inputs) {
+  if (sizeX < 1 || sizeY < 1 || inputs < 1) return false;
+  const std::int64_t neurons = std::int64_t{sizeX} * sizeY;
+  return neurons <= INT_MAX && neurons * inputs <= INT_MAX;
+}
+
+[[noreturn]] void RaiseNoMemory(const TComponent& owner) {
+  throw EVRKMatrixError("Component \"" + owner.Name() + "\": not enough memory on heap");
+}
+
+std::unique_ptr<TMat3D> ZeroWeights(const TComponent& owner, int sizeX, int sizeY, int inputs) {
+  if (!SizesFit(sizeX, sizeY, inputs)) RaiseNoMemory(owner);
+  auto weights = std::make_unique<TMat3D>(nullptr);
+  weights->Resize(sizeX, sizeY, inputs);
+  return weights;
+}
+
+std::unique_ptr<TVector> ZeroVector(int count) {
+  auto vector = std::make_unique<TVector>(nullptr);
+  vector->Resize(count);
+  return vector;
+}
+
+std::unique_ptr<TMat3D> CopyOf(const TMat3D& source) {
+  auto copy = std::make_unique<TMat3D>(nullptr);
+  copy->Resize(source.NrOfColumns(), source.NrOfRows(), source.NrOfLayers());
+  for (int x = 1; x <= source.NrOfColumns(); ++x)
+    for (int y = 1; y <= source.NrOfRows(); ++y)
+      for (int s = 1; s <= source.NrOfLayers(); ++s) copy->SetVal(x, y, s, source.GetVal(x, y, s));
+  return copy;
+}
+
+std::unique_ptr<TVector> CopyOf(const TVector& source) {
+  auto copy = ZeroVector(source.NrOfElem());
+  for (int i = 1; i <= source.NrOfElem(); ++i) copy->SetVal(i, source.GetVal(i));
+  return copy;
+}
+
+// The weights as one plain array for the hot loops: the inputs of a neuron
+// side by side, neurons in y order within x.
+struct Grid {
+  int sizeX = 0;
+  int sizeY = 0;
+  int inputs = 0;
+  std::vector<double> w;
+
+  explicit Grid(const TMat3D& m)
+      : sizeX(m.NrOfColumns()), sizeY(m.NrOfRows()), inputs(m.NrOfLayers()),
+        w(static_cast<std::size_t>(sizeX) * sizeY * inputs) {
+    double* to = w.data();
+    for (int x = 1; x <= sizeX; ++x)
+      for (int y = 1; y <= sizeY; ++y)
+        for (int s = 1; s <= inputs; ++s) *to++ = m.GetVal(x, y, s);
+  }
+
+  void StoreIn(TMat3D& m) const {
+    const double* from = w.data();
+    for (int x = 1; x <= sizeX; ++x)
+      for (int y = 1; y <= sizeY; ++y)
+        for (int s = 1; s <= inputs; ++s) m.SetVal(x, y, s, *from++);
+  }
+
+  double* Neuron(int x, int y) {
+    return w.data() + (static_cast<std::size_t>(x - 1) * sizeY + (y - 1)) * inputs;
+  }
+  const double* Neuron(int x, int y) const { return const_cast<Grid*>(this)->Neuron(x, y); }
+};
+
+double SquaredDistance(const double* w, const double* v, int inputs) {
+  double sum = 0;
+  for (int s = 0; s < inputs; ++s) {
+    const double d = w[s] - v[s];
+    sum += d * d;
+  }
+  return sum;
+}
+
+// x = 0 when no neuron is nearer than kFarAway (NaN or overflowing values).
+struct Winner {
+  int x = 0;
+  int y = 0;
+  double distance = kFarAway;
+};
+
+Winner NearestNeuron(const Grid& grid, const double* v) {
+  Winner win;
+  for (int x = 1; x <= grid.sizeX; ++x)
+    for (int y = 1; y <= grid.sizeY; ++y) {
+      const double d = SquaredDistance(grid.Neuron(x, y), v, grid.inputs);
+      if (d < win.distance) win = {x, y, d};
+    }
+  return win;
+}
+
+// How far the neighbourhood reaches along an axis of the given size. On a
+// torus it stays below half the size, so that no neuron is met twice; the
+// clamp keeps the index arithmetic from overflowing.
+int Reach(int radius, int size, bool cyclic) {
+  if (cyclic && radius >= size / 2) radius = std::max(size / 2 - 1, 0);
+  return std::clamp(radius, -1, size);
+}
+
+// The grid index of a neighbourhood position: wrapped once on a torus, 0
+// beyond the edge of a plain grid.
+int GridIndex(int i, int size, bool cyclic) {
+  if (cyclic) return i < 1 ? i + size : (i > size ? i - size : i);
+  return i < 1 || i > size ? 0 : i;
+}
+
+// One pass over the objects (rows of inputs values each). The update of a
+// neighbour shrinks with how much farther it is from the object than the
+// winner, not with its place on the grid.
+void TrainOnObjects(Grid& grid, const std::vector<double>& objects, double alpha, int radius,
+                    bool cyclic) {
+  const int n = grid.inputs;
+  const int rx = Reach(radius, grid.sizeX, cyclic);
+  const int ry = Reach(radius, grid.sizeY, cyclic);
+  for (std::size_t first = 0; first < objects.size(); first += static_cast<std::size_t>(n)) {
+    const double* v = objects.data() + first;
+    const Winner win = NearestNeuron(grid, v);
+    if (win.x == 0) continue;
+    for (int i = win.x - rx; i <= win.x + rx; ++i) {
+      const int x = GridIndex(i, grid.sizeX, cyclic);
+      if (x == 0) continue;
+      for (int j = win.y - ry; j <= win.y + ry; ++j) {
+        const int y = GridIndex(j, grid.sizeY, cyclic);
+        if (y == 0) continue;
+        double* w = grid.Neuron(x, y);
+        const double d = SquaredDistance(w, v, n);
+        const double r = alpha / (std::sqrt(std::max(d - win.distance, 0.0)) + 1);
+        for (int s = 0; s < n; ++s) w[s] += (v[s] - w[s]) * r;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---- Construction and sizes -------------------------------------------------------------
+
+TKohonen::TKohonen(TComponent* owner)
+    : TComponent(owner),
+      weights_(ZeroWeights(*this, 1, 1, 1)),
+      trainData_(std::make_unique<TMatrix>(nullptr)),
+      means_(ZeroVector(1)),
+      stdDevs_(ZeroVector(1)) {
+  RandomizeWeights();
+}
+
+TKohonen::~TKohonen() = default;
+
+void TKohonen::SetSizeX(int sizeX) {
+  if (sizeX >= 1 && sizeX != settings_.sizeX) Reshape(sizeX, settings_.sizeY, settings_.nrInSens);
+}
+
+void TKohonen::SetSizeY(int sizeY) {
+  if (sizeY >= 1 && sizeY != settings_.sizeY) Reshape(settings_.sizeX, sizeY, settings_.nrInSens);
+}
+
+void TKohonen::SetNrOfInSens(int nrInSens) {
+  if (nrInSens >= 1 && nrInSens != settings_.nrInSens)
+    Reshape(settings_.sizeX, settings_.sizeY, nrInSens);
+}
+
+// Everything is allocated before anything changes, so a failure leaves the map whole.
+void TKohonen::Reshape(int sizeX, int sizeY, int nrInSens) {
+  auto weights = ZeroWeights(*this, sizeX, sizeY, nrInSens);
+  if (nrInSens != settings_.nrInSens) {
+    auto data = std::make_unique<TMatrix>(nullptr);
+    data->Resize(nrInSens, std::max(nrOfObjects_, 1));
+    auto means = ZeroVector(nrInSens);
+    auto stdDevs = ZeroVector(nrInSens);
+    trainData_ = std::move(data);
+    means_ = std::move(means);
+    stdDevs_ = std::move(stdDevs);
+  }
+  weights_ = std::move(weights);
+  settings_.sizeX = sizeX;
+  settings_.sizeY = sizeY;
+  settings_.nrInSens = nrInSens;
+}
+
+// ---- Training -----------------------------------------------------------------------------
+
+void TKohonen::LoadTrainData(const TMatrix* data) {
+  if (!data) return;
+  const int inputs = data->NrOfColumns();
+  auto copy = std::make_unique<TMatrix>(nullptr);
+  copy->Clone(data);
+  auto means = ZeroVector(inputs);
+  auto stdDevs = ZeroVector(inputs);
+  // A reload of data of the same shape must not wipe a trained map that is
+  // about to continue training.
+  if (inputs != settings_.nrInSens)
+    weights_ = ZeroWeights(*this, settings_.sizeX, settings_.sizeY, inputs);
+  settings_.nrInSens = inputs;
+  trainData_ = std::move(copy);
+  nrOfObjects_ = data->NrOfRows();
+  means_ = std::move(means);
+  stdDevs_ = std::move(stdDevs);
+}
+
+void TKohonen::StandardizeData() { trainData_->StandardizeColumns(means_.get(), stdDevs_.get()); }
+
+void TKohonen::RandomizeWeights() {
+  for (int x = 1; x <= settings_.sizeX; ++x)
+    for (int y = 1; y <= settings_.sizeY; ++y)
+      for (int s = 1; s <= settings_.nrInSens; ++s)
+        weights_->SetVal(x, y, s, (Random() - 0.5) * 0.2);
+}
+
+void TKohonen::TrainNet() {
+  settings_.currentStep = 1;
+  RandomizeWeights();
+  ContinueTraining();
+}
+
+void TKohonen::Feedback(int percent) {
+  if (OnFeedback) OnFeedback(this, percent);
+}
+
+// Steps run while the step number is below NrOfTrnSteps, so a count of 0 or
+// a map trained to the end runs no step instead of dividing by zero or
+// running on for ever. Percent done ends at 100 even when the last step
+// rounds below it.
+void TKohonen::ContinueTraining() {
+  stop_ = false;
+  bool reportedAll = false;
+  while (!stop_ && settings_.currentStep < settings_.nrOfTrnSteps) {
+    const int t = settings_.currentStep;
+    const double steps = settings_.nrOfTrnSteps;
+    const double b = (steps - t) / steps;
+    const int radius = RoundInt(b * b * (settings_.initialNeighbors - 1.0) + 1);
+    const double alpha = b * b * settings_.initialAlpha;
+
+    // Read afresh each step: the feedback handler may have changed the map.
+    const int n = settings_.nrInSens;
+    std::vector<double> objects(static_cast<std::size_t>(nrOfObjects_) * n);
+    for (int i = 0; i < nrOfObjects_; ++i)
+      for (int s = 1; s <= n; ++s)
+        objects[static_cast<std::size_t>(i) * n + (s - 1)] = trainData_->GetVal(s, i + 1);
+    Grid grid(*weights_);
+    TrainOnObjects(grid, objects, alpha, radius, settings_.cyclic);
+    grid.StoreIn(*weights_);
+
+    settings_.currentStep = t + 1;
+    const int percent = RoundInt(t * 100.0 / steps);
+    reportedAll = percent >= 100;
+    Feedback(percent);
+  }
+  if (!stop_ && !reportedAll) Feedback(100);
+  stop_ = false;
+}
+
+void TKohonen::FindWinner(const TVector* input, int& x, int& y, double& distance) const {
+  distance = kFarAway;
+  if (!input) return;
+  const int n = settings_.nrInSens;
+  std::vector<double> z(static_cast<std::size_t>(n));
+  for (int j = 1; j <= n; ++j) {
+    const double centred = input->GetVal(j) - means_->GetVal(j);
+    const double sd = stdDevs_->GetVal(j);
+    z[j - 1] = sd != 0 ? centred / sd : centred;
+  }
+  const Winner win = NearestNeuron(Grid(*weights_), z.data());
+  distance = win.distance;
+  if (win.x == 0) return;
+  x = win.x;
+  y = win.y;
+}
+
+// ---- XML state ------------------------------------------------------------------------------
+
+void TKohonen::WriteToXMLText(TextFile& f, bool withHeader, std::string_view dataID) const {
+  WriteXMLStateHeader(f, withHeader, "", "TKohonen", "kohonen", "6.0", dataID);
+  auto element = [&f](std::string_view name, const std::string& value) {
+    f.WriteLn("<" + std::string(name) + ">" + value + "</" + std::string(name) + ">");
+  };
+  // Escaped so that a comment holding markup or line ends reads back as written.
+  element("comment", EscapeXMLText(settings_.comment));
+  element("sizex", IntToStr(settings_.sizeX));
+  element("sizey", IntToStr(settings_.sizeY));
+  element("nrinsens", IntToStr(settings_.nrInSens));
+  element("maxneighb", IntToStr(settings_.initialNeighbors));
+  element("maxsteps", IntToStr(settings_.nrOfTrnSteps));
+  element("maxalpha", RealText(settings_.initialAlpha));
+  element("currentstep", IntToStr(settings_.currentStep));
+  element("cyclic", settings_.cyclic ? "TRUE" : "FALSE");
+  for (int j = 1; j <= settings_.nrInSens; ++j)
+    f.WriteLn("<meanstddev ix=\"" + IntToStr(j) + "\">" + RealText(means_->GetVal(j)) + " " +
+              RealText(stdDevs_->GetVal(j)) + "</meanstddev>");
+  for (int x = 1; x <= settings_.sizeX; ++x)
+    for (int y = 1; y <= settings_.sizeY; ++y)
+      for (int s = 1; s <= settings_.nrInSens; ++s)
+        f.WriteLn("<cell ix=\"" + IntToStr(x) + "\" iy=\"" + IntToStr(y) + "\" is=\"" +
+                  IntToStr(s) + "\">" + RealText(weights_->GetVal(x, y, s)) + "</cell>");
+  f.WriteLn("</kohonen>");
+}
+
+void TKohonen::SaveAsXMLFile(const std::string& fileName, std::string_view dataID) const {
+  TextFile f(fileName);
+  f.Rewrite();
+  WriteToXMLText(f, true, dataID);
+  f.Close();
+}
+
+// The elements of one root, applied to a copy of the map that replaces it
+// only when the root ends well; a file cut short, an unknown element or sizes
+// no map can have leave the map as it was.
+class TKohonen::XMLLoad {
+public:
+  explicit XMLLoad(const TKohonen& map) : map_(map), settings_(map.settings_) {}
+
+  bool Apply(int tag, const std::string& attributes, const std::string& contents) {
+    switch (tag) {
+      case tgSizeX: settings_.sizeX = IntegerOf(contents); return true;
+      case tgSizeY: settings_.sizeY = IntegerOf(contents); return true;
+      case tgNrInSens: settings_.nrInSens = IntegerOf(contents); return true;
+      case tgMaxNeighb: settings_.initialNeighbors = IntegerOf(contents); return true;
+      case tgMaxSteps: settings_.nrOfTrnSteps = IntegerOf(contents); return true;
+      case tgCurrentStep: settings_.currentStep = IntegerOf(contents); return true;
+      case tgMaxAlpha: settings_.initialAlpha = RealOf(contents); return true;
+      case tgComment: settings_.comment = ResolveXMLEntities(contents); return true;
+      case tgCyclic: settings_.cyclic = LowerCase(Trim(contents)) == "true"; return true;
+      case tgMeanStdDev: return ApplyMeanStdDev(attributes, contents);
+      case tgCell: return ApplyCell(attributes, contents);
+      default: return false;
+    }
+  }
+
+  bool Commit(TKohonen& map) {
+    // A negative step would train for ever with a growing learning rate.
+    if (settings_.currentStep < 0 || !StageArrays()) return false;
+    map.settings_ = std::move(settings_);
+    map.weights_ = std::move(weights_);
+    map.means_ = std::move(means_);
+    map.stdDevs_ = std::move(stdDevs_);
+    return true;
+  }
+
+private:
+  bool ApplyMeanStdDev(const std::string& attributes, const std::string& contents) {
+    if (!weights_ && !StageArrays()) return false;
+    const int ix = IndexAttribute(attributes, "ix");
+    int pos = 1;
+    const double mean = ScanFPNum(contents, true, kPointOrComma, pos);
+    const double stdDev = ScanFPNum(contents, true, kPointOrComma, pos);
+    means_->SetVal(ix, mean);
+    stdDevs_->SetVal(ix, stdDev);
+    return true;
+  }
+
+  bool ApplyCell(const std::string& attributes, const std::string& contents) {
+    if (!weights_ && !StageArrays()) return false;
+    weights_->SetVal(IndexAttribute(attributes, "ix"), IndexAttribute(attributes, "iy"),
+                     IndexAttribute(attributes, "is"), RealOf(contents));
+    return true;
+  }
+
+  // Copies of the map's weights and statistics, resized to the sizes read so
+  // far with the overlapping values kept. Done before the first cell and
+  // again at the end, so the sizes and the weights always agree.
+  bool StageArrays() {
+    if (!SizesFit(settings_.sizeX, settings_.sizeY, settings_.nrInSens)) return false;
+    try {
+      if (!weights_) {
+        weights_ = CopyOf(*map_.weights_);
+        means_ = CopyOf(*map_.means_);
+        stdDevs_ = CopyOf(*map_.stdDevs_);
+      }
+      weights_->Resize(settings_.sizeX, settings_.sizeY, settings_.nrInSens);
+      means_->Resize(settings_.nrInSens);
+      stdDevs_->Resize(settings_.nrInSens);
+    } catch (const EVRKError&) {
+      return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  const TKohonen& map_;
+  Settings settings_;
+  std::unique_ptr<TMat3D> weights_;
+  std::unique_ptr<TVector> means_;
+  std::unique_ptr<TVector> stdDevs_;
+};
+
+bool TKohonen::ReadFromXMLText(TextFile& f, std::string_view dataID) {
+  if (!FindXMLStateRoot(f, "kohonen", dataID)) return false;
+  XMLLoad load(*this);
+  std::string attributes;
+  std::string contents;
+  while (true) {
+    const int tag = ReadNextTagInTextFile(f, kTags, attributes, contents);
+    if (tag == tgEnd) return load.Commit(*this);
+    if (tag == tgInvalid || !load.Apply(tag, attributes, contents)) return false;
+  }
+}
+
+bool TKohonen::LoadFromXMLFile(const std::string& fileName, std::string_view dataID) {
+  try {
+    TextFile f(fileName);
+    f.Reset();
+    const bool ok = ReadFromXMLText(f, dataID);
+    f.Close();
+    return ok;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace vrk
