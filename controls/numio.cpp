@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "base/streams.h"
+#include "base/stringl.h"
+#include "base/univconst.h"
+#include "platform/forms.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -121,6 +124,14 @@ double ScanUnsigned(std::string_view t, int base, int& pos, bool& overflow)
   const CheckedScan r = ScanInteger(t, base, kUnsigned32, pos);
   overflow = r.overflow;
   return As32BitPattern(r.magnitude);
+}
+
+// The integer formats show 32-bit patterns; values beyond them are held at
+// the nearest end rather than wrapped into another number.
+std::int64_t Pattern32(double x)
+{
+  return std::clamp<std::int64_t>(Round(x), std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::uint32_t>::max());
 }
 
 }  // namespace
@@ -277,6 +288,212 @@ bool ConvertNumString(std::string_view text, TInFormat format, TDecPSep decPSep,
     return false;
   value = v;
   return true;
+}
+
+// ---- TNumIO ------------------------------------------------------------------------
+
+TNumIO::TNumIO(TComponent* owner) : TCustomEdit(owner)
+{
+  if (IsDesigning() || (owner && owner->IsDesigning())) {
+    rangeLow_ = -static_cast<double>(uc_MaxDouble);
+    rangeHigh_ = static_cast<double>(uc_MaxDouble);
+  }
+  SetEditText(std::string());
+}
+
+void TNumIO::Assign(const TPersistent* source)
+{
+  const auto* src = dynamic_cast<const TNumIO*>(source);
+  if (!src) {
+    TCustomEdit::Assign(source);
+    return;
+  }
+  inputFormat_ = src->inputFormat_;
+  beep_ = src->beep_;
+  rangeLow_ = src->rangeLow_;
+  rangeHigh_ = src->rangeHigh_;
+  decPSep_ = src->decPSep_;
+  Revalidate();
+}
+
+void TNumIO::AssignTo(TPersistent* dest) const
+{
+  if (auto* target = dynamic_cast<TNumIO*>(dest)) {
+    target->Assign(this);
+    return;
+  }
+  TCustomEdit::AssignTo(dest);
+}
+
+void TNumIO::SetInputFormat(TInFormat value)
+{
+  if (value == inputFormat_)
+    return;
+  inputFormat_ = value;
+  Revalidate();
+}
+
+void TNumIO::SetFixPDecPl(int value) { fixPointDecPlaces_ = std::clamp(value, 1, 8); }
+
+void TNumIO::SetRangeLow(double value)
+{
+  if (value >= rangeHigh_) {
+    rangeLow_ = rangeHigh_;
+    rangeHigh_ = value;
+  } else {
+    rangeLow_ = value;
+  }
+  Revalidate();
+}
+
+void TNumIO::SetRangeHigh(double value)
+{
+  if (value > rangeLow_) {
+    rangeHigh_ = value;
+  } else {
+    rangeHigh_ = rangeLow_;
+    rangeLow_ = value;
+  }
+  Revalidate();
+}
+
+void TNumIO::SetDecPSep(TDecPSep value)
+{
+  if (value == decPSep_)
+    return;
+  decPSep_ = value;
+  Revalidate();
+}
+
+// A text the new settings refuse gives way to the empty text.
+void TNumIO::Revalidate()
+{
+  lastAccepted_.clear();
+  Change();
+}
+
+void TNumIO::SetEditText(const std::string& text)
+{
+  // The edit reports no change for an unchanged text, so the flag must not
+  // outlive this call and swallow the user's next change.
+  internalChange_ = true;
+  SetText(text);
+  internalChange_ = false;
+}
+
+std::string TNumIO::WithAcceptedSeparator(std::string text) const
+{
+  if (AcceptedSeparators(decPSep_) == 2)
+    std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+void TNumIO::SetLabValue(double x)
+{
+  std::string text;
+  switch (inputFormat_) {
+    case itExp:
+    case itDynamic:
+      text = strff(x, 12, -2);
+      if (text.find('*') != std::string::npos)  // the exponent needs more than two digits
+        text = strff(x, 12, -1);
+      break;
+    case itFloat: text = strff(x, 1, 8); break;
+    case itFixPoint: text = strff(x, 1, fixPointDecPlaces_); break;
+    case itInt: text = IntToStr(RoundInt(x)); break;
+    case itHex: text = Hex(static_cast<int>(static_cast<std::uint32_t>(Pattern32(x))), 8); break;
+    case itOct: text = OctStr(Pattern32(x), 11); break;
+    case itBin: text = BinStr(Pattern32(x), 32); break;
+  }
+  text = WithAcceptedSeparator(std::move(text));
+  lastAccepted_ = text;
+  SetEditText(text);
+}
+
+double TNumIO::GetLabValue() const
+{
+  std::string text = Text();
+  const std::size_t comma = text.find(',');
+  if (comma != std::string::npos)
+    text[comma] = '.';
+  if (!text.empty() && text.back() == '.')
+    text += '0';
+  double value = 0;
+  return vrk::ConvertNumString(text, inputFormat_, dsDot, value) ? value : 0;
+}
+
+bool TNumIO::ConvertNumString(const std::string& text, double& value) const
+{
+  return vrk::ConvertNumString(text, inputFormat_, decPSep_, value);
+}
+
+// The fixed-point text must keep exactly one separator and no more decimals
+// than allowed: a text without one, or with two, gives way to the last
+// accepted text; surplus decimals are cut off.
+void TNumIO::CutFixPoint(std::string& current, int& caret, std::string& replacement, bool& replace) const
+{
+  const std::string separators = AcceptedSeparators(decPSep_) == 1 ? "." : AcceptedSeparators(decPSep_) == 2 ? "," : ".,";
+  const std::size_t p = current.find_first_of(separators);
+  const std::size_t pLast = lastAccepted_.find_first_of(separators);
+  const int lastPos = pLast == std::string::npos ? 0 : static_cast<int>(pLast) + 1;
+  if (p == std::string::npos) {
+    replacement = lastAccepted_;
+    replace = true;
+    if (lastPos > 0)  // else the caret stays behind what was typed
+      caret = lastPos > 1 ? lastPos - 1 : lastPos;
+    return;
+  }
+  if (current.find_first_of(separators, p + 1) != std::string::npos) {
+    replacement = lastAccepted_;
+    replace = true;
+    caret = lastPos;
+    return;
+  }
+  if (current.size() - p - 1 > static_cast<std::size_t>(fixPointDecPlaces_)) {
+    current.resize(p + 1 + static_cast<std::size_t>(fixPointDecPlaces_));
+    replacement = current;
+    replace = true;
+  }
+}
+
+void TNumIO::Change()
+{
+  if (IsDesigning())
+    return;
+  if (internalChange_) {
+    internalChange_ = false;
+    return;
+  }
+  std::string current = Text();
+  int caret = SelStart();
+  std::string replacement;
+  bool replace = false;
+  if (inputFormat_ == itFixPoint)
+    CutFixPoint(current, caret, replacement, replace);
+
+  double value = 0;
+  const bool valid = ConvertNumString(current, value);
+  if (valid && inputFormat_ == itFixPoint) {
+    replacement = WithAcceptedSeparator(strff(value, 1, fixPointDecPlaces_));
+    replace = true;
+  }
+  const bool accepted = valid && ((rangeLow_ <= value && value <= rangeHigh_) || value == 0);
+  if (accepted) {
+    lastAccepted_ = current;
+  } else {
+    replacement = lastAccepted_;
+    replace = true;
+    caret = std::max(caret - 1, 0);
+    if (beep_ && replacement != Text())  // a writer's check of an unchanged text is no refused edit
+      MessageBeep(0);
+  }
+  if (replace) {
+    SetEditText(replacement);
+    SetSelStart(caret);
+  }
+  // After the replacement, so that OnChange reads the text the edit shows.
+  if (accepted)
+    TCustomEdit::Change();
 }
 
 }  // namespace vrk

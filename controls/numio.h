@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/vrkbase.h"
+#include "platform/stdctrls.h"
 
 namespace vrk {
 
@@ -57,5 +58,64 @@ int AcceptedSeparators(TDecPSep decPSep);
 // other bases) fail; the unsigned bases give the 32-bit pattern as a signed
 // value, as the hexadecimal scanner does ("FFFFFFFF" is -1).
 bool ConvertNumString(std::string_view text, TInFormat format, TDecPSep decPSep, double& value);
+
+// ---- TNumIO ------------------------------------------------------------------------
+// A control created by code accepts only 0 until its range is set; at design
+// time the range starts at +-1.7e308. Zero always passes the range test.
+class TNumIO : public TCustomEdit {
+public:
+  explicit TNumIO(TComponent* owner);
+  std::string ClassName() const override { return "TNumIO"; }
+  // From another TNumIO: format, beep, range and separator (not the decimals
+  // or the text), and the text is checked again.
+  void Assign(const TPersistent* source) override;
+
+  TInFormat InputFormat() const { return inputFormat_; }
+  void SetInputFormat(TInFormat value);
+  // Decimals of itFixPoint, kept in 1..8.
+  int FixPointDecPlaces() const { return fixPointDecPlaces_; }
+  void SetFixPDecPl(int value);
+  // A refused edit sounds the message beep.
+  bool Beep() const { return beep_; }
+  void SetBeep(bool value) { beep_ = value; }
+  // Setting one end beyond the other swaps them.
+  double RangeLow() const { return rangeLow_; }
+  void SetRangeLow(double value);
+  double RangeHigh() const { return rangeHigh_; }
+  void SetRangeHigh(double value);
+  TDecPSep DecPlaceSep() const { return decPSep_; }
+  void SetDecPSep(TDecPSep value);
+
+  // Writes the text without checking it and without OnChange.
+  void SetEditText(const std::string& text);
+  // Shows x in the input format, with the separator the edit accepts, so
+  // that the user can edit it; the text becomes the one a refused edit restores.
+  void SetLabValue(double x);
+  // The text's value whatever the separator mode (a comma reads as a point);
+  // 0 for a text that is not a number.
+  double GetLabValue() const;
+  // The number grammar of the input format and separator.
+  bool ConvertNumString(const std::string& text, double& value) const;
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+  // Checks the new text: a number in range is accepted (OnChange fires),
+  // anything else gives way to the last accepted text.
+  void Change() override;
+
+private:
+  void Revalidate();
+  std::string WithAcceptedSeparator(std::string text) const;
+  void CutFixPoint(std::string& current, int& caret, std::string& replacement, bool& replace) const;
+
+  TInFormat inputFormat_ = itDynamic;
+  int fixPointDecPlaces_ = 2;
+  std::string lastAccepted_;
+  bool internalChange_ = false;
+  bool beep_ = false;
+  double rangeLow_ = 0;
+  double rangeHigh_ = 0;
+  TDecPSep decPSep_ = dsSystem;
+};
 
 }  // namespace vrk

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/clipbrd.h"
 #include "platform/sysutils.h"
 
 using namespace vrk;
@@ -282,6 +283,311 @@ TEST(NumberGrammar, EmptyTextFailsAndKeepsTheValue)
   EXPECT_EQ(v, 12.5);
   EXPECT_FALSE(ConvertNumString("x", itExp, dsDot, v));
   EXPECT_EQ(v, 0);
+}
+
+// ---- TNumIO ------------------------------------------------------------------------------
+
+// An edit with a wide range that counts its OnChange calls.
+struct Edit {
+  TNumIO io{nullptr};
+  int changes = 0;
+  explicit Edit(TInFormat format = itDynamic, double low = -1e9, double high = 1e9)
+  {
+    io.SetInputFormat(format);
+    io.SetDecPSep(dsDot);
+    io.SetRangeHigh(high);
+    io.SetRangeLow(low);
+    io.OnChange = [this](TObject*) { ++changes; };
+  }
+  void Type(const std::string& keys)
+  {
+    for (char c : keys) {
+      char32_t key = static_cast<unsigned char>(c);
+      io.HandleKeyPress(key);
+    }
+  }
+};
+
+TEST(NumIO, StartsEmptyWithItsDefaults)
+{
+  TNumIO io(nullptr);
+  EXPECT_EQ(io.Text(), "");
+  EXPECT_EQ(io.InputFormat(), itDynamic);
+  EXPECT_EQ(io.FixPointDecPlaces(), 2);
+  EXPECT_FALSE(io.Beep());
+  EXPECT_EQ(io.DecPlaceSep(), dsSystem);
+  EXPECT_EQ(io.RangeLow(), 0);
+  EXPECT_EQ(io.RangeHigh(), 0);
+
+  TComponent form(nullptr);
+  form.SetDesigning(true);
+  TNumIO* designed = new TNumIO(&form);
+  EXPECT_DOUBLE_EQ(designed->RangeLow(), -1.7e308);
+  EXPECT_DOUBLE_EQ(designed->RangeHigh(), 1.7e308);
+}
+
+TEST(NumIO, TypedKeysAreCheckedOneByOne)
+{
+  struct Case {
+    const char* name;
+    TInFormat format;
+    double low, high;
+    const char* keys;
+    const char* text;
+    int changes;
+  };
+  const Case cases[] = {
+      {"hexadecimal prefix", itDynamic, -1e9, 1e9, "$ff", "$ff", 3},
+      {"binary prefix", itDynamic, -1e9, 1e9, "%1012", "%101", 4},
+      {"exponent being typed", itExp, -1e9, 1e9, "1.5e-3", "1.5e-3", 6},
+      {"second exponent letter", itExp, -1e9, 1e9, "1e2e", "1e2", 3},
+      {"integer refuses the point", itInt, -1e9, 1e9, "-1.5", "-15", 3},
+      {"integer beyond 32 bits", itInt, -1e12, 1e12, "99999999999", "999999999", 9},
+      {"hexadecimal refuses g", itHex, -1e9, 1e9, "fg0", "f0", 2},
+      {"octal refuses 8", itOct, -1e9, 1e9, "781", "71", 2},
+      {"blank inside", itFloat, -1e9, 1e9, "1 2", "12", 2},
+      {"out of range", itInt, 1, 10, "11", "1", 1},
+      {"zero always passes", itInt, 1, 10, "0", "0", 1},
+      {"comma refused by the point", itFloat, -1e9, 1e9, "1,5", "15", 2},
+  };
+  for (const Case& c : cases) {
+    Edit e(c.format, c.low, c.high);
+    e.Type(c.keys);
+    EXPECT_EQ(e.io.Text(), c.text) << c.name;
+    EXPECT_EQ(e.changes, c.changes) << c.name;
+  }
+}
+
+TEST(NumIO, RefusedEditRestoresTheTextMovesTheCaretBackAndBeeps)
+{
+  Edit e(itInt);
+  e.io.SetBeep(true);
+  e.Type("123");
+  e.io.SetSelStart(1);
+  e.Type("x");
+  EXPECT_EQ(e.io.Text(), "123");
+  EXPECT_EQ(e.io.SelStart(), 1);
+  EXPECT_EQ(e.changes, 3);
+
+  e.io.SelectAll();
+  char32_t backspace = 8;
+  e.io.HandleKeyPress(backspace);  // an empty text is no number
+  EXPECT_EQ(e.io.Text(), "123");
+  EXPECT_EQ(e.changes, 3);
+
+  e.io.SetText("   ");  // blanks only read as 0
+  EXPECT_EQ(e.io.Text(), "   ");
+  EXPECT_EQ(e.changes, 4);
+}
+
+TEST(NumIO, PasteAndCutGoThroughTheSameCheck)
+{
+  Edit e(itFloat);
+  e.Type("12");
+  Clipboard().SetAsText("3abc");
+  char32_t paste = 22, cut = 24;
+  e.io.HandleKeyPress(paste);
+  EXPECT_EQ(e.io.Text(), "12");
+  Clipboard().SetAsText(".75");
+  e.io.HandleKeyPress(paste);
+  EXPECT_EQ(e.io.Text(), "12.75");
+  EXPECT_DOUBLE_EQ(e.io.GetLabValue(), 12.75);
+  e.io.SelectAll();
+  e.io.HandleKeyPress(cut);
+  EXPECT_EQ(e.io.Text(), "12.75");
+  EXPECT_EQ(Clipboard().AsText(), "12.75");
+
+  // A key that a handler drops never reaches the text.
+  e.io.OnKeyPress = [](TObject*, char32_t& key) {
+    if (key == '9')
+      key = 0;
+  };
+  e.io.SetSelStart(5);
+  e.Type("19");
+  EXPECT_EQ(e.io.Text(), "12.751");
+}
+
+TEST(NumIO, FixPointKeepsOneSeparatorAndCutsSurplusDecimals)
+{
+  Edit e(itFixPoint);
+  e.Type("1");
+  EXPECT_EQ(e.io.Text(), "1.00");
+  e.Type("2");
+  EXPECT_EQ(e.io.Text(), "12.00");
+  e.Type(".");
+  EXPECT_EQ(e.io.Text(), "12.00");  // a second point
+  e.io.SetSelStart(3);
+  e.Type("5");
+  EXPECT_EQ(e.io.Text(), "12.50");
+  e.Type("79");
+  EXPECT_EQ(e.io.Text(), "12.57");  // cut, not rounded
+  EXPECT_DOUBLE_EQ(e.io.GetLabValue(), 12.57);
+
+  e.io.SetFixPDecPl(20);
+  EXPECT_EQ(e.io.FixPointDecPlaces(), 8);
+  e.io.SetFixPDecPl(0);
+  EXPECT_EQ(e.io.FixPointDecPlaces(), 1);
+}
+
+TEST(NumIO, FixPointUnderACommaShowsWhatItAccepts)
+{
+  Edit e(itFixPoint);
+  e.io.SetDecPSep(dsComma);
+  e.Type("3");
+  EXPECT_EQ(e.io.Text(), "3,00");
+  e.io.SetSelStart(2);
+  e.Type("25");
+  EXPECT_EQ(e.io.Text(), "3,25");
+  EXPECT_DOUBLE_EQ(e.io.GetLabValue(), 3.25);
+}
+
+TEST(NumIO, ValuesSetByTheProgramReadBackAndCanBeEdited)
+{
+  struct Case {
+    TInFormat format;
+    TDecPSep sep;
+    double value;
+    const char* text;  // nullptr: not checked
+    double readBack;
+  };
+  const Case cases[] = {
+      {itExp, dsDot, 1234.5, nullptr, 1234.5},
+      {itExp, dsDot, -2.5e-7, nullptr, -2.5e-7},
+      {itExp, dsDot, 1e200, nullptr, 1e200},
+      {itExp, dsComma, 1234.5, nullptr, 1234.5},
+      {itFloat, dsDot, 3.14159265, "3.14159265", 3.14159265},
+      {itFloat, dsComma, 1.5, "1,50000000", 1.5},
+      {itFixPoint, dsDot, 2.5, "2.50", 2.5},
+      {itFixPoint, dsComma, 2.5, "2,50", 2.5},
+      {itInt, dsDot, 42.5, "42", 42},
+      {itInt, dsDot, 1e10, "2147483647", 2147483647.0},
+      {itHex, dsDot, 255, "000000FF", 255},
+      {itHex, dsDot, -1, "FFFFFFFF", -1},
+      {itHex, dsDot, 1e10, "FFFFFFFF", -1},
+      {itOct, dsDot, 255, "00000000377", 255},
+      {itOct, dsDot, 4294967295.0, "37777777777", -1},
+      {itBin, dsDot, 255, "00000000000000000000000011111111", 255},
+      {itBin, dsDot, 256, "00000000000000000000000100000000", 256},
+      {itDynamic, dsDot, 0.5, nullptr, 0.5},
+  };
+  for (const Case& c : cases) {
+    Edit e(c.format, -1e300, 1e300);
+    e.io.SetDecPSep(c.sep);
+    e.io.SetLabValue(c.value);
+    if (c.text) {
+      EXPECT_EQ(e.io.Text(), c.text) << c.value;
+    }
+    EXPECT_NEAR(e.io.GetLabValue(), c.readBack, std::fabs(c.readBack) * 1e-4) << e.io.Text();
+    double v = 0;
+    EXPECT_TRUE(e.io.ConvertNumString(e.io.Text(), v)) << e.io.Text();
+    EXPECT_EQ(e.changes, 0) << "no OnChange for the program's value";
+
+    // The user's edit is checked, and a refused one brings the program's text back.
+    const std::string shown = e.io.Text();
+    e.io.SetSelStart(0);
+    e.Type("x");
+    EXPECT_EQ(e.io.Text(), shown);
+  }
+}
+
+TEST(NumIO, ProgramTextIsNeitherCheckedNorReported)
+{
+  Edit e(itInt);
+  e.io.SetEditText("abc");
+  EXPECT_EQ(e.io.Text(), "abc");
+  EXPECT_EQ(e.io.GetLabValue(), 0);
+  EXPECT_EQ(e.changes, 0);
+
+  // Writing the text it already has must not swallow the user's next edit.
+  e.io.SetEditText("5");
+  e.io.SetEditText("5");
+  e.io.SetSelStart(1);
+  e.Type("x");
+  EXPECT_EQ(e.io.Text(), "");
+  e.Type("7");
+  EXPECT_EQ(e.io.Text(), "7");
+  EXPECT_EQ(e.changes, 1);
+}
+
+TEST(NumIO, RangeWritersSwapAndRecheckTheText)
+{
+  struct Case {
+    double low0, high0;
+    bool lowFirst;
+    double set;
+    double low, high;
+  };
+  const Case cases[] = {
+      {0, 10, true, 5, 5, 10},
+      {0, 10, true, 20, 10, 20},
+      {0, 10, true, 10, 10, 10},
+      {0, 10, false, 5, 0, 5},
+      {0, 10, false, -5, -5, 0},
+      {0, 10, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TNumIO io(nullptr);
+    io.SetRangeHigh(c.high0);
+    io.SetRangeLow(c.low0);
+    if (c.lowFirst)
+      io.SetRangeLow(c.set);
+    else
+      io.SetRangeHigh(c.set);
+    EXPECT_EQ(io.RangeLow(), c.low) << c.set;
+    EXPECT_EQ(io.RangeHigh(), c.high) << c.set;
+  }
+
+  Edit e(itFloat, 0, 100);
+  e.Type("50");
+  e.io.SetRangeHigh(40);  // 50 no longer fits
+  EXPECT_EQ(e.io.Text(), "");
+  e.Type("1.5");
+  e.io.SetInputFormat(itInt);
+  EXPECT_EQ(e.io.Text(), "");
+  e.Type("7");
+  e.io.SetInputFormat(itHex);  // "7" reads in hexadecimal too
+  EXPECT_EQ(e.io.Text(), "7");
+}
+
+TEST(NumIO, RunTimeControlWithoutRangeTakesOnlyZero)
+{
+  TNumIO io(nullptr);
+  for (char c : std::string("0.5")) {
+    char32_t key = static_cast<unsigned char>(c);
+    io.HandleKeyPress(key);
+  }
+  EXPECT_EQ(io.Text(), "0.");
+}
+
+TEST(NumIO, AssignCopiesFormatRangeSeparatorAndBeep)
+{
+  TNumIO a(nullptr), b(nullptr);
+  a.SetInputFormat(itFixPoint);
+  a.SetFixPDecPl(5);
+  a.SetRangeHigh(10);
+  a.SetRangeLow(1);
+  a.SetBeep(true);
+  a.SetDecPSep(dsComma);
+  a.SetEditText("2,5");
+  b.Assign(&a);
+  EXPECT_EQ(b.InputFormat(), itFixPoint);
+  EXPECT_EQ(b.RangeLow(), 1);
+  EXPECT_EQ(b.RangeHigh(), 10);
+  EXPECT_TRUE(b.Beep());
+  EXPECT_EQ(b.DecPlaceSep(), dsComma);
+  EXPECT_EQ(b.FixPointDecPlaces(), 2);
+  EXPECT_EQ(b.Text(), "");
+}
+
+TEST(NumIO, NothingIsCheckedAtDesignTime)
+{
+  TComponent form(nullptr);
+  form.SetDesigning(true);
+  TNumIO* io = new TNumIO(&form);
+  io->SetDesigning(true);
+  io->SetInputFormat(itInt);
+  io->SetText("abc");
+  EXPECT_EQ(io->Text(), "abc");
 }
 
 }  // namespace
