@@ -208,6 +208,29 @@ TEST(ColSelDrawing, WithoutABarTheNameMovesLeft)
   EXPECT_TRUE(early);
 }
 
+TEST(ColSelDrawing, OpenListAndFaceShowEveryEntryAsItsColour)
+{
+  TColSel s(nullptr);
+  s.SetSelColor(clTeal);
+  s.SetDroppedDown(true);
+  TWinControl* list = s.DropDownList();
+  ASSERT_NE(list, nullptr);
+  list->Repaint();
+  const int ih = s.ItemHeight();
+  for (int i = 0; i < s.DropDownCount(); ++i) {
+    const TColor shown = list->ControlBitmap()->Canvas()->Pixels(1 + 3 + 15, 1 + i * ih + ih / 2);
+    EXPECT_EQ(shown, ColorToRGB(s.GetArrayColor(i + 1))) << "row " << i;
+  }
+  s.SetDroppedDown(false);
+
+  s.Repaint();
+  int teal = 0;
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < s.Height(); ++y)
+      teal += s.ControlBitmap()->Canvas()->Pixels(x, y) == clTeal;
+  EXPECT_GT(teal, 20);
+}
+
 // ---- User actions ---------------------------------------------------------------------
 
 struct Counted {
