@@ -730,10 +730,15 @@ bool TForm::PreviewKeyPress(char32_t& key)
 void TForm::Loaded()
 {
   TCustomControl::Loaded();
-  // The parts of the form are complete before OnCreate sees them.
-  for (int i = 0; i < ComponentCount(); ++i)
-    if (Components(i)->IsLoading())
-      Components(i)->EndLoading();
+  // Every part built between BeginLoading and EndLoading gets its Loaded,
+  // also one created after BeginLoading (which does not start as loading),
+  // and all of them before OnCreate sees the form.
+  for (int i = 0; i < ComponentCount(); ++i) {
+    TComponent* part = Components(i);
+    if (!part->IsLoading())
+      part->BeginLoading();
+    part->EndLoading();
+  }
   DoCreate();
 }
 

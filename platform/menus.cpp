@@ -173,13 +173,11 @@ TMenuItem* ShowMenuWindow(TPopupMenu& popup, int x, int y)
 }
 
 // A right click on a control opens its popup menu.
-const bool g_handlerInstalled = [] {
-  SetPopupMenuHandler([](TPopupMenu* menu, int x, int y) {
-    if (menu && menu->AutoPopup())
-      menu->Popup(x, y);
-  });
-  return true;
-}();
+void OpenOnRightClick(TPopupMenu* menu, int x, int y)
+{
+  if (menu && menu->AutoPopup())
+    menu->Popup(x, y);
+}
 
 }  // namespace
 
@@ -190,7 +188,11 @@ TPopupMenuHook SetPopupMenuHook(TPopupMenuHook hook)
 
 // ---- TPopupMenu ------------------------------------------------------------------------
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr)) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(std::make_unique<TMenuItem>(nullptr))
+{
+  // Installed with the first menu, as only a menu gives a right click work.
+  SetPopupMenuHandler(OpenOnRightClick);
+}
 
 TPopupMenu::~TPopupMenu() = default;
 
