@@ -1,10 +1,16 @@
 #include "base/dstruct.h"
 
 #include "base/streams.h"
+#include "base/univconst.h"
 #include "platform/sysutils.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -1106,6 +1112,741 @@ bool TStringArray::LoadFromXMLFile(const std::string& fileName, std::string_view
     return false;
   }
   return ReadFromOpenXMLFile(f, dataID);
+}
+
+// ---- TVariant ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kVarTypeNames[] = {"empty",    "null",    "smallint", "integer", "single",
+                                              "double",   "currency", "boolean", "shortint", "byte",
+                                              "word",     "longword", "int64",   "string"};
+
+std::string SingleText(float v)
+{
+  char buffer[64];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, v);
+  double shortest = 0;
+  // The shortest text of the single, shown the way every real is shown.
+  if (!TryStrToFloat(std::string_view(buffer, static_cast<std::size_t>(res.ptr - buffer)), shortest))
+    return FloatToStr(v);
+  return FloatToStr(shortest);
+}
+
+std::string CurrencyText(std::int64_t scaled)
+{
+  const bool negative = scaled < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  std::string text = std::to_string(magnitude / 10000);
+  std::string fraction = std::to_string(magnitude % 10000);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.pop_back();
+  if (!fraction.empty())
+    text += "." + fraction;
+  return negative ? "-" + text : text;
+}
+
+bool ParseCurrency(std::string_view text, std::int64_t& scaled)
+{
+  const std::string t = Trim(text);
+  const std::size_t point = t.find('.');
+  std::string whole = t.substr(0, point);
+  std::string fraction = point == std::string::npos ? "" : t.substr(point + 1);
+  if (fraction.size() > 4 || fraction.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  fraction.append(4 - fraction.size(), '0');
+  const bool negative = !whole.empty() && whole[0] == '-';
+  std::int64_t units = 0;
+  if (!TryStrToInt64(whole, units) || whole.find('$') != std::string::npos)
+    return false;
+  const std::int64_t part = std::stoll(fraction);
+  scaled = units * 10000 + (negative ? -part : part);
+  return true;
+}
+
+bool InRange(std::int64_t v, std::int64_t low, std::int64_t high) { return v >= low && v <= high; }
+
+}  // namespace
+
+TVariant TVariant::Null()
+{
+  TVariant v;
+  v.type_ = varNull;
+  return v;
+}
+
+bool TVariant::IsNumeric() const
+{
+  switch (type_) {
+  case varSmallint:
+  case varInteger:
+  case varSingle:
+  case varDouble:
+  case varCurrency:
+  case varShortInt:
+  case varByte:
+  case varWord:
+  case varLongWord:
+  case varInt64: return true;
+  default: return false;
+  }
+}
+
+double TVariant::AsNumber() const
+{
+  if (!IsNumeric())
+    return 0;
+  if (type_ == varSingle || type_ == varDouble)
+    return real_;
+  if (type_ == varCurrency)
+    return static_cast<double>(int_) / 10000.0;
+  return static_cast<double>(int_);
+}
+
+std::string TVariant::AsString() const
+{
+  switch (type_) {
+  case varEmpty:
+  case varNull: return {};
+  case varSingle: return SingleText(static_cast<float>(real_));
+  case varDouble: return FloatToStr(real_);
+  case varCurrency: return CurrencyText(int_);
+  case varBoolean: return int_ != 0 ? "True" : "False";
+  case varString: return text_;
+  default: return IntToStr(int_);
+  }
+}
+
+bool TVariant::SetFromString(TVarType type, std::string_view text)
+{
+  TVariant v;
+  v.type_ = type;
+  std::int64_t i = 0;
+  double d = 0;
+  switch (type) {
+  case varEmpty:
+  case varNull: break;
+  case varString: v.text_ = std::string(text); break;
+  case varBoolean:
+    if (!SameText(Trim(text), "True") && !SameText(Trim(text), "False"))
+      return false;
+    v.int_ = SameText(Trim(text), "True") ? 1 : 0;
+    break;
+  case varSingle:
+  case varDouble:
+    if (!TryStrToFloat(text, d))
+      return false;
+    v.real_ = type == varSingle ? static_cast<double>(static_cast<float>(d)) : d;
+    break;
+  case varCurrency:
+    if (!ParseCurrency(text, v.int_))
+      return false;
+    break;
+  default: {
+    if (!TryStrToInt64(text, i))
+      return false;
+    static constexpr std::int64_t kLimits[][2] = {
+        {-32768, 32767}, {INT32_MIN, INT32_MAX}, {-128, 127}, {0, 255}, {0, 65535}, {0, UINT32_MAX}};
+    const int row = type == varSmallint ? 0 : type == varInteger ? 1 : type == varShortInt ? 2
+                  : type == varByte ? 3 : type == varWord ? 4 : type == varLongWord ? 5 : -1;
+    if (row >= 0 && !InRange(i, kLimits[row][0], kLimits[row][1]))
+      return false;
+    v.int_ = i;
+  }
+  }
+  *this = std::move(v);
+  return true;
+}
+
+bool TVariant::operator==(const TVariant& other) const
+{
+  return type_ == other.type_ && int_ == other.int_ &&
+         (real_ == other.real_ || (real_ != real_ && other.real_ != other.real_)) &&
+         text_ == other.text_;
+}
+
+// ---- TAssocArray -------------------------------------------------------------
+
+namespace {
+
+enum AssocTag { atNumEntries, atAssoc, atEnd, atOther };
+constexpr std::string_view kAssocTags[] = {"numentries", "assoc", "/assocarray", ""};
+
+void WriteLine(TStream& stream, const std::string& line) { WriteLnStream(stream, line); }
+
+// Splits an attribute list into its name=value pairs; values may be quoted.
+std::vector<std::pair<std::string, std::string>> SplitAttributes(std::string_view s)
+{
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ')
+      ++i;
+  };
+  while (true) {
+    skipBlanks();
+    if (i >= s.size())
+      break;
+    const std::size_t nameStart = i;
+    while (i < s.size() && s[i] != '=' && static_cast<unsigned char>(s[i]) > ' ')
+      ++i;
+    std::string name(s.substr(nameStart, i - nameStart));
+    skipBlanks();
+    std::string value;
+    if (i < s.size() && s[i] == '=') {
+      ++i;
+      skipBlanks();
+      if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
+        const char quote = s[i++];
+        const std::size_t end = std::min(s.find(quote, i), s.size());
+        value = std::string(s.substr(i, end - i));
+        i = end + 1;
+      } else {
+        const std::size_t start = i;
+        while (i < s.size() && static_cast<unsigned char>(s[i]) > ' ')
+          ++i;
+        value = std::string(s.substr(start, i - start));
+      }
+    }
+    if (!name.empty() && name != "/")
+      pairs.emplace_back(ResolveXMLEntities(name), ResolveXMLEntities(value));
+  }
+  return pairs;
+}
+
+}  // namespace
+
+TAssocArray::TAssocArray(TComponent* owner) : TComponent(owner)
+{
+  Reserve();
+}
+
+void TAssocArray::SetGranularity(int n)
+{
+  // A step of 0 would never make room.
+  granularity_ = std::max(n, 1);
+}
+
+void TAssocArray::Reserve()
+{
+  const std::size_t wanted = keys_.size() + static_cast<std::size_t>(granularity_);
+  keys_.reserve(wanted);
+  values_.reserve(wanted);
+}
+
+int TAssocArray::IndexOf(const std::string& key) const
+{
+  const std::string wanted = ignoreCase_ ? AnsiLowerCase(key) : key;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if ((ignoreCase_ ? AnsiLowerCase(keys_[i]) : keys_[i]) == wanted)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void TAssocArray::Add(const std::string& key, const TVariant& value)
+{
+  const int index = IndexOf(key);
+  if (index >= 0) {
+    values_[index] = value;
+    return;
+  }
+  if (keys_.size() == keys_.capacity())
+    Reserve();
+  keys_.push_back(ignoreCase_ ? AnsiLowerCase(key) : key);
+  values_.push_back(value);
+}
+
+TVariant TAssocArray::Resolve(const std::string& key) const
+{
+  const int index = IndexOf(key);
+  return index < 0 ? TVariant::Null() : values_[index];
+}
+
+std::string TAssocArray::ResolveAsString(const std::string& key) const
+{
+  return Resolve(key).AsString();
+}
+
+double TAssocArray::ResolveAsNumber(const std::string& key) const
+{
+  const TVariant value = Resolve(key);
+  if (value.VarType() != varString)
+    return value.AsNumber();
+  int pos = 1;
+  return ScanFPNum(value.AsString(), true, dsBoth, pos);
+}
+
+bool TAssocArray::Remove(const std::string& key)
+{
+  const int index = IndexOf(key);
+  if (index < 0)
+    return false;
+  keys_[index] = std::move(keys_.back());
+  values_[index] = std::move(values_.back());
+  keys_.pop_back();
+  values_.pop_back();
+  return true;
+}
+
+void TAssocArray::Clear()
+{
+  std::vector<std::string>().swap(keys_);
+  std::vector<TVariant>().swap(values_);
+  Reserve();
+}
+
+std::string TAssocArray::GetKeys(int i) const
+{
+  if (i < 1 || i > NumEntries())
+    return {};
+  return keys_[i - 1];
+}
+
+void TAssocArray::SetKeys(int i, const std::string& key)
+{
+  if (i >= 1 && i <= NumEntries())
+    keys_[i - 1] = key;
+}
+
+TVariant TAssocArray::GetValues(int i) const
+{
+  if (i < 1 || i > NumEntries())
+    return TVariant(std::string());
+  return values_[i - 1];
+}
+
+void TAssocArray::SetValues(int i, const TVariant& value)
+{
+  if (i >= 1 && i <= NumEntries())
+    values_[i - 1] = value;
+}
+
+void TAssocArray::WriteToXMLStream(TStream& stream, bool createHeader, std::string_view dataID) const
+{
+  if (createHeader)
+    WriteLine(stream, "<?xml version=\"1.0\"?>");
+  WriteLine(stream, "");
+  WriteLine(stream, "<!-- TAssocArray / VRK Component Suite -->");
+  WriteLine(stream, "<assocarray sig=\"DARAVoriz\" vers=\"1.0\" id=\"" + EscapeXMLText(dataID) + "\">");
+  WriteLine(stream, "  <numentries>" + IntToStr(NumEntries()) + "</numentries>");
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    WriteLine(stream, "  <assoc key=\"" + EscapeXMLText(keys_[i]) + "\" type=" +
+                          std::string(kVarTypeNames[values_[i].VarType()]) + ">" +
+                          EscapeXMLText(values_[i].AsString()) + "</assoc>");
+  WriteLine(stream, "</assocarray>");
+}
+
+bool TAssocArray::ReadFromXMLStream(TStream& stream, std::string_view dataID)
+{
+  const std::string wantedID = AnsiLowerCase(Trim(dataID));
+  std::string attributes, contents;
+  while (ScanStreamForXMLTag(stream, "assocarray", attributes, contents)) {
+    if (!SameText(ScanForXMLAttrib(attributes, "sig"), "DARAVoriz"))
+      continue;
+    if (!wantedID.empty() &&
+        AnsiLowerCase(Trim(ResolveXMLEntities(ScanForXMLAttrib(attributes, "id")))) != wantedID)
+      continue;
+    Clear();
+    int pos = 1;
+    std::string elementAttributes, value;
+    while (true) {
+      const int tag = ReadNextTagInString(contents, pos, kAssocTags, elementAttributes, value);
+      if (tag == atOther && pos > static_cast<int>(contents.size()))
+        return true;
+      if (tag != atAssoc)
+        continue;
+      const std::string text = ResolveXMLEntities(value);
+      const auto type = std::find(std::begin(kVarTypeNames), std::end(kVarTypeNames),
+                                  ScanForXMLAttrib(elementAttributes, "type"));
+      TVariant v(text);  // a value of an unknown type, or not fitting its type, is kept as text
+      if (type != std::end(kVarTypeNames))
+        v.SetFromString(static_cast<TVarType>(type - std::begin(kVarTypeNames)), text);
+      Add(ResolveXMLEntities(ScanForXMLAttrib(elementAttributes, "key")), v);
+    }
+  }
+  return false;
+}
+
+void TAssocArray::AddXMLAttributes(std::string_view attributes)
+{
+  for (const auto& [name, value] : SplitAttributes(attributes))
+    Add(name, TVariant(value));
+}
+
+// ---- Combinations and permutations -------------------------------------------
+
+bool NextCombination(TBytes& comb, int n)
+{
+  if (comb.empty())
+    return false;
+  const int k = comb[0];
+  if (k < 1 || k > n || n > 255 || static_cast<int>(comb.size()) <= k)
+    return false;
+  for (int p = k; p >= 1; --p) {
+    if (comb[p] >= n - k + p)
+      continue;
+    ++comb[p];
+    for (int q = p + 1; q <= k; ++q)
+      comb[q] = static_cast<std::uint8_t>(comb[q - 1] + 1);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// One level of the permutation step: moves the value n - a + 1 within 1..a.
+bool PermutationStep(TBytes& perm, int n, int a)
+{
+  if (a <= 1)
+    return false;
+  const std::uint8_t v = static_cast<std::uint8_t>(n - a + 1);
+  int at = 0;
+  for (int i = 1; i <= a; ++i)
+    if (perm[i] == v)
+      at = i;
+  if (at == 0)
+    return false;  // not the members 1..n
+  if (at != a) {
+    std::swap(perm[at], perm[at + 1]);
+    return true;
+  }
+  if (!PermutationStep(perm, n, a - 1))
+    return false;
+  for (int i = a; i > 1; --i)
+    perm[i] = perm[i - 1];
+  perm[1] = v;
+  return true;
+}
+
+}  // namespace
+
+bool NextPermutation(TBytes& perm)
+{
+  if (perm.empty())
+    return false;
+  const int n = perm[0];
+  if (n <= 1 || static_cast<int>(perm.size()) <= n)
+    return false;
+  // A failing step may have moved nothing, but check the members first so
+  // that foreign values never leave perm half changed.
+  std::vector<bool> seen(static_cast<std::size_t>(n) + 1, false);
+  for (int i = 1; i <= n; ++i) {
+    if (perm[i] < 1 || perm[i] > n || seen[perm[i]])
+      return false;
+    seen[perm[i]] = true;
+  }
+  return PermutationStep(perm, n, n);
+}
+
+// ---- Checksums ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::uint16_t, 256> MakeCRC16Table()
+{
+  std::array<std::uint16_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    std::uint16_t crc = static_cast<std::uint16_t>(i << 8);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+    table[i] = crc;
+  }
+  return table;
+}
+constexpr std::array<std::uint16_t, 256> kCRC16Table = MakeCRC16Table();
+
+constexpr std::array<std::uint32_t, 256> MakeCRC32Table()
+{
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t crc = i;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    table[i] = crc;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCRC32Table = MakeCRC32Table();
+
+std::size_t Count(std::span<const std::uint8_t> buffer, int numBytes)
+{
+  return std::min(buffer.size(), static_cast<std::size_t>(std::max(numBytes, 0)));
+}
+
+}  // namespace
+
+std::uint16_t CalcNextCRC16(std::uint8_t b, std::uint16_t crc)
+{
+  return static_cast<std::uint16_t>(kCRC16Table[((crc >> 8) ^ b) & 0xFF] ^ (crc << 8));
+}
+
+std::uint16_t CRC16ofBuffer(std::span<const std::uint8_t> buffer, int numBytes, TCRC16Mode mode)
+{
+  std::uint16_t crc = mode == crcCCITT ? 0xFFFF : 0;
+  for (std::size_t i = 0; i < Count(buffer, numBytes); ++i)
+    crc = CalcNextCRC16(buffer[i], crc);
+  return crc;
+}
+
+std::uint32_t CalcNextCRC32(std::uint8_t b, std::uint32_t crc)
+{
+  return kCRC32Table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+}
+
+std::uint32_t CRC32ofBuffer(std::span<const std::uint8_t> buffer, int numBytes)
+{
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < Count(buffer, numBytes); ++i)
+    crc = CalcNextCRC32(buffer[i], crc);
+  return ~crc;
+}
+
+std::uint32_t CalcCRC32ofFile(const std::string& fileName)
+{
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    std::uint8_t block[4096];
+    for (std::int64_t n; (n = file.Read(block, sizeof block)) > 0;)
+      for (std::int64_t i = 0; i < n; ++i)
+        crc = CalcNextCRC32(block[i], crc);
+    return ~crc;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// ---- ASCII85 -----------------------------------------------------------------
+
+namespace {
+
+void WriteText(TStream& stream, std::string_view text)
+{
+  stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+}
+
+// count bytes of value (big-endian) as count + 1 digits.
+void WriteASCII85Group(TStream& out, std::uint32_t value, int count)
+{
+  if (count == 4 && value == 0) {
+    WriteText(out, "z");
+    return;
+  }
+  char digits[5];
+  for (int i = count; i >= 0; --i) {
+    digits[i] = static_cast<char>('!' + value % 85);
+    value /= 85;
+  }
+  WriteText(out, std::string_view(digits, static_cast<std::size_t>(count) + 1));
+}
+
+// The last digits - 1 bytes of the group's value, most significant first.
+void WriteDecodedGroup(TStream& out, std::uint64_t value, int digits)
+{
+  std::uint8_t bytes[4];
+  const int count = digits - 1;
+  for (int i = count - 1; i >= 0; --i) {
+    bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
+    value >>= 8;
+  }
+  if (count > 0)
+    out.WriteBuffer(bytes, count);
+}
+
+}  // namespace
+
+void EncodeASCII85(TStream& inStream, TStream& outStream)
+{
+  std::uint8_t group[4];
+  while (true) {
+    const auto count = static_cast<int>(inStream.Read(group, 4));
+    if (count > 0) {
+      std::uint32_t value = 0;
+      for (int i = 0; i < count; ++i)
+        value = (value << 8) | group[i];
+      WriteASCII85Group(outStream, value, count);
+    }
+    if (count < 4)
+      break;
+  }
+  WriteText(outStream, "~>");
+}
+
+int DecodeASCII85(TStream& inStream, TStream& outStream)
+{
+  std::uint64_t value = 0;
+  int digits = 0;
+  std::uint8_t c = 0;
+  while (inStream.Read(&c, 1) == 1) {
+    if (c == '\r' || c == '\n')
+      continue;
+    if (c == '~')
+      break;
+    if (c == 'z') {
+      if (digits > 0)
+        return -2;
+      WriteDecodedGroup(outStream, 0, 5);
+      continue;
+    }
+    if (c < '!' || c > 'u')
+      return -1;
+    value = value * 85 + static_cast<std::uint64_t>(c - '!');
+    if (++digits == 5) {
+      WriteDecodedGroup(outStream, value, 5);
+      value = 0;
+      digits = 0;
+    }
+  }
+  WriteDecodedGroup(outStream, value, digits);
+  return 0;
+}
+
+// ---- SHA-1 -------------------------------------------------------------------
+
+namespace {
+
+class SHA1Context {
+public:
+  void Update(const std::uint8_t* data, std::size_t size)
+  {
+    for (std::size_t i = 0; i < size; ++i) {
+      block_[fill_++] = data[i];
+      if (fill_ == 64)
+        Compress();
+    }
+    bitLength_ += static_cast<std::uint64_t>(size) * 8;
+  }
+
+  TSHA1Digest Finish()
+  {
+    const std::uint64_t bits = bitLength_;
+    block_[fill_++] = 0x80;
+    if (fill_ > 56) {
+      std::fill(block_.begin() + fill_, block_.end(), 0);
+      Compress();
+    }
+    std::fill(block_.begin() + fill_, block_.begin() + 56, 0);
+    for (int i = 0; i < 8; ++i)
+      block_[56 + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+    Compress();
+    TSHA1Digest digest{};
+    for (int i = 0; i < 20; ++i)
+      digest[i] = static_cast<std::uint8_t>(h_[i / 4] >> (24 - 8 * (i % 4)));
+    return digest;
+  }
+
+private:
+  static std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+  void Compress()
+  {
+    std::uint32_t w[80];
+    for (int i = 0; i < 16; ++i)
+      w[i] = (std::uint32_t{block_[4 * i]} << 24) | (std::uint32_t{block_[4 * i + 1]} << 16) |
+             (std::uint32_t{block_[4 * i + 2]} << 8) | block_[4 * i + 3];
+    for (int i = 16; i < 80; ++i)
+      w[i] = Rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
+    for (int i = 0; i < 80; ++i) {
+      std::uint32_t f, k;
+      if (i < 20) {
+        f = (b & c) | (~b & d);
+        k = 0x5A827999;
+      } else if (i < 40) {
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1;
+      } else if (i < 60) {
+        f = (b & c) | (b & d) | (c & d);
+        k = 0x8F1BBCDC;
+      } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6;
+      }
+      const std::uint32_t t = Rotl(a, 5) + f + e + k + w[i];
+      e = d;
+      d = c;
+      c = Rotl(b, 30);
+      b = a;
+      a = t;
+    }
+    h_[0] += a;
+    h_[1] += b;
+    h_[2] += c;
+    h_[3] += d;
+    h_[4] += e;
+    fill_ = 0;
+  }
+
+  std::uint32_t h_[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+  std::uint64_t bitLength_ = 0;
+  std::array<std::uint8_t, 64> block_{};
+  std::size_t fill_ = 0;
+};
+
+}  // namespace
+
+TSHA1Digest SHA1FromString(std::string_view s)
+{
+  SHA1Context context;
+  context.Update(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  return context.Finish();
+}
+
+TSHA1Digest SHA1FromStream(TStream& stream)
+{
+  SHA1Context context;
+  std::uint8_t block[1024];
+  for (std::int64_t n; (n = stream.Read(block, sizeof block)) > 0;)
+    context.Update(block, static_cast<std::size_t>(n));
+  return context.Finish();
+}
+
+TSHA1Digest SHA1FromFile(const std::string& fileName)
+{
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  return SHA1FromStream(file);
+}
+
+std::string SHA1DigestToHex(const TSHA1Digest& digest)
+{
+  std::string hex;
+  for (const std::uint8_t b : digest)
+    hex += IntToHex(b, 2);
+  return hex;
+}
+
+// ---- Nearest array value -------------------------------------------------------
+
+int IndexOfNearestArrayValue(double x, std::span<const double> data)
+{
+  int best = -1;
+  double bestDistance = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const double distance = std::fabs(x - data[i]);
+    if (!(distance < uc_MaxDouble) || (best >= 0 && distance >= bestDistance))
+      continue;
+    best = static_cast<int>(i);
+    bestDistance = distance;
+  }
+  return best;
+}
+
+int IndexOfNearestArrayValue(int x, std::span<const int> data)
+{
+  int best = -1;
+  std::int64_t bestDistance = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    // In 64 bits: the distance of two ints may not fit in one.
+    const std::int64_t distance = std::llabs(std::int64_t{x} - data[i]);
+    if (best >= 0 && distance >= bestDistance)
+      continue;
+    best = static_cast<int>(i);
+    bestDistance = distance;
+  }
+  return best;
 }
 
 }  // namespace vrk

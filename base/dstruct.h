@@ -7,6 +7,7 @@
 #include "platform/classes.h"
 #include "platform/textfile.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -244,5 +245,162 @@ private:
   std::vector<int> sortOrder_;            // index = logical row
   std::vector<Pool> pools_;
 };
+
+// ---- TVariant ----------------------------------------------------------------
+// A value of one of the types below, as the associative array holds it.
+enum TVarType : std::uint8_t {
+  varEmpty,
+  varNull,
+  varSmallint,
+  varInteger,
+  varSingle,
+  varDouble,
+  varCurrency,
+  varBoolean,
+  varShortInt,
+  varByte,
+  varWord,
+  varLongWord,
+  varInt64,
+  varString
+};
+
+// A currency amount in ten-thousandths of the unit.
+struct TCurrency {
+  std::int64_t Scaled = 0;
+};
+
+class TVariant {
+public:
+  TVariant() = default;  // empty
+  static TVariant Null();
+  TVariant(std::int8_t v) : type_(varShortInt), int_(v) {}
+  TVariant(std::uint8_t v) : type_(varByte), int_(v) {}
+  TVariant(std::int16_t v) : type_(varSmallint), int_(v) {}
+  TVariant(std::uint16_t v) : type_(varWord), int_(v) {}
+  TVariant(std::int32_t v) : type_(varInteger), int_(v) {}
+  TVariant(std::uint32_t v) : type_(varLongWord), int_(v) {}
+  TVariant(std::int64_t v) : type_(varInt64), int_(v) {}
+  TVariant(float v) : type_(varSingle), real_(v) {}
+  TVariant(double v) : type_(varDouble), real_(v) {}
+  TVariant(TCurrency v) : type_(varCurrency), int_(v.Scaled) {}
+  TVariant(bool v) : type_(varBoolean), int_(v ? 1 : 0) {}
+  TVariant(std::string v) : type_(varString), text_(std::move(v)) {}
+  TVariant(const char* v) : type_(varString), text_(v) {}
+
+  TVarType VarType() const { return type_; }
+  bool IsNull() const { return type_ == varNull; }
+  bool IsNumeric() const;  // the integer, real and currency types
+  // The number of a numeric value, else 0.
+  double AsNumber() const;
+  // Integers in decimal, reals in their shortest exact form, currency with
+  // up to four decimals, booleans "True"/"False"; empty and Null give "".
+  std::string AsString() const;
+  // The value of a type given its text as AsString writes it; false, and
+  // the value unchanged, when the text does not fit the type.
+  bool SetFromString(TVarType type, std::string_view text);
+
+  bool operator==(const TVariant& other) const;
+
+private:
+  TVarType type_ = varEmpty;
+  std::int64_t int_ = 0;
+  double real_ = 0;
+  std::string text_;
+};
+
+// ---- TAssocArray -------------------------------------------------------------
+// A small dictionary of variants under string keys, in insertion order;
+// lookups are linear. With IgnoreCase keys are lower-cased when added and
+// compared lower-cased.
+class TAssocArray : public TComponent {
+public:
+  explicit TAssocArray(TComponent* owner);
+  std::string ClassName() const override { return "TAssocArray"; }
+
+  const std::string& DataID() const { return dataID_; }
+  void SetDataID(const std::string& id) { dataID_ = id; }
+  bool IgnoreCase() const { return ignoreCase_; }
+  void SetIgnoreCase(bool b) { ignoreCase_ = b; }
+  int Granularity() const { return granularity_; }
+  void SetGranularity(int n);  // at least 1
+  int NumEntries() const { return static_cast<int>(keys_.size()); }
+
+  void Add(const std::string& key, const TVariant& value);
+  TVariant Resolve(const std::string& key) const;  // Null when absent
+  std::string ResolveAsString(const std::string& key) const;
+  double ResolveAsNumber(const std::string& key) const;
+  // The last entry takes the place of the removed one.
+  bool Remove(const std::string& key);
+  void Clear();
+  // Entries 1..NumEntries; outside, "" and an empty string variant.
+  std::string GetKeys(int i) const;
+  void SetKeys(int i, const std::string& key);
+  TVariant GetValues(int i) const;
+  void SetValues(int i, const TVariant& value);
+
+  // Element set "assocarray": the count, then one "assoc" element per entry
+  // with its key and value type as attributes.
+  void WriteToXMLStream(TStream& stream, bool createHeader, std::string_view dataID) const;
+  // Replaces the entries by the element set with that identifier (the first
+  // one when empty); false when none was found whole.
+  bool ReadFromXMLStream(TStream& stream, std::string_view dataID);
+  // Adds every name=value pair of an XML attribute list as a string entry.
+  void AddXMLAttributes(std::string_view attributes);
+
+private:
+  int IndexOf(const std::string& key) const;  // zero-based, -1 when absent
+  void Reserve();
+
+  std::string dataID_;
+  bool ignoreCase_ = true;
+  int granularity_ = 1024;
+  std::vector<std::string> keys_;
+  std::vector<TVariant> values_;
+};
+
+// ---- Combinations and permutations -------------------------------------------
+// Element 0 holds the count k, elements 1..k the members.
+
+// The next k-combination of 1..n in lexicographic order; false, with comb
+// unchanged, after the last one.
+bool NextCombination(TBytes& comb, int n);
+// The next permutation of the members 1..k (123, 213, 231, 132, 312, 321);
+// false, with perm unchanged, after the last one and for k <= 1.
+bool NextPermutation(TBytes& perm);
+
+// ---- Checksums and digests -----------------------------------------------------
+// The 16-bit CRC with polynomial $1021, most significant bit first, starting
+// at 0 (crcZModem) or $FFFF (crcCCITT), without a final inversion.
+enum TCRC16Mode : std::uint8_t { crcZModem, crcCCITT };
+std::uint16_t CalcNextCRC16(std::uint8_t b, std::uint16_t crc);
+// The first numBytes bytes (at most all of them).
+std::uint16_t CRC16ofBuffer(std::span<const std::uint8_t> buffer, int numBytes, TCRC16Mode mode);
+// CRC-32 of IEEE 802.3. CalcNextCRC32 is the bare step; the others start at
+// $FFFFFFFF and invert the result.
+std::uint32_t CalcNextCRC32(std::uint8_t b, std::uint32_t crc);
+std::uint32_t CRC32ofBuffer(std::span<const std::uint8_t> buffer, int numBytes);
+// 0 when the file cannot be opened or read.
+std::uint32_t CalcCRC32ofFile(const std::string& fileName);
+
+// ASCII85 from the input's position to its end, closed by "~>". A final
+// group of fewer than four bytes is written as its own value in one digit
+// more than it has bytes.
+void EncodeASCII85(TStream& inStream, TStream& outStream);
+// Up to "~>" or the end; line ends are skipped. 0, or -1 for a character
+// outside "!".."u", -2 for "z" inside a group.
+int DecodeASCII85(TStream& inStream, TStream& outStream);
+
+using TSHA1Digest = std::array<std::uint8_t, 20>;
+TSHA1Digest SHA1FromString(std::string_view s);
+TSHA1Digest SHA1FromStream(TStream& stream);  // from the position to the end
+TSHA1Digest SHA1FromFile(const std::string& fileName);  // EFOpenError when it cannot be opened
+std::string SHA1DigestToHex(const TSHA1Digest& digest);  // 40 upper-case digits
+
+// ---- Nearest array value -------------------------------------------------------
+// Zero-based index of the element nearest to x, the first of equal
+// distances; -1 for an empty array or when no distance is below uc_MaxDouble.
+int IndexOfNearestArrayValue(double x, std::span<const double> data);
+int IndexOfNearestArrayValue(int x, std::span<const int> data);
 
 }  // namespace vrk
