@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/streams.h"
+#include "base/univconst.h"
 #include "numerics/matrix.h"
 #include "numerics/vector.h"
 #include "platform/sysutils.h"
@@ -18,18 +19,15 @@ namespace vrk {
 namespace {
 
 // Where every winner search starts; a neuron must be strictly nearer.
-constexpr double kFarAway = 1.7e308;
+constexpr double kFarAway = static_cast<double>(uc_MaxDouble);
 
-constexpr std::string_view kTags[] = {"sizex",   "sizey",       "comment", "nrinsens",
-                                      "maxneighb", "maxsteps",  "maxalpha", "currentstep",
-                                      "cyclic",  "cell",        "meanstddev", "/kohonen",
-                                      "invalidtag"};
+constexpr std::string_view kTags[] = {
+    "sizex",  "sizey", "comment", "nrinsens",   "maxneighb", "maxsteps",  "maxalpha",
+    "currentstep", "cyclic", "cell", "meanstddev", "/kohonen", "invalidtag"};
 enum Tag {
   tgSizeX, tgSizeY, tgComment, tgNrInSens, tgMaxNeighb, tgMaxSteps, tgMaxAlpha, tgCurrentStep,
   tgCyclic, tgCell, tgMeanStdDev, tgEnd, tgInvalid
 };
-
-constexpr int kPointOrComma = 3;
 
 // Seventeen significant digits bring every weight back unchanged; the
 // exponent form keeps the four-digit exponent of the file layout.
@@ -42,7 +40,7 @@ int IntegerOf(std::string_view text) {
 
 double RealOf(std::string_view text) {
   int pos = 1;
-  return ScanFPNum(text, true, kPointOrComma, pos);
+  return ScanFPNum(text, true, dsBoth, pos);
 }
 
 int IndexAttribute(std::string_view attributes, std::string_view name) {
@@ -113,10 +111,11 @@ struct Grid {
         for (int s = 1; s <= inputs; ++s) m.SetVal(x, y, s, *from++);
   }
 
-  double* Neuron(int x, int y) {
-    return w.data() + (static_cast<std::size_t>(x - 1) * sizeY + (y - 1)) * inputs;
+  std::size_t Offset(int x, int y) const {
+    return (static_cast<std::size_t>(x - 1) * sizeY + (y - 1)) * inputs;
   }
-  const double* Neuron(int x, int y) const { return const_cast<Grid*>(this)->Neuron(x, y); }
+  double* Neuron(int x, int y) { return w.data() + Offset(x, y); }
+  const double* Neuron(int x, int y) const { return w.data() + Offset(x, y); }
 };
 
 double SquaredDistance(const double* w, const double* v, int inputs) {
@@ -396,8 +395,8 @@ private:
     if (!weights_ && !StageArrays()) return false;
     const int ix = IndexAttribute(attributes, "ix");
     int pos = 1;
-    const double mean = ScanFPNum(contents, true, kPointOrComma, pos);
-    const double stdDev = ScanFPNum(contents, true, kPointOrComma, pos);
+    const double mean = ScanFPNum(contents, true, dsBoth, pos);
+    const double stdDev = ScanFPNum(contents, true, dsBoth, pos);
     means_->SetVal(ix, mean);
     stdDevs_->SetVal(ix, stdDev);
     return true;

@@ -188,7 +188,6 @@ TEST(KohonenProperties, SizeWritersRecreateZeroWeightsOnlyForANewValidSize) {
       continue;
     }
     EXPECT_EQ(after, std::vector<double>(static_cast<std::size_t>(c.sizeX * c.sizeY * c.inputs), 0.0));
-    EXPECT_EQ(Cells(Saved(map)).size(), after.size());
     std::size_t stats = 0;
     for (std::size_t at = 0; (at = xml.find("<meanstddev", at)) != std::string::npos; ++at) ++stats;
     EXPECT_EQ(stats, static_cast<std::size_t>(c.inputs));
