@@ -381,6 +381,15 @@ TEST_F(GeoDBFiles, DamagedFilesMakeOpeningFail)
        }},
       {"data file shorter than a block",
        [&](const std::string& b) { edit(b + ".vrkgdd", [](Bytes& x) { x.pop_back(); }); }},
+      // The lake is the fourth record; its point count sits at offset 112.
+      {"point count far beyond the data file",
+       [&](const std::string& b) {
+         edit(b + ".vrkgds", [](Bytes& x) { std::fill_n(x.begin() + 3 * 120 + 112, 3, 0xFF); });
+       }},
+      {"negative point count",
+       [&](const std::string& b) {
+         edit(b + ".vrkgds", [](Bytes& x) { x[3 * 120 + 115] = 0x80; });
+       }},
       {"last identifier below an item's",
        [&](const std::string& b) { edit(b + ".vrkgdd", [](Bytes& x) { x[0] = 2; }); }},
       {"index that cannot be read",

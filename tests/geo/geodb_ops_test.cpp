@@ -656,6 +656,27 @@ TEST_F(GeoDBOps, FailedAddsLeaveTheDatabaseAsItWas)
   db.SetGDBName("");
 }
 
+// Offsets and counts are 32-bit: a block that would end beyond 2 GB is refused
+// instead of being stored with an offset that wraps.
+TEST_F(GeoDBOps, DataFileBeyondTwoGigabytesIsRefused)
+{
+  AddTown("A", 1, 1);
+  const std::uintmax_t nearLimit = 0x7FFFFFFFu - 10;
+  fs::resize_file(base + ".vrkgdd", nearLimit);  // sparse, costs no disk space
+  try {
+    AddLake("B", {{1, 1}, {2, 2}});
+    ADD_FAILURE() << "an offset beyond 32 bits was accepted";
+  } catch (const EVRKGeoDBError& e) {
+    EXPECT_EQ(e.Message(),
+              "Component \"Gazetteer\": AddData: the data file cannot hold more than 2 GB.");
+  }
+  EXPECT_EQ(db.NumEntries(), 1);
+  EXPECT_EQ(fs::file_size(base + ".vrkgdd"), nearLimit);
+  EXPECT_EQ(AddLake("tiny", {{3, 3}}), 2);  // 8 bytes still fit
+  EXPECT_EQ(db.GetSumdata(2).DataOffset, static_cast<std::int32_t>(nearLimit));
+  fs::resize_file(base + ".vrkgdd", 260);
+}
+
 TEST_F(GeoDBOps, BlobFromFileTakesTheFilesDateAndStoredPath)
 {
   const Bytes data = Pattern(3000, 4);
