@@ -242,6 +242,18 @@ void TPageControl::KeyDown(std::uint16_t& key, TShiftState shift)
   key = 0;
 }
 
+void TPageControl::DoEnter()
+{
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+
+void TPageControl::DoExit()
+{
+  Invalidate();
+  TCustomControl::DoExit();
+}
+
 // ---- TTabbedNotebook ---------------------------------------------------------------------
 
 TTabbedNotebook::TTabbedNotebook(TComponent* owner)
@@ -578,6 +590,18 @@ void TDateTimePicker::KeyDown(std::uint16_t& key, TShiftState shift)
     return;
   }
   key = 0;
+}
+
+void TDateTimePicker::DoEnter()
+{
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+
+void TDateTimePicker::DoExit()
+{
+  Invalidate();
+  TCustomControl::DoExit();
 }
 
 void TDateTimePicker::Paint()

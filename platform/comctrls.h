@@ -64,6 +64,8 @@ protected:
   void AdjustClientRect(TRect& rect) const override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   friend class TTabSheet;
@@ -143,6 +145,8 @@ protected:
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   void Step(int delta);

@@ -338,6 +338,18 @@ void TRadioGroup::MouseDown(TMouseButton button, TShiftState shift, int x, int y
   TCustomGroupBox::MouseDown(button, shift, x, y);
 }
 
+void TRadioGroup::DoEnter()
+{
+  Invalidate();
+  TCustomGroupBox::DoEnter();
+}
+
+void TRadioGroup::DoExit()
+{
+  Invalidate();
+  TCustomGroupBox::DoExit();
+}
+
 void TRadioGroup::KeyDown(std::uint16_t& key, TShiftState shift)
 {
   TCustomGroupBox::KeyDown(key, shift);

@@ -132,6 +132,8 @@ protected:
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   std::unique_ptr<TStringList> items_;

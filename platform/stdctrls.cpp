@@ -369,8 +369,15 @@ void TButtonControl::KeyUp(std::uint16_t& key, TShiftState shift)
   Activate();
 }
 
+void TButtonControl::DoEnter()
+{
+  Invalidate();  // the focus frame
+  TCustomControl::DoEnter();
+}
+
 void TButtonControl::DoExit()
 {
+  Invalidate();
   mouseDown_ = false;
   SetPressed(false);
   TCustomControl::DoExit();
@@ -1598,10 +1605,17 @@ void TCustomComboBox::KeyPress(char32_t& key)
   Change();
 }
 
+void TCustomComboBox::DoEnter()
+{
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+
 void TCustomComboBox::DoExit()
 {
   SetDroppedDown(false);
   d_->editSelected = true;
+  Invalidate();
   TCustomControl::DoExit();
 }
 
@@ -1742,6 +1756,19 @@ bool TScrollBar::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos
     return false;
   SetPosition(position_ - steps * smallChange_);
   return true;
+}
+
+void TScrollBar::DoEnter()
+{
+  Invalidate();
+  TCustomControl::DoEnter();
+}
+
+void TScrollBar::DoExit()
+{
+  dragOffset_ = -1;
+  Invalidate();
+  TCustomControl::DoExit();
 }
 
 void TScrollBar::Paint()

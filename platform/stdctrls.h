@@ -10,7 +10,6 @@
 
 namespace vrk {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // ---- Labels --------------------------------------------------------------------
@@ -77,6 +76,7 @@ protected:
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyUp(std::uint16_t& key, TShiftState shift) override;
+  void DoEnter() override;
   void DoExit() override;
   // A complete press: mouse released inside, or space released.
   virtual void Activate() = 0;
@@ -366,6 +366,7 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
+  void DoEnter() override;
   void DoExit() override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
 
@@ -427,6 +428,8 @@ protected:
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
   struct TGeometry {

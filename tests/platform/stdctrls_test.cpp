@@ -692,3 +692,31 @@ TEST(ScrollBar, MouseAndKeysStepAsThePlatformDoes)
     EXPECT_EQ(bar->Position(), c.position) << c.name;
   }
 }
+
+// ---- Focus ----------------------------------------------------------------------------------
+
+TEST(Focus, ControlsShowGainingAndLosingTheFocusAtOnce)
+{
+  TFixture f;
+  auto* button = f.Add<TButton>(10, 10);
+  auto* box = f.Add<TCheckBox>(10, 40);
+  box->SetCaption("Show Data");
+  TCustomComboBox* combo = ComboWithItems(f, csDropDownList);
+  combo->SetTop(70);
+  combo->SetItemIndex(1);
+  auto* bar = f.Add<TScrollBar>(10, 100);
+  auto* other = f.Add<TEdit>(200, 200);
+  f.form.Show();
+  const std::vector<TWinControl*> controls = {button, box, combo, bar};
+  for (TWinControl* c : controls) {
+    other->SetFocus();
+    c->Update();
+    const std::vector<std::uint8_t> unfocused = c->ControlBitmap()->SaveToBytes();
+    c->SetFocus();
+    c->Update();
+    EXPECT_NE(c->ControlBitmap()->SaveToBytes(), unfocused) << c->ClassName();
+    other->SetFocus();
+    c->Update();
+    EXPECT_EQ(c->ControlBitmap()->SaveToBytes(), unfocused) << c->ClassName();
+  }
+}
