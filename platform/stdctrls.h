@@ -10,6 +10,7 @@
 
 namespace vrk {
 
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // ---- Labels --------------------------------------------------------------------
