@@ -263,7 +263,8 @@ public:
   void SetModalResult(TModalResult result) { modalResult_ = result; }
 
   // Offers a key of one of the form's controls to the form first; true when
-  // the form took it (set it to 0). Without KeyPreview nothing happens.
+  // the form took it (set it to 0). Without KeyPreview nothing happens. The
+  // control tree's key entry points are the ones to call these.
   bool PreviewKeyDown(std::uint16_t& key, TShiftState shift);
   bool PreviewKeyPress(char32_t& key);
 
