@@ -273,14 +273,20 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& name)
   return bytes;
 }
 
-// Cuts a file back to size after a failed write; the first error is the one
-// the caller reports.
-void TruncateQuietly(const std::string& name, std::int64_t size)
+// Undoing part of a failed change: the first error is the one the caller
+// hears, so a second one on the way back is dropped.
+template <class F>
+void BestEffort(F f)
 {
   try {
-    BinFile(name, fmOpenReadWrite).Truncate(size);
+    f();
   } catch (const Exception&) {
   }
+}
+
+void TruncateQuietly(const std::string& name, std::int64_t size)
+{
+  BestEffort([&] { BinFile(name, fmOpenReadWrite).Truncate(size); });
 }
 
 std::int64_t FileBytes(const std::string& name)
@@ -501,18 +507,21 @@ std::string ReadSystemInformation(const std::string& fileName)
 
 // ---- Opening and closing -------------------------------------------------------------------
 
-// A database read from its files and checked, not yet in use.
-struct TGeoDB::OpenedFiles {
+// A database read from its files, not yet in use.
+struct detail::GeoDBFiles {
   std::vector<TgdbData> items;
   TIxItemIDRecArray ixItemID;
   std::array<TIxLLRecArray, 4> ixLL;
   std::array<std::uint8_t, kGdbHeaderSize> header{};
+  std::int64_t dataSize = kGdbHeaderSize;
   std::array<bool, 5> indexMissing{};
   bool itemsMissing = false;
   bool dataMissing = false;
 };
 
 namespace {
+
+using detail::GeoDBFiles;
 
 // An existing file that cannot be read is an error; only a missing one is
 // created (creating it would empty a file that merely resisted opening).
@@ -524,13 +533,86 @@ bool ReadIfExists(const std::string& name, std::vector<std::uint8_t>& bytes)
   return true;
 }
 
-void CheckIndexFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                    std::size_t numItems)
+template <class Rec>
+void ReadIndexFile(const std::string& name, std::size_t numItems, std::vector<Rec>& ix,
+                   bool& missing)
 {
+  std::vector<std::uint8_t> bytes;
+  missing = !ReadIfExists(name, bytes);
   if (bytes.size() % kGdbIndexRecSize != 0)
     Damaged(name, "truncated record");
   if (bytes.size() / kGdbIndexRecSize != numItems)
     Damaged(name, "the index does not hold one entry per item");
+  DecodeIndex(bytes, ix);
+  if (!EntriesArePermutation(ix))
+    Damaged(name, "entries do not match the items");
+}
+
+GeoDBFiles ReadDatabaseFiles(const std::string& base)
+{
+  GeoDBFiles f;
+  const std::string itemName = base + ".vrkgds";
+  std::vector<std::uint8_t> itemBytes;
+  f.itemsMissing = !ReadIfExists(itemName, itemBytes);
+  if (itemBytes.size() % kGdbDataSize != 0)
+    Damaged(itemName, "truncated item record");
+  f.items.resize(itemBytes.size() / kGdbDataSize);
+  for (std::size_t i = 0; i < f.items.size(); ++i)
+    if (!DecodeData(&itemBytes[i * kGdbDataSize], f.items[i]))
+      Damaged(itemName, "unknown item kind in record " + IntToStr(static_cast<int>(i) + 1));
+
+  ReadIndexFile(base + kIndexExt[0], f.items.size(), f.ixItemID, f.indexMissing[0]);
+  for (int k = 0; k < 4; ++k)
+    ReadIndexFile(base + kIndexExt[k + 1], f.items.size(), f.ixLL[k], f.indexMissing[k + 1]);
+
+  const std::string dataName = base + ".vrkgdd";
+  FreshHeader(f.header);
+  f.dataMissing = !FileExists(dataName);
+  if (f.dataMissing)
+    return f;
+  BinFile data(dataName, fmOpenRead);
+  f.dataSize = data.Size();
+  if (f.dataSize < kGdbHeaderSize)
+    Damaged(dataName, "truncated header");
+  data.ReadAt(0, f.header.data(), kGdbHeaderSize);
+  return f;
+}
+
+void CheckItems(const GeoDBFiles& f, const std::string& base)
+{
+  // A fresh header would hand out identifiers the items already carry.
+  if (f.dataMissing && !f.items.empty())
+    Damaged(base + ".vrkgdd", "missing beside its items");
+  const std::string itemName = base + ".vrkgds";
+  const std::int32_t lastID = GetI32(f.header.data());
+  for (const TgdbData& d : f.items) {
+    if (d.ItemID > lastID)
+      Damaged(itemName, "identifier beyond the last one assigned");
+    if (d.DataCount < 0 || d.DataOffset < -1 ||
+        (d.DataOffset >= 0 &&
+         (d.DataOffset < kGdbHeaderSize || d.DataOffset + BlockLength(d) > f.dataSize)))
+      Damaged(itemName, "item " + IntToStr(d.ItemID) + " refers to data beyond the data file");
+  }
+}
+
+// Keys ascending (identifiers strictly) and equal to the keys of the items
+// the entries name.
+void CheckIndexes(const GeoDBFiles& f, const std::string& base)
+{
+  const TIxItemIDRecArray& ids = f.ixItemID;
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (f.items[ids[i].Entry].ItemID != ids[i].ItemID ||
+        (i > 0 && ids[i].ItemID <= ids[i - 1].ItemID))
+      Damaged(base + kIndexExt[0], "entries do not match the items");
+  for (int k = 0; k < 4; ++k) {
+    const TIxLLRecArray& ix = f.ixLL[k];
+    for (std::size_t i = 0; i < ix.size(); ++i) {
+      const float key = LLKey(f.items[ix[i].Entry], k);
+      if (std::bit_cast<std::uint32_t>(key) != std::bit_cast<std::uint32_t>(ix[i].Key) ||
+          (i > 0 && ix[i].Key < ix[i - 1].Key))
+        Damaged(base + kIndexExt[k + 1], "entries do not match the items");
+    }
+  }
 }
 
 }  // namespace
@@ -569,74 +651,16 @@ void TGeoDB::SetGDBName(const std::string& name)
   if (!itemFile_.empty() && lazyWrite_)
     SaveAllIndexes();
 
+  // Everything is read and checked before the component changes, so a
+  // damaged database leaves it as it was.
   const std::string base = StripExtension(name);
-  OpenedFiles l;
-  std::array<std::vector<std::uint8_t>, 5> ixBytes;
-  for (int i = 0; i < 5; ++i)
-    l.indexMissing[i] = !ReadIfExists(base + kIndexExt[i], ixBytes[i]);
-
-  const std::string itemName = base + ".vrkgds";
-  std::vector<std::uint8_t> itemBytes;
-  l.itemsMissing = !ReadIfExists(itemName, itemBytes);
-  if (itemBytes.size() % kGdbDataSize != 0)
-    Damaged(itemName, "truncated item record");
-  l.items.resize(itemBytes.size() / kGdbDataSize);
-  for (std::size_t i = 0; i < l.items.size(); ++i)
-    if (!DecodeData(&itemBytes[i * kGdbDataSize], l.items[i]))
-      Damaged(itemName, "unknown item kind in record " + IntToStr(static_cast<int>(i) + 1));
-
-  const std::string dataName = base + ".vrkgdd";
-  std::int64_t dataSize = kGdbHeaderSize;
-  FreshHeader(l.header);
-  l.dataMissing = !FileExists(dataName);
-  if (!l.dataMissing) {
-    BinFile data(dataName, fmOpenRead);
-    dataSize = data.Size();
-    if (dataSize < kGdbHeaderSize)
-      Damaged(dataName, "truncated header");
-    data.ReadAt(0, l.header.data(), kGdbHeaderSize);
-  } else if (!l.items.empty()) {
-    // A fresh header would hand out identifiers the items already carry.
-    Damaged(dataName, "missing beside its items");
-  }
-
-  const std::int32_t lastID = GetI32(l.header.data());
-  for (const TgdbData& d : l.items) {
-    if (d.ItemID > lastID)
-      Damaged(itemName, "identifier beyond the last one assigned");
-    if (d.DataCount < 0 || d.DataOffset < -1 ||
-        (d.DataOffset >= 0 &&
-         (d.DataOffset < kGdbHeaderSize || d.DataOffset + BlockLength(d) > dataSize)))
-      Damaged(itemName, "item " + IntToStr(d.ItemID) + " refers to data beyond the data file");
-  }
-
-  CheckIndexFile(base + kIndexExt[0], ixBytes[0], l.items.size());
-  DecodeIndex(ixBytes[0], l.ixItemID);
-  if (!EntriesArePermutation(l.ixItemID))
-    Damaged(base + kIndexExt[0], "entries do not match the items");
-  for (std::size_t i = 0; i < l.ixItemID.size(); ++i) {
-    const TIxItemIDRec& r = l.ixItemID[i];
-    if (l.items[r.Entry].ItemID != r.ItemID || (i > 0 && r.ItemID <= l.ixItemID[i - 1].ItemID))
-      Damaged(base + kIndexExt[0], "entries do not match the items");
-  }
-  for (int k = 0; k < 4; ++k) {
-    const std::string ixName = base + kIndexExt[k + 1];
-    CheckIndexFile(ixName, ixBytes[k + 1], l.items.size());
-    DecodeIndex(ixBytes[k + 1], l.ixLL[k]);
-    const TIxLLRecArray& ix = l.ixLL[k];
-    if (!EntriesArePermutation(ix))
-      Damaged(ixName, "entries do not match the items");
-    for (std::size_t i = 0; i < ix.size(); ++i) {
-      const float key = LLKey(l.items[ix[i].Entry], k);
-      if (std::bit_cast<std::uint32_t>(key) != std::bit_cast<std::uint32_t>(ix[i].Key) ||
-          (i > 0 && ix[i].Key < ix[i - 1].Key))
-        Damaged(ixName, "entries do not match the items");
-    }
-  }
-  Commit(std::move(l), base);
+  GeoDBFiles files = ReadDatabaseFiles(base);
+  CheckItems(files, base);
+  CheckIndexes(files, base);
+  Commit(std::move(files), base);
 }
 
-void TGeoDB::Commit(OpenedFiles&& l, const std::string& base)
+void TGeoDB::Commit(GeoDBFiles&& l, const std::string& base)
 {
   const std::string dataName = base + ".vrkgdd";
   for (int i = 0; i < 5; ++i)
@@ -1225,10 +1249,7 @@ int TGeoDB::AddData(TgdbName& name, const TgdbPolygon& polygon, bool closed, Tgd
     ixLL_ = oldIxLL;
     TruncateQuietly(itemFile_, itemBytesBefore);
     TruncateQuietly(dataFile_, dataSizeBefore);
-    try {
-      SaveIndexesUnlessLazy();
-    } catch (const Exception&) {
-    }
+    BestEffort([this] { SaveIndexesUnlessLazy(); });
     throw;
   }
   ReportPercent(100);
@@ -1263,11 +1284,10 @@ void TGeoDB::ReplaceData(int index, TgdbName& name, const TgdbPolygon& polygon, 
     items_[index - 1] = old;
     ixItemID_ = oldIxItemID;
     ixLL_ = oldIxLL;
-    try {
+    BestEffort([&] {
       WriteRecord(index - 1, old);
       SaveIndexesUnlessLazy();
-    } catch (const Exception&) {
-    }
+    });
     TruncateQuietly(dataFile_, dataSizeBefore);
     throw;
   }
@@ -1284,10 +1304,7 @@ void TGeoDB::DeleteData(int index)
   try {
     BinFile(itemFile_, fmOpenReadWrite).Truncate(std::int64_t{last} * kGdbDataSize);
   } catch (const Exception&) {
-    try {
-      WriteRecord(index - 1, deleted);
-    } catch (const Exception&) {
-    }
+    BestEffort([&] { WriteRecord(index - 1, deleted); });
     throw;
   }
 

@@ -21,6 +21,10 @@
 
 namespace vrk {
 
+namespace detail {
+struct GeoDBFiles;
+}
+
 class EVRKGeoDBError : public EVRKError {
 public:
   using EVRKError::EVRKError;
@@ -284,9 +288,8 @@ public:
   TOnPercentDoneEvent OnPercentDone;
 
 private:
-  struct OpenedFiles;
   void CloseDB();
-  void Commit(OpenedFiles&& opened, const std::string& base);
+  void Commit(detail::GeoDBFiles&& files, const std::string& base);
   void ResetHeader();
   void WriteHeader(const char* operation);
   void ReportPercent(int percent);
