@@ -541,10 +541,10 @@ std::size_t TStringArray::Slot(int c, int physRow) const
          static_cast<std::size_t>(c);
 }
 
-int TStringArray::AllocationFor(int rows) const
+std::int64_t TStringArray::AllocationFor(int rows) const
 {
   // A step below 1 would divide by zero; the property itself is stored as given.
-  const int by = std::max(allocRowsBy_, 1);
+  const std::int64_t by = std::max(allocRowsBy_, 1);
   return by * ((rows - 1) / by + 1);
 }
 
@@ -822,7 +822,10 @@ void TStringArray::ResetSortOrder()
 
 bool TStringArray::Reallocate(int columns, int rows)
 {
-  const int allocRows = AllocationFor(rows);
+  const std::int64_t allocation = AllocationFor(rows);
+  if (allocation > INT_MAX || columns == INT_MAX)
+    return false;
+  const int allocRows = static_cast<int>(allocation);
   std::vector<std::uint32_t> handles;
   std::vector<std::uint8_t> rowAttribs, colAttribs;
   std::vector<int> sortOrder;

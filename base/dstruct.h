@@ -230,7 +230,7 @@ private:
   void MovePhysicalRow(int from, int to);
   void ResetSortOrder();
   bool Reallocate(int columns, int rows);
-  int AllocationFor(int rows) const;
+  std::int64_t AllocationFor(int rows) const;
   std::string SortKey(int c, int r);
   bool FindCellWith(std::string_view s, bool caseSensitive, bool exact, int colLow, int colHigh,
                     int rowLow, int rowHigh, int& col, int& row) const;

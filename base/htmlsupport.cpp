@@ -42,7 +42,6 @@ std::string Utf8Of(char32_t code) {
 // ---- THtmlProducer ---------------------------------------------------------------------------
 
 THtmlProducer::THtmlProducer(TComponent* owner) : TComponent(owner) {}
-THtmlProducer::~THtmlProducer() = default;
 
 void THtmlProducer::ReadTemplateFromFile(const std::string& fileName) {
   TextFile f(fileName);

@@ -20,7 +20,6 @@ using TOnHTMLTagEvent = std::function<void(TObject* sender, const std::string& t
 class THtmlProducer : public TComponent {
 public:
   explicit THtmlProducer(TComponent* owner);
-  ~THtmlProducer() override;
   std::string ClassName() const override { return "THtmlProducer"; }
 
   const std::string& Template() const { return template_; }

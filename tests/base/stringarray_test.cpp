@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <unistd.h>
 #include <string>
@@ -176,6 +177,8 @@ TEST(StringArray, Resize)
       {"no columns", 0, 5, false, 10},
       {"no rows", 2, 0, false, 10},
       {"same size", 1, 1, true, 10},
+      {"allocation beyond the integer range", 1, INT_MAX, false, 10},
+      {"columns beyond the integer range", INT_MAX, 1, false, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
