@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
@@ -15,11 +20,142 @@ namespace vrk {
 
 // ---- Item list -------------------------------------------------------------------------
 
-// The items, shared with the charts that show the same data. The vector grows
+// The items, shared with the charts that show the same data, kept in three
+// parallel arrays: the first point, the attributes drawing reads, and the
+// rest; plus where each run of equal attributes starts. Drawing a long
+// draw-to run then streams through 16 bytes per item. The arrays grow
 // geometrically; `capacity` is the size counted in AllocSize steps that callers see.
+struct TDAdiveXY {
+  double X1 = 0;
+  double Y1 = 0;
+};
+
+struct TDAdiveAttr {
+  TColor Color = 0;
+  TColor FillColor = 0;
+  std::int32_t LineWidth = 0;
+  std::uint8_t Kind = 0;
+  std::uint8_t ClassNo = 0;
+  std::uint8_t Layer = 0;
+  std::uint8_t PenStyle = 0;
+  friend bool operator==(const TDAdiveAttr&, const TDAdiveAttr&) = default;
+};
+
+struct TDAdiveCold {
+  double X2 = 0;
+  double Y2 = 0;
+  TColor FrameColorDark = 0;
+  TColor FrameColorLight = 0;
+  std::int32_t Tag = 0;
+  std::int32_t KindValue = 0;
+  std::int32_t KindValue2 = 0;
+  bool Transparent = false;
+  TFrameStyle FrameStyle = fsNone;
+  std::uint8_t Mark = 0;
+  std::string Text;
+};
+
 struct TDAdiveItems {
-  std::vector<TDAdiveItem> items;
+  std::vector<TDAdiveXY> xy;
+  std::vector<TDAdiveAttr> attr;
+  std::vector<TDAdiveCold> cold;
+  std::vector<std::size_t> runs;  // first index of each run of equal attributes
   int capacity = 0;
+
+  std::size_t size() const { return xy.size(); }
+
+  void push_back(const TDAdiveItem& it)
+  {
+    const TDAdiveAttr a{it.Color, it.FillColor, it.LineWidth, it.Kind, it.ClassNo,
+                        static_cast<std::uint8_t>(it.Layer), static_cast<std::uint8_t>(it.PenStyle)};
+    const std::size_t n = size();
+    const bool newRun = n == 0 || !(attr.back() == a);
+    try {
+      if (newRun)
+        runs.push_back(n);
+      xy.push_back({it.X1, it.Y1});
+      attr.push_back(a);
+      cold.push_back({it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag, it.KindValue, it.KindValue2,
+                      it.Transparent, it.FrameStyle, it.Mark, it.Text});
+    } catch (...) {
+      xy.resize(n);
+      attr.resize(n);
+      cold.resize(n);
+      if (newRun && !runs.empty() && runs.back() == n)
+        runs.pop_back();
+      throw;
+    }
+  }
+
+  TDAdiveItem operator[](std::size_t i) const
+  {
+    const TDAdiveAttr& a = attr[i];
+    const TDAdiveCold& c = cold[i];
+    TDAdiveItem it;
+    it.X1 = xy[i].X1;
+    it.Y1 = xy[i].Y1;
+    it.X2 = c.X2;
+    it.Y2 = c.Y2;
+    it.Color = a.Color;
+    it.FillColor = a.FillColor;
+    it.FrameColorDark = c.FrameColorDark;
+    it.FrameColorLight = c.FrameColorLight;
+    it.PenStyle = static_cast<TPenStyle>(a.PenStyle);
+    it.Tag = c.Tag;
+    it.LineWidth = a.LineWidth;
+    it.ClassNo = a.ClassNo;
+    it.Kind = a.Kind;
+    it.Layer = a.Layer;
+    it.Transparent = c.Transparent;
+    it.FrameStyle = c.FrameStyle;
+    it.Text = c.Text;
+    it.KindValue = c.KindValue;
+    it.KindValue2 = c.KindValue2;
+    it.Mark = c.Mark;
+    return it;
+  }
+
+  void pop_back()
+  {
+    xy.pop_back();
+    attr.pop_back();
+    cold.pop_back();
+    if (!runs.empty() && runs.back() == size())
+      runs.pop_back();
+  }
+
+  // Keeps the items for which keep(index) holds, in their order.
+  template <typename Keep>
+  void filter(Keep keep)
+  {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (!keep(i))
+        continue;
+      if (kept != i) {
+        xy[kept] = xy[i];
+        attr[kept] = attr[i];
+        cold[kept] = std::move(cold[i]);
+      }
+      ++kept;
+    }
+    xy.resize(kept);
+    attr.resize(kept);
+    cold.resize(kept);
+    runs.clear();
+    for (std::size_t i = 0; i < kept; ++i)
+      if (i == 0 || !(attr[i] == attr[i - 1]))
+        runs.push_back(i);
+  }
+
+  void release()
+  {
+    std::vector<TDAdiveXY>().swap(xy);
+    std::vector<TDAdiveAttr>().swap(attr);
+    std::vector<TDAdiveCold>().swap(cold);
+    std::vector<std::size_t>().swap(runs);
+    capacity = 0;
+  }
 };
 
 // The decoded background picture, kept until its name or file changes.
@@ -43,11 +179,34 @@ int ClampLayer(int layer) { return std::clamp(layer, 1, kDAdiveLayers); }
 // nearest integer (halves to even). NaN maps to 0.
 int PixelOf(long double v)
 {
-  const double d = static_cast<double>(v);
-  if (std::isnan(d))
+  double d = static_cast<double>(v);
+  if (d != d)
     return 0;
-  return static_cast<int>(std::nearbyint(std::clamp(d, -2147483647.0, 2147483647.0)));
+  d = std::clamp(d, -2147483647.0, 2147483647.0);
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(d));  // the default rounding mode: halves to even
+#else
+  return static_cast<int>(std::nearbyint(d));
+#endif
 }
+
+// One axis of one layer: pixel = k * v + d, v the value or its logarithm;
+// values at or below 1e-100 on a logarithmic axis go to `low`.
+struct AxisMap {
+  long double k = 0;
+  long double d = 0;
+  bool log = false;
+  int low = 0;
+
+  int Pixel(double v) const
+  {
+    if (!log)
+      return PixelOf(k * v + d);
+    if (v > kLogFloor)
+      return PixelOf(k * std::log(static_cast<long double>(v)) + d);
+    return low;
+  }
+};
 
 int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
 
@@ -75,6 +234,45 @@ std::vector<std::string> SplitLines(const std::string& s)
       return lines;
     start = nl + 1;
   }
+}
+
+bool RowCopyable(const TBitmap& a, const TBitmap& b)
+{
+  const TPixelFormat f = a.PixelFormat();
+  return f == b.PixelFormat() && (f == pfDevice || f == pf32bit);
+}
+
+// src onto dst at (x, y) row by row: the pixels of a plain block transfer,
+// without its per-pixel work. False when the bitmaps do not allow it.
+bool CopyRows(TBitmap& dst, int x, int y, const TBitmap& src)
+{
+  TCanvas& canvas = *dst.Canvas();
+  if (!RowCopyable(dst, src) || canvas.HasClip() || canvas.CopyMode() != cmSrcCopy)
+    return false;
+  const int from = std::max(0, -x);
+  const int to = std::min(src.Width(), dst.Width() - x);
+  if (to <= from)
+    return true;
+  for (int r = std::max(0, -y); r < src.Height() && y + r < dst.Height(); ++r)
+    std::memcpy(dst.ScanLine(y + r) + 4 * (x + from), src.ScanLine(r) + 4 * from, 4 * static_cast<std::size_t>(to - from));
+  return true;
+}
+
+// FillRect of a whole bitmap: one row through the canvas, copied to the others.
+void FillBitmap(TBitmap& bitmap)
+{
+  TCanvas& canvas = *bitmap.Canvas();
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  if (w <= 0 || h <= 0)
+    return;
+  if (!RowCopyable(bitmap, bitmap) || canvas.HasClip()) {
+    canvas.FillRect(Rect(0, 0, w, h));
+    return;
+  }
+  canvas.FillRect(Rect(0, 0, w, 1));
+  for (int r = 1; r < h; ++r)
+    std::memcpy(bitmap.ScanLine(r), bitmap.ScanLine(0), 4 * static_cast<std::size_t>(w));
 }
 
 TRect Ordered(int x1, int y1, int x2, int y2)
@@ -367,7 +565,7 @@ void TCustomDAdive::SetAllocSize(int value)
     allocSize_ = value;
 }
 
-int TCustomDAdive::NumItems() const { return static_cast<int>(items_->items.size()); }
+int TCustomDAdive::NumItems() const { return static_cast<int>(items_->size()); }
 int TCustomDAdive::ItemCapacity() const { return items_->capacity; }
 
 void TCustomDAdive::SetClassDefault(std::uint8_t value)
@@ -393,9 +591,9 @@ void TCustomDAdive::Append(const TDAdiveItem& item)
 {
   TDAdiveItems& list = *items_;
   try {
-    if (static_cast<int>(list.items.size()) >= list.capacity)
+    if (static_cast<int>(list.size()) >= list.capacity)
       list.capacity += allocSize_;
-    list.items.push_back(item);
+    list.push_back(item);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
   }
@@ -538,32 +736,27 @@ void TCustomDAdive::AddArrow(double x1, double y1, double x2, double y2, int hea
 void TCustomDAdive::ClearItems()
 {
   DrawBackground(*dataBmp_->Canvas(), 0, 0);
-  TDAdiveItems& list = *items_;
-  std::vector<TDAdiveItem>().swap(list.items);
-  list.capacity = 0;
+  items_->release();
   PropagateItems();
 }
 
 void TCustomDAdive::RemoveLastItem()
 {
   TDAdiveItems& list = *items_;
-  if (list.items.empty())
+  if (list.size() == 0)
     return;
-  list.items.pop_back();
-  if (list.items.empty()) {
-    std::vector<TDAdiveItem>().swap(list.items);
-    list.capacity = 0;
-  }
+  list.pop_back();
+  if (list.size() == 0)
+    list.release();
   PropagateItems();
 }
 
 int TCustomDAdive::RemoveItemsOfClass(std::uint8_t classNo)
 {
-  auto& items = items_->items;
-  const auto kept = std::remove_if(items.begin(), items.end(),
-                                   [classNo](const TDAdiveItem& item) { return item.ClassNo == classNo; });
-  const int removed = static_cast<int>(items.end() - kept);
-  items.erase(kept, items.end());
+  TDAdiveItems& list = *items_;
+  const std::size_t before = list.size();
+  list.filter([&](std::size_t i) { return list.attr[i].ClassNo != classNo; });
+  const int removed = static_cast<int>(before - list.size());
   PropagateItems();
   return removed;
 }
@@ -572,12 +765,12 @@ void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
 {
   if (index < 0 || index >= NumItems())
     throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into item list");
-  item = items_->items[static_cast<std::size_t>(index)];
+  item = (*items_)[static_cast<std::size_t>(index)];
 }
 
 std::uint8_t TCustomDAdive::LastItemKind() const
 {
-  return items_->items.empty() ? 0 : items_->items.back().Kind;
+  return items_->size() == 0 ? 0 : items_->attr.back().Kind;
 }
 
 int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist)
@@ -590,15 +783,15 @@ int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::u
   int py = 0;
   WorldToScreen(currentLayer_, x, y, px, py);
   int found = -1;
-  const auto& items = items_->items;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TDAdiveItem& it = items[i];
+  const TDAdiveItems& list = *items_;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TDAdiveAttr& it = list.attr[i];
     const bool kindMatches = kind == 10 || (kind == 11 ? it.Kind != 8 : it.Kind == kind);
     if (!kindMatches || (classNo != 255 && it.ClassNo != classNo))
       continue;
     int ix = 0;
     int iy = 0;
-    WorldToScreen(currentLayer_, it.X1, it.Y1, ix, iy);
+    WorldToScreen(currentLayer_, list.xy[i].X1, list.xy[i].Y1, ix, iy);
     const double ddx = static_cast<double>(ix) - px;
     const double ddy = static_cast<double>(iy) - py;
     const double d2 = ddx * ddx + ddy * ddy;
@@ -773,18 +966,8 @@ void TCustomDAdive::WorldToScreen(int layer, double x, double y, int& xPix, int&
   const Coefficients& c = coef_[n];
   const TScaleProps& xs = *xProps_[n];
   const TScaleProps& ys = *yProps_[n];
-  if (!xs.Logarithmic())
-    xPix = PixelOf(c.kx * x + c.dx);
-  else if (x > kLogFloor)
-    xPix = PixelOf(c.kx * std::log(static_cast<long double>(x)) + c.dx);
-  else
-    xPix = xs.RangeHigh() >= xs.RangeLow() ? 0 : Width();
-  if (!ys.Logarithmic())
-    yPix = PixelOf(c.ky * y + c.dy);
-  else if (y > kLogFloor)
-    yPix = PixelOf(c.ky * std::log(static_cast<long double>(y)) + c.dy);
-  else
-    yPix = ys.RangeHigh() >= ys.RangeLow() ? Height() : 0;
+  xPix = AxisMap{c.kx, c.dx, xs.Logarithmic(), xs.RangeHigh() >= xs.RangeLow() ? 0 : Width()}.Pixel(x);
+  yPix = AxisMap{c.ky, c.dy, ys.Logarithmic(), ys.RangeHigh() >= ys.RangeLow() ? Height() : 0}.Pixel(y);
 }
 
 void TCustomDAdive::ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const
@@ -995,7 +1178,8 @@ void TCustomDAdive::Paint()
   DrawControlFrame(*ctrlBmp_->Canvas());
   DrawBackground(*dataBmp_->Canvas(), 0, 0);
   DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
-  ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, dataBmp_.get());
+  if (!CopyRows(*ctrlBmp_, marginLeft_, marginTop_, *dataBmp_))
+    ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, dataBmp_.get());
   CrossHairsAndCopy(*ctrlBmp_, 0, 0);
 }
 
@@ -1114,7 +1298,9 @@ void TCustomDAdive::CrossHairsAndCopy(TBitmap& bitmap, int a, int b)
     }
   }
   canvas.SetPen(&saved);
-  Canvas()->Draw(a, b, &bitmap);
+  TCanvas* screen = Canvas();  // also tells the host that the picture changes
+  if (!CopyRows(*ControlBitmap(), a, b, bitmap))
+    screen->Draw(a, b, &bitmap);
 }
 
 // ---- Background ------------------------------------------------------------------------
@@ -1195,7 +1381,10 @@ void TCustomDAdive::DrawBackground(TCanvas& canvas, int left, int top)
       canvas.ResetClip();
     return;
   }
-  canvas.FillRect(area);
+  if (&canvas == dataBmp_->Canvas() && left == 0 && top == 0)
+    FillBitmap(*dataBmp_);
+  else
+    canvas.FillRect(area);
   if (img.AreaMode() == bamNone)
     return;
   canvas.Brush()->SetColor(img.AreaColor());
@@ -1259,9 +1448,32 @@ struct TDAdiveRenderer {
   } column;
   std::vector<TPoint> out;
 
+  // Further points of a run that fall in the pixel column of the point before
+  // them on a linear layer: only their extremes and the last one matter, and
+  // rounding keeps the order of values, so they are summed up in world units.
+  struct Pending {
+    bool active = false;
+    int layer = 0;
+    int col = 0;  // canvas column
+    double xLo = 0, xHi = 0;  // world x surely within that column
+    double yMin = 0, yMax = 0, yLast = 0;
+    std::size_t from = 0, to = 0;
+    int count = 0;
+  } pend;
+
+  std::array<AxisMap, kDAdiveLayers + 1> xMap;
+  std::array<AxisMap, kDAdiveLayers + 1> yMap;
+
   TDAdiveRenderer(TCustomDAdive& c, TCanvas& cv, int l, int t, bool blackAndWhite)
       : chart(c), canvas(cv), left(l), top(t), bw(blackAndWhite)
   {
+    for (std::size_t n = 1; n <= kDAdiveLayers; ++n) {
+      const auto& k = c.coef_[n];
+      const TScaleProps& xs = *c.xProps_[n];
+      const TScaleProps& ys = *c.yProps_[n];
+      xMap[n] = {k.kx, k.dx, xs.Logarithmic(), xs.RangeHigh() >= xs.RangeLow() ? 0 : c.Width()};
+      yMap[n] = {k.ky, k.dy, ys.Logarithmic(), ys.RangeHigh() >= ys.RangeLow() ? c.Height() : 0};
+    }
     shiftX = l - c.marginLeft_;
     shiftY = t - c.marginTop_;
     dataRect = Bounds(l, t, std::max(c.DataWidth() + 1, 0), std::max(c.DataHeight() + 1, 0));
@@ -1270,10 +1482,8 @@ struct TDAdiveRenderer {
 
   TPoint Pixel(int layer, double x, double y) const
   {
-    int px = 0;
-    int py = 0;
-    chart.WorldToScreen(layer, x, y, px, py);
-    return {ClipCoord(px) + shiftX, ClipCoord(py) + shiftY};
+    const auto n = static_cast<std::size_t>(ClampLayer(layer));
+    return {ClipCoord(xMap[n].Pixel(x)) + shiftX, ClipCoord(yMap[n].Pixel(y)) + shiftY};
   }
 
   void SetPenColor(TColor c)
@@ -1412,9 +1622,86 @@ struct TDAdiveRenderer {
     Emit(c.last);
   }
 
+  bool Shown(const TDAdiveAttr& h) const
+  {
+    return chart.classVisible_[h.ClassNo] && h.Layer >= 1 && h.Layer <= kDAdiveLayers &&
+           chart.layerVisible_[h.Layer];
+  }
+
+  int CanvasY(int layer, double y) const
+  {
+    return ClipCoord(yMap[static_cast<std::size_t>(layer)].Pixel(y)) + shiftY;
+  }
+
+  void StartPending(int layer, int rawX, std::size_t next)
+  {
+    pend.active = false;
+    pend.count = 0;
+    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    if (mx.log || yMap[static_cast<std::size_t>(layer)].log || mx.k == 0 || std::abs(rawX) >= kClipLimit ||
+        !(std::fabs(mx.d) < 1e9L))
+      return;
+    long double a = (rawX - 0.5L - mx.d) / mx.k;
+    long double b = (rawX + 0.5L - mx.d) / mx.k;
+    if (a > b)
+      std::swap(a, b);
+    // Well inside the column: far beyond any rounding of the mapping or of the bounds.
+    const long double margin = 1e-6L / std::fabs(mx.k) + 1e-14L * (std::fabs(a) + std::fabs(b));
+    a += margin;
+    b -= margin;
+    if (!(a < b))
+      return;
+    pend.active = true;
+    pend.layer = layer;
+    pend.col = ClipCoord(rawX) + shiftX;
+    pend.xLo = static_cast<double>(a);
+    pend.xHi = static_cast<double>(b);
+    pend.from = next;
+  }
+
+  bool Pend(int layer, const TDAdiveXY& h, std::size_t i)
+  {
+    if (!pend.active || layer != pend.layer || !(h.X1 >= pend.xLo && h.X1 <= pend.xHi) || h.Y1 != h.Y1)
+      return false;
+    if (pend.count++ == 0) {
+      pend.yMin = pend.yMax = h.Y1;
+    } else {
+      pend.yMin = std::min(pend.yMin, h.Y1);
+      pend.yMax = std::max(pend.yMax, h.Y1);
+    }
+    pend.yLast = h.Y1;
+    pend.to = i;
+    return true;
+  }
+
+  // Hands the pending points on to the column. Within a run their extremes
+  // and last point say all; at the end of a polyline the column is rebuilt
+  // from its points, as whether its last pixel is drawn depends on them all.
+  void SettlePending(bool final)
+  {
+    if (!pend.active || pend.count == 0) {
+      pend.active = false;
+      return;
+    }
+    pend.active = false;
+    if (!final) {
+      Collapse({pend.col, CanvasY(pend.layer, pend.yMin)});
+      Collapse({pend.col, CanvasY(pend.layer, pend.yMax)});
+      Collapse({pend.col, CanvasY(pend.layer, pend.yLast)});
+      return;
+    }
+    const TDAdiveItems& list = *chart.items_;
+    for (std::size_t j = pend.from; j <= pend.to; ++j) {
+      const TDAdiveAttr& h = list.attr[j];
+      if (h.Kind == 3 && h.Layer == pend.layer && Shown(h))
+        Collapse(Pixel(h.Layer, list.xy[j].X1, list.xy[j].Y1));
+    }
+  }
+
   void Flush()
   {
     if (collapsing) {
+      SettlePending(true);
       if (!column.active)
         return;
       EmitColumn(true);
@@ -1642,56 +1929,80 @@ struct TDAdiveRenderer {
     canvas.Polygon({p2, h1, h2});
   }
 
+  void DrawItem(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    switch (it.Kind) {
+      case 1: Mark(it, color); break;
+      case 2: Line(it, color, fill); break;
+      case 4: Box(it, color, fill, Pixel(it.Layer, it.X1, it.Y1), Pixel(it.Layer, it.X2, it.Y2), false); break;
+      case 5: FramedRect(it, fill); break;
+      case 6: Bar(it, color, fill); break;
+      case 7: Text(it, color); break;
+      case 8: MoveTo(Pixel(it.Layer, it.X1, it.Y1)); break;
+      case 9:
+        Box(it, color, fill, Pixel(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2),
+            Pixel(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2), true);
+        break;
+      case 12: MoveTo({penPos.X + Nint(it.X1), penPos.Y + Nint(it.Y1)}); break;
+      case 13: RelLine(it, color, fill); break;
+      case 14: Arrow(it, color, fill); break;
+      default: break;
+    }
+  }
+
   void Items()
   {
-    const auto& items = chart.items_->items;
+    const TDAdiveItems& list = *chart.items_;
+    const std::size_t count = list.size();
     UpdateCollapsing();
-    for (const TDAdiveItem& it : items) {
-      if (!chart.classVisible_[it.ClassNo] || it.Layer < 1 || it.Layer > kDAdiveLayers ||
-          !chart.layerVisible_[static_cast<std::size_t>(it.Layer)])
+    for (std::size_t r = 0; r < list.runs.size(); ++r) {
+      const std::size_t first = list.runs[r];
+      const std::size_t end = r + 1 < list.runs.size() ? list.runs[r + 1] : count;
+      const TDAdiveAttr& a = list.attr[first];
+      if (!Shown(a))
         continue;
-      const TColor color = bw ? clBlack : it.Color;
-      const TColor fill = bw ? clSilver : it.FillColor;
-      if (std::max(it.LineWidth, 1) != penWidth) {
+      const TColor color = bw ? clBlack : a.Color;
+      const TColor fill = bw ? clSilver : a.FillColor;
+      const int width = std::max(a.LineWidth, 1);
+      if (width != penWidth) {
         Flush();
-        SetPenWidth(std::max(it.LineWidth, 1));
+        SetPenWidth(width);
         UpdateCollapsing();
       }
-      if (it.Kind == 3) {
-        if (color != penColor || it.PenStyle != penStyle || fill != brushColor) {
+      if (a.Kind != 3) {
+        for (std::size_t i = first; i < end; ++i) {
           Flush();
-          SetPenColor(color);
-          SetPenStyle(it.PenStyle);
-          SetBrush(fill, brushStyle);
+          DrawItem(list[i], color, fill);
           UpdateCollapsing();
         }
-        Add(Pixel(it.Layer, it.X1, it.Y1));
         continue;
       }
-      Flush();
-      switch (it.Kind) {
-        case 1: Mark(it, color); break;
-        case 2: Line(it, color, fill); break;
-        case 4:
-          Box(it, color, fill, Pixel(it.Layer, it.X1, it.Y1), Pixel(it.Layer, it.X2, it.Y2), false);
-          break;
-        case 5: FramedRect(it, fill); break;
-        case 6: Bar(it, color, fill); break;
-        case 7: Text(it, color); break;
-        case 8: MoveTo(Pixel(it.Layer, it.X1, it.Y1)); break;
-        case 9:
-          Box(it, color, fill, Pixel(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2),
-              Pixel(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2), true);
-          break;
-        case 12: MoveTo({penPos.X + Nint(it.X1), penPos.Y + Nint(it.Y1)}); break;
-        case 13: RelLine(it, color, fill); break;
-        case 14: Arrow(it, color, fill); break;
-        default: break;
+      const auto style = static_cast<TPenStyle>(a.PenStyle);
+      if (color != penColor || style != penStyle || fill != brushColor) {
+        Flush();
+        SetPenColor(color);
+        SetPenStyle(style);
+        SetBrush(fill, brushStyle);
+        UpdateCollapsing();
       }
-      UpdateCollapsing();
+      DrawToRun(a.Layer, list.xy.data(), first, end);
     }
     Flush();
     SetPenWidthForce(1);
+  }
+
+  void DrawToRun(int layer, const TDAdiveXY* xy, std::size_t first, std::size_t end)
+  {
+    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    for (std::size_t i = first; i < end; ++i) {
+      if (collapsing && Pend(layer, xy[i], i))
+        continue;
+      SettlePending(false);
+      const int rawX = mx.Pixel(xy[i].X1);
+      Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
+      if (collapsing)
+        StartPending(layer, rawX, i + 1);
+    }
   }
 
   // ---- grid ----

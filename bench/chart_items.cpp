@@ -1,0 +1,159 @@
+// Chart item list and drawing: appending items, and showing one layer of 10^6
+// consecutive draw-to points (x rising, y a random walk) in an 800 x 600
+// chart, beside a peer plot library drawing the same points as one graph
+// into an image of the same size without antialiasing.
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "charting/dadive.h"
+#include "platform/platforminit.h"
+#include "platform/sysutils.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kPoints = 1000000;
+
+struct Walk {
+  std::vector<double> x;
+  std::vector<double> y;
+  double yMin = 0;
+  double yMax = 0;
+};
+
+const Walk& RandomWalk()
+{
+  static const Walk walk = [] {
+    Walk w;
+    w.x.resize(kPoints);
+    w.y.resize(kPoints);
+    vrk::SetRandSeed(12345);
+    double y = 0;
+    for (int i = 0; i < kPoints; ++i) {
+      y += vrk::Random() - 0.5;
+      w.x[static_cast<std::size_t>(i)] = i;
+      w.y[static_cast<std::size_t>(i)] = y;
+    }
+    const auto [lo, hi] = std::minmax_element(w.y.begin(), w.y.end());
+    w.yMin = *lo;
+    w.yMax = *hi;
+    return w;
+  }();
+  return walk;
+}
+
+std::unique_ptr<vrk::TDAdive> MakeChart()
+{
+  const Walk& w = RandomWalk();
+  auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+  chart->SetBounds(0, 0, kWidth, kHeight);
+  chart->SetRange(1, 0, w.yMin, kPoints - 1, w.yMax);
+  chart->MoveTo(w.x[0], w.y[0]);
+  for (int i = 1; i < kPoints; ++i)
+    chart->DrawTo(w.x[static_cast<std::size_t>(i)], w.y[static_cast<std::size_t>(i)]);
+  return chart;
+}
+
+std::unique_ptr<QCustomPlot> MakePeer()
+{
+  const Walk& w = RandomWalk();
+  auto plot = std::make_unique<QCustomPlot>();
+  plot->resize(kWidth, kHeight);
+  plot->setNotAntialiasedElements(QCP::aeAll);
+  QCPGraph* graph = plot->addGraph();
+  graph->setData(QVector<double>(w.x.begin(), w.x.end()), QVector<double>(w.y.begin(), w.y.end()), true);
+  graph->setAntialiased(false);
+  plot->xAxis->setRange(0, kPoints - 1);
+  plot->yAxis->setRange(w.yMin, w.yMax);
+  return plot;
+}
+
+void DrawPeer(QCustomPlot& plot, QImage& image)
+{
+  QCPPainter painter(&image);
+  plot.toPainter(&painter, kWidth, kHeight);
+}
+
+void BM_AppendItems(benchmark::State& state)
+{
+  const auto n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    vrk::TDAdive chart(nullptr);
+    for (int i = 0; i < n; ++i)
+      chart.DrawTo(i, i);
+    benchmark::DoNotOptimize(chart.NumItems());
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_ShowItems(benchmark::State& state)
+{
+  auto chart = MakeChart();
+  for (auto _ : state)
+    chart->ShowItems();
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void BM_PeerGraph(benchmark::State& state)
+{
+  auto plot = MakePeer();
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state)
+    DrawPeer(*plot, image);
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// Best of several runs, in milliseconds.
+template <typename F>
+double BestMs(F&& f)
+{
+  double best = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return best;
+}
+
+void PrintRatio()
+{
+  auto chart = MakeChart();
+  auto plot = MakePeer();
+  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  const double ours = BestMs([&] { chart->ShowItems(); });
+  const double peer = BestMs([&] { DrawPeer(*plot, image); });
+  std::printf("ShowItems of %d draw-to points: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f\n", kPoints, ours,
+              peer, ours / peer);
+}
+
+}  // namespace
+
+BENCHMARK(BM_AppendItems)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerGraph)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  vrk::InitPlatform(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatio();
+  vrk::ShutdownPlatform();
+  return 0;
+}
