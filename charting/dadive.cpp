@@ -1659,19 +1659,31 @@ struct TDAdiveRenderer {
     pend.from = next;
   }
 
-  bool Pend(int layer, const TDAdiveXY& h, std::size_t i)
+  // Sums up the points from i on that stay in the pending column; returns
+  // the index of the first that does not.
+  std::size_t PendRun(const TDAdiveXY* xy, std::size_t i, std::size_t end)
   {
-    if (!pend.active || layer != pend.layer || !(h.X1 >= pend.xLo && h.X1 <= pend.xHi) || h.Y1 != h.Y1)
-      return false;
-    if (pend.count++ == 0) {
-      pend.yMin = pend.yMax = h.Y1;
-    } else {
-      pend.yMin = std::min(pend.yMin, h.Y1);
-      pend.yMax = std::max(pend.yMax, h.Y1);
+    const double lo = pend.xLo;
+    const double hi = pend.xHi;
+    double yMin = pend.count > 0 ? pend.yMin : HUGE_VAL;
+    double yMax = pend.count > 0 ? pend.yMax : -HUGE_VAL;
+    std::size_t j = i;
+    for (; j < end; ++j) {
+      const double x = xy[j].X1;
+      const double y = xy[j].Y1;
+      if (!(x >= lo && x <= hi) || y != y)
+        break;
+      yMin = std::min(yMin, y);
+      yMax = std::max(yMax, y);
     }
-    pend.yLast = h.Y1;
-    pend.to = i;
-    return true;
+    if (j == i)
+      return j;
+    pend.count += static_cast<int>(j - i);
+    pend.yMin = yMin;
+    pend.yMax = yMax;
+    pend.yLast = xy[j - 1].Y1;
+    pend.to = j - 1;
+    return j;
   }
 
   // Hands the pending points on to the column. Within a run their extremes
@@ -1995,8 +2007,11 @@ struct TDAdiveRenderer {
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
     for (std::size_t i = first; i < end; ++i) {
-      if (collapsing && Pend(layer, xy[i], i))
-        continue;
+      if (collapsing && pend.active && pend.layer == layer) {
+        i = PendRun(xy, i, end);
+        if (i == end)
+          break;
+      }
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
       Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});

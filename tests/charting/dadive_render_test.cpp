@@ -518,6 +518,43 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
   }
 }
 
+// Hidden items inside a run are left out of it, also when the run's last
+// column is rebuilt from its points.
+TEST(DAdiveRender, HiddenItemsInsideARun)
+{
+  auto chart = MakeChart();
+  chart->SetChartFrameColor(clWhite);
+  chart->SetDataColor(clRed);
+  chart->SetClassVisible(9, false);
+  std::vector<TDoublePoint> shown;
+  chart->MoveTo(10, 50);
+  shown.push_back({10, 50});
+  for (int i = 1; i <= 300; ++i) {
+    const double x = 10 + i * 0.1;
+    const double y = 50 + 20 * std::sin(i * 0.3);
+    const bool hidden = i % 3 == 0;
+    chart->SetClassDefault(hidden ? 9 : 0);
+    chart->DrawTo(x, hidden ? 95 : y);
+    if (!hidden)
+      shown.push_back({x, y});
+  }
+  chart->ShowItems();
+  TBitmap expected(101, 101);
+  TCanvas& e = *expected.Canvas();
+  e.Brush()->SetColor(clWhite);
+  e.FillRect(Rect(0, 0, 101, 101));
+  e.Pen()->SetColor(clRed);
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    e.MoveTo(RoundInt(shown[i - 1].x), RoundInt(100 - shown[i - 1].y));
+    e.LineTo(RoundInt(shown[i].x), RoundInt(100 - shown[i].y));
+  }
+  int differences = 0;
+  for (int y = 0; y < 101; ++y)
+    for (int x = 0; x < 101; ++x)
+      differences += At(*chart, x, y) != e.Pixels(x, y);
+  EXPECT_EQ(differences, 0);
+}
+
 TEST(DAdiveRender, PointsAreClampedBeforeDrawing)
 {
   auto chart = MakeChart();
