@@ -339,8 +339,11 @@ TEST(DAdiveRender, BarFaces)
   for (const Case& c : {Case{45, 34}, Case{135, 16}}) {
     auto chart = MakeChart();
     chart->SetChartFrameColor(clWhite);
-    chart->SetDataColor(clRed);
+    chart->SetDataColor(clNavy);
     chart->SetFillColor(clBlue);
+    chart->SetTransparentItems(true);
+    chart->AddRectangle(80, 10, 90, 5);  // a hollow item first: the bar is still filled
+    chart->SetDataColor(clRed);
     chart->AddBar3D(20, 50, 30, 80, c.angle, 10);  // front pixels 20..30, rows 20..50
     chart->ShowItems();
     SCOPED_TRACE(c.angle);
@@ -818,7 +821,13 @@ TEST(DAdiveRender, RenderEvents)
     order.push_back("scales");
     where.insert(where.end(), {top, left});
   };
+  int ticks = 0;
+  chart->OnScaleTickDrawn = [&](TObject* sender, TCanvas*&, TScaleType, double, int, int) {
+    EXPECT_EQ(sender, chart.get());
+    ++ticks;
+  };
   chart->Repaint();
+  EXPECT_GT(ticks, 0);
   EXPECT_EQ(order, (std::vector<std::string>{"scales", "before", "data"}));
   EXPECT_EQ(where, (std::vector<int>{0, 0, 20, 50, 20, 50}));
   EXPECT_EQ(At(*chart, 50, 50), clLime);
