@@ -204,9 +204,6 @@ extern bool AbortMathProc;
 // Every accepted change fires OnChange with the record as sender, so that
 // the owner can repaint.
 
-// Horizontal text alignment, in the order of the names in xmlAlignment.
-enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
-
 // A free text placed on a chart. PosX and PosY are world coordinates along
 // the axes the attach mode binds, pixels otherwise. The label owns its font.
 class TCustomTextLabel : public TPersistent {

@@ -35,6 +35,9 @@ protected:
 
 enum class TOperation { opInsert, opRemove };
 
+// Horizontal text alignment shared by labels, edits and the suite's text records.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TComponentStateFlag : std::uint32_t {
   csLoading = 1u << 0,
   csReading = 1u << 1,

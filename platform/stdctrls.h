@@ -10,7 +10,6 @@
 
 namespace vrk {
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // ---- Labels --------------------------------------------------------------------
