@@ -1145,9 +1145,11 @@ void TCanvas::Polygon(const std::vector<TPoint>& logical)
     return;
   const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
+  // The outline runs through pixel centres; the fill must follow the same path
+  // or slanted edges leave holes inside the outline and spill outside it.
   QPolygonF poly;
   for (const TPoint& pt : points)
-    poly << QPointF(pt.X, pt.Y);
+    poly << QPointF(pt.X + 0.5, pt.Y + 0.5);
   const Mask fill = PaintMask(p.Cut(PointsBox(points, 0)), [&](QPainter& qp) {
     qp.setPen(Qt::NoPen);
     qp.setBrush(Qt::white);

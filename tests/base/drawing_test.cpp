@@ -383,7 +383,7 @@ TEST(MarkSymbols, FilledMarksAreSolidWithinTheirOutline) {
 
 // The canvas fills polygons half a pixel off their outline: these triangles
 // get holes inside and fill outside the outline on their slanted edges.
-TEST(MarkSymbols, DISABLED_FilledSlantedTrianglesAreSolidWithinTheirOutline) {
+TEST(MarkSymbols, FilledSlantedTrianglesAreSolidWithinTheirOutline) {
   ExpectSolidFilledMarks({34, 36, 41, 43, 45, 47});
 }
 
