@@ -875,6 +875,8 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
   if (!IsEnabledInTree())
     return;
   TWinControl* focusBefore = FocusedControl();
+  if (Root() != this && Root()->PreviewKeyDown(key, shift))
+    return;
   KeyDown(key, shift);
   // A handler that moved the focus itself has dealt with the Tab.
   if (key != VK_TAB || WantTabs() || (shift & (ssCtrl | ssAlt)) || FocusedControl() != focusBefore)
@@ -885,14 +887,20 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
 
 void TWinControl::HandleKeyPress(char32_t& key)
 {
-  if (IsEnabledInTree())
-    KeyPress(key);
+  if (!IsEnabledInTree())
+    return;
+  if (Root() != this && Root()->PreviewKeyPress(key))
+    return;
+  KeyPress(key);
 }
 
 void TWinControl::HandleKeyUp(std::uint16_t& key, TShiftState shift)
 {
-  if (IsEnabledInTree())
-    KeyUp(key, shift);
+  if (!IsEnabledInTree())
+    return;
+  if (Root() != this && Root()->PreviewKeyUp(key, shift))
+    return;
+  KeyUp(key, shift);
 }
 
 void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift)

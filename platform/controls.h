@@ -404,6 +404,12 @@ public:
   // Focus gained or lost through the host widget.
   void HandleFocusIn();
 
+  // Offered every key of the tree's controls before the control sees it (a
+  // form with KeyPreview takes this); true when the key was consumed (set to 0).
+  virtual bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) { return false; }
+  virtual bool PreviewKeyPress(char32_t& key) { return false; }
+  virtual bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) { return false; }
+
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;

@@ -727,6 +727,14 @@ bool TForm::PreviewKeyPress(char32_t& key)
   return key == 0;
 }
 
+bool TForm::PreviewKeyUp(std::uint16_t& key, TShiftState shift)
+{
+  if (!keyPreview_ || key == 0)
+    return false;
+  KeyUp(key, shift);
+  return key == 0;
+}
+
 void TForm::Loaded()
 {
   TCustomControl::Loaded();

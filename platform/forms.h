@@ -263,10 +263,10 @@ public:
   void SetModalResult(TModalResult result) { modalResult_ = result; }
 
   // Offers a key of one of the form's controls to the form first; true when
-  // the form took it (set it to 0). Without KeyPreview nothing happens. The
-  // control tree's key entry points are the ones to call these.
-  bool PreviewKeyDown(std::uint16_t& key, TShiftState shift);
-  bool PreviewKeyPress(char32_t& key);
+  // the form took it (set it to 0). Without KeyPreview nothing happens.
+  bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) override;
+  bool PreviewKeyPress(char32_t& key) override;
+  bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;

@@ -234,6 +234,36 @@ TEST(Form, DisabledFormTakesNoInputAndKeyPreviewSeesKeysFirst)
   EXPECT_EQ(key, VK_RETURN);
 }
 
+TEST(Form, KeyPreviewTakesKeysBeforeTheFocusedControl)
+{
+  TForm form(nullptr);
+  auto* edit = Put<TEdit>(form, &form, 10, 10);
+  form.OnKeyPress = [](TObject*, char32_t& key) {
+    if (key == U'x')
+      key = 0;
+  };
+  int editKeyDowns = 0;
+  edit->OnKeyDown = [&](TObject*, std::uint16_t&, TShiftState) { ++editKeyDowns; };
+  form.OnKeyDown = [](TObject*, std::uint16_t& key, TShiftState) {
+    if (key == VK_F2)
+      key = 0;
+  };
+
+  for (bool preview : {false, true}) {
+    form.SetKeyPreview(preview);
+    edit->SetText("");
+    editKeyDowns = 0;
+    for (char32_t c : {U'a', U'x', U'b'}) {
+      char32_t key = c;
+      edit->HandleKeyPress(key);
+    }
+    std::uint16_t key = VK_F2;
+    edit->HandleKeyDown(key, 0);
+    EXPECT_EQ(edit->Text(), preview ? "ab" : "axb") << "preview " << preview;
+    EXPECT_EQ(editKeyDowns, preview ? 0 : 1) << "preview " << preview;
+  }
+}
+
 // ---- Panels, splitter, radio group ---------------------------------------------------------
 
 TEST(Panel, AlignedChildrenShareWhatTheBevelsLeave)
