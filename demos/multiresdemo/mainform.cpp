@@ -1,0 +1,133 @@
+#include "demos/multiresdemo/mainform.h"
+
+#include <algorithm>
+
+namespace vrk {
+
+namespace {
+
+constexpr int kSignalSize = 1024;
+constexpr int kLevels = 10;  // 2^10 = kSignalSize: the full inverse
+
+template <class T>
+T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
+{
+  auto* control = new T(&form);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+TLabel* BoldLabel(TForm& form, TWinControl* parent, int left, int top, const std::string& caption)
+{
+  auto* label = Place<TLabel>(form, parent, left, top, 190, 16);
+  label->SetCaption(caption);
+  label->Font()->SetStyle(fsBold);
+  return label;
+}
+
+TScrollBar* Bar(TForm& form, TWinControl* parent, int top, int min, int max, int position)
+{
+  auto* bar = Place<TScrollBar>(form, parent, 200, top, 250, 17);
+  bar->SetParams(position, min, max);
+  return bar;
+}
+
+TNumLab* IntLabel(TForm& form, TWinControl* parent, int top)
+{
+  auto* label = Place<TNumLab>(form, parent, 460, top, 60, 20);
+  label->SetDisplayType(dtInt);
+  label->SetLeftSpace(0);
+  label->SetLabelWidth(60);
+  return label;
+}
+
+// Ranges layer 1 of the chart around its items with the given margin in
+// percent of the span on each side.
+void AutoRangeItems(TDAdive& chart, double marginPercent)
+{
+  if (chart.NumItems() == 0)
+    return;
+  TDAdiveItem item;
+  chart.GetItem(0, item);
+  double xLow = item.X1, xHigh = item.X1, yLow = item.Y1, yHigh = item.Y1;
+  for (int i = 1; i < chart.NumItems(); ++i) {
+    chart.GetItem(i, item);
+    xLow = std::min(xLow, item.X1);
+    xHigh = std::max(xHigh, item.X1);
+    yLow = std::min(yLow, item.Y1);
+    yHigh = std::max(yHigh, item.Y1);
+  }
+  const double dx = (xHigh - xLow) * marginPercent / 100;
+  const double dy = (yHigh - yLow) * marginPercent / 100;
+  chart.SetRange(1, xLow - dx, yLow - dy, xHigh + dx, yHigh + dy);
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner)
+{
+  BeginLoading();
+  SetName("Form1");
+  SetCaption("Individual Daubechies Wavelets");
+  SetBorderStyle(bsDialog);
+  SetClientWidth(618);
+  SetClientHeight(538);
+
+  Panel1 = Place<TPanel>(*this, this, 0, 0, 618, 64);
+  Panel1->SetAlign(alTop);
+  LblOrder = BoldLabel(*this, Panel1, 8, 10, "Order of Daubechies Wavelet");
+  SBarOrder = Bar(*this, Panel1, 10, 1, kDaubechiesMaxOrder, 1);
+  NLabOrder = IntLabel(*this, Panel1, 8);
+  LblCoeff = BoldLabel(*this, Panel1, 8, 38, "Coefficient");
+  SBarCoeff = Bar(*this, Panel1, 38, 1, kSignalSize, 2);
+  NLabCoeff = IntLabel(*this, Panel1, 36);
+  BButExit = Place<TButton>(*this, Panel1, 536, 18, 72, 28);
+  BButExit->SetCaption("Exit");
+
+  RC1 = Place<TDAdive>(*this, this, 0, 64, 618, 474);
+  RC1->SetAlign(alClient);
+  RC1->Scale1X()->SetVisible(true);
+  RC1->Scale1Y()->SetVisible(true);
+  RC1->SetRange(1, 0, -1, kSignalSize, 1);
+
+  DWT1 = new TWavelet1D(this);
+  DWT1->SetWaveletFamily(wlfDaubechies);
+  DWT1->SetOrder(1);
+  DWT1->SetSize(kSignalSize);
+  DWT1->SetSignalExtMode(wseWrap);
+
+  OnShow = [this](TObject* s) { FormShow(s); };
+  SBarOrder->OnChange = [this](TObject* s) { SBarOrderChange(s); };
+  SBarCoeff->OnChange = [this](TObject* s) { SBarCoeffChange(s); };
+  BButExit->OnClick = [this](TObject* s) { BButExitClick(s); };
+  EndLoading();
+}
+
+void TForm1::FormShow(TObject*) { Redraw(); }
+
+void TForm1::SBarOrderChange(TObject*) { Redraw(); }
+
+void TForm1::SBarCoeffChange(TObject*) { Redraw(); }
+
+void TForm1::BButExitClick(TObject*) { Close(); }
+
+void TForm1::Redraw()
+{
+  NLabCoeff->SetLabValue(SBarCoeff->Position());
+  NLabOrder->SetLabValue(SBarOrder->Position());
+
+  DWT1->Clear();
+  DWT1->SetOrder(SBarOrder->Position());
+  DWT1->SetElem(SBarCoeff->Position(), 1);
+  DWT1->InverseTransform(kLevels);
+
+  RC1->ClearItems();
+  RC1->MoveTo(1, DWT1->GetElem(1));
+  for (int i = 1; i <= kSignalSize; ++i)
+    RC1->DrawTo(i, DWT1->GetElem(i));
+  AutoRangeItems(*RC1, 5);
+  RC1->ShowItems();
+}
+
+}  // namespace vrk
