@@ -1,0 +1,269 @@
+#pragma once
+
+// TPlot3D: a function z(x, y) on a regular grid drawn as a shaded,
+// colour-coded surface of quadrilateral cells inside an optional bounding
+// box with three axis scales; the mouse turns, zooms and shifts the view.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+
+namespace vrk {
+
+class TMatrix;
+class TIntMatrix;
+
+// ---- View box ------------------------------------------------------------------
+// The cube both three-dimensional displays draw in: corner k has x, y and z
+// at +150 when bit 2, 1 and 0 of k are set, else -150. Faces are corner
+// cycles; each corner lists the faces and the corners it shares an edge with.
+inline constexpr int kBoxFaceCorners[6][4] = {{1, 5, 7, 3}, {2, 3, 7, 6}, {2, 6, 4, 0},
+                                              {0, 4, 5, 1}, {4, 5, 7, 6}, {0, 1, 3, 2}};
+inline constexpr int kBoxCornerFaces[8][3] = {{5, 3, 2}, {0, 3, 5}, {1, 2, 5}, {0, 1, 5},
+                                              {3, 4, 2}, {0, 3, 4}, {1, 2, 4}, {0, 4, 1}};
+inline constexpr int kBoxCornerEdges[8][3] = {{1, 2, 4}, {0, 3, 5}, {0, 3, 6}, {1, 2, 7},
+                                              {0, 5, 6}, {1, 4, 7}, {2, 4, 7}, {3, 5, 6}};
+
+// An angle in degrees brought into 0..360 by whole turns.
+double ReduceViewAngle(double degrees);
+
+// The 3 x 3 rotation for the two view angles (degrees): row 0 gives screen x,
+// row 1 screen y, row 2 the depth (larger is nearer the viewer).
+struct TViewMatrix {
+  double M[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+  void SetAngles(double angleX, double angleZ);
+  // The unit-cube corner's depth and screen x (signs from the corner bits).
+  double CornerDepth(int corner) const;
+  double CornerScreenX(int corner) const;
+  // The first corner of smallest depth, whose edges are hidden; 7 minus it
+  // is the corner nearest the viewer.
+  int BackCorner() const;
+  // Screen point of (x, y, z), rounded half to even, kept within a range
+  // the canvas can walk.
+  TPoint Project(double x, double y, double z, double magnification, int centX, int centY) const;
+};
+
+// Painter's order of grid cells, far to near: whether rows and columns run
+// ascending for the given view angles.
+bool CellRowsAscending(double angleX, double angleZ);
+bool CellColumnsAscending(double angleX, double angleZ);
+
+// ---- TPlot3D -------------------------------------------------------------------
+enum TMeshKind : std::uint8_t { mkMesh, mkWaterfallHorz, mkWaterfallVert, mkWaterfallDiag, mkGrid };
+enum TColorCodingMode : std::uint8_t { ccmTwoColors, ccmThreeColors };
+enum TP3ScaleKind : std::uint8_t { p3skX, p3skY, p3skZ };
+
+using TQuad = std::array<TPoint, 4>;
+
+using TBeforeRenderPolygonEvent = std::function<void(TObject* sender, TCanvas*& canvas, bool& handled, int cellX,
+                                                     int cellY, const TQuad& quad, TColor& color)>;
+using TMouseActionEvent = std::function<void(TObject* sender, int& centerX, int& centerY, double& rotXAngle,
+                                             double& rotZAngle, double& magnification, TShiftState shift)>;
+using TMouseMoveOverPlotEvent =
+    std::function<void(TObject* sender, bool overPlot, TShiftState shift, int mouseCellX, int mouseCellY)>;
+using Tp3BeforeDrawScaleLabelEvent = std::function<void(TObject* sender, TCanvas*& canvas, TP3ScaleKind scaleType,
+                                                        std::string& currentTickLabel, int chartX, int chartY)>;
+
+class TPlot3D : public TCustomControl {
+public:
+  // The chart unit has its own TRenderEvent of another shape.
+  using TRenderEvent = std::function<void(TObject* sender, TCanvas*& canvas)>;
+
+  explicit TPlot3D(TComponent* owner);
+  ~TPlot3D() override;
+  std::string ClassName() const override { return "TPlot3D"; }
+
+  // Element [c, r] is the value at column c and row r; the application
+  // resizes and fills it. Never null.
+  TMatrix* GridMat() const { return grid_; }
+
+  bool SuppressPaint() const { return suppressPaint_; }
+  void SetSuppressPaint(bool value);
+  // Equal ends are widened by 0.5 each side; non-finite values are refused.
+  void SetRange(double xLow, double xHigh, double yLow, double yHigh, double zLow, double zHigh);
+  void Paint() override;
+
+  TBoundingBox BoundBoxStyle() const { return boundBoxStyle_; }
+  void SetBoundBoxStyle(TBoundingBox value);
+  int CentX() const { return centX_; }
+  void SetCentX(int value);
+  int CentY() const { return centY_; }
+  void SetCentY(int value);
+  TColor ColorFrame() const { return colorFrame_; }
+  void SetColorFrame(TColor value);
+  TColor ColorBakGnd() const { return colorBakGnd_; }
+  void SetColorBakGnd(TColor value);
+  bool ColorCodeAvg() const { return colorCodeAvg_; }
+  void SetColorCodeAvg(bool value);
+  TColor ColorCubeFrame() const { return colorCubeFrame_; }
+  void SetColorCubeFrame(TColor value);
+  TColor ColorCubeHidLin() const { return colorCubeHidLin_; }
+  void SetColorCubeHidLin(TColor value);
+  TColor ColorCubeFaceLow() const { return colorCubeFaceLow_; }
+  void SetColorCubeFaceLow(TColor value);
+  TColor ColorCubeFaceHigh() const { return colorCubeFaceHigh_; }
+  void SetColorCubeFaceHigh(TColor value);
+  TColor ColorXCoords() const { return colorXCoords_; }
+  void SetColorXCoords(TColor value);
+  TColor ColorYCoords() const { return colorYCoords_; }
+  void SetColorYCoords(TColor value);
+  TColor ColorZCoords() const { return colorZCoords_; }
+  void SetColorZCoords(TColor value);
+  TColor ColorMesh() const { return colorMesh_; }
+  void SetColorMesh(TColor value);
+  TColor ColorHigh() const { return colorHigh_; }
+  void SetColorHigh(TColor value);
+  TColor ColorMid() const { return colorMid_; }
+  void SetColorMid(TColor value);
+  TColor ColorLow() const { return colorLow_; }
+  void SetColorLow(TColor value);
+  double ColorScaleLow() const { return colorScaleLow_; }
+  void SetColorScaleLow(double value);
+  double ColorScaleHigh() const { return colorScaleHigh_; }
+  void SetColorScaleHigh(double value);
+  TColorCodingMode ColorCodingMode() const { return colorCodingMode_; }
+  void SetColorCodingMode(TColorCodingMode value);
+  TColorScheme ColorScheme() const { return colorScheme_; }
+  void SetColorScheme(TColorScheme value);
+  // -2..12; -2 chooses the decimals from the range.
+  int DecPlaceX() const { return decPlace_[0]; }
+  void SetDecPlaceX(int value);
+  int DecPlaceY() const { return decPlace_[1]; }
+  void SetDecPlaceY(int value);
+  int DecPlaceZ() const { return decPlace_[2]; }
+  void SetDecPlaceZ(int value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  bool MeshVisible() const { return meshVisible_; }
+  void SetMeshVisible(bool value);
+  TMeshKind MeshKind() const { return meshKind_; }
+  void SetMeshKind(TMeshKind value);
+  double Magnification() const { return magnification_; }
+  void SetMagnification(double value);
+  TMouseActMode MouseAction() const { return mouseAction_; }
+  void SetMouseAction(TMouseActMode value) { mouseAction_ = value; }
+  int MinTickX() const { return minTick_[0]; }
+  void SetMinTickX(int value);
+  int MinTickY() const { return minTick_[1]; }
+  void SetMinTickY(int value);
+  int MinTickZ() const { return minTick_[2]; }
+  void SetMinTickZ(int value);
+  double RangeXLow() const { return rangeLow_[0]; }
+  void SetRangeXLow(double value);
+  double RangeXHigh() const { return rangeHigh_[0]; }
+  void SetRangeXHigh(double value);
+  double RangeYLow() const { return rangeLow_[1]; }
+  void SetRangeYLow(double value);
+  double RangeYHigh() const { return rangeHigh_[1]; }
+  void SetRangeYHigh(double value);
+  double RangeZLow() const { return rangeLow_[2]; }
+  void SetRangeZLow(double value);
+  double RangeZHigh() const { return rangeHigh_[2]; }
+  void SetRangeZHigh(double value);
+  double ScaleFactX() const { return scaleFact_[0]; }
+  void SetScaleFactX(double value);
+  double ScaleFactY() const { return scaleFact_[1]; }
+  void SetScaleFactY(double value);
+  double ScaleFactZ() const { return scaleFact_[2]; }
+  void SetScaleFactZ(double value);
+  double ViewAngleX() const { return viewAngleX_; }
+  void SetViewAngleX(double value);
+  double ViewAngleZ() const { return viewAngleZ_; }
+  void SetViewAngleZ(double value);
+  bool VisibleXCoords() const { return visibleCoords_[0]; }
+  void SetVisibleXCoords(bool value);
+  bool VisibleYCoords() const { return visibleCoords_[1]; }
+  void SetVisibleYCoords(bool value);
+  bool VisibleZCoords() const { return visibleCoords_[2]; }
+  void SetVisibleZCoords(bool value);
+
+  TBeforeRenderPolygonEvent OnBeforeRenderPolygon;
+  TMouseActionEvent OnMouseAction;
+  TMouseMoveOverPlotEvent OnMouseMoveOverPlot;
+  Tp3BeforeDrawScaleLabelEvent OnBeforeDrawScaleLabel;
+  TRenderEvent OnDataRendered;
+
+protected:
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  struct Drawing;
+  struct Anchor {
+    int x = 0, y = 0, centX = 0, centY = 0;
+    double magnification = 1, angleX = 0, angleZ = 0;
+  };
+
+  void AdoptGrid(TMatrix* grid);
+  void GridChanged();
+  void ResetBoxCorners();
+  void CalcZMapping();
+  void Changed();
+  void SetRangeEnd(int axis, bool high, double value);
+  void TakeAnchor(int x, int y);
+  void ApplyView(int centX, int centY, double angleX, double angleZ, double magnification);
+  void DragView(TShiftState shift, int x, int y);
+  void ReportCellUnderMouse(TShiftState shift, int x, int y);
+  TQuad CellQuad(int c, int r) const;  // corners as last drawn
+
+  TMatrix* grid_ = nullptr;
+  std::unique_ptr<TIntMatrix> screenX_;
+  std::unique_ptr<TIntMatrix> screenY_;
+  std::unique_ptr<TIntMatrix> order_;
+  std::vector<bool> cellDrawn_;  // cells whose stored corners the mouse may hit
+
+  TBoundingBox boundBoxStyle_ = bbFaces;
+  int centX_ = 325;
+  int centY_ = 250;
+  TColor colorFrame_ = clBlack;
+  TColor colorBakGnd_ = clWhite;
+  bool colorCodeAvg_ = false;
+  TColor colorCubeFrame_ = 0x404040;
+  TColor colorCubeHidLin_ = 0xB0B0B0;
+  TColor colorCubeFaceLow_ = 0xC0C0C0;
+  TColor colorCubeFaceHigh_ = 0xFEEEEE;
+  TColor colorXCoords_ = clRed;
+  TColor colorYCoords_ = clBlue;
+  TColor colorZCoords_ = clBlack;
+  TColor colorMesh_ = clBlack;
+  TColor colorHigh_ = clYellow;
+  TColor colorMid_ = 0xFF0000;
+  TColor colorLow_ = clBlack;
+  double colorScaleLow_ = 0;
+  double colorScaleHigh_ = 100;
+  TColorCodingMode colorCodingMode_ = ccmTwoColors;
+  TColorScheme colorScheme_ = csSystem;
+  TColor bevelDark_ = clBtnShadow;
+  TColor bevelLight_ = clBtnHighlight;
+  int decPlace_[3] = {1, 1, 2};
+  TFrameStyle frameStyle_ = fsLowered;
+  bool meshVisible_ = true;
+  TMeshKind meshKind_ = mkMesh;
+  double magnification_ = 1;
+  TMouseActMode mouseAction_ = maRotate;
+  int minTick_[3] = {3, 3, 3};
+  double rangeLow_[3] = {-1, -1, -1};
+  double rangeHigh_[3] = {1, 1, 1};
+  double scaleFact_[3] = {1, 1, 1};
+  double viewAngleX_ = 60;
+  double viewAngleZ_ = 15;
+  bool visibleCoords_[3] = {true, true, true};
+  bool suppressPaint_ = true;
+
+  TViewMatrix view_;
+  double zFactor_ = 150;
+  double zOffset_ = 0;
+  double boxCorners_[8][3] = {};
+  Anchor anchor_;
+};
+
+}  // namespace vrk
