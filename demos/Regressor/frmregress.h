@@ -1,0 +1,97 @@
+#pragma once
+
+// The regression demonstration: points clicked into a chart, fitted with one
+// of thirteen models or a smoothing spline; the points live in "regress.asc"
+// in the current folder.
+
+#include <functional>
+#include <string>
+
+#include "charting/dadive.h"
+#include "controls/numlab.h"
+#include "numerics/math2.h"
+#include "platform/buttons.h"
+#include "platform/extctrls.h"
+#include "platform/forms.h"
+#include "platform/spin.h"
+#include "platform/stdctrls.h"
+
+namespace vrk {
+
+class TFrmMain : public TForm {
+public:
+  explicit TFrmMain(TComponent* owner);
+  std::string ClassName() const override { return "TFrmMain"; }
+
+  TPanel* Panel1;
+  TSpeedButton* SBClear;
+  TSpeedButton* SBNewPnts;
+  TLabel* LblFormula;
+  TLabel* LblParams;
+  TNumLab* NLabFitQual;
+
+  TPanel* Panel2;
+  TSpeedButton* BButLinFit;
+  TSpeedButton* BButCalcReciprLine;
+  TSpeedButton* BButParabolFit;
+  TSpeedButton* BButPolynomial;
+  TSpeedButton* BButHyper;
+  TSpeedButton* SBReciHyperbol;
+  TSpeedButton* BButLogFit;
+  TSpeedButton* SBRecipLog;
+  TSpeedButton* SBPowerFit;
+  TSpeedButton* SBExpo;
+  TSpeedButton* SBHoerl;
+  TSpeedButton* BButGaussFit;
+  TSpeedButton* BButCircle;
+  TSpeedButton* BButSpline;
+  TSpeedButton* BButExit;
+  TLabel* LblPolyOrder;
+  TSpinEdit* SEPolyOrder;
+  TLabel* LblSmoothSpline;
+  TScrollBar* SBarSmoothSpline;
+
+  TDAdive* DAdive1;
+  TRegressor* Stats1;
+
+  void FormShow(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void SBClearClick(TObject* sender);
+  void SBNewPntsClick(TObject* sender);
+  void DAdive1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void BButExitClick(TObject* sender);
+  void SEPolyOrderChange(TObject* sender);
+  void SBarSmoothSplineChange(TObject* sender);
+
+  void BButLinFitClick(TObject* sender);
+  void BButCalcReciprLineClick(TObject* sender);
+  void BButParabolFitClick(TObject* sender);
+  void BButPolynomialClick(TObject* sender);
+  void BButHyperClick(TObject* sender);
+  void SBReciHyperbolClick(TObject* sender);
+  void BButLogFitClick(TObject* sender);
+  void SBRecipLogClick(TObject* sender);
+  void SBPowerFitClick(TObject* sender);
+  void SBExpoClick(TObject* sender);
+  void SBHoerlClick(TObject* sender);
+  void BButGaussFitClick(TObject* sender);
+  void BButCircleClick(TObject* sender);
+  void BButSplineClick(TObject* sender);
+
+private:
+  void DisableOptions();
+  void RemoveCurve();
+  void DrawSpline();
+  // The common frame of a fit button: fit() computes the fit and draws the
+  // curve, returning false when nothing more should happen.
+  void RunFit(const std::function<bool()>& fit);
+  void ShowFit(double r2, const std::string& formula, const std::string& params);
+  void AutoRange(double marginPercent);
+
+  // Set when "regress.asc" exists but could not be read: it is then never
+  // overwritten.
+  bool keepFile_ = false;
+};
+
+}  // namespace vrk

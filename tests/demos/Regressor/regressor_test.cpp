@@ -1,0 +1,302 @@
+#include "demos/Regressor/frmregress.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vrk;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Click(TControl& control)
+{
+  control.HandleMouseDown(mbLeft, ssLeft, control.Width() / 2, control.Height() / 2);
+  control.HandleMouseUp(mbLeft, 0, control.Width() / 2, control.Height() / 2);
+}
+
+// Each test works in a folder of its own, where the program keeps its file.
+class RegressorDemo : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() /
+              ("regressor_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+  }
+  void TearDown() override
+  {
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+  }
+
+  static std::string FileText()
+  {
+    std::ifstream in("regress.asc", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Clicks the world point (x, y) into the chart.
+  static void ClickPoint(TFrmMain& form, double x, double y)
+  {
+    int px = 0, py = 0;
+    form.DAdive1->WorldToScreen(1, x, y, px, py);
+    form.DAdive1->HandleMouseDown(mbLeft, ssLeft, px, py);
+    form.DAdive1->HandleMouseUp(mbLeft, 0, px, py);
+  }
+
+  static void EnterPoints(TFrmMain& form, const std::vector<std::pair<double, double>>& points)
+  {
+    if (!form.SBNewPnts->Down())
+      Click(*form.SBNewPnts);
+    for (const auto& [x, y] : points)
+      ClickPoint(form, x, y);
+  }
+
+  static std::vector<TDAdiveItem> Items(const TFrmMain& form)
+  {
+    std::vector<TDAdiveItem> items(static_cast<std::size_t>(form.DAdive1->NumItems()));
+    for (int i = 0; i < form.DAdive1->NumItems(); ++i)
+      form.DAdive1->GetItem(i, items[static_cast<std::size_t>(i)]);
+    return items;
+  }
+
+  fs::path previous_;
+  fs::path folder_;
+};
+
+// Records the message boxes instead of showing them.
+struct TMessages {
+  std::vector<std::string> texts;
+  TMessageBoxHookScope scope{[this](const TMessageBoxRequest& r) {
+    texts.push_back(r.Text);
+    return mrOk;
+  }};
+};
+
+}  // namespace
+
+TEST_F(RegressorDemo, ClickedPointsAreEnteredOnlyWhileTheButtonIsDown)
+{
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EXPECT_EQ(form.LblParams->Caption(), "<---- click here to enter data");
+  ClickPoint(form, 0.5, 0.5);
+  EXPECT_EQ(form.Stats1->NumData(), 0);
+
+  EnterPoints(form, {{0.2, 0.3}, {0.5, 0.4}});
+  EXPECT_EQ(form.LblParams->Caption(), "click into chart to enter new data points");
+  ASSERT_EQ(form.Stats1->NumData(), 2);
+  EXPECT_NEAR(form.Stats1->DataX(2), 0.5, 0.01);
+  EXPECT_NEAR(form.Stats1->DataY(2), 0.4, 0.01);
+  for (const TDAdiveItem& item : Items(form)) {
+    EXPECT_EQ(item.Kind, 1);
+    EXPECT_EQ(item.Mark, 26);
+  }
+  // Two points allow a straight line only.
+  EXPECT_EQ(form.SEPolyOrder->MaxValue(), 1);
+  Click(*form.SBNewPnts);
+  EXPECT_EQ(form.LblParams->Caption(), "<---- click here to enter data");
+  ClickPoint(form, 0.7, 0.7);
+  EXPECT_EQ(form.Stats1->NumData(), 2);
+}
+
+TEST_F(RegressorDemo, LinearFitDrawsOneLineAcrossTheChart)
+{
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EnterPoints(form, {{0.1, 0.2}, {0.4, 0.5}, {0.8, 0.9}});
+  Click(*form.BButLinFit);
+  EXPECT_FALSE(form.SBNewPnts->Down());
+  const std::vector<TDAdiveItem> items = Items(form);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[3].Kind, 8);
+  EXPECT_EQ(items[4].Kind, 3);
+  EXPECT_DOUBLE_EQ(items[3].X1, 0);
+  EXPECT_DOUBLE_EQ(items[4].X1, 1);
+  EXPECT_NEAR(items[3].Y1, 0.1, 0.02);
+  EXPECT_NEAR(items[4].Y1, 1.1, 0.02);
+  EXPECT_NEAR(form.NLabFitQual->Value(), 1, 1e-3);
+  EXPECT_EQ(form.LblFormula->Caption(), "y = k*x + d");
+  EXPECT_TRUE(form.LblFormula->Visible());
+  EXPECT_EQ(form.LblParams->Caption().substr(0, 4), "k = ");
+
+  // A new fit replaces the curve, the points stay.
+  Click(*form.BButParabolFit);
+  EXPECT_EQ(Items(form).size(), 3u + 1 + 200);
+  Click(*form.SBNewPnts);
+  EXPECT_EQ(Items(form).size(), 3u);
+  EXPECT_FALSE(form.LblFormula->Visible());
+}
+
+TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
+{
+  TMessages messages;
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  // Positive points on a gentle curve; the x range starts at 0, where the
+  // logarithmic models are undefined.
+  EnterPoints(form, {{0.1, 0.15}, {0.25, 0.3}, {0.4, 0.38}, {0.55, 0.5}, {0.7, 0.55}, {0.85, 0.7}});
+  struct Case {
+    TSpeedButton* button;
+    const char* formula;
+  };
+  const Case cases[] = {
+      {form.BButLinFit, "y = k*x + d"},
+      {form.BButCalcReciprLine, "y = 1/(k0 + k1*x)"},
+      {form.BButParabolFit, "y = k0 + k1*x + k2*sqr(x)"},
+      {form.BButPolynomial, "y = k0+k1*x"},
+      {form.BButHyper, "y = k0 + k1/x"},
+      {form.SBReciHyperbol, "y = x/(k0*x+k1)"},
+      {form.BButLogFit, "y = k0 + k1*ln(x)"},
+      {form.SBRecipLog, "y = 1/(k0 + k1*ln(x))"},
+      {form.SBPowerFit, "y = k0 * x^k1"},
+      {form.SBExpo, "y = k0 * exp(k1*x)"},
+      {form.SBHoerl, "y = k0 * k1^x * x^k2"},
+      {form.BButGaussFit, "y = k0*exp(-sqr(x-k1)/k2)"},
+      {form.BButCircle, "sqr(r) = sqr(x-dx) + sqr(y-dy)"},
+  };
+  for (const Case& c : cases) {
+    Click(*c.button);
+    const std::string name = c.button->Caption();
+    EXPECT_TRUE(messages.texts.empty()) << name << ": " << (messages.texts.empty() ? "" : messages.texts[0]);
+    messages.texts.clear();
+    EXPECT_TRUE(c.button->Down()) << name;
+    EXPECT_EQ(form.LblFormula->Caption(), c.formula) << name;
+    const std::vector<TDAdiveItem> items = Items(form);
+    ASSERT_GE(items.size(), 8u) << name;
+    const TDAdiveItem& first = items[6];
+    EXPECT_TRUE(first.Kind == 8 || first.Kind == 9) << name << " starts with kind " << int(first.Kind);
+    for (std::size_t i = 6; i < items.size(); ++i)
+      ASSERT_TRUE(std::isfinite(items[i].Y1)) << name << " item " << i;
+    if (c.button != form.BButCircle) {
+      EXPECT_GE(form.NLabFitQual->Value(), 0) << name;
+      EXPECT_LE(form.NLabFitQual->Value(), 1 + 1e-9) << name;
+    }
+  }
+  EXPECT_TRUE(form.NLabFitQual->Empty());  // the circle has no r²
+  EXPECT_EQ(Items(form)[6].Kind, 9);
+  EXPECT_EQ(Items(form).size(), 6u + 5);
+
+  // The power and Hoerl curves are sampled only where x > 0.
+  for (TSpeedButton* button : {form.SBPowerFit, form.SBHoerl, form.SBRecipLog}) {
+    Click(*button);
+    const std::vector<TDAdiveItem> items = Items(form);
+    EXPECT_EQ(items[6].Kind, 8);
+    EXPECT_GT(items[6].X1, 0);
+    EXPECT_EQ(items.size(), 6u + 200) << button->Caption();
+  }
+}
+
+TEST_F(RegressorDemo, PolynomialOrderFollowsTheSpinEdit)
+{
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EnterPoints(form, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.2}, {0.7, 0.6}, {0.9, 0.3}});
+  EXPECT_EQ(form.SEPolyOrder->MaxValue(), 4);
+  Click(*form.BButPolynomial);
+  EXPECT_TRUE(form.SEPolyOrder->Enabled());
+  form.SEPolyOrder->SetValue(4);
+  EXPECT_EQ(form.LblFormula->Caption(), "y = k0+k1*x+k2*x^2 +k3*x^3 +k4*x^4 ");
+  EXPECT_NEAR(form.NLabFitQual->Value(), 1, 1e-6);  // five points, order four
+  EXPECT_EQ(form.LblParams->Caption().substr(0, 3), "k0=");
+  const std::vector<TDAdiveItem> items = Items(form);
+  ASSERT_EQ(items.size(), 5u + 201);
+  EXPECT_EQ(items[5].Kind, 8);
+  EXPECT_DOUBLE_EQ(items[5].X1, 1.0 / 200);
+  Click(*form.BButLinFit);
+  EXPECT_FALSE(form.SEPolyOrder->Enabled());
+}
+
+TEST_F(RegressorDemo, AFailingFitIsReportedAndLeavesNoCurve)
+{
+  TMessages messages;
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}});
+  Click(*form.BButLinFit);
+  ASSERT_EQ(Items(form).size(), 4u);
+  Click(*form.BButParabolFit);  // three points needed
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(Items(form).size(), 2u);
+}
+
+TEST_F(RegressorDemo, SplineFollowsTheSmoothingBar)
+{
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EnterPoints(form, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.2}, {0.7, 0.6}, {0.9, 0.3}});
+  Click(*form.BButSpline);
+  EXPECT_TRUE(form.SBarSmoothSpline->Enabled());
+  EXPECT_FALSE(form.LblFormula->Visible());
+  EXPECT_FALSE(form.LblParams->Visible());
+  std::vector<TDAdiveItem> items = Items(form);
+  ASSERT_GT(items.size(), 6u);
+  EXPECT_EQ(items[5].Kind, 8);
+  EXPECT_NEAR(items[5].X1, form.Stats1->DataX(1), 1e-12);
+  EXPECT_NEAR(items[5].Y1, form.Stats1->DataY(1), 1e-9);  // interpolating at 0
+  EXPECT_NEAR(form.NLabFitQual->Value(), 1, 1e-9);
+  form.SBarSmoothSpline->SetPosition(1000);
+  EXPECT_LT(form.NLabFitQual->Value(), 1);
+  items = Items(form);
+  for (std::size_t i = 6; i < items.size(); ++i) {
+    EXPECT_GE(items[i].X1, 0.1 - 1e-12);
+    EXPECT_LE(items[i].X1, 0.9 + 1e-12);
+  }
+}
+
+TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
+{
+  {
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}, {0.4, 0.7}});
+    TCloseAction action = caHide;
+    form.FormClose(&form, action);
+  }
+  {
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    ASSERT_EQ(form.Stats1->NumData(), 3);
+    ASSERT_EQ(form.DAdive1->NumItems(), 3);
+    const double x1 = form.Stats1->DataX(1), x2 = form.Stats1->DataX(2), y3 = form.Stats1->DataY(3);
+    const double y1 = form.Stats1->DataY(1);
+    // 5 % of the spans on each side.
+    EXPECT_NEAR(form.DAdive1->Scale1X()->RangeLow(), x1 - 0.05 * (x2 - x1), 1e-9);
+    EXPECT_NEAR(form.DAdive1->Scale1X()->RangeHigh(), x2 + 0.05 * (x2 - x1), 1e-9);
+    EXPECT_NEAR(form.DAdive1->Scale1Y()->RangeHigh(), y3 + 0.05 * (y3 - y1), 1e-9);
+
+    Click(*form.SBClear);
+    EXPECT_EQ(form.Stats1->NumData(), 0);
+    EXPECT_EQ(form.DAdive1->NumItems(), 0);
+    TCloseAction action = caHide;
+    form.FormClose(&form, action);
+  }
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EXPECT_EQ(form.Stats1->NumData(), 0);
+}
+
+TEST_F(RegressorDemo, AnUnreadableFileIsNeverOverwritten)
+{
+  const std::string garbage = "this is no data file\n\x01\x02\x03";
+  std::ofstream("regress.asc", std::ios::binary) << garbage;
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EXPECT_EQ(form.Stats1->NumData(), 0);
+  EXPECT_EQ(form.DAdive1->NumItems(), 0);
+  EnterPoints(form, {{0.2, 0.3}});
+  TCloseAction action = caHide;
+  form.FormClose(&form, action);
+  EXPECT_EQ(FileText(), garbage);
+}
