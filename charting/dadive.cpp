@@ -14,6 +14,8 @@
 
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
+#include "platform/clipbrd.h"
+#include "platform/forms.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -158,6 +160,26 @@ struct TDAdiveItems {
   }
 };
 
+// Mouse drags, rubber bands and the zoom history.
+struct TDAdiveMouse {
+  int dragState = 0;  // 0 until the first move with the left button held
+  TPoint captured;
+  std::array<TRectDouble, kDAdiveLayers + 1> capturedRanges{};  // Left/Right x, Bottom/Top y
+  int crossHair = 1;
+  int label = 1;
+  bool zooming = false;
+  TPoint zoomStart;
+  TPoint zoomLast;
+  int selState = 0;  // 0 idle, 1 armed, 2 dragging, 3 done
+  TPoint selStart;
+  TPoint selEnd;
+  TPoint selLast;
+  double posX = 0;
+  double posY = 0;
+  std::array<std::array<TRectDouble, kDAdiveLayers + 1>, 17> history{};
+  int historyIndex = 1;
+};
+
 // The decoded background picture, kept until its name or file changes.
 struct TDAdiveBackground {
   TBitmap bitmap{10, 10};
@@ -284,12 +306,98 @@ TRect Ordered(int x1, int y1, int x2, int y2)
 
 // ---- TScaleProps -----------------------------------------------------------------------
 
-TScaleProps::TScaleProps() = default;
+TScaleProps::TScaleProps() : dateFormat_(std::make_unique<TDTLabel>()), font_(std::make_unique<TFont>())
+{
+  TDTLabel& d = *dateFormat_;
+  d.SetTimeFormat(tfHHMMSS);
+  d.SetDateSeparator('-');
+  d.SetTimeSeparator(':');
+  d.SetYearLength(ylYYYY);
+  d.SetMonthName(true);
+  d.SetDateForTime(dtOnePerDay);
+  d.SetDAteOrder(doDDMMYY);
+  d.OnChange = [this](TObject*) { Changed(); };
+  font_->OnChange = [this](TObject*) { Changed(); };
+}
+
+TScaleProps::~TScaleProps()
+{
+  dateFormat_->OnChange = nullptr;
+  font_->OnChange = nullptr;
+}
 
 void TScaleProps::Changed()
 {
   if (OnChange)
     OnChange(this);
+}
+
+namespace {
+
+template <typename T>
+void StoreAndFire(T& field, const T& value, TScaleProps& props, void (TScaleProps::*fire)())
+{
+  field = value;
+  (props.*fire)();
+}
+
+}  // namespace
+
+void TScaleProps::SetCaption(const std::string& value) { StoreAndFire(caption_, value, *this, &TScaleProps::Changed); }
+void TScaleProps::SetCaptionPosX(int value) { StoreAndFire(captionPosX_, value, *this, &TScaleProps::Changed); }
+void TScaleProps::SetCaptionPosY(int value) { StoreAndFire(captionPosY_, value, *this, &TScaleProps::Changed); }
+void TScaleProps::SetCaptionAlignment(TAlignment value)
+{
+  StoreAndFire(captionAlignment_, value, *this, &TScaleProps::Changed);
+}
+void TScaleProps::SetCaptionAnchor(TScaleUnitAnchor value)
+{
+  StoreAndFire(captionAnchor_, value, *this, &TScaleProps::Changed);
+}
+void TScaleProps::SetMinTicks(int value) { StoreAndFire(minTicks_, value, *this, &TScaleProps::Changed); }
+void TScaleProps::SetShortTicks(bool value) { StoreAndFire(shortTicks_, value, *this, &TScaleProps::Changed); }
+void TScaleProps::SetScaleInscript(const std::string& value)
+{
+  StoreAndFire(scaleInscript_, value, *this, &TScaleProps::Changed);
+}
+void TScaleProps::SetUserTickText(const std::string& value)
+{
+  StoreAndFire(userTickText_, value, *this, &TScaleProps::Changed);
+}
+void TScaleProps::SetDecPlaces(int value)
+{
+  StoreAndFire(decPlaces_, std::clamp(value, -3, 12), *this, &TScaleProps::Changed);
+}
+
+void TScaleProps::SetDateFormat(const TDTLabel* value)
+{
+  // A copy, not the caller's object: the settings own their date format.
+  if (value != nullptr && value != dateFormat_.get())
+    dateFormat_->Assign(value);  // fires OnChange through the owned object
+}
+
+void TScaleProps::SetFont(const TFont* value)
+{
+  if (value != nullptr && value != font_.get())
+    font_->Assign(value);
+}
+
+void TScaleProps::SetLabelType(TFigType value)
+{
+  labelType_ = value;
+  if (value == ftDateTime)
+    logarithmic_ = false;
+  if (value == ftTime)
+    decPlaces_ = 4;
+  Changed();
+}
+
+int TScaleProps::ScalePos() const { return Horizontal() ? scalePosHoriz_ : scalePosVert_; }
+
+void TScaleProps::SetScalePos(int value)
+{
+  (Horizontal() ? scalePosHoriz_ : scalePosVert_) = value;
+  Changed();
 }
 
 void TScaleProps::SetRangeLow(double value)
@@ -329,7 +437,7 @@ void TScaleProps::SetMinRange(double value)
 
 void TScaleProps::SetLogarithmic(bool value)
 {
-  if (value && !loading_ && !(rangeLow_ >= kLogFloor && rangeHigh_ >= kLogFloor))
+  if (value && !loading_ && !(rangeLow_ >= kLogFloor && rangeHigh_ >= kLogFloor && labelType_ != ftDateTime))
     return;
   logarithmic_ = value;
   Changed();
@@ -423,6 +531,58 @@ void TBakGndImg::SetAreaBottom(double value)
   Changed();
 }
 
+// ---- TJointLayers ----------------------------------------------------------------------
+
+TJointLayers::TJointLayers()
+{
+  for (int n = 0; n <= kDAdiveLayers; ++n)
+    x_[static_cast<std::size_t>(n)] = y_[static_cast<std::size_t>(n)] = n;
+}
+
+int TJointLayers::XControlledBy(int layer) const { return x_[static_cast<std::size_t>(ClampLayer(layer))]; }
+int TJointLayers::YControlledBy(int layer) const { return y_[static_cast<std::size_t>(ClampLayer(layer))]; }
+void TJointLayers::SetXControlledBy(int layer, int controller) { Join(x_, layer, controller, true); }
+void TJointLayers::SetYControlledBy(int layer, int controller) { Join(y_, layer, controller, false); }
+
+void TJointLayers::Join(std::array<int, 17>& map, int layer, int controller, bool xAxis)
+{
+  (void)xAxis;
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  if (controller < 1 || controller > kDAdiveLayers)
+    throw EVRKDAdiveError("Destination layer " + IntToStr(controller) + " is out of range");
+  const auto c = static_cast<std::size_t>(controller);
+  if (c == n) {
+    map[n] = static_cast<int>(n);
+    return;
+  }
+  if (map[c] != controller)
+    throw EVRKDAdiveError("Destination layer " + IntToStr(controller) + " is already joined");
+  std::string joiners;
+  for (int k = 1; k <= kDAdiveLayers; ++k)
+    if (static_cast<std::size_t>(k) != n && map[static_cast<std::size_t>(k)] == static_cast<int>(n))
+      joiners += (joiners.empty() ? "" : ", ") + IntToStr(k);
+  if (!joiners.empty())
+    throw EVRKDAdiveError("Layer " + IntToStr(static_cast<int>(n)) + " is joined by other layers (" + joiners + ")");
+  map[n] = controller;
+  if (onJoined_)
+    onJoined_(static_cast<int>(n));
+  if (OnChange)
+    OnChange(this);
+}
+
+void TJointLayers::AssignTo(TPersistent* dest) const
+{
+  auto* other = dynamic_cast<TJointLayers*>(dest);
+  if (other == nullptr) {
+    TPersistent::AssignTo(dest);
+    return;
+  }
+  other->x_ = x_;
+  other->y_ = y_;
+  if (OnChange)
+    OnChange(const_cast<TJointLayers*>(this));
+}
+
 // ---- Construction ----------------------------------------------------------------------
 
 TCustomDAdive::TCustomDAdive(TComponent* owner)
@@ -431,7 +591,9 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
       backGroundImg_(std::make_unique<TBakGndImg>()),
       picture_(std::make_unique<TDAdiveBackground>()),
       dataBmp_(std::make_unique<TBitmap>()),
-      ctrlBmp_(std::make_unique<TBitmap>())
+      ctrlBmp_(std::make_unique<TBitmap>()),
+      jointLayers_(std::make_unique<TJointLayers>()),
+      mouse_(std::make_unique<TDAdiveMouse>())
 {
   // Paint covers the whole picture, so the platform need not clear it first.
   SetControlStyle(ControlStyle() | csOpaque);
@@ -493,30 +655,46 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
     l.OnChange = onChange;
   }
   backGroundImg_->OnChange = onChange;
+  jointLayers_->OnChange = onChange;
+  jointLayers_->onJoined_ = [this](int n) {
+    const TScaleProps& xc = *LayerXProps(jointLayers_->XControlledBy(n));
+    const TScaleProps& yc = *LayerYProps(jointLayers_->YControlledBy(n));
+    ApplyLayerRange(n, xc.RangeLow(), yc.RangeLow(), xc.RangeHigh(), yc.RangeHigh(), false, false);
+  };
+  static const char* const kCursors[] = {"CURHAND", "CURZOOMW", "CURZOOMD", "CURZOOMP"};
+  for (int n = 1; n <= 4; ++n)
+    Screen().SetCursors(n, LoadCursorResource(kCursors[n - 1]));
 
-  // The first standard layout: x scale of layer 1 at the bottom, y scale at the left.
-  xProps_[1]->visible_ = true;
-  yProps_[1]->visible_ = true;
   TCustomControl::SetBounds(Left(), Top(), 280, 200);
   for (int n = 1; n <= kDAdiveLayers; ++n) {
     if (!IsLoading()) {
       xProps_[n]->loading_ = false;
       yProps_[n]->loading_ = false;
     }
-    const auto onProps = [this](TObject*) {
-      MirrorScales();
-      CalcCoefficients();
-      RepaintIfAuto();
-    };
-    xProps_[n]->OnChange = onProps;
-    yProps_[n]->OnChange = onProps;
+    xProps_[n]->OnChange = [this](TObject*) { PropsChanged(); };
+    yProps_[n]->OnChange = [this](TObject*) { PropsChanged(); };
   }
+  SetStandardLayout(rcl_X1Bottom_Y1Left);
   MirrorScales();
   CalcCoefficients();
+  if (!IsLoading())
+    RecordZoomHistory();
 }
 
 TCustomDAdive::~TCustomDAdive()
 {
+  // Nobody may keep pointing at a chart that is gone: a sharer leaves its
+  // group, an owner leaves each sharer a list of its own.
+  LeaveGroup();
+  for (TCustomDAdive* sharer : sharers_) {
+    sharer->owner_ = nullptr;
+    sharer->items_ = std::make_shared<TDAdiveItems>(*items_);
+  }
+  sharers_.clear();
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    xProps_[n]->OnChange = nullptr;
+    yProps_[n]->OnChange = nullptr;
+  }
   // The scales are owned components and go with the chart; they must not
   // call back into a chart half torn down.
   for (int n = 1; n <= kDAdiveLayers; ++n) {
@@ -546,7 +724,10 @@ void TCustomDAdive::SetBounds(int left, int top, int width, int height)
   height = std::max(height, marginTop_ + marginBottom_ + shadowWidth_ + 20);
   width = std::max(width, marginLeft_ + shadowWidth_ + marginRight_ + 80);
   TCustomControl::SetBounds(left, top, width, height);
+  if (isometric_)
+    MakeIsometric();
   MirrorScales();
+  TCustomControl::SetBounds(left, top, width, height);
   CalcCoefficients();
   suspended_ = suspended;
 }
@@ -600,9 +781,17 @@ void TCustomDAdive::Append(const TDAdiveItem& item)
   PropagateItems();
 }
 
-// Sharing charts refer to one list through items_; there is nothing more
-// to hand on until charts can share data.
-void TCustomDAdive::PropagateItems() {}
+// The whole group refers to the list of the chart that changed it.
+void TCustomDAdive::PropagateItems()
+{
+  if (owner_ != nullptr) {
+    owner_->items_ = items_;
+    for (TCustomDAdive* sharer : owner_->sharers_)
+      sharer->items_ = items_;
+  }
+  for (TCustomDAdive* sharer : sharers_)
+    sharer->items_ = items_;
+}
 
 void TCustomDAdive::MoveTo(double x, double y)
 {
@@ -991,30 +1180,282 @@ void TCustomDAdive::ScreenToWorld(int layer, int xPix, int yPix, double& x, doub
   }
 }
 
+namespace {
+
+// Keeps one axis inside [limLo, limHi]; while panning the span moves along.
+// An axis without a real interval of limits is free, and a clamp that would
+// collapse the axis leaves its current range.
+void HoldInside(double& lo, double& hi, double limLo, double limHi, bool panning, double curLo, double curHi)
+{
+  if (!(limLo < limHi))
+    return;
+  const double d = hi - lo;
+  if (lo < limLo) {
+    lo = limLo;
+    if (panning)
+      hi = limLo + d;
+  }
+  if (lo > limHi) {
+    lo = limHi;
+    if (panning)
+      hi = limHi + d;
+  }
+  if (hi < limLo) {
+    hi = limLo;
+    if (panning)
+      lo = limLo - d;
+  }
+  if (hi > limHi) {
+    hi = limHi;
+    if (panning)
+      lo = limHi - d;
+  }
+  if (lo == hi) {
+    lo = curLo;
+    hi = curHi;
+  }
+}
+
+bool LogEndsValid(const TScaleProps& s, double lo, double hi)
+{
+  return !s.Logarithmic() || (lo >= kLogFloor && hi >= kLogFloor);
+}
+
+bool AxisValid(const TScaleProps& s)
+{
+  return LogEndsValid(s, s.RangeLow(), s.RangeHigh()) && std::fabs(s.RangeHigh() - s.RangeLow()) >= s.MinRange();
+}
+
+}  // namespace
+
+// Gathers zoom history requests so that one user operation records once.
+class THistoryBatch {
+public:
+  explicit THistoryBatch(int& depth, bool& pending, TCustomDAdive& chart)
+      : depth_(depth), pending_(pending), chart_(chart)
+  {
+    ++depth_;
+  }
+  ~THistoryBatch()
+  {
+    if (--depth_ == 0 && pending_) {
+      pending_ = false;
+      chart_.RecordZoomHistory();
+    }
+  }
+  THistoryBatch(const THistoryBatch&) = delete;
+  THistoryBatch& operator=(const THistoryBatch&) = delete;
+
+private:
+  int& depth_;
+  bool& pending_;
+  TCustomDAdive& chart_;
+};
+
+double TCustomDAdive::IsometricHeight(double xSpan) const
+{
+  return xSpan * (DataHeight() + 1) / (DataWidth() + 1) * aspectY_ / aspectX_;
+}
+
+void TCustomDAdive::MakeIsometric()
+{
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    ys.rangeHigh_ = ys.rangeLow_ + IsometricHeight(xs.rangeHigh_ - xs.rangeLow_);
+  }
+}
+
+void TCustomDAdive::SetPanLimits(double xLow, double yLow, double xHigh, double yHigh)
+{
+  panXLow_ = xLow;
+  panYLow_ = yLow;
+  panXHigh_ = xHigh;
+  panYHigh_ = yHigh;
+}
+
+void TCustomDAdive::ApplyLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh,
+                                    bool addHistory, bool applyLimits)
+{
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  TScaleProps& xs = *xProps_[n];
+  TScaleProps& ys = *yProps_[n];
+  // A logarithmic axis cannot show ends at or below zero: it keeps its range.
+  if (!LogEndsValid(xs, xLow, xHigh)) {
+    xLow = xs.rangeLow_;
+    xHigh = xs.rangeHigh_;
+  }
+  if (!LogEndsValid(ys, yLow, yHigh)) {
+    yLow = ys.rangeLow_;
+    yHigh = ys.rangeHigh_;
+  }
+  if (applyLimits) {
+    const bool panX = mouseAction_ == maPan || mouseAction_ == maPanHoriz;
+    const bool panY = mouseAction_ == maPan || mouseAction_ == maPanVert;
+    HoldInside(xLow, xHigh, panXLow_, panXHigh_, panX, xs.rangeLow_, xs.rangeHigh_);
+    HoldInside(yLow, yHigh, panYLow_, panYHigh_, panY, ys.rangeLow_, ys.rangeHigh_);
+  }
+  xs.rangeLow_ = xLow;
+  xs.rangeHigh_ = xHigh;
+  ys.rangeLow_ = yLow;
+  ys.rangeHigh_ = yHigh;
+  MirrorLayer(static_cast<int>(n));
+  if (addHistory && (AxisValid(xs) || AxisValid(ys))) {
+    const THistoryBatch batch(historyBatch_, historyPending_, *this);
+    historyPending_ = true;
+  }
+  CalcCoefficients();
+}
+
+void TCustomDAdive::JointStep(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                              bool applyLimits)
+{
+  const int n = ClampLayer(layer);
+  const bool suspended = suspended_;
+  suspended_ = true;
+  {
+    const THistoryBatch batch(historyBatch_, historyPending_, *this);
+    const TJointLayers& j = *jointLayers_;
+    if (j.XControlledBy(n) != n) {
+      xLow = LayerXProps(n)->RangeLow();
+      xHigh = LayerXProps(n)->RangeHigh();
+    }
+    if (j.YControlledBy(n) != n) {
+      yLow = LayerYProps(n)->RangeLow();
+      yHigh = LayerYProps(n)->RangeHigh();
+    }
+    ApplyLayerRange(n, xLow, yLow, xHigh, yHigh, addHistory, applyLimits);
+    for (int k = 1; k <= kDAdiveLayers; ++k) {
+      if (k == n || (j.XControlledBy(k) != n && j.YControlledBy(k) != n))
+        continue;
+      const TScaleProps& xc = *LayerXProps(j.XControlledBy(k));
+      const TScaleProps& yc = *LayerYProps(j.YControlledBy(k));
+      // Followers record only when the change itself does: a pan must not fill the history.
+      ApplyLayerRange(k, xc.RangeLow(), yc.RangeLow(), xc.RangeHigh(), yc.RangeHigh(), addHistory, false);
+    }
+  }
+  SuspendRepaint(suspended);
+}
+
+void TCustomDAdive::SetLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                                  bool applyLimits)
+{
+  const TScaleProps& xs = *LayerXProps(ClampLayer(layer));
+  const TScaleProps& ys = *LayerYProps(ClampLayer(layer));
+  if (xLow == xHigh) {
+    xLow -= xs.MinRange() / 2;
+    xHigh += xs.MinRange() / 2;
+  }
+  if (yLow == yHigh) {
+    yLow -= ys.MinRange() / 2;
+    yHigh += ys.MinRange() / 2;
+  }
+  if (isometric_)
+    yHigh = yLow + IsometricHeight(xHigh - xLow);
+  JointStep(layer, xLow, yLow, xHigh, yHigh, addHistory, applyLimits);
+}
+
 void TCustomDAdive::SetRange(int layer, double xLow, double yLow, double xHigh, double yHigh)
 {
   const int first = layer == 0 ? 1 : ClampLayer(layer);
   const int last = layer == 0 ? kDAdiveLayers : first;
-  for (int n = first; n <= last; ++n) {
-    TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
-    TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
-    if (xLow == xHigh) {
-      xLow -= xs.MinRange() / 2;
-      xHigh += xs.MinRange() / 2;
-    }
-    if (yLow == yHigh) {
-      yLow -= ys.MinRange() / 2;
-      yHigh += ys.MinRange() / 2;
-    }
-    xs.rangeLow_ = xLow;
-    xs.rangeHigh_ = xHigh;
-    ys.rangeLow_ = yLow;
-    ys.rangeHigh_ = yHigh;
-    MirrorLayer(n);
+  {
+    const THistoryBatch batch(historyBatch_, historyPending_, *this);
+    for (int n = first; n <= last; ++n)
+      SetLayerRange(n, xLow, yLow, xHigh, yHigh, true, false);
   }
-  CalcCoefficients();
   if (!IsLoading())
     RepaintIfAuto();
+}
+
+void TCustomDAdive::ItemBounds(int layer, double margin, double minSpan, double& xLow, double& yLow, double& xHigh,
+                               double& yHigh) const
+{
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  const bool xLog = xProps_[n]->Logarithmic();
+  const bool yLog = yProps_[n]->Logarithmic();
+  const double big = static_cast<double>(uc_MaxDouble);
+  xLow = yLow = big;
+  xHigh = yHigh = -big;
+  // A logarithmic axis has no place for values at or below zero: they do not count.
+  const auto addX = [&](double v) {
+    if (xLog && !(v > 0))
+      return;
+    xLow = std::min(xLow, v);
+    xHigh = std::max(xHigh, v);
+  };
+  const auto addY = [&](double v) {
+    if (yLog && !(v > 0))
+      return;
+    yLow = std::min(yLow, v);
+    yHigh = std::max(yHigh, v);
+  };
+  const TDAdiveItems& list = *items_;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TDAdiveAttr& a = list.attr[i];
+    if (a.Layer != n || a.Kind == 12 || a.Kind == 13)
+      continue;
+    const TDAdiveXY& p = list.xy[i];
+    const TDAdiveCold& c = list.cold[i];
+    if (a.Kind == 9) {
+      addX(p.X1 - c.X2);
+      addX(p.X1 + c.X2);
+      addY(p.Y1 - c.Y2);
+      addY(p.Y1 + c.Y2);
+      continue;
+    }
+    addX(p.X1);
+    addY(p.Y1);
+    if (a.Kind == 2 || a.Kind == 4 || a.Kind == 5 || a.Kind == 6 || a.Kind == 14) {
+      addX(c.X2);
+      addY(c.Y2);
+    }
+  }
+  const auto finish = [&](double& lo, double& hi, bool log) {
+    if (lo > hi) {
+      lo = hi = 0;
+    } else if (log) {
+      const double l = std::log(hi / lo);
+      hi = lo * std::exp((margin / 100 + 1) * l);
+      lo = lo * std::exp(-margin * l / 100);
+    } else {
+      const double d = (hi - lo) * margin / 100;
+      lo -= d;
+      hi += d;
+    }
+    const double c = minSpan * ((lo + hi) / 2) / 100;
+    if (c > std::fabs(hi - lo)) {
+      lo -= c;
+      hi += c;
+    }
+    if (lo == hi) {
+      lo -= 1;
+      hi += 1;
+    }
+  };
+  finish(xLow, xHigh, xLog);
+  finish(yLow, yHigh, yLog);
+}
+
+void TCustomDAdive::AutoRange(int layer, double margin)
+{
+  const int first = layer == 0 ? 1 : ClampLayer(layer);
+  const int last = layer == 0 ? kDAdiveLayers : first;
+  {
+    const THistoryBatch batch(historyBatch_, historyPending_, *this);
+    for (int n = first; n <= last; ++n) {
+      double xLow = 0, yLow = 0, xHigh = 0, yHigh = 0;
+      ItemBounds(n, margin, 0, xLow, yLow, xHigh, yHigh);
+      if (isometric_) {
+        const double h = IsometricHeight(xHigh - xLow);
+        const double mid = (yLow + yHigh) / 2;
+        yLow = mid - h / 2;
+        yHigh = mid + h / 2;
+      }
+      JointStep(n, xLow, yLow, xHigh, yHigh, true, false);
+    }
+  }
+  RepaintIfAuto();
 }
 
 // ---- Scales ----------------------------------------------------------------------------
@@ -1028,11 +1469,12 @@ void TCustomDAdive::MirrorLayer(int layer)
     scale.SuspendRepaint(true);
     scale.SetBounds(0, 0, w, h);
     scale.SetScaleType(props.Placement());
+    const int pos = props.ScalePos();
     switch (props.Placement()) {
-      case sctXB: scale.SetMarginBottom(h - marginTop_ - 1); break;
-      case sctXT: scale.SetMarginTop(h - marginBottom_ - shadowWidth_); break;
-      case sctYL: scale.SetMarginLeft(w - marginRight_ - shadowWidth_); break;
-      case sctYR: scale.SetMarginRight(w - marginLeft_ - 1); break;
+      case sctXB: scale.SetMarginBottom(pos + h - marginTop_ - 1); break;
+      case sctXT: scale.SetMarginTop(pos + h - marginBottom_ - shadowWidth_); break;
+      case sctYL: scale.SetMarginLeft(pos + w - marginRight_ - shadowWidth_); break;
+      case sctYR: scale.SetMarginRight(pos + w - marginLeft_ - 1); break;
     }
     if (props.Placement() == sctXB || props.Placement() == sctXT) {
       scale.SetMarginLeft(marginLeft_);
@@ -1045,7 +1487,20 @@ void TCustomDAdive::MirrorLayer(int layer)
     scale.SetRangeHigh(props.RangeHigh());
     scale.SetLogarithmic(props.Logarithmic());
     scale.SetVisible(props.Visible());
+    scale.SetCaption(props.Caption());
+    scale.SetCaptionPosX(props.CaptionPosX());
+    scale.SetCaptionPosY(props.CaptionPosY());
+    scale.SetCaptionAlignment(props.CaptionAlignment());
+    scale.SetCaptionAnchor(props.CaptionAnchor());
     scale.SetColorScale(props.ColorScale());
+    scale.SetDecPlaces(props.DecPlaces());
+    scale.SetLabelType(props.LabelType());
+    scale.SetShortTicks(props.ShortTicks());
+    scale.SetMinTicks(props.MinTicks());
+    scale.SetScaleInscript(props.ScaleInscript());
+    scale.SetUserTickText(props.UserTickText());
+    scale.SetFont(props.Font());
+    scale.SetDateFormat(props.DateFormat());
     scale.SuspendRepaint(false);
   };
   mirror(*xScales_[n], *xProps_[n]);
@@ -1079,41 +1534,195 @@ void Store(T& field, T value)
 void TCustomDAdive::SetMarginLeft(int value)
 {
   marginLeft_ = value;
-  MirrorScales();
-  CalcCoefficients();
-  RepaintIfAuto();
+  MarginsChanged();
 }
 
 void TCustomDAdive::SetMarginRight(int value)
 {
   marginRight_ = value;
-  MirrorScales();
-  CalcCoefficients();
-  RepaintIfAuto();
+  MarginsChanged();
 }
 
 void TCustomDAdive::SetMarginTop(int value)
 {
   marginTop_ = value;
-  MirrorScales();
-  CalcCoefficients();
-  RepaintIfAuto();
+  MarginsChanged();
 }
 
 void TCustomDAdive::SetMarginBottom(int value)
 {
   marginBottom_ = value;
-  MirrorScales();
-  CalcCoefficients();
-  RepaintIfAuto();
+  MarginsChanged();
 }
 
 void TCustomDAdive::SetShadowWidth(int value)
 {
   shadowWidth_ = std::clamp(value, 0, 32);
+  SizeDataBitmap(false);
   MirrorScales();
   CalcCoefficients();
   RepaintIfAuto();
+}
+
+void TCustomDAdive::MarginsChanged()
+{
+  SizeDataBitmap(false);
+  if (isometric_)
+    MakeIsometric();
+  MirrorScales();
+  CalcCoefficients();
+  RepaintIfAuto();
+}
+
+// Every settings object reports here. All scales follow, and the joined
+// layers take their controllers' ranges again.
+void TCustomDAdive::PropsChanged()
+{
+  if (propsBatch_ > 0) {
+    propsDirty_ = true;
+    return;
+  }
+  const bool suspended = suspended_;
+  suspended_ = true;
+  MirrorScales();
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    JointStep(n, xs.RangeLow(), ys.RangeLow(), xs.RangeHigh(), ys.RangeHigh(), false, false);
+  }
+  CalcCoefficients();
+  suspended_ = suspended;
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::SetIsometric(bool value)
+{
+  isometric_ = value;
+  if (!value)
+    return;
+  ++propsBatch_;
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    ys.SetRangeHigh(ys.RangeLow() + IsometricHeight(xs.RangeHigh() - xs.RangeLow()));
+  }
+  --propsBatch_;
+  propsDirty_ = false;
+  PropsChanged();
+  RecordZoomHistory();
+}
+
+namespace {
+
+struct TLayoutRow {
+  int margins[4];
+  int captionX, captionY;
+  TAlignment captionAlignment;
+  TCaptionAnchorHoriz anchorHoriz;
+};
+
+struct TScaleCaption {
+  int x, y;
+  TAlignment alignment;
+  TScaleUnitAnchor anchor;
+  int pos;
+  bool visible;
+  bool far;  // top or right
+};
+
+constexpr TLayoutRow kLayouts[] = {
+    {{50, 20, 20, 40}, 0, -16, taRightJustify, cahChartRight},
+    {{100, 20, 24, 40}, 0, -16, taRightJustify, cahChartRight},
+    {{150, 20, 24, 40}, 0, -16, taRightJustify, cahChartRight},
+    {{200, 20, 24, 40}, 0, -16, taRightJustify, cahChartRight},
+    {{50, 50, 24, 40}, 0, -20, taCenter, cahChartCenter},
+    {{100, 20, 24, 70}, 0, -16, taRightJustify, cahChartRight},
+    {{50, 50, 48, 40}, 0, -46, taCenter, cahChartCenter},
+};
+
+constexpr TScaleCaption kXHidden{10, 100, taCenter, uaSclCenter, 0, false, false};
+constexpr TScaleCaption kYHidden{10, 100, taRightJustify, uaSclTopLft, 0, false, false};
+
+// The x (axis 0) or y (axis 1) scale of layer 1..4 in a layout.
+TScaleCaption LayoutScale(TrcLayout layout, int axis, int layer)
+{
+  const TScaleCaption xBottom{0, 22, taCenter, uaSclCenter, 0, true, false};
+  if (axis == 0) {
+    if (layout == rcl_X2Bottom_Y2Left && layer <= 2)
+      return {-20, 7, taRightJustify, uaSclTopLft, layer == 1 ? 0 : 30, true, false};
+    if (layout == rcl_X2Both_Y2Both && layer <= 2)
+      return layer == 1 ? TScaleCaption{-20, 7, taRightJustify, uaSclTopLft, 0, true, false}
+                        : TScaleCaption{-20, -24, taRightJustify, uaSclTopLft, 0, true, true};
+    return layer == 1 ? xBottom : kXHidden;
+  }
+  const int leftScales[] = {1, 2, 3, 4, 1, 2, 1};
+  switch (layout) {
+    case rcl_X1Bottom_Y1Left:
+      return layer == 1 ? TScaleCaption{0, -16, taLeftJustify, uaSclTopLft, 0, true, false} : kYHidden;
+    case rcl_X1Bottom_Y2Both:
+      if (layer == 2)
+        return {0, -23, taLeftJustify, uaSclTopLft, 0, true, true};
+      break;
+    case rcl_X2Both_Y2Both:
+      if (layer == 1)
+        return {0, -40, taRightJustify, uaSclTopLft, 0, true, false};
+      if (layer == 2)
+        return {0, -40, taLeftJustify, uaSclTopLft, 0, true, true};
+      return {0, -23, taRightJustify, uaSclTopLft, 0, false, false};
+    default: break;
+  }
+  if (layer > leftScales[layout])
+    return kYHidden;
+  return {0, -23, taRightJustify, uaSclTopLft, layout == rcl_X1Bottom_Y2Both ? 0 : 50 * (layer - 1), true, false};
+}
+
+}  // namespace
+
+void TCustomDAdive::SetStandardLayout(TrcLayout layout)
+{
+  if (layout > rcl_X2Both_Y2Both)
+    return;
+  standardLayout_ = layout;
+  const TLayoutRow& row = kLayouts[layout];
+  const bool suspended = suspended_;
+  suspended_ = true;
+  ++propsBatch_;
+  SetMarginLeft(row.margins[0]);
+  SetMarginRight(row.margins[1]);
+  SetMarginTop(row.margins[2]);
+  SetMarginBottom(row.margins[3]);
+  captionPosX_ = row.captionX;
+  captionPosY_ = row.captionY;
+  captionAlignment_ = row.captionAlignment;
+  captionAnchorHoriz_ = row.anchorHoriz;
+  captionAnchorVert_ = cavChartTop;
+  const auto apply = [](TScaleProps& p, const TScaleCaption& c) {
+    p.SetCaptionPosX(c.x);
+    p.SetCaptionPosY(c.y);
+    p.SetCaptionAlignment(c.alignment);
+    p.SetCaptionAnchor(c.anchor);
+    p.SetScalePos(c.pos);
+    p.SetVisible(c.visible);
+  };
+  for (int n = 1; n <= 4; ++n) {
+    TScalePropsHoriz& xs = *xProps_[static_cast<std::size_t>(n)];
+    TScalePropsVert& ys = *yProps_[static_cast<std::size_t>(n)];
+    const TScaleCaption xc = LayoutScale(layout, 0, n);
+    const TScaleCaption yc = LayoutScale(layout, 1, n);
+    xs.SetScaleLocation(xc.far ? slTop : slBottom);
+    apply(xs, xc);
+    ys.SetScaleLocation(yc.far ? slRight : slLeft);
+    apply(ys, yc);
+  }
+  for (int n = 5; n <= kDAdiveLayers; ++n) {
+    xProps_[static_cast<std::size_t>(n)]->SetVisible(false);
+    yProps_[static_cast<std::size_t>(n)]->SetVisible(false);
+  }
+  --propsBatch_;
+  propsDirty_ = false;
+  MirrorScales();
+  CalcCoefficients();
+  SuspendRepaint(suspended);
 }
 
 #define VRK_DADIVE_REPAINT_WRITER(Setter, Type, field) \
@@ -1185,16 +1794,17 @@ void TCustomDAdive::Paint()
 
 void TCustomDAdive::ShowItems()
 {
-  if (!Visible())
-    return;
-  PropagateItems();
-  if (!autoRedraw_) {
-    Repaint();
-    return;
+  if (Visible()) {
+    PropagateItems();
+    if (!autoRedraw_) {
+      Repaint();
+    } else {
+      DrawBackground(*dataBmp_->Canvas(), 0, 0);
+      DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+      CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+    }
   }
-  DrawBackground(*dataBmp_->Canvas(), 0, 0);
-  DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
-  CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+  RepaintGroup();
 }
 
 void TCustomDAdive::DrawControlFrame(TCanvas& canvas)
@@ -2260,6 +2870,519 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
   canvas.Pen()->SetStyle(psSolid);
   canvas.Pen()->SetWidth(1);
   canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
+}
+
+// ---- Zoom history ----------------------------------------------------------------------
+
+void TCustomDAdive::RecordZoomHistory()
+{
+  if (IsLoading())
+    return;
+  TDAdiveMouse& m = *mouse_;
+  auto& slot = m.history[static_cast<std::size_t>(m.historyIndex)];
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    slot[static_cast<std::size_t>(n)] = {xs.RangeLow(), ys.RangeHigh(), xs.RangeHigh(), ys.RangeLow()};
+  }
+  m.historyIndex = m.historyIndex % 16 + 1;
+}
+
+void TCustomDAdive::ClearZoomHistory()
+{
+  mouse_->history = {};
+  mouse_->historyIndex = 1;
+  RecordZoomHistory();
+}
+
+int TCustomDAdive::ZoomHistoryIndex() const { return mouse_->historyIndex; }
+
+TRectDouble TCustomDAdive::ZoomHistory(int slot, int layer) const
+{
+  if (slot < 1 || slot > 16)
+    return {};
+  return mouse_->history[static_cast<std::size_t>(slot)][static_cast<std::size_t>(ClampLayer(layer))];
+}
+
+bool TCustomDAdive::RestoreZoomHistory(int stepsBack)
+{
+  if (stepsBack < 0 || stepsBack > 15)
+    return false;
+  const int slot = ((mouse_->historyIndex - 2 - stepsBack) % 16 + 32) % 16 + 1;
+  const auto& ranges = mouse_->history[static_cast<std::size_t>(slot)];
+  bool any = false;
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    const TRectDouble& r = ranges[static_cast<std::size_t>(n)];
+    any = any || r.Left != r.Right || r.Top != r.Bottom;
+  }
+  if (!any)
+    return false;
+  const bool suspended = suspended_;
+  suspended_ = true;
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    const TRectDouble& r = ranges[static_cast<std::size_t>(n)];
+    ApplyLayerRange(n, r.Left, r.Bottom, r.Right, r.Top, false, false);
+  }
+  suspended_ = suspended;
+  RepaintIfAuto();
+  return true;
+}
+
+// ---- Mouse -----------------------------------------------------------------------------
+
+double TCustomDAdive::MousePosX() const { return mouse_->posX; }
+double TCustomDAdive::MousePosY() const { return mouse_->posY; }
+
+void TCustomDAdive::ArmWindowSelection() { mouse_->selState = 1; }
+
+bool TCustomDAdive::WindowSelectionDone(TRect& selection) const
+{
+  const TDAdiveMouse& m = *mouse_;
+  if (m.selState != 3)
+    return false;
+  selection = {m.selStart.X, m.selStart.Y, m.selEnd.X, m.selEnd.Y};
+  return true;
+}
+
+bool TCustomDAdive::InDataArea(int x, int y) const
+{
+  return x >= marginLeft_ && x <= Width() - marginRight_ - shadowWidth_ && y >= marginTop_ &&
+         y <= Height() - marginBottom_ - shadowWidth_;
+}
+
+// A rubber band drawn twice leaves the picture as it was.
+void TCustomDAdive::XorBand(int x1, int y1, int x2, int y2)
+{
+  TCanvas& canvas = *Canvas();
+  canvas.Pen()->SetColor(clWhite);
+  canvas.Pen()->SetMode(pmXor);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Rectangle(x1, y1, x2, y2);
+  canvas.Pen()->SetMode(pmCopy);
+  canvas.Brush()->SetStyle(bsSolid);
+}
+
+void TCustomDAdive::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+  TCustomControl::MouseDown(button, shift, x, y);
+  TDAdiveMouse& m = *mouse_;
+  if (m.selState == 1) {
+    if (button == mbRight) {
+      m.selState = 0;
+    } else {
+      m.selStart = m.selLast = {x, y};
+      m.selState = 2;
+    }
+  }
+  const bool zoomMode = mouseAction_ == maZoomWind || mouseAction_ == maZoomWindPos;
+  if (zoomMode && !m.zooming && button == mbLeft && InDataArea(x, y)) {
+    m.zooming = true;
+    m.zoomStart = m.zoomLast = {x, y};
+  }
+}
+
+TPoint TCustomDAdive::LabelAnchor(const TTextLabel& l) const
+{
+  int wx = 0;
+  int wy = 0;
+  WorldToScreen(l.Layer(), l.PosX(), l.PosY(), wx, wy);
+  const int px = Nint(l.PosX());
+  const int py = Nint(l.PosY());
+  switch (l.AttachToData()) {
+    case tlamNone: return {px, py};
+    case tlamXOnly: return {wx, py};
+    case tlamYOnly: return {px, wy};
+    case tlamBoth: break;
+  }
+  return {wx, wy};
+}
+
+// Pan and zoom drag: every mouse-controlled layer moves from the ranges
+// captured at the first move.
+void TCustomDAdive::DragRanges(TShiftState shift, int x, int y)
+{
+  (void)shift;
+  TDAdiveMouse& m = *mouse_;
+  const double a = DataWidth();
+  const double b = DataHeight();
+  const bool suspended = suspended_;
+  suspended_ = true;
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    if (!LayerMouseControlled(n))
+      continue;
+    const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+    const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+    const TRectDouble& c = m.capturedRanges[static_cast<std::size_t>(n)];
+    double xl = c.Left, xh = c.Right, yl = c.Bottom, yh = c.Top;
+    if (mouseAction_ == maZoomDrag) {
+      const double fx = 1 - static_cast<double>(x - m.captured.X) / Width();
+      const double fy = isometric_ ? fx : static_cast<double>(y - m.captured.Y) / Height() + 1;
+      // A logarithmic axis zooms about the middle of its logarithms, so both ends stay positive.
+      const auto zoom = [](double& lo, double& hi, double f, bool log) {
+        const double l = log ? std::log(lo) : lo;
+        const double h = log ? std::log(hi) : hi;
+        const double mid = (l + h) / 2;
+        const double half = (h - l) * f / 2;
+        lo = log ? std::exp(mid - half) : mid - half;
+        hi = log ? std::exp(mid + half) : mid + half;
+      };
+      zoom(xl, xh, fx, xs.Logarithmic());
+      zoom(yl, yh, fy, ys.Logarithmic());
+    } else {
+      if (mouseAction_ != maPanVert) {
+        if (xs.Logarithmic()) {
+          const double f = std::exp(std::log(xs.RangeHigh() / xs.RangeLow()) * (m.captured.X - x) / a);
+          xl *= f;
+          xh *= f;
+        } else {
+          const double shiftX = (xs.RangeHigh() - xs.RangeLow()) * (x - m.captured.X) / a;
+          xl -= shiftX;
+          xh -= shiftX;
+        }
+      } else {
+        xl = xs.RangeLow();
+        xh = xs.RangeHigh();
+      }
+      if (mouseAction_ != maPanHoriz) {
+        if (ys.Logarithmic()) {
+          const double f = std::exp(std::log(ys.RangeHigh() / ys.RangeLow()) * (y - m.captured.Y) / b);
+          yl *= f;
+          yh *= f;
+        } else {
+          const double shiftY = (ys.RangeHigh() - ys.RangeLow()) * (y - m.captured.Y) / b;
+          yl += shiftY;
+          yh += shiftY;
+        }
+      } else {
+        yl = ys.RangeLow();
+        yh = ys.RangeHigh();
+      }
+    }
+    JointStep(n, xl, yl, xh, yh, false, true);
+  }
+  suspended_ = suspended;
+  Repaint();
+  if (OnZoomPan)
+    OnZoomPan(this);
+}
+
+void TCustomDAdive::DragCrossHair(int x, int y)
+{
+  TCrossHair& c = *crossHairs_[static_cast<std::size_t>(mouse_->crossHair)];
+  double wx = 0;
+  double wy = 0;
+  ScreenToWorld(c.Layer(), x, y, wx, wy);
+  const TNotifyEvent onChange = c.OnChange;
+  c.OnChange = nullptr;  // one paint per move
+  c.SetCrossHPosX(wx);
+  c.SetCrossHPosY(wy);
+  c.OnChange = onChange;
+  Repaint();
+  if (OnCrossHairMove)
+    OnCrossHairMove(this, &c);
+}
+
+void TCustomDAdive::DragLabel(int x, int y)
+{
+  TTextLabel& l = *labels_[static_cast<std::size_t>(mouse_->label)];
+  double wx = 0;
+  double wy = 0;
+  ScreenToWorld(l.Layer(), x, y, wx, wy);
+  const bool xWorld = l.AttachToData() == tlamXOnly || l.AttachToData() == tlamBoth;
+  const bool yWorld = l.AttachToData() == tlamYOnly || l.AttachToData() == tlamBoth;
+  const TNotifyEvent onChange = l.OnChange;
+  l.OnChange = nullptr;
+  l.SetTxtLblPosX(xWorld ? wx : x);
+  l.SetTxtLblPosY(yWorld ? wy : y);
+  l.OnChange = onChange;
+  Repaint();
+  if (OnTextLabelMove)
+    OnTextLabelMove(this, &l);
+}
+
+void TCustomDAdive::SetMouseCursor(int x, int y)
+{
+  if (!InDataArea(x, y) || mouseCursorFixed_) {
+    Screen().SetCursor(crDefault);
+    return;
+  }
+  switch (mouseAction_) {
+    case maNone: Screen().SetCursor(crCross); break;
+    case maPan:
+    case maPanHoriz:
+    case maPanVert: Screen().SetCursor(1); break;
+    case maZoomWind: Screen().SetCursor(2); break;
+    case maZoomDrag: Screen().SetCursor(3); break;
+    case maZoomWindPos: Screen().SetCursor(4); break;
+    case maDragCrossH:
+    case maDragLabel: Screen().SetCursor(crDefault); break;
+    default: break;
+  }
+}
+
+void TCustomDAdive::MouseMove(TShiftState shift, int x, int y)
+{
+  TCustomControl::MouseMove(shift, x, y);
+  TDAdiveMouse& m = *mouse_;
+  const int right = Width() - marginRight_ - shadowWidth_;
+  const int bottom = Height() - marginBottom_ - shadowWidth_;
+  if (m.selState == 2) {
+    const int cx = std::clamp(x, marginLeft_, right);
+    const int cy = std::clamp(y, marginTop_, bottom);
+    XorBand(m.selStart.X, m.selStart.Y, m.selLast.X, m.selLast.Y);
+    XorBand(m.selStart.X, m.selStart.Y, cx, cy);
+    m.selLast = {cx, cy};
+  }
+  const bool dragMode = mouseAction_ == maPan || mouseAction_ == maPanHoriz || mouseAction_ == maPanVert ||
+                        mouseAction_ == maZoomDrag || mouseAction_ == maDragCrossH || mouseAction_ == maDragLabel;
+  if (dragMode && (shift & ssLeft) == 0) {
+    m.dragState = 0;
+  } else if (dragMode && m.dragState == 0) {
+    m.dragState = 1;
+    m.captured = {x, y};
+    for (int n = 1; n <= kDAdiveLayers; ++n) {
+      const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+      const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+      m.capturedRanges[static_cast<std::size_t>(n)] = {xs.RangeLow(), ys.RangeHigh(), xs.RangeHigh(), ys.RangeLow()};
+    }
+    if (mouseAction_ == maDragCrossH) {
+      double best = std::numeric_limits<double>::max();
+      m.crossHair = 1;
+      for (int n = 1; n <= kDAdiveCrossHairs; ++n) {
+        const TCrossHair& c = *crossHairs_[static_cast<std::size_t>(n)];
+        if (c.Mode() == chOff)
+          continue;
+        int cx = 0;
+        int cy = 0;
+        WorldToScreen(c.Layer(), c.PosX(), c.PosY(), cx, cy);
+        const double dx = static_cast<double>(cx) - x;
+        const double dy = static_cast<double>(cy) - y;
+        if ((c.Mode() == chVert || c.Mode() == chBoth) && dx * dx < best) {
+          best = dx * dx;
+          m.crossHair = n;
+        }
+        if ((c.Mode() == chHoriz || c.Mode() == chBoth) && dy * dy < best) {
+          best = dy * dy;
+          m.crossHair = n;
+        }
+      }
+    } else if (mouseAction_ == maDragLabel) {
+      double best = std::numeric_limits<double>::max();
+      m.label = 1;
+      for (int n = 1; n <= kDAdiveTextLabels; ++n) {
+        const TTextLabel& l = *labels_[static_cast<std::size_t>(n)];
+        if (l.Mode() == tlOff || !l.Visible())
+          continue;
+        const TPoint p = LabelAnchor(l);
+        const double dx = static_cast<double>(p.X) - x;
+        const double dy = static_cast<double>(p.Y) - y;
+        if (dx * dx + dy * dy < best) {
+          best = dx * dx + dy * dy;
+          m.label = n;
+        }
+      }
+    }
+  } else if (dragMode) {
+    if (mouseAction_ == maDragCrossH)
+      DragCrossHair(x, y);
+    else if (mouseAction_ == maDragLabel)
+      DragLabel(x, y);
+    else if (InDataArea(x, y))
+      DragRanges(shift, x, y);
+  }
+  if ((mouseAction_ == maZoomWind || mouseAction_ == maZoomWindPos) && m.zooming) {
+    const int cx = std::clamp(x, marginLeft_, right);
+    int cy = y;
+    if (isometric_)
+      cy = (y - m.zoomStart.Y) * (cx - m.zoomStart.X) < 1 ? m.zoomStart.Y + m.zoomStart.X - cx
+                                                           : m.zoomStart.Y + cx - m.zoomStart.X;
+    cy = std::clamp(cy, marginTop_, bottom);
+    XorBand(m.zoomStart.X, m.zoomStart.Y, m.zoomLast.X, m.zoomLast.Y);
+    XorBand(m.zoomStart.X, m.zoomStart.Y, cx, cy);
+    m.zoomLast = {cx, cy};
+  }
+  double wx = 0;
+  double wy = 0;
+  ScreenToWorld(currentLayer_, x, y, wx, wy);
+  const bool inChart = InDataArea(x, y);
+  if (inChart) {
+    m.posX = wx;
+    m.posY = wy;
+  }
+  SetMouseCursor(x, y);
+  if (OnMouseMoveInChart)
+    OnMouseMoveInChart(this, inChart, shift, wx, wy);
+}
+
+void TCustomDAdive::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+  TCustomControl::MouseUp(button, shift, x, y);
+  TDAdiveMouse& m = *mouse_;
+  if (m.selState == 2) {
+    if (button == mbRight) {
+      m.selState = 0;
+    } else {
+      m.selEnd = {x, y};
+      m.selState = 3;
+    }
+    XorBand(m.selStart.X, m.selStart.Y, m.selLast.X, m.selLast.Y);
+  }
+  const bool zoomMode = mouseAction_ == maZoomWind || mouseAction_ == maZoomWindPos;
+  if (zoomMode && m.zooming) {
+    m.zooming = false;
+    if (button == mbRight)
+      XorBand(m.zoomStart.X, m.zoomStart.Y, m.zoomLast.X, m.zoomLast.Y);
+    if (button == mbLeft && m.zoomStart.X != m.zoomLast.X && m.zoomStart.Y != m.zoomLast.Y) {
+      const bool suspended = suspended_;
+      suspended_ = true;
+      {
+        const THistoryBatch batch(historyBatch_, historyPending_, *this);
+        for (int n = 1; n <= kDAdiveLayers; ++n) {
+          if (!LayerMouseControlled(n))
+            continue;
+          double xl = 0, yl = 0, xh = 0, yh = 0;
+          ScreenToWorld(n, m.zoomStart.X, m.zoomStart.Y, xl, yl);
+          ScreenToWorld(n, m.zoomLast.X, m.zoomLast.Y, xh, yh);
+          if (mouseAction_ == maZoomWindPos) {
+            const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+            const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+            if ((xh < xl) != (xs.RangeHigh() < xs.RangeLow()))
+              std::swap(xl, xh);
+            if ((yh < yl) != (ys.RangeHigh() < ys.RangeLow()))
+              std::swap(yl, yh);
+          }
+          if (isometric_)
+            yh = yl + IsometricHeight(xh - xl);
+          JointStep(n, xl, yl, xh, yh, true, false);
+        }
+      }
+      if (OnZoomPan)
+        OnZoomPan(this);
+      suspended_ = suspended;
+      Repaint();
+    }
+  }
+  const bool dragRanges = mouseAction_ == maPan || mouseAction_ == maPanHoriz || mouseAction_ == maPanVert ||
+                          mouseAction_ == maZoomDrag;
+  if (dragRanges)
+    RecordZoomHistory();
+}
+
+// ---- Sharing ---------------------------------------------------------------------------
+
+void TCustomDAdive::LeaveGroup()
+{
+  if (owner_ == nullptr)
+    return;
+  auto& list = owner_->sharers_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  owner_ = nullptr;
+  // The items stay on show, now as a list of this chart's own.
+  items_ = std::make_shared<TDAdiveItems>(*items_);
+}
+
+void TCustomDAdive::SetUseDataOf(TCustomDAdive* chart)
+{
+  if (chart == this) {
+    ShowInformation("DAdive: Cannot share data with myself");
+    return;
+  }
+  if (!sharers_.empty()) {
+    ShowInformation("DAdive: Cannot use foreign data. Other DAdives are using my own data.");
+    return;
+  }
+  if (chart == owner_ && chart != nullptr)
+    return;
+  if (chart == nullptr) {
+    if (owner_ == nullptr)
+      return;
+    LeaveGroup();
+    RepaintIfAuto();
+    return;
+  }
+  TCustomDAdive* owner = chart->owner_ != nullptr ? chart->owner_ : chart;
+  if (owner == owner_)
+    return;
+  if (owner->sharers_.size() >= 4) {
+    ShowInformation("DAdive: Max. number of data shares exceeded");
+    return;
+  }
+  LeaveGroup();
+  owner_ = owner;
+  items_ = owner->items_;
+  owner->sharers_.push_back(this);
+  RepaintIfAuto();
+}
+
+void TCustomDAdive::RepaintGroup()
+{
+  TCustomDAdive* owner = owner_ != nullptr ? owner_ : nullptr;
+  if (owner != nullptr) {
+    owner->RepaintIfAuto();
+    for (TCustomDAdive* sharer : owner->sharers_)
+      sharer->RepaintIfAuto();
+  }
+  for (TCustomDAdive* sharer : sharers_)
+    sharer->RepaintIfAuto();
+}
+
+// ---- Clipboard -------------------------------------------------------------------------
+
+void TCustomDAdive::CopyToClipboard(bool blackAndWhite)
+{
+  struct TSavedColors {
+    TColor wind, chart, frame, font, shadow, shadowBak;
+    std::array<TColor, 2 * (kDAdiveLayers + 1)> scales{};
+  };
+  TSavedColors saved{windColor_, chartColor_, chartFrameColor_, Font()->Color(), shadowColor_, shadowBakColor_, {}};
+  const bool suspended = suspended_;
+  suspended_ = true;  // the swaps must not show on screen
+  const auto restore = [&] {
+    if (!blackAndWhite)
+      return;
+    windColor_ = saved.wind;
+    chartColor_ = saved.chart;
+    chartFrameColor_ = saved.frame;
+    shadowColor_ = saved.shadow;
+    shadowBakColor_ = saved.shadowBak;
+    Font()->SetColor(saved.font);
+    for (int n = 1; n <= kDAdiveLayers; ++n) {
+      xProps_[static_cast<std::size_t>(n)]->colorScale_ = saved.scales[static_cast<std::size_t>(2 * n)];
+      yProps_[static_cast<std::size_t>(n)]->colorScale_ = saved.scales[static_cast<std::size_t>(2 * n + 1)];
+    }
+    MirrorScales();
+  };
+  try {
+    TBitmap temp(dataBmp_->Width(), dataBmp_->Height());
+    if (blackAndWhite) {
+      windColor_ = clWhite;
+      chartColor_ = clWhite;
+      chartFrameColor_ = clBlack;
+      shadowColor_ = clSilver;
+      shadowBakColor_ = clWhite;
+      Font()->SetColor(clBlack);
+      for (int n = 1; n <= kDAdiveLayers; ++n) {
+        TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
+        TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
+        saved.scales[static_cast<std::size_t>(2 * n)] = xs.colorScale_;
+        saved.scales[static_cast<std::size_t>(2 * n + 1)] = ys.colorScale_;
+        xs.colorScale_ = clBlack;
+        ys.colorScale_ = clBlack;
+      }
+      MirrorScales();
+    }
+    DrawControlFrame(*ctrlBmp_->Canvas());
+    DrawBackground(*temp.Canvas(), 0, 0);
+    DrawItems(*temp.Canvas(), 0, 0, blackAndWhite, false);
+    ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, &temp);
+    Clipboard().Assign(ctrlBmp_.get());
+  } catch (...) {
+    restore();
+    suspended_ = suspended;
+    throw;
+  }
+  restore();
+  suspended_ = suspended;
 }
 
 }  // namespace vrk

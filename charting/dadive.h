@@ -73,19 +73,51 @@ struct TDAdiveItem {
 class TScaleProps : public TPersistent {
 public:
   TScaleProps();
+  ~TScaleProps() override;
   std::string ClassName() const override { return "TScaleProps"; }
 
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  int CaptionPosX() const { return captionPosX_; }
+  void SetCaptionPosX(int value);
+  int CaptionPosY() const { return captionPosY_; }
+  void SetCaptionPosY(int value);
+  TAlignment CaptionAlignment() const { return captionAlignment_; }
+  void SetCaptionAlignment(TAlignment value);
+  TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
+  void SetCaptionAnchor(TScaleUnitAnchor value);
+  TColor ColorScale() const { return colorScale_; }
+  void SetColorScale(TColor value);
+  // Owned; the writer copies the given settings.
+  TDTLabel* DateFormat() const { return dateFormat_.get(); }
+  void SetDateFormat(const TDTLabel* value);
+  int DecPlaces() const { return decPlaces_; }
+  void SetDecPlaces(int value);  // clamped into -3..12
+  // Owned; the writer copies the given font.
+  TFont* Font() const { return font_.get(); }
+  void SetFont(const TFont* value);
+  // Refused on a range reaching below 1e-100 or on date/time labels unless the object is loading.
+  bool Logarithmic() const { return logarithmic_; }
+  void SetLogarithmic(bool value);
+  TFigType LabelType() const { return labelType_; }
+  void SetLabelType(TFigType value);
+  int MinTicks() const { return minTicks_; }
+  void SetMinTicks(int value);
+  double MinRange() const { return minRange_; }
+  void SetMinRange(double value);
   double RangeLow() const { return rangeLow_; }
   void SetRangeLow(double value);
   double RangeHigh() const { return rangeHigh_; }
   void SetRangeHigh(double value);
-  double MinRange() const { return minRange_; }
-  void SetMinRange(double value);
-  // Refused on a range reaching below 1e-100 unless the object is loading.
-  bool Logarithmic() const { return logarithmic_; }
-  void SetLogarithmic(bool value);
-  TColor ColorScale() const { return colorScale_; }
-  void SetColorScale(TColor value);
+  bool ShortTicks() const { return shortTicks_; }
+  void SetShortTicks(bool value);
+  const std::string& ScaleInscript() const { return scaleInscript_; }
+  void SetScaleInscript(const std::string& value);
+  // Pixels between the data area's edge and the axis, kept per placement direction.
+  int ScalePos() const;
+  void SetScalePos(int value);
+  const std::string& UserTickText() const { return userTickText_; }
+  void SetUserTickText(const std::string& value);
   bool Visible() const { return visible_; }
   void SetVisible(bool value);
   TScaleType Placement() const { return placement_; }
@@ -98,7 +130,23 @@ protected:
 
 private:
   friend class TCustomDAdive;
+  bool Horizontal() const { return placement_ == sctXB || placement_ == sctXT; }
 
+  std::string caption_;
+  int captionPosX_ = 0;
+  int captionPosY_ = 0;
+  TAlignment captionAlignment_ = taCenter;
+  TScaleUnitAnchor captionAnchor_ = uaSclTopLft;
+  std::unique_ptr<TDTLabel> dateFormat_;
+  int decPlaces_ = -2;
+  std::unique_ptr<TFont> font_;
+  TFigType labelType_ = ftNum;
+  int minTicks_ = 3;
+  bool shortTicks_ = true;
+  std::string scaleInscript_;
+  int scalePosHoriz_ = 0;
+  int scalePosVert_ = 0;
+  std::string userTickText_;
   double rangeLow_ = 0;
   double rangeHigh_ = 1;
   double minRange_ = 1e-10;
@@ -166,6 +214,45 @@ private:
   double areaBottom_ = -1;
 };
 
+// Which layer controls each layer's x and y range (the layer itself when free).
+class TJointLayers : public TPersistent {
+public:
+  TJointLayers();
+  std::string ClassName() const override { return "TJointLayers"; }
+
+  int XControlledBy(int layer) const;
+  int YControlledBy(int layer) const;
+  // EVRKDAdiveError when the controller is out of range, itself joined, or
+  // the layer controls others; the map is then unchanged.
+  void SetXControlledBy(int layer, int controller);
+  void SetYControlledBy(int layer, int controller);
+
+#define VRK_JOINT_LAYER(NN, n)                                                       \
+  int L##NN##xControlledBy() const { return XControlledBy(n); }                      \
+  void SetL##NN##xControlledBy(int value) { SetXControlledBy(n, value); }            \
+  int L##NN##yControlledBy() const { return YControlledBy(n); }                      \
+  void SetL##NN##yControlledBy(int value) { SetYControlledBy(n, value); }
+  VRK_JOINT_LAYER(01, 1) VRK_JOINT_LAYER(02, 2) VRK_JOINT_LAYER(03, 3) VRK_JOINT_LAYER(04, 4)
+  VRK_JOINT_LAYER(05, 5) VRK_JOINT_LAYER(06, 6) VRK_JOINT_LAYER(07, 7) VRK_JOINT_LAYER(08, 8)
+  VRK_JOINT_LAYER(09, 9) VRK_JOINT_LAYER(10, 10) VRK_JOINT_LAYER(11, 11) VRK_JOINT_LAYER(12, 12)
+  VRK_JOINT_LAYER(13, 13) VRK_JOINT_LAYER(14, 14) VRK_JOINT_LAYER(15, 15) VRK_JOINT_LAYER(16, 16)
+#undef VRK_JOINT_LAYER
+
+  TNotifyEvent OnChange;
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+
+private:
+  friend class TCustomDAdive;
+  void Join(std::array<int, 17>& map, int layer, int controller, bool xAxis);
+
+  std::array<int, 17> x_{};
+  std::array<int, 17> y_{};
+  // Makes the chart copy the controller's range into a newly joined layer.
+  std::function<void(int layer)> onJoined_;
+};
+
 class TTextLabel : public TCustomTextLabel {
 public:
   std::string ClassName() const override { return "TTextLabel"; }
@@ -174,8 +261,25 @@ public:
 // Fired with the canvas being drawn and the control coordinates of its origin.
 using TRenderEvent = std::function<void(TObject* sender, TCanvas*& canvas, int top, int left)>;
 
+using TMouseMoveInChartEvent =
+    std::function<void(TObject* sender, bool inChart, TShiftState shift, double rMousePosX, double rMousePosY)>;
+using TCrossHairMoveEvent = std::function<void(TObject* sender, TCrossHair* whichCrossHair)>;
+using TTextLabelMoveEvent = std::function<void(TObject* sender, TTextLabel* whichTextLabel)>;
+
+enum TrcLayout : std::uint8_t {
+  rcl_X1Bottom_Y1Left, rcl_X1Bottom_Y2Left, rcl_X1Bottom_Y3Left, rcl_X1Bottom_Y4Left,
+  rcl_X1Bottom_Y2Both, rcl_X2Bottom_Y2Left, rcl_X2Both_Y2Both
+};
+
+// The margins a fresh chart has, which a stored form leaves out.
+inline constexpr int kDAdiveDefaultMarginLeft = 50;
+inline constexpr int kDAdiveDefaultMarginRight = 20;
+inline constexpr int kDAdiveDefaultMarginTop = 20;
+inline constexpr int kDAdiveDefaultMarginBottom = 40;
+
 struct TDAdiveItems;
 struct TDAdiveBackground;
+struct TDAdiveMouse;
 
 class TCustomDAdive : public TCustomControl {
 public:
@@ -273,6 +377,66 @@ public:
   TBakGndImg* BackGroundImg() const { return backGroundImg_.get(); }
   // Crosshair 1..4 (others raise EVRKDAdiveError).
   TCrossHair* CrossHair(int index) const;
+  TJointLayers* JointLayers() const { return jointLayers_.get(); }
+  // The same margins under their second names.
+  int LRim() const { return marginLeft_; }
+  void SetLRim(int value) { SetMarginLeft(value); }
+  int RRim() const { return marginRight_; }
+  void SetRRim(int value) { SetMarginRight(value); }
+  int TRim() const { return marginTop_; }
+  void SetTRim(int value) { SetMarginTop(value); }
+  int BRim() const { return marginBottom_; }
+  void SetBRim(int value) { SetMarginBottom(value); }
+  TrcLayout StandardLayout() const { return standardLayout_; }
+  void SetStandardLayout(TrcLayout layout);
+
+  // ---- Ranges --------------------------------------------------------------
+  // On: the y range follows the x range so that one unit is as long on both axes.
+  bool Isometric() const { return isometric_; }
+  void SetIsometric(bool value);
+  // Mouse pans and zooms stay inside these; an axis whose low limit is not
+  // below its high limit is free. All four 0 after construction.
+  double PanLimitXLow() const { return panXLow_; }
+  double PanLimitYLow() const { return panYLow_; }
+  double PanLimitXHigh() const { return panXHigh_; }
+  double PanLimitYHigh() const { return panYHigh_; }
+  void SetPanLimits(double xLow, double yLow, double xHigh, double yHigh);
+
+  // ---- Mouse and zoom history ----------------------------------------------
+  TMouseActMode MouseAction() const { return mouseAction_; }
+  void SetMouseAction(TMouseActMode value) { mouseAction_ = value; }
+  bool MouseCursorFixed() const { return mouseCursorFixed_; }
+  void SetMouseCursorFixed(bool value) { mouseCursorFixed_ = value; }
+  // The last mouse position inside the data area, world coordinates of the current layer.
+  double MousePosX() const;
+  double MousePosY() const;
+  // Stores the ranges of all layers in the next of sixteen slots (wrapping).
+  void RecordZoomHistory();
+  void ClearZoomHistory();
+  // The slot written next, 1..16.
+  int ZoomHistoryIndex() const;
+  // Slot 1..16, layer 1..16: (x low, y high, x high, y low) as Left, Top, Right, Bottom.
+  TRectDouble ZoomHistory(int slot, int layer) const;
+  // Sets the ranges recorded `stepsBack` recordings before the latest one
+  // (0: the latest); false for an empty slot or stepsBack outside 0..15.
+  bool RestoreZoomHistory(int stepsBack);
+  // A rectangle the user drags with the mouse: armed, then read when done
+  // (a right button cancels it).
+  void ArmWindowSelection();
+  bool WindowSelectionDone(TRect& selection) const;
+
+  TMouseMoveInChartEvent OnMouseMoveInChart;
+  TZoomPanEvent OnZoomPan;
+  TCrossHairMoveEvent OnCrossHairMove;
+  TTextLabelMoveEvent OnTextLabelMove;
+
+  // ---- Sharing and clipboard -----------------------------------------------
+  // The chart whose items this chart shows (nullptr when its own).
+  TCustomDAdive* UseDataOf() const { return owner_; }
+  void SetUseDataOf(TCustomDAdive* chart);
+  int SharerCount() const { return static_cast<int>(sharers_.size()); }
+  // The control picture (without crosshairs) as a bitmap on the clipboard.
+  void CopyToClipboard(bool blackAndWhite);
 
   // ---- Drawing ---------------------------------------------------------------
   void ShowItems();
@@ -313,8 +477,12 @@ protected:
   // ---- Conversions, ranges, labels ---------------------------------------------
   void WorldToScreen(int layer, double x, double y, int& xPix, int& yPix) const;
   void ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const;
-  // Stores the ranges of one layer (all sixteen for 0) and repaints.
+  // Sets the ranges of one layer (all sixteen for 0) and repaints.
   void SetRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
+  void SetLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                     bool applyLimits);
+  // Ranges from the bounds of the layer's items (all sixteen for 0), widened by margin percent.
+  void AutoRange(int layer, double margin);
   TTextLabel* GetTextLabel(int index) const;
   int PlaceTextLabel(double x, double y, TColor color, const std::string& caption, int templ);
 
@@ -324,6 +492,9 @@ protected:
   virtual void DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid);
   void Paint() override;
   void Loaded() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // Paints when AutoRedraw is on or at design time.
   void RepaintIfAuto();
 
@@ -333,6 +504,25 @@ private:
   void Append(const TDAdiveItem& item);
   TDAdiveItem NewItem(std::uint8_t kind) const;
   void PropagateItems();
+  void RepaintGroup();
+  void LeaveGroup();
+  void PropsChanged();
+  void JointStep(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                 bool applyLimits);
+  void ApplyLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                       bool applyLimits);
+  void ItemBounds(int layer, double margin, double minSpan, double& xLow, double& yLow, double& xHigh,
+                  double& yHigh) const;
+  double IsometricHeight(double xSpan) const;
+  void MakeIsometric();
+  void MarginsChanged();
+  bool InDataArea(int x, int y) const;
+  void XorBand(int x1, int y1, int x2, int y2);
+  void DragRanges(TShiftState shift, int x, int y);
+  void DragCrossHair(int x, int y);
+  void DragLabel(int x, int y);
+  void SetMouseCursor(int x, int y);
+  TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
   void MirrorLayer(int layer);
   void DrawControlFrame(TCanvas& canvas);
@@ -373,10 +563,10 @@ private:
   int aspectY_ = 1;
 
   bool autoRedraw_ = true;
-  int marginLeft_ = 50;
-  int marginRight_ = 20;
-  int marginTop_ = 20;
-  int marginBottom_ = 40;
+  int marginLeft_ = kDAdiveDefaultMarginLeft;
+  int marginRight_ = kDAdiveDefaultMarginRight;
+  int marginTop_ = kDAdiveDefaultMarginTop;
+  int marginBottom_ = kDAdiveDefaultMarginBottom;
   int shadowWidth_ = 0;
   TShadowStyle shadowStyle_ = ssFlying;
   TColor shadowColor_ = clGrayText;
@@ -400,6 +590,23 @@ private:
   TAlignment textAlignment_ = taCenter;
 
   bool suspended_ = true;
+
+  std::unique_ptr<TJointLayers> jointLayers_;
+  TrcLayout standardLayout_ = rcl_X1Bottom_Y1Left;
+  bool isometric_ = false;
+  double panXLow_ = 0, panYLow_ = 0, panXHigh_ = 0, panYHigh_ = 0;
+  TMouseActMode mouseAction_ = maNone;
+  bool mouseCursorFixed_ = true;
+  std::unique_ptr<TDAdiveMouse> mouse_;
+  // Settings changes gathered while a batch runs, handled once at its end.
+  int propsBatch_ = 0;
+  bool propsDirty_ = false;
+  // Zoom history requests gathered while one user operation runs.
+  int historyBatch_ = 0;
+  bool historyPending_ = false;
+
+  TCustomDAdive* owner_ = nullptr;
+  std::vector<TCustomDAdive*> sharers_;
 };
 
 // The general chart: the item, range and conversion operations are public.
@@ -416,6 +623,7 @@ public:
   using TCustomDAdive::AddMark;
   using TCustomDAdive::AddRectangle;
   using TCustomDAdive::AddText;
+  using TCustomDAdive::AutoRange;
   using TCustomDAdive::ClearItems;
   using TCustomDAdive::DrawRel;
   using TCustomDAdive::DrawTo;
@@ -430,6 +638,7 @@ public:
   using TCustomDAdive::RemoveLastItem;
   using TCustomDAdive::ScreenToWorld;
   using TCustomDAdive::SetItemTag;
+  using TCustomDAdive::SetLayerRange;
   using TCustomDAdive::SetRange;
   using TCustomDAdive::WorldToScreen;
 
