@@ -61,6 +61,7 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
   NLabFitQual->SetLabelWidth(100);
   NLabFitQual->SetDisplayType(dtFixP);
   NLabFitQual->SetPrecision(4);
+  NLabFitQual->SetVisible(false);  // until there is a fit
 
   Panel2 = Place<TPanel>(*this, this, 616, 41, 270, 546);
   Panel2->SetAlign(alRight);

@@ -58,7 +58,8 @@ TDAdive* PlaceChart(TForm& form, int top, const std::string& caption)
 TScrollBar* PlaceBar(TForm& form, int left)
 {
   auto* bar = Place<TScrollBar>(form, &form, left, 30, 17, 200);
-  bar->SetKind(sbVertical);
+  bar->SetKind(sbVertical);  // swaps width and height
+  bar->SetBounds(left, 30, 17, 200);
   bar->SetParams(100, 0, 100);
   return bar;
 }

@@ -91,6 +91,7 @@ TEST_F(RegressorDemo, ClickedPointsAreEnteredOnlyWhileTheButtonIsDown)
   TFrmMain form(nullptr);
   form.FormShow(&form);
   EXPECT_EQ(form.LblParams->Caption(), "<---- click here to enter data");
+  EXPECT_FALSE(form.NLabFitQual->Visible());
   ClickPoint(form, 0.5, 0.5);
   EXPECT_EQ(form.Stats1->NumData(), 0);
 
@@ -127,6 +128,7 @@ TEST_F(RegressorDemo, LinearFitDrawsOneLineAcrossTheChart)
   EXPECT_NEAR(items[3].Y1, 0.1, 0.02);
   EXPECT_NEAR(items[4].Y1, 1.1, 0.02);
   EXPECT_NEAR(form.NLabFitQual->Value(), 1, 1e-3);
+  EXPECT_TRUE(form.NLabFitQual->Visible());
   EXPECT_EQ(form.LblFormula->Caption(), "y = k*x + d");
   EXPECT_TRUE(form.LblFormula->Visible());
   EXPECT_EQ(form.LblParams->Caption().substr(0, 4), "k = ");
