@@ -116,6 +116,7 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
   DAdive1->SetMarginBottom(40);
   DAdive1->SetGridStyle(gsDotLines);
   DAdive1->SetDataColor(clGreen);
+  DAdive1->SetMouseAction(maPan);
   DAdive1->Scale1X()->SetVisible(true);
   DAdive1->Scale1Y()->SetVisible(true);
   DAdive1->SetRange(1, 0, 0, 1, 0.837937384898711);
@@ -162,7 +163,7 @@ void TFrmMain::FormShow(TObject*)
       keepFile_ = true;
     }
   }
-  AutoRange(5);
+  DAdive1->AutoRange(1, 5);
   DAdive1->ShowItems();
 }
 
@@ -178,25 +179,6 @@ void TFrmMain::FormClose(TObject*, TCloseAction&)
 }
 
 void TFrmMain::FormMouseMove(TObject*, TShiftState, int, int) { Screen().SetCursor(crDefault); }
-
-void TFrmMain::AutoRange(double marginPercent)
-{
-  if (DAdive1->NumItems() == 0)
-    return;
-  TDAdiveItem item;
-  DAdive1->GetItem(0, item);
-  double xLow = item.X1, xHigh = item.X1, yLow = item.Y1, yHigh = item.Y1;
-  for (int i = 1; i < DAdive1->NumItems(); ++i) {
-    DAdive1->GetItem(i, item);
-    xLow = std::min(xLow, item.X1);
-    xHigh = std::max(xHigh, item.X1);
-    yLow = std::min(yLow, item.Y1);
-    yHigh = std::max(yHigh, item.Y1);
-  }
-  const double dx = (xHigh - xLow) * marginPercent / 100;
-  const double dy = (yHigh - yLow) * marginPercent / 100;
-  DAdive1->SetRange(1, xLow - dx, yLow - dy, xHigh + dx, yHigh + dy);
-}
 
 void TFrmMain::SBClearClick(TObject*)
 {

@@ -87,7 +87,6 @@ private:
   // curve, returning false when nothing more should happen.
   void RunFit(const std::function<bool()>& fit);
   void ShowFit(double r2, const std::string& formula, const std::string& params);
-  void AutoRange(double marginPercent);
 
   // Set when "regress.asc" exists but could not be read: it is then never
   // overwritten.

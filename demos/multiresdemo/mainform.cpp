@@ -1,7 +1,5 @@
 #include "demos/multiresdemo/mainform.h"
 
-#include <algorithm>
-
 namespace vrk {
 
 namespace {
@@ -40,27 +38,6 @@ TNumLab* IntLabel(TForm& form, TWinControl* parent, int top)
   label->SetLeftSpace(0);
   label->SetLabelWidth(60);
   return label;
-}
-
-// Ranges layer 1 of the chart around its items with the given margin in
-// percent of the span on each side.
-void AutoRangeItems(TDAdive& chart, double marginPercent)
-{
-  if (chart.NumItems() == 0)
-    return;
-  TDAdiveItem item;
-  chart.GetItem(0, item);
-  double xLow = item.X1, xHigh = item.X1, yLow = item.Y1, yHigh = item.Y1;
-  for (int i = 1; i < chart.NumItems(); ++i) {
-    chart.GetItem(i, item);
-    xLow = std::min(xLow, item.X1);
-    xHigh = std::max(xHigh, item.X1);
-    yLow = std::min(yLow, item.Y1);
-    yHigh = std::max(yHigh, item.Y1);
-  }
-  const double dx = (xHigh - xLow) * marginPercent / 100;
-  const double dy = (yHigh - yLow) * marginPercent / 100;
-  chart.SetRange(1, xLow - dx, yLow - dy, xHigh + dx, yHigh + dy);
 }
 
 }  // namespace
@@ -126,7 +103,7 @@ void TForm1::Redraw()
   RC1->MoveTo(1, DWT1->GetElem(1));
   for (int i = 1; i <= kSignalSize; ++i)
     RC1->DrawTo(i, DWT1->GetElem(i));
-  AutoRangeItems(*RC1, 5);
+  RC1->AutoRange(1, 5);
   RC1->ShowItems();
 }
 

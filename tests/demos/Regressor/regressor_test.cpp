@@ -55,6 +55,14 @@ protected:
     form.DAdive1->HandleMouseUp(mbLeft, 0, px, py);
   }
 
+  // Starts the form with no file, on the unit square: an empty chart is
+  // auto-ranged to -1..1, and the square puts the range's low end at 0.
+  static void Start(TFrmMain& form)
+  {
+    form.FormShow(&form);
+    form.DAdive1->SetRange(1, 0, 0, 1, 1);
+  }
+
   static void EnterPoints(TFrmMain& form, const std::vector<std::pair<double, double>>& points)
   {
     if (!form.SBNewPnts->Down())
@@ -89,7 +97,7 @@ struct TMessages {
 TEST_F(RegressorDemo, ClickedPointsAreEnteredOnlyWhileTheButtonIsDown)
 {
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   EXPECT_EQ(form.LblParams->Caption(), "<---- click here to enter data");
   EXPECT_FALSE(form.NLabFitQual->Visible());
   ClickPoint(form, 0.5, 0.5);
@@ -115,7 +123,7 @@ TEST_F(RegressorDemo, ClickedPointsAreEnteredOnlyWhileTheButtonIsDown)
 TEST_F(RegressorDemo, LinearFitDrawsOneLineAcrossTheChart)
 {
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   EnterPoints(form, {{0.1, 0.2}, {0.4, 0.5}, {0.8, 0.9}});
   Click(*form.BButLinFit);
   EXPECT_FALSE(form.SBNewPnts->Down());
@@ -145,7 +153,7 @@ TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
 {
   TMessages messages;
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   // Positive points on a gentle curve; the x range starts at 0, where the
   // logarithmic models are undefined.
   EnterPoints(form, {{0.1, 0.15}, {0.25, 0.3}, {0.4, 0.38}, {0.55, 0.5}, {0.7, 0.55}, {0.85, 0.7}});
@@ -203,7 +211,7 @@ TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
 TEST_F(RegressorDemo, PolynomialOrderFollowsTheSpinEdit)
 {
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   EnterPoints(form, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.2}, {0.7, 0.6}, {0.9, 0.3}});
   EXPECT_EQ(form.SEPolyOrder->MaxValue(), 4);
   Click(*form.BButPolynomial);
@@ -224,7 +232,7 @@ TEST_F(RegressorDemo, AFailingFitIsReportedAndLeavesNoCurve)
 {
   TMessages messages;
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}});
   Click(*form.BButLinFit);
   ASSERT_EQ(Items(form).size(), 4u);
@@ -236,7 +244,7 @@ TEST_F(RegressorDemo, AFailingFitIsReportedAndLeavesNoCurve)
 TEST_F(RegressorDemo, SplineFollowsTheSmoothingBar)
 {
   TFrmMain form(nullptr);
-  form.FormShow(&form);
+  Start(form);
   EnterPoints(form, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.2}, {0.7, 0.6}, {0.9, 0.3}});
   Click(*form.BButSpline);
   EXPECT_TRUE(form.SBarSmoothSpline->Enabled());
@@ -262,6 +270,8 @@ TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
   {
     TFrmMain form(nullptr);
     form.FormShow(&form);
+    EXPECT_EQ(form.DAdive1->Scale1X()->RangeLow(), -1);  // nothing to range on
+    EXPECT_EQ(form.DAdive1->Scale1X()->RangeHigh(), 1);
     EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}, {0.4, 0.7}});
     TCloseAction action = caHide;
     form.FormClose(&form, action);
