@@ -232,7 +232,7 @@ TEST(Plot3DPixels, ZRangePlacesTheSurfaceHeight)
   }
 }
 
-TEST(Plot3DPixels, ColourAveragingAndMeshKinds)
+TEST(Plot3DPixels, CellColourFromTheMaximumOrTheMean)
 {
   TPlot3D p(nullptr);
   PlainTopView(p);
@@ -242,16 +242,63 @@ TEST(Plot3DPixels, ColourAveragingAndMeshKinds)
   EXPECT_EQ(PaintedCells(p).at(0).color, clYellow);
   p.SetColorCodeAvg(true);
   EXPECT_EQ(PaintedCells(p).at(0).color, RGB(64, 64, 0));
+}
 
-  p.SetMeshKind(mkWaterfallDiag);
+TEST(Plot3DPixels, MeshKindsDrawTheirLines)
+{
+  // One cell from (175, 100) to (475, 400): P0-P3 is the left edge, P0-P1 the
+  // top edge, P2-P1 the right edge, P0-P2 the diagonal.
+  struct Case {
+    TMeshKind kind;
+    bool meshVisible;
+    TColor left, top, right, diagonal;
+  } cases[] = {
+      {mkMesh, true, clRed, clRed, clRed, clYellow},
+      {mkMesh, false, clYellow, clYellow, clYellow, clYellow},
+      {mkWaterfallHorz, true, clRed, clYellow, clRed, clYellow},
+      {mkWaterfallVert, true, clYellow, clRed, clYellow, clYellow},
+      {mkWaterfallDiag, false, clYellow, clYellow, clYellow, clRed},
+      {mkGrid, true, clYellow, clYellow, clYellow, clYellow},
+  };
+  for (const Case& c : cases) {
+    TPlot3D p(nullptr);
+    PlainTopView(p);
+    FillGrid(p, 2, 2, 100);
+    p.SetColorMesh(clRed);
+    p.SetMeshKind(c.kind);
+    p.SetMeshVisible(c.meshVisible);
+    p.Repaint();
+    EXPECT_EQ(Pixel(p, 175, 250), c.left) << c.kind;
+    EXPECT_EQ(Pixel(p, 325, 100), c.top) << c.kind;
+    EXPECT_EQ(Pixel(p, 475, 250), c.right) << c.kind;
+    EXPECT_EQ(Pixel(p, 225, 150), c.diagonal) << c.kind;
+    EXPECT_EQ(Pixel(p, 300, 200), clYellow) << c.kind;
+  }
+  TPlot3D p(nullptr);
+  PlainTopView(p);
+  FillGrid(p, 2, 2, 100);
   p.SetColorMesh(clRed);
-  p.Repaint();
-  EXPECT_EQ(Pixel(p, 225, 150), clRed);  // on the diagonal P0-P2
-  EXPECT_EQ(Pixel(p, 225, 200), RGB(64, 64, 0));
   p.SetMeshKind(mkGrid);
-  p.Repaint();
   EXPECT_EQ(Pixel(p, 175, 100), clRed);
-  EXPECT_EQ(Pixel(p, 225, 150), RGB(64, 64, 0));
+  EXPECT_EQ(Pixel(p, 475, 400), clRed);
+}
+
+TEST(Plot3DPixels, CellEventMayRecolourOrRedirect)
+{
+  TPlot3D p(nullptr);
+  PlainTopView(p);
+  FillGrid(p, 3, 2, 100);
+  TBitmap elsewhere(650, 500);
+  p.OnBeforeRenderPolygon = [&elsewhere](TObject*, TCanvas*& canvas, bool&, int c, int, const TQuad&, TColor& color) {
+    if (c == 1)
+      color = clLime;
+    else
+      canvas = elsewhere.Canvas();
+  };
+  p.Repaint();
+  EXPECT_EQ(Pixel(p, 250, 250), clLime);
+  EXPECT_EQ(Pixel(p, 400, 250), clWhite);
+  EXPECT_EQ(elsewhere.Canvas()->Pixels(400, 250), clYellow);
 }
 
 TEST(Plot3DPixels, HandledCellsLeaveTheBackgroundAndTheBoxFaceShades)
