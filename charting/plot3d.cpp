@@ -665,23 +665,15 @@ void TPlot3D::SetColorScheme(TColorScheme value)
   Changed();
 }
 
-void TPlot3D::SetDecPlaceX(int value)
+void TPlot3D::SetDecPlace(int axis, int value)
 {
-  decPlace_[0] = std::clamp(value, -2, 12);
+  decPlace_[axis] = std::clamp(value, -2, 12);
   Changed();
 }
 
-void TPlot3D::SetDecPlaceY(int value)
-{
-  decPlace_[1] = std::clamp(value, -2, 12);
-  Changed();
-}
-
-void TPlot3D::SetDecPlaceZ(int value)
-{
-  decPlace_[2] = std::clamp(value, -2, 12);
-  Changed();
-}
+void TPlot3D::SetDecPlaceX(int value) { SetDecPlace(0, value); }
+void TPlot3D::SetDecPlaceY(int value) { SetDecPlace(1, value); }
+void TPlot3D::SetDecPlaceZ(int value) { SetDecPlace(2, value); }
 
 void TPlot3D::SetFrameStyle(TFrameStyle value)
 {
@@ -715,83 +707,46 @@ void TPlot3D::SetMagnification(double value)
   Changed();
 }
 
-void TPlot3D::SetMinTickX(int value)
+void TPlot3D::SetMinTick(int axis, int value)
 {
   value = std::clamp(value, 2, 20);
-  if (value == minTick_[0])
+  if (value == minTick_[axis])
     return;
-  minTick_[0] = value;
+  minTick_[axis] = value;
   Changed();
 }
 
-void TPlot3D::SetMinTickY(int value)
-{
-  value = std::clamp(value, 2, 20);
-  if (value == minTick_[1])
-    return;
-  minTick_[1] = value;
-  Changed();
-}
+void TPlot3D::SetMinTickX(int value) { SetMinTick(0, value); }
+void TPlot3D::SetMinTickY(int value) { SetMinTick(1, value); }
+void TPlot3D::SetMinTickZ(int value) { SetMinTick(2, value); }
 
-void TPlot3D::SetMinTickZ(int value)
-{
-  value = std::clamp(value, 2, 20);
-  if (value == minTick_[2])
-    return;
-  minTick_[2] = value;
-  Changed();
-}
-
-void TPlot3D::SetScaleFactX(double value)
+void TPlot3D::SetScaleFact(int axis, double value)
 {
   if (!std::isfinite(value))
     return;
-  scaleFact_[0] = value;
+  scaleFact_[axis] = value;
   ResetBoxCorners();
   Changed();
 }
 
-void TPlot3D::SetScaleFactY(double value)
-{
-  if (!std::isfinite(value))
-    return;
-  scaleFact_[1] = value;
-  ResetBoxCorners();
-  Changed();
-}
+void TPlot3D::SetScaleFactX(double value) { SetScaleFact(0, value); }
+void TPlot3D::SetScaleFactY(double value) { SetScaleFact(1, value); }
+void TPlot3D::SetScaleFactZ(double value) { SetScaleFact(2, value); }
 
-void TPlot3D::SetScaleFactZ(double value)
-{
-  if (!std::isfinite(value))
-    return;
-  scaleFact_[2] = value;
-  ResetBoxCorners();
-  Changed();
-}
-
-void TPlot3D::SetViewAngleX(double value)
+void TPlot3D::SetViewAngle(double& angle, double value)
 {
   if (!std::isfinite(value))
     return;
   value = ReduceViewAngle(value);
-  if (value == viewAngleX_)
+  if (value == angle)
     return;
-  viewAngleX_ = value;
+  angle = value;
   view_.SetAngles(viewAngleX_, viewAngleZ_);
   Changed();
 }
 
-void TPlot3D::SetViewAngleZ(double value)
-{
-  if (!std::isfinite(value))
-    return;
-  value = ReduceViewAngle(value);
-  if (value == viewAngleZ_)
-    return;
-  viewAngleZ_ = value;
-  view_.SetAngles(viewAngleX_, viewAngleZ_);
-  Changed();
-}
+void TPlot3D::SetViewAngleX(double value) { SetViewAngle(viewAngleX_, value); }
+void TPlot3D::SetViewAngleZ(double value) { SetViewAngle(viewAngleZ_, value); }
 
 // ---- Mouse ---------------------------------------------------------------------
 

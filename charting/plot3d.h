@@ -209,6 +209,10 @@ private:
   void CalcZMapping();
   void Changed();
   void SetRangeEnd(int axis, bool high, double value);
+  void SetDecPlace(int axis, int value);
+  void SetMinTick(int axis, int value);
+  void SetScaleFact(int axis, double value);
+  void SetViewAngle(double& angle, double value);
   void TakeAnchor(int x, int y);
   void ApplyView(int centX, int centY, double angleX, double angleZ, double magnification);
   void DragView(TShiftState shift, int x, int y);
