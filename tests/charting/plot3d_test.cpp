@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,9 @@ TEST(Plot3DViewBox, CornersProjectForViewAngles)
       {"from the front, bottom right", 90, 0, 1, 4, {475, 400}},
       {"from above, turned a quarter", 0, 90, 1, 4, {475, 400}},
       {"from below, far left", 180, 0, 1, 2, {175, 100}},
-      {"oblique", 60, 15, 1, 7, {RoundInt(325 + 150 * (std::cos(M_PI / 12) - std::sin(M_PI / 12))),
-                                 RoundInt(250 + 75 * (std::sin(M_PI / 12) + std::cos(M_PI / 12)) -
-                                          150 * std::sin(M_PI / 3))}},
+      {"oblique", 60, 15, 1, 7, {RoundInt(325 + 150 * (std::cos(std::numbers::pi / 12) - std::sin(std::numbers::pi / 12))),
+                                 RoundInt(250 + 75 * (std::sin(std::numbers::pi / 12) + std::cos(std::numbers::pi / 12)) -
+                                          150 * std::sin(std::numbers::pi / 3))}},
   };
   for (const Case& c : cases) {
     TViewMatrix m;
@@ -435,6 +436,30 @@ TEST(Plot3DScales, ZTicksRunUpTheRightmostEdge)
   EXPECT_EQ(labels.front().y, 400);
   EXPECT_EQ(labels.back().x, 475);
   EXPECT_EQ(labels.back().y, 100);
+  // Ticks point right, 8 pixels long.
+  EXPECT_EQ(Pixel(p, 482, 400), clBlack);
+  EXPECT_EQ(Pixel(p, 482, 100), clBlack);
+  EXPECT_EQ(Pixel(p, 483, 100), clWhite);
+  EXPECT_EQ(Pixel(p, 470, 100), clWhite);
+}
+
+TEST(Plot3DScales, XTicksTurnWithTheView)
+{
+  struct Case {
+    double angleX;
+    int edgeY, tickY, clearY;
+  } cases[] = {{0, 400, 405, 395}, {120, 45, 40, 50}, {240, 455, 460, 450}, {300, 45, 40, 50}};
+  for (const Case& c : cases) {
+    TPlot3D p(nullptr);
+    PlainTopView(p);
+    p.SetVisibleXCoords(true);
+    p.SetViewAngleX(c.angleX);
+    std::vector<Label> labels = PaintedLabels(p);
+    ASSERT_FALSE(labels.empty()) << c.angleX;
+    EXPECT_EQ(labels.front().y, c.edgeY) << c.angleX;
+    EXPECT_EQ(Pixel(p, labels.front().x, c.tickY), clRed) << c.angleX;
+    EXPECT_EQ(Pixel(p, labels.front().x, c.clearY), clWhite) << c.angleX;
+  }
 }
 
 // ---- Properties ------------------------------------------------------------------
