@@ -541,12 +541,11 @@ TJointLayers::TJointLayers()
 
 int TJointLayers::XControlledBy(int layer) const { return x_[static_cast<std::size_t>(ClampLayer(layer))]; }
 int TJointLayers::YControlledBy(int layer) const { return y_[static_cast<std::size_t>(ClampLayer(layer))]; }
-void TJointLayers::SetXControlledBy(int layer, int controller) { Join(x_, layer, controller, true); }
-void TJointLayers::SetYControlledBy(int layer, int controller) { Join(y_, layer, controller, false); }
+void TJointLayers::SetXControlledBy(int layer, int controller) { Join(x_, layer, controller); }
+void TJointLayers::SetYControlledBy(int layer, int controller) { Join(y_, layer, controller); }
 
-void TJointLayers::Join(std::array<int, 17>& map, int layer, int controller, bool xAxis)
+void TJointLayers::Join(std::array<int, 17>& map, int layer, int controller)
 {
-  (void)xAxis;
   const auto n = static_cast<std::size_t>(ClampLayer(layer));
   if (controller < 1 || controller > kDAdiveLayers)
     throw EVRKDAdiveError("Destination layer " + IntToStr(controller) + " is out of range");
@@ -2999,9 +2998,8 @@ TPoint TCustomDAdive::LabelAnchor(const TTextLabel& l) const
 
 // Pan and zoom drag: every mouse-controlled layer moves from the ranges
 // captured at the first move.
-void TCustomDAdive::DragRanges(TShiftState shift, int x, int y)
+void TCustomDAdive::DragRanges(int x, int y)
 {
-  (void)shift;
   TDAdiveMouse& m = *mouse_;
   const double a = DataWidth();
   const double b = DataHeight();
@@ -3188,7 +3186,7 @@ void TCustomDAdive::MouseMove(TShiftState shift, int x, int y)
     else if (mouseAction_ == maDragLabel)
       DragLabel(x, y);
     else if (InDataArea(x, y))
-      DragRanges(shift, x, y);
+      DragRanges(x, y);
   }
   if ((mouseAction_ == maZoomWind || mouseAction_ == maZoomWindPos) && m.zooming) {
     const int cx = std::clamp(x, marginLeft_, right);

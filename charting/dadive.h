@@ -245,7 +245,7 @@ protected:
 
 private:
   friend class TCustomDAdive;
-  void Join(std::array<int, 17>& map, int layer, int controller, bool xAxis);
+  void Join(std::array<int, 17>& map, int layer, int controller);
 
   std::array<int, 17> x_{};
   std::array<int, 17> y_{};
@@ -518,7 +518,7 @@ private:
   void MarginsChanged();
   bool InDataArea(int x, int y) const;
   void XorBand(int x1, int y1, int x2, int y2);
-  void DragRanges(TShiftState shift, int x, int y);
+  void DragRanges(int x, int y);
   void DragCrossHair(int x, int y);
   void DragLabel(int x, int y);
   void SetMouseCursor(int x, int y);
@@ -641,6 +641,16 @@ public:
   using TCustomDAdive::SetLayerRange;
   using TCustomDAdive::SetRange;
   using TCustomDAdive::WorldToScreen;
+
+  // The crosshairs 1..4; a written value is copied into the owned one.
+  TCrossHair* CrossHair1() const { return CrossHair(1); }
+  TCrossHair* CrossHair2() const { return CrossHair(2); }
+  TCrossHair* CrossHair3() const { return CrossHair(3); }
+  TCrossHair* CrossHair4() const { return CrossHair(4); }
+  void SetCrossHair1(const TCrossHair* value) { CrossHair(1)->Assign(value); }
+  void SetCrossHair2(const TCrossHair* value) { CrossHair(2)->Assign(value); }
+  void SetCrossHair3(const TCrossHair* value) { CrossHair(3)->Assign(value); }
+  void SetCrossHair4(const TCrossHair* value) { CrossHair(4)->Assign(value); }
 
   TScalePropsHoriz* Scale1X() const { return LayerXProps(1); }
   TScalePropsHoriz* Scale2X() const { return LayerXProps(2); }

@@ -274,3 +274,19 @@ TEST(DAdiveProps, MarginsShadowAndSize)
   EXPECT_EQ(chart.Height(), 20 + 33 + 5 + 20);
   EXPECT_EQ(ScaleOf(chart, "RC_FScale_X_1").Width(), chart.Width());
 }
+
+TEST(DAdiveProps, WrittenCrossHairIsCopiedAndShown)
+{
+  TDAdive chart(nullptr);
+  const int* paints = CountPaints(chart);
+  TCrossHair value;
+  value.SetCrossHMode(chBoth);
+  value.SetCrossHLayer(3);
+  value.SetCrossHColor(clRed);
+  chart.SetCrossHair2(&value);
+  EXPECT_NE(chart.CrossHair2(), &value);
+  EXPECT_EQ(chart.CrossHair2()->Mode(), chBoth);
+  EXPECT_EQ(chart.CrossHair2()->Layer(), 3);
+  EXPECT_EQ(chart.CrossHair2()->Color(), clRed);
+  EXPECT_EQ(*paints, 1);
+}

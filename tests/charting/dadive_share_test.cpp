@@ -154,9 +154,11 @@ TEST(DAdiveShare, DestroyingAnyChartOfAGroupLeavesTheOthersWorking)
         survivor->RemoveLastItem();
         survivor->AddLine(0, 0, 10, 10);
         // Items reach whoever still shares with this chart.
-        for (auto& other : charts)
-          if (other && (other->UseDataOf() == survivor.get() || survivor->UseDataOf() == other.get()))
+        for (auto& other : charts) {
+          if (other && (other->UseDataOf() == survivor.get() || survivor->UseDataOf() == other.get())) {
             EXPECT_EQ(other->NumItems(), 1) << name;
+          }
+        }
       }
       items = 1;
     }
