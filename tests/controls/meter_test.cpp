@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -499,6 +500,37 @@ TEST(Meter, LampsAndPivotCoverAreDrawn)
   m.SetAnchorCovered(true);
   const TPoint c360 = PointOf(m, 0, 0);
   EXPECT_EQ(Pixel(m, c360.X + 10, c360.Y + 5), clTeal) << "full disc";
+}
+
+TEST(Meter, CaptionIsCentredAboveThePivotInItsOwnFont)
+{
+  TMeter m(nullptr);
+  m.OnBeforeDrawNeedle = [](TObject*, TCanvas*, bool& drawn) { drawn = true; };
+  TFont font;
+  font.SetColor(clLime);
+  font.SetHeight(-20);
+  m.SetFontCaption(&font);
+  m.SetUnitLabel("WWW");
+  EXPECT_EQ(m.FontCaption()->Color(), clLime);
+  // R = 175: the caption's middle about 58 pixels above the pivot at (148, 191).
+  int left = 1000, right = -1, top = 1000, bottom = -1;
+  for (int x = 20; x < 277; ++x)
+    for (int y = 100; y < 180; ++y)
+      if (Pixel(m, x, y) == clLime) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR((left + right) / 2.0, 148, 3);
+  EXPECT_NEAR((top + bottom) / 2.0, 191 - 58, 6);
+  m.SetUnitLabel("");
+  int lime = 0;
+  for (int x = left; x <= right; ++x)
+    for (int y = top; y <= bottom; ++y)
+      lime += Pixel(m, x, y) == clLime;
+  EXPECT_EQ(lime, 0);
 }
 
 TEST(Meter, FrameUsesTheColourScheme)
