@@ -180,18 +180,23 @@ void TMeter::SetValue(double value)
   value_ = std::clamp(value, minValue_, maxValue_);
   over_ = false;
   under_ = false;
-  if (needle_->Visible()) {
-    if (value_ >= thresholdHigh_) {
-      over_ = true;
-      DoOverFlowEvent();
-    } else if (value_ > thresholdLow_) {
-      DoNormalRangeEvent();
-    } else {
-      under_ = true;
-      DoUnderFlowEvent();
-    }
-  }
+  if (needle_->Visible())
+    WatchLimits(value_);
   Repaint();
+}
+
+// The lamps and events for value, with both lamps dark before.
+void TMeter::WatchLimits(double value)
+{
+  if (value >= thresholdHigh_) {
+    over_ = true;
+    DoOverFlowEvent();
+  } else if (value > thresholdLow_) {
+    DoNormalRangeEvent();
+  } else {
+    under_ = true;
+    DoUnderFlowEvent();
+  }
 }
 
 // A hidden second needle leaves the lamps to the main one.
@@ -210,15 +215,7 @@ void TMeter::SetValue2(double value)
     return;
   over_ = false;
   under_ = false;
-  if (valueSec_ >= thresholdHigh_) {
-    over_ = true;
-    DoOverFlowEvent();
-  } else if (valueSec_ > thresholdLow_) {
-    DoNormalRangeEvent();
-  } else {
-    under_ = true;
-    DoUnderFlowEvent();
-  }
+  WatchLimits(valueSec_);
   Repaint();
 }
 
@@ -358,32 +355,18 @@ void TMeter::SetColorScheme(TColorScheme value)
 void TMeter::SetFrameStyle(TFrameStyle value) { Store(frameStyle_, value); }
 
 // The rims bound the dial, so the geometry follows them.
-void TMeter::SetRimTop(int value)
+void TMeter::SetRim(int& rim, int value)
 {
-  if (value == rimTop_)
+  if (value == rim)
     return;
-  rimTop_ = value;
+  rim = value;
   CalcMeterLayoutParams();
   Repaint();
 }
 
-void TMeter::SetRimBottom(int value)
-{
-  if (value == rimBottom_)
-    return;
-  rimBottom_ = value;
-  CalcMeterLayoutParams();
-  Repaint();
-}
-
-void TMeter::SetRimSide(int value)
-{
-  if (value == rimSide_)
-    return;
-  rimSide_ = value;
-  CalcMeterLayoutParams();
-  Repaint();
-}
+void TMeter::SetRimTop(int value) { SetRim(rimTop_, value); }
+void TMeter::SetRimBottom(int value) { SetRim(rimBottom_, value); }
+void TMeter::SetRimSide(int value) { SetRim(rimSide_, value); }
 
 void TMeter::SetUnitLabel(const std::string& value)
 {

@@ -222,6 +222,8 @@ private:
   double Alpha(double value) const;  // drawing angle in degrees, counter-clockwise
   TPoint At(double alphaDeg, double distance) const;
   void ClampToRange();
+  void WatchLimits(double value);
+  void SetRim(int& rim, int value);
   void LoadBackground();
   void LoadAnchor();
   void DrawBackground(TCanvas& c) const;
