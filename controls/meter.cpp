@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -53,6 +54,14 @@ void BuildMask(TBitmap& picture, TBitmap& mask)
       mask.Canvas()->SetPixels(x, y, zero ? clWhite : clBlack);
     }
   }
+}
+
+// x + direction, or the next double that way where one unit is lost in
+// rounding, so that the bounds never meet.
+double OneUnitAway(double x, double direction)
+{
+  const double y = x + direction;
+  return y != x ? y : std::nextafter(x, direction * std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
@@ -151,7 +160,7 @@ void TMeter::Loaded()
   TGraphicControl::Loaded();
   // The writers only stored while loading, so the bounds may have crossed.
   if (!(maxValue_ > minValue_))
-    maxValue_ = minValue_ + 1;
+    maxValue_ = OneUnitAway(minValue_, 1);
   thresholdLow_ = std::clamp(thresholdLow_, minValue_, maxValue_);
   thresholdHigh_ = std::clamp(thresholdHigh_, thresholdLow_, maxValue_);
   ClampToRange();
@@ -221,7 +230,7 @@ void TMeter::SetValue2(double value)
 
 void TMeter::SetMinValue(double value)
 {
-  if (std::isnan(value))
+  if (!std::isfinite(value))
     return;
   if (IsLoading()) {
     minValue_ = value;
@@ -231,7 +240,7 @@ void TMeter::SetMinValue(double value)
     return;
   minValue_ = value;
   if (maxValue_ <= value)
-    maxValue_ = value + 1;
+    maxValue_ = OneUnitAway(value, 1);
   value_ = std::max(value_, value);
   valueSec_ = std::max(valueSec_, value);
   thresholdLow_ = std::max(thresholdLow_, value);
@@ -241,7 +250,7 @@ void TMeter::SetMinValue(double value)
 
 void TMeter::SetMaxValue(double value)
 {
-  if (std::isnan(value))
+  if (!std::isfinite(value))
     return;
   if (IsLoading()) {
     maxValue_ = value;
@@ -251,7 +260,7 @@ void TMeter::SetMaxValue(double value)
     return;
   maxValue_ = value;
   if (minValue_ >= value)
-    minValue_ = value - 1;
+    minValue_ = OneUnitAway(value, -1);
   value_ = std::min(value_, value);
   valueSec_ = std::min(valueSec_, value);
   thresholdLow_ = std::min(thresholdLow_, value);

@@ -257,6 +257,12 @@ TEST(Meter, RangeBoundsPushEachOtherAndPullValuesIn)
   EXPECT_EQ(m.ThresholdLow(), 5);
   EXPECT_EQ(m.ThresholdHigh(), 5);
 
+  m.SetMinValue(1e300);
+  EXPECT_GT(m.MeterMaxValue(), 1e300) << "one unit lost in rounding still parts the bounds";
+  m.SetMinValue(std::numeric_limits<double>::infinity());
+  m.SetMaxValue(kNaN);
+  EXPECT_EQ(m.MeterMinValue(), 1e300) << "bounds that are not finite are ignored";
+
   TMeter k(nullptr);
   k.SetValue(0.5);
   k.SetMaxValue(-3);
