@@ -96,14 +96,25 @@ void TComponent::BeginLoading()
     c->BeginLoading();
 }
 
+void TComponent::CollectLoading(std::vector<TComponent*>& list)
+{
+  for (TComponent* c : components_)
+    c->CollectLoading(list);
+  if (IsLoading())
+    list.push_back(this);
+}
+
 void TComponent::EndLoading()
 {
-  state_ &= ~static_cast<TComponentState>(csLoading);
-  Loaded();
-  // Loaded may create or free components, so the list is walked by index.
-  for (std::size_t i = 0; i < components_.size(); ++i)
-    if (components_[i]->IsLoading())
-      components_[i]->EndLoading();
+  // The whole tree leaves the loading state before any Loaded runs, so a
+  // Loaded that paints or computes never meets a part still loading; parts
+  // get theirs before their owner does.
+  std::vector<TComponent*> loading;
+  CollectLoading(loading);
+  for (TComponent* c : loading)
+    c->state_ &= ~static_cast<TComponentState>(csLoading);
+  for (TComponent* c : loading)
+    c->Loaded();
 }
 
 void TComponent::SetDesigning(bool designing)
@@ -122,6 +133,9 @@ void TComponent::InsertComponent(TComponent* component)
     component->owner_->RemoveComponent(component);
   components_.push_back(component);
   component->owner_ = this;
+  // A part created while its owner is being loaded is loaded with it.
+  if (IsLoading())
+    component->BeginLoading();
   Notification(component, TOperation::opInsert);
 }
 

@@ -75,8 +75,9 @@ public:
   bool IsDestroying() const { return (state_ & csDestroying) != 0; }
 
   // Property assignment in bulk: between BeginLoading and EndLoading the
-  // component is csLoading; EndLoading clears it and calls Loaded on it and on
-  // every component it owns.
+  // component, everything it owns and everything created for it meanwhile is
+  // csLoading; EndLoading clears the state on all of them, then calls Loaded
+  // on each, owned components before their owner.
   void BeginLoading();
   void EndLoading();
   void SetDesigning(bool designing);
@@ -92,6 +93,8 @@ protected:
   virtual void Notification(TComponent* component, TOperation operation);
 
 private:
+  void CollectLoading(std::vector<TComponent*>& list);
+
   TComponent* owner_ = nullptr;
   std::string name_;
   std::intptr_t tag_ = 0;

@@ -738,15 +738,7 @@ bool TForm::PreviewKeyUp(std::uint16_t& key, TShiftState shift)
 void TForm::Loaded()
 {
   TCustomControl::Loaded();
-  // Every part built between BeginLoading and EndLoading gets its Loaded,
-  // also one created after BeginLoading (which does not start as loading),
-  // and all of them before OnCreate sees the form.
-  for (int i = 0; i < ComponentCount(); ++i) {
-    TComponent* part = Components(i);
-    if (!part->IsLoading())
-      part->BeginLoading();
-    part->EndLoading();
-  }
+  // The form's parts have had their Loaded by now, so OnCreate sees them ready.
   DoCreate();
 }
 

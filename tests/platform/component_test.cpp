@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vrk {
 namespace {
 
@@ -71,6 +74,54 @@ TEST(TComponent, LoadingCallsLoadedOnceEach)
   EXPECT_FALSE(child->IsLoading());
   EXPECT_EQ(root.loadedCalls, 1);
   EXPECT_EQ(child->loadedCalls, 1);
+}
+
+// Records, at its Loaded, whether anything in its owner's tree still loads.
+class LoadWatcher : public TComponent {
+public:
+  LoadWatcher(TComponent* owner, std::vector<std::string>* order) : TComponent(owner), order_(order) {}
+  bool sawLoadingPart = false;
+
+protected:
+  void Loaded() override
+  {
+    order_->push_back(Name());
+    const TComponent* top = this;
+    while (top->Owner())
+      top = top->Owner();
+    sawLoadingPart = AnyLoading(top);
+  }
+
+private:
+  static bool AnyLoading(const TComponent* c)
+  {
+    if (c->IsLoading())
+      return true;
+    for (int i = 0; i < c->ComponentCount(); ++i)
+      if (AnyLoading(c->Components(i)))
+        return true;
+    return false;
+  }
+  std::vector<std::string>* order_;
+};
+
+TEST(TComponent, PartsCreatedWhileLoadingAreLoadedWithTheirOwnerAndBeforeIt)
+{
+  std::vector<std::string> order;
+  LoadWatcher form(nullptr, &order);
+  form.SetName("form");
+  form.BeginLoading();
+  auto* chart = new LoadWatcher(&form, &order);  // built after loading began
+  chart->SetName("chart");
+  auto* scale = new LoadWatcher(chart, &order);
+  scale->SetName("scale");
+  EXPECT_TRUE(chart->IsLoading());
+  EXPECT_TRUE(scale->IsLoading());
+  form.EndLoading();
+  EXPECT_EQ(order, (std::vector<std::string>{"scale", "chart", "form"}));
+  EXPECT_FALSE(form.sawLoadingPart);
+  EXPECT_FALSE(chart->sawLoadingPart) << "a chart's Loaded must not meet its scales still loading";
+  EXPECT_FALSE(scale->sawLoadingPart);
 }
 
 // A component whose Loaded creates further components of its owner, as a
