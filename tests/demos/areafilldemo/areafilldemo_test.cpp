@@ -1,0 +1,80 @@
+#include "demos/areafilldemo/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vrk;
+
+namespace {
+
+// The colour the chart's data picture shows at a world point of layer 1.
+TColor DataPixel(const TForm1& form, double x, double y)
+{
+  int px = 0;
+  int py = 0;
+  form.DAdive1->WorldToScreen(1, x, y, px, py);
+  return form.DAdive1->DataBitmap()->Canvas()->Pixels(px - form.DAdive1->MarginLeft(),
+                                                       py - form.DAdive1->MarginTop());
+}
+
+// The chirp's vertex at x = 1 lies inside the polygon.
+const double kChirpX = 1;
+const double kChirpY = std::sin(550.0 * 550.0 / 10000) * 450 / 200;
+
+}  // namespace
+
+TEST(AreaFillDemo, BuildsTheChartAndTheChirp)
+{
+  TForm1 form(nullptr);
+  EXPECT_EQ(form.Caption(), "Example to draw filled polygons in DAdive");
+  EXPECT_EQ(form.DAdive1->MouseAction(), maPan);
+  EXPECT_EQ(form.DAdive1->GridStyle(), gsDotLines);
+  EXPECT_DOUBLE_EQ(form.DAdive1->Scale1X()->RangeLow(), -10);
+  EXPECT_DOUBLE_EQ(form.DAdive1->Scale1Y()->RangeHigh(), 10);
+  EXPECT_EQ(form.RGzPos->ItemIndex(), 0);
+
+  form.FormShow(&form);
+  ASSERT_EQ(form.DAdive1->NumItems(), 1000);
+  TDAdiveItem item;
+  form.DAdive1->GetItem(550, item);
+  EXPECT_DOUBLE_EQ(item.X1, kChirpX);
+  EXPECT_NEAR(item.Y1, kChirpY, 1e-12);
+  EXPECT_EQ(item.Color, clBlue);
+  form.DAdive1->GetItem(999, item);
+  EXPECT_NEAR(item.X1, 9.98, 1e-12);
+}
+
+TEST(AreaFillDemo, PolygonIsDrawnBelowOrOnTopOfTheLine)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+
+  // Below: the polygon fills its inside but the line stays visible over it.
+  EXPECT_EQ(DataPixel(form, 1, -1), clYellow);
+  EXPECT_EQ(DataPixel(form, kChirpX, kChirpY), clBlue);
+  EXPECT_NE(DataPixel(form, 8, -8), clYellow);
+
+  form.RGzPos->SetItemIndex(1);  // repaints through its click handler
+  EXPECT_EQ(DataPixel(form, 1, -1), clYellow);
+  EXPECT_EQ(DataPixel(form, kChirpX, kChirpY), clYellow);
+}
+
+TEST(AreaFillDemo, PolygonFollowsPanning)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  form.DAdive1->SetRange(1, -5, -10, 15, 10);
+  form.DAdive1->ShowItems();
+  EXPECT_EQ(DataPixel(form, 1, -1), clYellow);
+  EXPECT_NE(DataPixel(form, -4, 4), clYellow);
+}
+
+TEST(AreaFillDemo, MouseActionFollowsTheRadioGroup)
+{
+  TForm1 form(nullptr);
+  form.RadioGroup1->SetItemIndex(1);
+  EXPECT_EQ(form.DAdive1->MouseAction(), maZoomDrag);
+  form.RadioGroup1->SetItemIndex(0);
+  EXPECT_EQ(form.DAdive1->MouseAction(), maPan);
+}
