@@ -1,0 +1,94 @@
+#pragma once
+
+// TMarkSel: a grid of the suite's marker symbols (codes 0..47); the symbol
+// nearest to the mouse is highlighted, a click selects it. Hidden symbols
+// leave no gap: the visible ones fill the cells row by row.
+
+#include <array>
+#include <functional>
+
+#include "base/vrkbase.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+
+namespace vrk {
+
+using TMarkClickEvent = std::function<void(TObject* sender, int x, int y, int mark)>;
+
+class TMarkSel : public TGraphicControl {
+public:
+  explicit TMarkSel(TComponent* owner);
+  ~TMarkSel() override;
+  std::string ClassName() const override { return "TMarkSel"; }
+
+  int NrOfColumns() const { return nrCols_; }
+  void SetNrCols(int value);  // 1..47
+  void SetNrOfColumns(int value) { SetNrCols(value); }
+  int NrOfRows() const { return nrRows_; }
+  void SetNrRows(int value);  // 1..47
+  void SetNrOfRows(int value) { SetNrRows(value); }
+  TColor ColorBackGnd() const { return colorBackGnd_; }
+  void SetColorBackGnd(TColor value);
+  TColor ColorMarks() const { return colorMarks_; }
+  void SetColorMarks(TColor value);
+  TColor ColorHiLiteBG() const { return colorHiLiteBG_; }
+  void SetColorHiLiteBG(TColor value);
+  TColor ColorHiLiteSymbol() const { return colorHiLiteSymbol_; }
+  void SetColorHiLiteSymbol(TColor value);
+  TColor ColorSelBG() const { return colorSelBG_; }
+  void SetColorSelBG(TColor value);
+  TColor ColorSelFG() const { return colorSelFG_; }
+  void SetColorSelFG(TColor value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  // -1 for none.
+  int Selected() const { return selected_; }
+  void SetSelected(int value);
+
+  // A code outside 0..47 reads the visibility of code 0.
+  bool GetVis(int code) const;
+  // Codes 1..47 only; code 0 always stays visible.
+  void SetVis(int code, bool visible);
+  void ShowAllMarks();
+  void HideAllMarks();
+
+  // Draws the whole picker into bitmap, which gets the control's size.
+  void DrawMarks(TBitmap& bitmap);
+  // Draw one cell on the control in its highlighted or its normal look.
+  void HiLite(int code);
+  void ResetLastHiLite();
+
+  TMarkClickEvent OnMarkClick;
+  TMarkClickEvent OnMarkDblClick;
+  TNotifyEvent OnPaint;
+
+protected:
+  void Paint() override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  void ChangeColor(TColor& field, TColor value);
+  void LayOut();
+  int NearestMark(int x, int y) const;
+  void DrawCell(TCanvas& canvas, int code, bool hilite);
+  void MarkClicked(int x, int y, const TMarkClickEvent& event);
+
+  std::array<bool, 48> visible_{};
+  std::array<TPoint, 48> centres_{};
+  TColor colorBackGnd_ = clBtnFace;
+  TColor colorMarks_ = clBlack;
+  TColor colorSelFG_ = clNavy;
+  TColor colorSelBG_ = clWhite;
+  TColor colorHiLiteBG_ = clRed;
+  TColor colorHiLiteSymbol_ = clWhite;
+  int selected_ = -1;
+  TFrameStyle frameStyle_ = fsEngraved;
+  int nrCols_ = 8;
+  int nrRows_ = 6;
+  int lastHiLite_ = 0;
+  int cellW_ = 0, cellH_ = 0, halfW_ = 0, halfH_ = 0;
+};
+
+}  // namespace vrk
