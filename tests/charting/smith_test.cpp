@@ -1,0 +1,295 @@
+#include "charting/dadive.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+using namespace vrk;
+
+namespace {
+
+constexpr TColor kDark = 0xA7A7A7;
+constexpr TColor kLight = 0xDBDBDB;
+constexpr TColor kDiagram = 0xF8E8E8;
+
+class TestSmith : public TSmithChart {
+public:
+  using TSmithChart::TSmithChart;
+  using TSmithChart::DrawBackground;
+};
+
+// A square data area of `side` pixels showing -1.2..1.2 on both axes, so the
+// unit circle spans side / 1.2 pixels.
+std::unique_ptr<TestSmith> MakeSmith(int side = 240)
+{
+  auto chart = std::make_unique<TestSmith>(nullptr);
+  chart->SetBounds(0, 0, side + chart->MarginLeft() + chart->MarginRight(),
+                   side + chart->MarginTop() + chart->MarginBottom());
+  chart->SetRange(-1.2, -1.2, 1.2, 1.2);
+  chart->Font()->SetColor(clRed);
+  chart->ShowItems();
+  return chart;
+}
+
+// Data-bitmap pixel of a world point of layer 1.
+TPoint DataPixel(const TestSmith& chart, double x, double y)
+{
+  int px = 0, py = 0;
+  chart.WorldToScreen(x, y, px, py);
+  return {px - chart.MarginLeft(), py - chart.MarginTop()};
+}
+
+// Pixels of the colour within `radius` of the point (a square box).
+int CountNear(const TestSmith& chart, TPoint p, TColor color, int radius)
+{
+  int n = 0;
+  TCanvas& canvas = *chart.DataBitmap()->Canvas();
+  for (int x = p.X - radius; x <= p.X + radius; ++x)
+    for (int y = p.Y - radius; y <= p.Y + radius; ++y)
+      if (x >= 0 && y >= 0 && x < chart.DataBitmap()->Width() && y < chart.DataBitmap()->Height() &&
+          canvas.Pixels(x, y) == color)
+        ++n;
+  return n;
+}
+
+bool HasNear(const TestSmith& chart, double x, double y, TColor color, int radius = 1)
+{
+  return CountNear(chart, DataPixel(chart, x, y), color, radius) > 0;
+}
+
+// Where a reactance label of value x sits: 10 pixels outside the unit circle.
+TPoint ReactanceLabel(const TestSmith& chart, double x, bool upper)
+{
+  const double w = 1 / x;
+  const double u = (1 - w * w) / (1 + w * w);
+  const double v = 2 * w / (1 + w * w) * (upper ? 1 : -1);
+  const TPoint p = DataPixel(chart, u, v);
+  const TPoint c = DataPixel(chart, 0, 0);
+  const double len = std::hypot(p.X - c.X, p.Y - c.Y);
+  return {p.X + static_cast<int>(std::lround(10 * (p.X - c.X) / len)),
+          p.Y + static_cast<int>(std::lround(10 * (p.Y - c.Y) / len))};
+}
+
+}  // namespace
+
+TEST(SmithChart, Defaults)
+{
+  TSmithChart chart(nullptr);
+  EXPECT_TRUE(chart.Isometric());
+  EXPECT_EQ(chart.GridStyle(), gsPoints);
+  EXPECT_EQ(chart.GridDx(), 0);
+  EXPECT_EQ(chart.GridDy(), 0);
+  EXPECT_EQ(chart.GridColorLight(), kLight);
+  EXPECT_EQ(chart.GridColorDark(), kDark);
+  EXPECT_EQ(chart.DiagramColor(), kDiagram);
+  EXPECT_DOUBLE_EQ(chart.RangeXLow(), -1.2);
+  EXPECT_DOUBLE_EQ(chart.RangeXHigh(), 1.2);
+  EXPECT_DOUBLE_EQ(chart.RangeYLow(), -1.2);
+  EXPECT_FALSE(chart.RepaintSuspended());
+  EXPECT_EQ(chart.CrossHair(), chart.CrossHair(1));
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    EXPECT_FALSE(chart.LayerXProps(n)->Visible()) << n;
+    EXPECT_FALSE(chart.LayerYProps(n)->Visible()) << n;
+  }
+}
+
+TEST(SmithChart, ConversionsToImpedance)
+{
+  const double kMax = 1.7e38;
+  struct Case {
+    double u, v, resistance, reactance;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0},        // matched load
+      {0, 1, 0, 1},        // pure inductance
+      {0, -1, 0, -1},      // pure capacitance
+      {-1, 0, 0, 0},       // short circuit
+      {1.0 / 3, 0, 2, 0},  // r = 2 crosses the axis at 1/3
+      {0.6, 0.8, 0, 2},    // on the unit circle: lossless
+      {1, 0, kMax, kMax},  // open circuit
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(TSmithChart::ReflToResistance(c.u, c.v), c.resistance, 1e-12 * std::max(1.0, c.resistance))
+        << c.u << " " << c.v;
+    EXPECT_NEAR(TSmithChart::ReflToReactance(c.u, c.v), c.reactance, 1e-12 * std::max(1.0, c.reactance))
+        << c.u << " " << c.v;
+  }
+}
+
+TEST(SmithChart, UnitCircleAndAxis)
+{
+  auto chart = MakeSmith();
+  // 100 pixels per unit, origin at pixel (120, 120).
+  EXPECT_EQ(DataPixel(*chart, 0, 0), (TPoint{120, 120}));
+  EXPECT_EQ(DataPixel(*chart, 1, 1), (TPoint{220, 20}));
+  for (const double angle : {0.7, 1.9, 2.6, 4.0, 5.2})
+    EXPECT_TRUE(HasNear(*chart, std::cos(angle), std::sin(angle), kDark)) << angle;
+  // Clear of the resistance labels and circles crossing the axis.
+  for (const double x : {-0.85, -0.5, 0.15, 0.55})
+    EXPECT_TRUE(HasNear(*chart, x, 0, kDark, 0)) << x;
+  // Filled inside, the chart colour outside.
+  EXPECT_TRUE(HasNear(*chart, -0.55, 0.45, kDiagram, 0));
+  EXPECT_EQ(CountNear(*chart, DataPixel(*chart, 1.1, 1.1), kDiagram, 3), 0);
+  EXPECT_TRUE(HasNear(*chart, 1.1, 1.1, clWhite, 0));
+}
+
+TEST(SmithChart, ResistanceAndReactanceCircles)
+{
+  auto chart = MakeSmith();
+  struct Case {
+    const char* what;
+    double x, y;
+    TColor color;
+  };
+  const double s = std::sqrt(0.5);
+  const Case cases[] = {
+      // r = 1: centre 0.5, radius 0.5.
+      {"r=1 top", 0.5, 0.5, kDark},
+      {"r=1 bottom", 0.5, -0.5, kDark},
+      // r = 0.3: centre 0.3/1.3, radius 1/1.3, light.
+      {"r=0.3 top", 0.3 / 1.3, 1 / 1.3, kLight},
+      {"r=0.3 bottom", 0.3 / 1.3, -1 / 1.3, kLight},
+      // r = 2: centre 2/3, radius 1/3.
+      {"r=2 top", 2.0 / 3, 1.0 / 3, kDark},
+      // x = 1: centre (1, 1), radius 1, inside the unit circle.
+      {"x=1 upper", 1 - s, 1 - s, kDark},
+      {"x=-1 lower", 1 - s, s - 1, kDark},
+      // x = 2: centre (1, 0.5), radius 0.5.
+      {"x=2 upper", 1 - 0.5 * s, 0.5 - 0.5 * s, kDark},
+      // x = 0.4: centre (1, 2.5), radius 2.5, light; 0.5 rad from straight down.
+      {"x=0.4 upper", 1 - 2.5 * std::sin(0.5), 2.5 - 2.5 * std::cos(0.5), kLight},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(HasNear(*chart, c.x, c.y, c.color)) << c.what;
+  // The reactance arcs end inside the diagram: x = 1's circle goes on
+  // outside the unit circle at (1.2, 1 - sqrt(0.96)) but is not drawn there.
+  EXPECT_FALSE(HasNear(*chart, 1.19, 1 - std::sqrt(1 - 0.19 * 0.19), kDark, 0));
+}
+
+TEST(SmithChart, ColourWritersRepaint)
+{
+  auto chart = MakeSmith();
+  chart->SetGridColorDark(clBlue);
+  EXPECT_TRUE(HasNear(*chart, 0, 1, clBlue));
+  chart->SetGridColorLight(clLime);
+  EXPECT_TRUE(HasNear(*chart, 0.3 / 1.3, 1 / 1.3, clLime));
+  chart->SetDiagramColor(clYellow);
+  EXPECT_TRUE(HasNear(*chart, -0.55, 0.45, clYellow, 0));
+}
+
+TEST(SmithChart, LabelDensityFollowsDiagramSize)
+{
+  struct Case {
+    int side;      // data area; the diagram is side / 1.2 across
+    double value;  // a reactance value
+    bool shown;
+  };
+  const Case cases[] = {
+      {240, 0.2, true},  {240, 0.7, false},  {240, 0.1, false},  // 200 pixels: density 1
+      {480, 0.7, true},  {480, 1.5, true},   {480, 0.1, false},  // 400 pixels: density 2
+      {1200, 0.1, true}, {1200, 0.6, true},  {1200, 0.9, true},  // 1000 pixels: density 5
+  };
+  for (const Case& c : cases) {
+    auto chart = MakeSmith(c.side);
+    for (const bool upper : {true, false}) {
+      const int red = CountNear(*chart, ReactanceLabel(*chart, c.value, upper), clRed, 3);
+      EXPECT_EQ(red > 0, c.shown) << c.side << " " << c.value << " " << upper;
+    }
+  }
+}
+
+TEST(SmithChart, ResistanceLabelsShowDecimalsOnlyWhenNeeded)
+{
+  auto chart = MakeSmith(480);
+  TCanvas& canvas = *chart->DataBitmap()->Canvas();
+  canvas.SetFont(chart->Font());
+  // The red extent around the label, short of its neighbours 1.5 and 0.7.
+  const auto extent = [&](double crossing) {
+    const TPoint p = DataPixel(*chart, crossing, 0);
+    int lo = p.X, hi = p.X - 1;
+    for (int x = p.X - 14; x <= p.X + 14; ++x)
+      for (int y = p.Y - 8; y <= p.Y + 8; ++y)
+        if (canvas.Pixels(x, y) == clRed) {
+          lo = std::min(lo, x);
+          hi = std::max(hi, x);
+        }
+    return hi - lo + 1;
+  };
+  const int whole = extent(1.0 / 3);  // r = 2
+  EXPECT_GT(whole, 0);
+  EXPECT_LE(whole, canvas.TextWidth("2"));
+  const int half = extent(-1.0 / 3);  // r = 0.5
+  EXPECT_GT(half, canvas.TextWidth("2"));
+  EXPECT_LE(half, canvas.TextWidth("0.5"));
+}
+
+TEST(SmithChart, ItemsAtReflectionCoefficients)
+{
+  auto chart = MakeSmith();
+  chart->SetDataColor(clRed);
+  chart->Font()->SetColor(clBlack);
+  chart->AddMark(0.5, 0.5, 1);
+  chart->AddMark(-0.3, -0.6, 1);
+  chart->ShowItems();
+  EXPECT_TRUE(HasNear(*chart, 0.5, 0.5, clRed, 3));
+  EXPECT_TRUE(HasNear(*chart, -0.3, -0.6, clRed, 3));
+  EXPECT_FALSE(HasNear(*chart, 0.5, -0.5, clRed, 3));
+  chart->RemoveLastItem();
+  chart->ShowItems();
+  EXPECT_FALSE(HasNear(*chart, -0.3, -0.6, clRed, 3));
+  EXPECT_EQ(chart->NumItems(), 1);
+}
+
+TEST(SmithChart, RangeWritersKeepTheDiagramCircular)
+{
+  auto chart = MakeSmith();  // square data area
+  chart->SetRangeXLow(-2);
+  EXPECT_DOUBLE_EQ(chart->RangeXLow(), -2);
+  EXPECT_NEAR(chart->RangeYHigh() - chart->RangeYLow(), 3.2, 1e-9);
+  EXPECT_FALSE(chart->RepaintSuspended());
+  chart->SetRangeXHigh(2);
+  EXPECT_NEAR(chart->RangeYHigh() - chart->RangeYLow(), 4, 1e-9);
+  chart->SetRangeYLow(-3);
+  EXPECT_DOUBLE_EQ(chart->RangeYLow(), -3);
+  EXPECT_NEAR(chart->RangeYHigh(), 1, 1e-9);
+  chart->CenterRanges();
+  EXPECT_NEAR(chart->RangeXLow(), -2, 1e-9);
+  EXPECT_NEAR(chart->RangeYLow(), -2, 1e-9);
+  EXPECT_NEAR(chart->RangeYHigh(), 2, 1e-9);
+  // One unit is as many pixels across as up.
+  const TPoint o = DataPixel(*chart, 0, 0);
+  const TPoint e = DataPixel(*chart, 1, 1);
+  EXPECT_EQ(e.X - o.X, o.Y - e.Y);
+}
+
+TEST(SmithChart, OddRangesNeverBreakAPaint)
+{
+  struct Case {
+    double xLow, yLow, xHigh, yHigh;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {-1e-12, -1e-12, 1e-12, 1e-12},  // the diagram far larger than the canvas
+      {-1e300, -1e300, 1e300, 1e300},  // the diagram a single pixel
+      {1.2, 1.2, -1.2, -1.2},          // reversed
+      {0.999, -1e-9, 1.001, 1e-9},     // zoomed into the open-circuit point
+      {5, 5, 6, 6},                    // the diagram out of view
+      {-inf, -inf, inf, inf},
+  };
+  for (const Case& c : cases) {
+    auto chart = MakeSmith();
+    chart->SetRange(c.xLow, c.yLow, c.xHigh, c.yHigh);
+    chart->AddMark(0, 0, 1);
+    chart->ShowItems();
+    chart->Repaint();
+    TBitmap other(400, 300);
+    chart->DrawBackground(*other.Canvas(), 10, 10);
+  }
+  // The smallest control the chart allows.
+  auto tiny = MakeSmith(1);
+  tiny->Repaint();
+  EXPECT_GT(tiny->DataBitmap()->Width(), 0);
+}
