@@ -189,6 +189,7 @@ TEST(SmithChart, LabelDensityFollowsDiagramSize)
   };
   const Case cases[] = {
       {240, 0.2, true},  {240, 0.7, false},  {240, 0.1, false},  // 200 pixels: density 1
+      {240, 1, true},                                             // straight above and below the centre
       {480, 0.7, true},  {480, 1.5, true},   {480, 0.1, false},  // 400 pixels: density 2
       {1200, 0.1, true}, {1200, 0.6, true},  {1200, 0.9, true},  // 1000 pixels: density 5
   };
@@ -283,6 +284,8 @@ TEST(SmithChart, OddRangesNeverBreakAPaint)
     auto chart = MakeSmith();
     chart->SetRange(c.xLow, c.yLow, c.xHigh, c.yHigh);
     chart->AddMark(0, 0, 1);
+    chart->AddMark(std::nan(""), inf, 1);
+    chart->AddText(-inf, 1e300, 12, "far");
     chart->ShowItems();
     chart->Repaint();
     TBitmap other(400, 300);
