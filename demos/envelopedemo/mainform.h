@@ -1,0 +1,31 @@
+#pragma once
+
+// Random points, their convex hull and its area: the points are marked, the
+// hull is outlined and its points numbered in their order.
+
+#include "charting/dadive.h"
+#include "controls/numlab.h"
+#include "platform/extctrls.h"
+#include "platform/forms.h"
+#include "platform/stdctrls.h"
+
+namespace vrk {
+
+class TForm1 : public TForm {
+public:
+  explicit TForm1(TComponent* owner);
+  std::string ClassName() const override { return "TForm1"; }
+
+  TPanel* Panel1;
+  TButton* ButNewPoints;
+  TScrollBar* SBarNPoints;
+  TNumLab* NLabPoints;
+  TNumLab* NLabArea;
+  TDAdive* DAdive1;
+
+  void FormShow(TObject* sender);
+  void SBarNPointsChange(TObject* sender);
+  void ButNewPointsClick(TObject* sender);
+};
+
+}  // namespace vrk

@@ -1,0 +1,126 @@
+#include "demos/envelopedemo/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace vrk;
+
+namespace {
+
+struct TChartContent {
+  std::vector<TDoublePoint> marks;
+  std::vector<TDoublePoint> outline;  // move-to first, closed
+  std::vector<TDAdiveItem> numbers;
+};
+
+TChartContent Content(const TDAdive& chart)
+{
+  TChartContent content;
+  for (int i = 0; i < chart.NumItems(); ++i) {
+    TDAdiveItem item;
+    chart.GetItem(i, item);
+    switch (item.Kind) {
+    case 1:
+      EXPECT_EQ(item.Mark, 9);
+      EXPECT_EQ(item.Color, clBlue);
+      content.marks.push_back({item.X1, item.Y1});
+      break;
+    case 3:
+    case 8:
+      EXPECT_EQ(item.Color, clLime);
+      content.outline.push_back({item.X1, item.Y1});
+      break;
+    case 7:
+      EXPECT_EQ(item.Color, clRed);
+      content.numbers.push_back(item);
+      break;
+    default:
+      ADD_FAILURE() << "unexpected item kind " << int(item.Kind);
+    }
+  }
+  return content;
+}
+
+double Cross(const TDoublePoint& o, const TDoublePoint& a, const TDoublePoint& b)
+{
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+void CheckHull(const TForm1& form, int n)
+{
+  const TChartContent c = Content(*form.DAdive1);
+  ASSERT_EQ(static_cast<int>(c.marks.size()), n);
+  for (const TDoublePoint& p : c.marks) {
+    EXPECT_TRUE(p.x >= 0 && p.x < 10 && p.y >= 0 && p.y < 10);
+  }
+  ASSERT_GE(c.outline.size(), 4u);
+  const std::vector<TDoublePoint> hull(c.outline.begin(), c.outline.end() - 2);  // without move-to and return
+  ASSERT_EQ(c.outline.size(), hull.size() + 2);
+  EXPECT_EQ(c.outline.front().x, c.outline.back().x);
+  EXPECT_EQ(c.outline.front().y, c.outline.back().y);
+
+  const std::size_t k = hull.size();
+  double area = 0;
+  for (std::size_t i = 0; i < k; ++i)
+    area += Cross({0, 0}, c.outline[i + 1], c.outline[i + 2]);
+  area /= 2;
+  // Larger hulls run counter-clockwise; three points keep their drawn order.
+  if (n > 3)
+    EXPECT_GT(area, 0);
+  const double turn = area >= 0 ? 1 : -1;
+  // Every mark lies on or inside the outline.
+  for (std::size_t i = 0; i < k; ++i)
+    for (const TDoublePoint& p : c.marks)
+      EXPECT_GE(turn * Cross(c.outline[i + 1], c.outline[i + 2], p), -1e-9);
+  EXPECT_NEAR(form.NLabArea->Value(), std::fabs(area), 1e-9);
+  EXPECT_LE(form.NLabArea->Value(), 100);
+
+  ASSERT_EQ(c.numbers.size(), k);
+  for (std::size_t i = 0; i < k; ++i) {
+    const TDoublePoint& p = c.outline[i + 1];
+    EXPECT_EQ(c.numbers[i].Text, std::to_string(i + 1));
+    EXPECT_EQ(c.numbers[i].KindValue, 10);
+    EXPECT_NEAR(c.numbers[i].X1, p.x + 0.08 * (p.x - 5), 1e-12);
+    EXPECT_NEAR(c.numbers[i].Y1, p.y + 0.08 * (p.y - 5), 1e-12);
+  }
+}
+
+}  // namespace
+
+TEST(EnvelopeDemo, ShowingDrawsFifteenPointsAndTheirHull)
+{
+  TForm1 form(nullptr);
+  EXPECT_EQ(form.Caption(), "Calculating the convex hull and its area...");
+  EXPECT_DOUBLE_EQ(form.DAdive1->Scale1X()->RangeLow(), -1);
+  EXPECT_DOUBLE_EQ(form.DAdive1->Scale1Y()->RangeHigh(), 11);
+  form.FormShow(&form);
+  CheckHull(form, 15);
+  EXPECT_DOUBLE_EQ(form.NLabPoints->Value(), 15);
+}
+
+TEST(EnvelopeDemo, PointCountFollowsTheScrollBar)
+{
+  TForm1 form(nullptr);
+  for (int n : {3, 4, 100, 57}) {
+    SCOPED_TRACE(n);
+    form.SBarNPoints->SetPosition(n);
+    EXPECT_DOUBLE_EQ(form.NLabPoints->Value(), n);
+    CheckHull(form, n);
+  }
+}
+
+TEST(EnvelopeDemo, ThreePointsAreAllNumberedAndGiveTheTriangleArea)
+{
+  TForm1 form(nullptr);
+  form.SBarNPoints->SetPosition(3);
+  for (int round = 0; round < 5; ++round) {
+    form.ButNewPointsClick(form.ButNewPoints);
+    const TChartContent c = Content(*form.DAdive1);
+    ASSERT_EQ(c.numbers.size(), 3u);
+    const double triangle = std::fabs(Cross(c.marks[0], c.marks[1], c.marks[2])) / 2;
+    EXPECT_NEAR(form.NLabArea->Value(), triangle, 1e-9);
+  }
+}
