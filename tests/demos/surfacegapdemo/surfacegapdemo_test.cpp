@@ -1,0 +1,95 @@
+#include "demos/surfacegapdemo/mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "numerics/matrix.h"
+
+using namespace vrk;
+
+namespace {
+
+struct TPaintedCells {
+  int offered = 0;
+  std::set<std::pair<int, int>> suppressed;
+};
+
+// Paints the plot and records which cells the form's handler leaves out.
+TPaintedCells Paint(TForm1& form)
+{
+  TPaintedCells cells;
+  const TBeforeRenderPolygonEvent own = form.Plot3D1->OnBeforeRenderPolygon;
+  form.Plot3D1->OnBeforeRenderPolygon = [&](TObject* s, TCanvas*& canvas, bool& handled, int c, int r,
+                                            const TQuad& q, TColor& color) {
+    ++cells.offered;
+    form.Plot3D1BeforeRenderPolygon(s, canvas, handled, c, r, q, color);
+    if (handled)
+      cells.suppressed.insert({c, r});
+  };
+  form.Plot3D1->Repaint();
+  form.Plot3D1->OnBeforeRenderPolygon = own;
+  return cells;
+}
+
+void CheckGap(const TPaintedCells& cells)
+{
+  EXPECT_EQ(cells.offered, 29 * 29);
+  ASSERT_EQ(cells.suppressed.size(), 81u);
+  for (const auto& [c, r] : cells.suppressed) {
+    EXPECT_TRUE(c >= 6 && c <= 14) << c;
+    EXPECT_TRUE(r >= 6 && r <= 14) << r;
+  }
+}
+
+}  // namespace
+
+TEST(SurfaceGapDemo, CreationFillsTheGridAndSetsTheColours)
+{
+  TForm1 form(nullptr);
+  EXPECT_EQ(form.Caption(), "Demo shows how to create a hole in the surface");
+  const TMatrix& grid = *form.Plot3D1->GridMat();
+  ASSERT_EQ(grid.NrOfColumns(), 30);
+  ASSERT_EQ(grid.NrOfRows(), 30);
+  const int probes[][2] = {{1, 1}, {30, 30}, {7, 12}, {30, 1}};
+  for (const auto& p : probes)
+    EXPECT_DOUBLE_EQ(grid.GetVal(p[0], p[1]), std::sin(p[0] * p[1] / 100.0));
+  EXPECT_EQ(form.Plot3D1->ColorLow(), static_cast<TColor>(0xFF00FF));
+  EXPECT_EQ(form.Plot3D1->ColorHigh(), static_cast<TColor>(0xFF0000));
+  EXPECT_DOUBLE_EQ(form.Plot3D1->ColorScaleHigh(), 1);
+  EXPECT_EQ(form.Plot3D1->MouseAction(), maRotate);
+  EXPECT_EQ(form.Timer1->Interval(), 100u);
+  EXPECT_TRUE(form.Timer1->Enabled());
+}
+
+TEST(SurfaceGapDemo, TimerTurnsTheSurfaceAndTheGapStaysAtItsCells)
+{
+  TForm1 form(nullptr);
+  CheckGap(Paint(form));
+  EXPECT_DOUBLE_EQ(form.Plot3D1->ViewAngleZ(), 15);
+  for (int tick = 1; tick <= 15; ++tick)
+    form.Timer1Timer(form.Timer1);
+  EXPECT_DOUBLE_EQ(form.Plot3D1->ViewAngleZ(), 0);
+  // Below zero the angle wraps round and the turning goes on.
+  form.Timer1Timer(form.Timer1);
+  EXPECT_DOUBLE_EQ(form.Plot3D1->ViewAngleZ(), 359);
+  for (int tick = 1; tick <= 30; ++tick)
+    form.Timer1Timer(form.Timer1);
+  EXPECT_DOUBLE_EQ(form.Plot3D1->ViewAngleZ(), 329);
+  CheckGap(Paint(form));
+}
+
+TEST(SurfaceGapDemo, MouseRotationAndTimerWorkTogether)
+{
+  TForm1 form(nullptr);
+  const double before = form.Plot3D1->ViewAngleZ();
+  form.Plot3D1->HandleMouseDown(mbLeft, ssLeft, 300, 250);
+  form.Plot3D1->HandleMouseMove(ssLeft, 340, 250);
+  form.Plot3D1->HandleMouseUp(mbLeft, 0, 340, 250);
+  const double dragged = form.Plot3D1->ViewAngleZ();
+  ASSERT_NE(dragged, before);
+  form.Timer1Timer(form.Timer1);
+  EXPECT_NEAR(form.Plot3D1->ViewAngleZ(), std::fmod(dragged + 359, 360), 1e-9);
+}
