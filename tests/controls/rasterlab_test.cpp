@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/forms.h"
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vrk;
@@ -257,6 +261,28 @@ TEST(RasterLab, LoopsRoundInEveryDirectionWithEmptyText)
       lab.Tick();
     EXPECT_GE(restarts, 1) << int(mode);
   }
+}
+
+TEST(RasterLab, PlatformTimerDrivesTheScrollUntilSwitchedOff)
+{
+  TRasterLab lab(nullptr);
+  int ticks = 0;
+  lab.SetOnScrollTimer([&](TObject*) { ++ticks; });
+  lab.SetScrollInterval(10);
+  lab.SetScrollMode(rdsmRight);
+  for (int i = 0; i < 200 && ticks < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Application().ProcessMessages();
+  }
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(lab.ScrollOffsetX(), ticks);
+  lab.SetScrollMode(rdsmOff);
+  const int stopped = ticks;
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Application().ProcessMessages();
+  }
+  EXPECT_EQ(ticks, stopped);
 }
 
 TEST(RasterLab, DefaultFontNameInAnyCaseKeepsTheBuiltInGlyphs)
