@@ -64,10 +64,21 @@ TEST(AreaFillDemo, PolygonFollowsPanning)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  form.DAdive1->SetRange(1, -5, -10, 15, 10);
-  form.DAdive1->ShowItems();
+  int px = 0, py = 0;
+  form.DAdive1->WorldToScreen(1, 1, -1, px, py);
+  // Dragging the view to the left by a quarter of its width.
+  form.DAdive1->HandleMouseDown(mbLeft, ssLeft, px, py);
+  form.DAdive1->HandleMouseMove(ssLeft, px, py);
+  const int quarter = (form.DAdive1->Width() - form.DAdive1->MarginLeft() - form.DAdive1->MarginRight()) / 4;
+  form.DAdive1->HandleMouseMove(ssLeft, px - quarter, py);
+  form.DAdive1->HandleMouseUp(mbLeft, 0, px - quarter, py);
+  EXPECT_NEAR(form.DAdive1->Scale1X()->RangeLow(), -5, 0.1);
+
   EXPECT_EQ(DataPixel(form, 1, -1), clYellow);
-  EXPECT_NE(DataPixel(form, -4, 4), clYellow);
+  // Where (1, -1) was now shows (6, -1), outside the polygon.
+  EXPECT_NE(form.DAdive1->DataBitmap()->Canvas()->Pixels(px - form.DAdive1->MarginLeft(),
+                                                        py - form.DAdive1->MarginTop()),
+            clYellow);
 }
 
 TEST(AreaFillDemo, MouseActionFollowsTheRadioGroup)
