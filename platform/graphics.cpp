@@ -1933,8 +1933,8 @@ void TBitmap::Assign(const TPersistent* source)
   TGraphic::Assign(source);
 }
 
-int TBitmap::Width() const { return d_->image.width(); }
-int TBitmap::Height() const { return d_->image.height(); }
+int TBitmap::Width() const { return d_->image.isNull() ? d_->emptySize.cx : d_->image.width(); }
+int TBitmap::Height() const { return d_->image.isNull() ? d_->emptySize.cy : d_->image.height(); }
 void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
 void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
 bool TBitmap::Empty() const { return d_->image.isNull(); }
@@ -1948,9 +1948,11 @@ void TBitmap::SetSize(int width, int height)
     return;
   if (width == 0 || height == 0) {
     d_->image = QImage();
+    d_->emptySize = {width, height};
     Changed();
     return;
   }
+  d_->emptySize = {0, 0};
   QImage fresh(width, height, QtFormat(d_->format));
   if (fresh.isNull())
     throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(width) + " x " + IntToStr(height));

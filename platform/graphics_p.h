@@ -29,6 +29,9 @@ struct TCanvasData {
 
 struct TBitmapData {
   QImage image;
+  // A size with one side 0 holds no pixels but is still the size set, so that
+  // SetWidth then SetHeight on an empty bitmap gives the size asked for.
+  TSize emptySize{0, 0};
   TPixelFormat format = pfDevice;
   TCanvas canvas;
   TColor transparentColor = clDefault;

@@ -123,6 +123,24 @@ TEST(TBitmap, ResizingKeepsThePictureAndPaintsNewPixelsWithTheBrush)
   EXPECT_EQ(bmp.Canvas()->Pixels(0, 0), -1);
 }
 
+TEST(TBitmap, SizedOneSideAtATimeFromEmpty)
+{
+  TBitmap bmp;
+  bmp.SetWidth(10);
+  EXPECT_EQ(bmp.Width(), 10);
+  EXPECT_TRUE(bmp.Empty());
+  bmp.SetHeight(6);
+  EXPECT_FALSE(bmp.Empty());
+  EXPECT_EQ(bmp.Width(), 10);
+  EXPECT_EQ(bmp.Height(), 6);
+  bmp.Canvas()->Brush()->SetColor(clRed);
+  bmp.Canvas()->FillRect(Rect(0, 0, 10, 6));
+  TBitmap target(20, 20);
+  target.Canvas()->Draw(0, 0, &bmp);
+  EXPECT_EQ(target.Canvas()->Pixels(9, 5), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(10, 5), clWhite);
+}
+
 TEST(TBitmap, AssignCopiesAndTheCopyIsIndependent)
 {
   TBitmap a(3, 3);
