@@ -364,6 +364,11 @@ std::string ResolveXMLEntities(std::string_view s);
 // ==== Drawing helpers ================================================================
 // Integer device pixels, y growing downwards, with the canvas's pixel rules.
 
+// The bevel colours a colour scheme gives the self-drawn controls' frames:
+// grey and white for csBWG, the button shadow and highlight for csSystem.
+inline TColor SchemeShadowColor(TColorScheme scheme) { return scheme == csSystem ? clBtnShadow : clGray; }
+inline TColor SchemeHighlightColor(TColorScheme scheme) { return scheme == csSystem ? clBtnHighlight : clWhite; }
+
 // fsNone draws nothing, fsSimple an outline in frameColor; the other styles
 // two nested bevels in the four given colours. The pen keeps the last colour used.
 void DrawFrame(TCanvas& canvas, TFrameStyle frameStyle, int left, int top, int right, int bottom,

@@ -972,8 +972,8 @@ void TScale::SetColorScheme(TColorScheme value)
     return;
   colorScheme_ = value;
   frameEdge_ = clBlack;
-  frameDark_ = value == csSystem ? clBtnShadow : TColor{0x808080};
-  frameLight_ = value == csSystem ? clBtnHighlight : TColor{0xFFFFFF};
+  frameDark_ = SchemeShadowColor(value);
+  frameLight_ = SchemeHighlightColor(value);
   RepaintScale();
 }
 

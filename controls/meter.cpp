@@ -356,8 +356,8 @@ void TMeter::SetColorScheme(TColorScheme value)
   if (value == colorScheme_)
     return;
   colorScheme_ = value;
-  frameShadow_ = value == csSystem ? clBtnShadow : clGray;
-  frameHighlight_ = value == csSystem ? clBtnHighlight : clWhite;
+  frameShadow_ = SchemeShadowColor(value);
+  frameHighlight_ = SchemeHighlightColor(value);
   Repaint();
 }
 

@@ -122,8 +122,8 @@ void TProgBar::SetFrameStyleInner(TFrameStyle value) { Put(*this, frameStyleInne
 void TProgBar::SetColorScheme(TColorScheme value)
 {
   colorScheme_ = value;
-  frameShadow_ = value == csSystem ? clBtnShadow : clGray;
-  frameHighlight_ = value == csSystem ? clBtnHighlight : clWhite;
+  frameShadow_ = SchemeShadowColor(value);
+  frameHighlight_ = SchemeHighlightColor(value);
   Repaint();
 }
 
