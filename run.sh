@@ -30,4 +30,7 @@ else
     exit 0
   fi
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  fail "no display to open $(basename "$exe") on (set DISPLAY, or run it as: xvfb-run ./run.sh $(basename "$exe"))"
+fi
 exec "$exe"
