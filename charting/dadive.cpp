@@ -793,6 +793,19 @@ void TCustomDAdive::PropagateItems()
     sharer->items_ = items_;
 }
 
+// Lines, boxes, ellipses, bars and arrows: two points and the current fill colour.
+TDAdiveItem TCustomDAdive::NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2,
+                                           double y2) const
+{
+  TDAdiveItem item = NewItem(kind);
+  item.X1 = x1;
+  item.Y1 = y1;
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  return item;
+}
+
 void TCustomDAdive::MoveTo(double x, double y)
 {
   TDAdiveItem item = NewItem(8);
@@ -812,35 +825,19 @@ void TCustomDAdive::DrawTo(double x, double y)
 
 void TCustomDAdive::AddLine(double x1, double y1, double x2, double y2)
 {
-  TDAdiveItem item = NewItem(2);
-  item.X1 = x1;
-  item.Y1 = y1;
-  item.X2 = x2;
-  item.Y2 = y2;
-  item.FillColor = fillColor_;
-  Append(item);
+  Append(NewTwoPointItem(2, x1, y1, x2, y2));
 }
 
 void TCustomDAdive::AddRectangle(double x1, double y1, double x2, double y2)
 {
-  TDAdiveItem item = NewItem(4);
-  item.X1 = x1;
-  item.Y1 = y1;
-  item.X2 = x2;
-  item.Y2 = y2;
-  item.FillColor = fillColor_;
+  TDAdiveItem item = NewTwoPointItem(4, x1, y1, x2, y2);
   item.Transparent = transparentItems_;
   Append(item);
 }
 
 void TCustomDAdive::AddEllipse(double xc, double yc, double rx, double ry)
 {
-  TDAdiveItem item = NewItem(9);
-  item.X1 = xc;
-  item.Y1 = yc;
-  item.X2 = rx;
-  item.Y2 = ry;
-  item.FillColor = fillColor_;
+  TDAdiveItem item = NewTwoPointItem(9, xc, yc, rx, ry);
   item.Transparent = transparentItems_;
   Append(item);
 }
@@ -867,12 +864,7 @@ void TCustomDAdive::AddText(double x, double y, int size, const std::string& tex
 void TCustomDAdive::AddFramedRect(double x1, double y1, double x2, double y2, TFrameStyle style,
                                   TColor colorDark, TColor colorLight)
 {
-  TDAdiveItem item = NewItem(5);
-  item.X1 = x1;
-  item.Y1 = y1;
-  item.X2 = x2;
-  item.Y2 = y2;
-  item.FillColor = fillColor_;
+  TDAdiveItem item = NewTwoPointItem(5, x1, y1, x2, y2);
   item.FrameStyle = style;
   item.FrameColorDark = colorDark;
   item.FrameColorLight = colorLight;
@@ -881,12 +873,7 @@ void TCustomDAdive::AddFramedRect(double x1, double y1, double x2, double y2, TF
 
 void TCustomDAdive::AddBar3D(double x1, double y1, double x2, double y2, int angle, int depth)
 {
-  TDAdiveItem item = NewItem(6);
-  item.X1 = x1;
-  item.Y1 = y1;
-  item.X2 = x2;
-  item.Y2 = y2;
-  item.FillColor = fillColor_;
+  TDAdiveItem item = NewTwoPointItem(6, x1, y1, x2, y2);
   item.KindValue = angle;
   item.KindValue2 = depth;
   Append(item);
@@ -911,12 +898,7 @@ void TCustomDAdive::DrawRel(int dx, int dy)
 
 void TCustomDAdive::AddArrow(double x1, double y1, double x2, double y2, int headLength, bool openHead)
 {
-  TDAdiveItem item = NewItem(14);
-  item.X1 = x1;
-  item.Y1 = y1;
-  item.X2 = x2;
-  item.Y2 = y2;
-  item.FillColor = fillColor_;
+  TDAdiveItem item = NewTwoPointItem(14, x1, y1, x2, y2);
   item.KindValue = headLength;
   item.Transparent = openHead;
   Append(item);
