@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/classes.h"
+
+namespace vrk {
+
+// A user's file written so that a failure never leaves it cut short: the bytes
+// go to a temporary file beside the target, which replaces the target only
+// when Commit has flushed the whole content to disk. Destroyed without a
+// successful Commit, the temporary file is removed and the target is untouched.
+class TSafeFileStream : public TStream {
+public:
+  explicit TSafeFileStream(const std::string& fileName);  // EFCreateError
+  ~TSafeFileStream() override;
+  TSafeFileStream(const TSafeFileStream&) = delete;
+  TSafeFileStream& operator=(const TSafeFileStream&) = delete;
+
+  std::string ClassName() const override { return "TSafeFileStream"; }
+  const std::string& FileName() const { return fileName_; }
+  const std::string& TempName() const { return tempName_; }
+
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;  // a short write raises EWriteError
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t size) override;
+
+  // Flushes to disk and renames over the target; EWriteError on any failure,
+  // after which the target is as it was and the temporary file is gone.
+  void Commit();
+  bool Committed() const { return committed_; }
+
+private:
+  void Discard() noexcept;
+
+  std::string fileName_;
+  std::string tempName_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Writes content as the whole of fileName through a TSafeFileStream; raises
+// EFCreateError or EWriteError, leaving the previous file as it was.
+void SaveFileAtomically(const std::string& fileName, std::string_view content);
+
+}  // namespace vrk
