@@ -22,3 +22,10 @@ for exe in "$build"/bench/*; do
   echo "== $name"
   QT_QPA_PLATFORM=offscreen "$exe" || fail "benchmark $name failed"
 done
+
+# The peer that is a Python program: the system's own interpreter, where Debian's pandas lives.
+if [ -z "$wanted" ] || [ "$wanted" = "datatable_load" ]; then
+  echo "== datatable_load against pandas"
+  /usr/bin/python3 bench/datatable_load.py "$build/bench/datatable_load" \
+    || fail "the pandas comparison failed"
+fi

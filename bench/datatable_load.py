@@ -1,11 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Times a peer CSV reader on the numbers the data table loads.
 
 Writes an ASC file of 10 columns (1,000,000 rows unless told otherwise),
 reads its body with pandas.read_csv, and, when the path of the datatable_load
 benchmark is given, runs that on the same file and prints the ratio.
 
-    python3 bench/datatable_load.py [path/to/datatable_load] [rows]
+    /usr/bin/python3 bench/datatable_load.py [path/to/datatable_load] [rows]
 """
 import json
 import os
@@ -63,7 +63,7 @@ def main():
         if bench:
             ours = time_table(bench, name)
             print("TDataTable.LoadFromASCFile: %.3f s" % ours)
-            print("pandas time / table time:  %.2f" % (peer / ours))
+            print("ratio ours / pandas:        %.2f" % (ours / peer))
     finally:
         os.remove(name)
 

@@ -32,6 +32,11 @@ vrk_ensure_comma_locale() {
   $sudo locale-gen >/dev/null 2>&1 || echo "note: locale-gen failed; comma-locale tests will be skipped"
 }
 
+# Parallel build and test jobs: CMAKE_BUILD_PARALLEL_LEVEL when set, else every core.
 vrk_jobs() {
+  if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+    echo "$CMAKE_BUILD_PARALLEL_LEVEL"
+    return
+  fi
   nproc 2>/dev/null || echo 2
 }
