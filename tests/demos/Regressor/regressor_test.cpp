@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,6 +186,7 @@ TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
     messages.texts.clear();
     EXPECT_TRUE(c.button->Down()) << name;
     EXPECT_EQ(form.LblFormula->Caption(), c.formula) << name;
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive1)) << name;
     const std::vector<TDAdiveItem> items = Items(form);
     ASSERT_GE(items.size(), 8u) << name;
     const TDAdiveItem& first = items[6];
@@ -287,6 +291,7 @@ TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
     EXPECT_NEAR(form.DAdive1->Scale1X()->RangeLow(), x1 - 0.05 * (x2 - x1), 1e-9);
     EXPECT_NEAR(form.DAdive1->Scale1X()->RangeHigh(), x2 + 0.05 * (x2 - x1), 1e-9);
     EXPECT_NEAR(form.DAdive1->Scale1Y()->RangeHigh(), y3 + 0.05 * (y3 - y1), 1e-9);
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 
     Click(*form.SBClear);
     EXPECT_EQ(form.Stats1->NumData(), 0);
