@@ -179,6 +179,9 @@ struct TDAdiveMouse {
   double posY = 0;
   std::array<std::array<TRectDouble, kDAdiveLayers + 1>, 17> history{};
   int historyIndex = 1;
+  // The cursor the application gave the chart, shown again where no mouse action's cursor applies.
+  bool actionCursor = false;
+  TCursor ownCursor = crDefault;
 };
 
 // The decoded background picture, kept until its name or file changes.
@@ -3121,27 +3124,43 @@ void TCustomDAdive::DragLabel(int x, int y)
 // The cursor is the chart's own: the rest of the application keeps its cursor.
 void TCustomDAdive::SetMouseCursor(int x, int y)
 {
+  TDAdiveMouse& m = *mouse_;
+  if (!m.actionCursor)
+    m.ownCursor = Cursor();
+  const auto show = [&](TCursor cursor) {
+    m.actionCursor = true;
+    SetCursor(cursor);
+  };
   if (!InDataArea(x, y) || mouseCursorFixed_) {
-    SetCursor(crDefault);
+    RestoreOwnCursor();
     return;
   }
   switch (mouseAction_) {
-    case maNone: SetCursor(crCross); break;
+    case maNone: show(crCross); break;
     case maPan:
     case maPanHoriz:
-    case maPanVert: SetCursor(1); break;
-    case maZoomWind: SetCursor(2); break;
-    case maZoomDrag: SetCursor(3); break;
-    case maZoomWindPos: SetCursor(4); break;
+    case maPanVert: show(1); break;
+    case maZoomWind: show(2); break;
+    case maZoomDrag: show(3); break;
+    case maZoomWindPos: show(4); break;
     case maDragCrossH:
-    case maDragLabel: SetCursor(crDefault); break;
+    case maDragLabel: RestoreOwnCursor(); break;
     default: break;
   }
 }
 
+void TCustomDAdive::RestoreOwnCursor()
+{
+  TDAdiveMouse& m = *mouse_;
+  if (!m.actionCursor)
+    return;
+  m.actionCursor = false;
+  SetCursor(m.ownCursor);
+}
+
 void TCustomDAdive::MouseLeave()
 {
-  SetCursor(crDefault);
+  RestoreOwnCursor();
   TCustomControl::MouseLeave();
 }
 

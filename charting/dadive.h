@@ -530,6 +530,7 @@ private:
   void DragCrossHair(int x, int y);
   void DragLabel(int x, int y);
   void SetMouseCursor(int x, int y);
+  void RestoreOwnCursor();
   TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
   void MirrorLayer(int layer);

@@ -351,6 +351,20 @@ TEST(DAdiveMouse, TheCursorIsTheChartsOwnAndGoesWhenThePointerLeaves)
     EXPECT_EQ(chart->Cursor(), crDefault) << c.mode << ": reset when the pointer left";
   }
   EXPECT_EQ(leaves, 9) << "OnMouseLeave still fires";
+
+  // A cursor the application gave the chart shows wherever no mouse action's does.
+  chart->SetCursor(crHandPoint);
+  chart->SetMouseAction(maZoomDrag);
+  chart->HandleMouseMove(0, 100, 70);
+  EXPECT_EQ(chart->Cursor(), 3);
+  chart->HandleMouseMove(0, 10, 10);
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "outside the data area";
+  chart->HandleMouseMove(0, 100, 70);
+  chart->HandleMouseLeave();
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "after leaving";
+  chart->SetMouseCursorFixed(true);
+  chart->HandleMouseMove(0, 100, 70);
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "with a fixed cursor";
 }
 
 TEST(DAdiveMouse, TheChartTakesTabAndArrowKeys)
