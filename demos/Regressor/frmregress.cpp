@@ -196,8 +196,8 @@ void TFrmMain::FormClose(TObject*, TCloseAction& action)
     return;
   }
   if (keepFile_)
-    ShowMessage("\"" + ExpandFileName(kDataFile) + "\" could not be read and was left as it was.\nThe data points were saved to \"" +
-                ExpandFileName(target) + "\".");
+    ShowMessage("\"" + ExpandFileName(kDataFile) + "\" could not be read and was left as it was.\n" +
+                "The data points were saved to \"" + ExpandFileName(target) + "\".");
 }
 
 std::string FreeFileNameBeside(const std::string& name)

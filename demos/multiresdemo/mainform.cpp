@@ -122,7 +122,7 @@ void TForm1::Redraw()
   low -= margin;
   high += margin;
   // Rounding noise on a constant is no shape to stretch over the chart: a
-  // span within a few units in the last place of the values counts as none.
+  // span within a few dozen units in the last place of the values counts as none.
   if (high - low <= kNoiseUlps * std::numeric_limits<double>::epsilon() * std::max(std::fabs(low), std::fabs(high))) {
     const double middle = (low + high) / 2;
     low = middle - 1;

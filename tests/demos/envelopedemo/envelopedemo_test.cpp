@@ -71,8 +71,9 @@ void CheckHull(const TForm1& form, int n)
     area += Cross({0, 0}, c.outline[i + 1], c.outline[i + 2]);
   area /= 2;
   // Larger hulls run counter-clockwise; three points keep their drawn order.
-  if (n > 3)
+  if (n > 3) {
     EXPECT_GT(area, 0);
+  }
   const double turn = area >= 0 ? 1 : -1;
   // Every mark lies on or inside the outline.
   for (std::size_t i = 0; i < k; ++i)
