@@ -179,6 +179,9 @@ struct TDAdiveMouse {
   double posY = 0;
   std::array<std::array<TRectDouble, kDAdiveLayers + 1>, 17> history{};
   int historyIndex = 1;
+  // The cursor the application gave the chart, shown again where no mouse action's cursor applies.
+  bool actionCursor = false;
+  TCursor ownCursor = crDefault;
 };
 
 // The decoded background picture, kept until its name or file changes.
@@ -453,6 +456,45 @@ void TScaleProps::SetColorScale(TColor value)
 void TScaleProps::SetVisible(bool value)
 {
   visible_ = value;
+  Changed();
+}
+
+void TScaleProps::Assign(const TPersistent* source)
+{
+  const auto* src = dynamic_cast<const TScaleProps*>(source);
+  if (src == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  if (src == this)
+    return;
+  // The owned font and date format would each fire on their own: one change at the end.
+  TNotifyEvent onChange = std::move(OnChange);
+  OnChange = nullptr;
+  caption_ = src->caption_;
+  captionPosX_ = src->captionPosX_;
+  captionPosY_ = src->captionPosY_;
+  captionAlignment_ = src->captionAlignment_;
+  captionAnchor_ = src->captionAnchor_;
+  colorScale_ = src->colorScale_;
+  dateFormat_->Assign(src->dateFormat_.get());
+  decPlaces_ = src->decPlaces_;
+  font_->Assign(src->font_.get());
+  labelType_ = src->labelType_;
+  logarithmic_ = src->logarithmic_;
+  minTicks_ = src->minTicks_;
+  minRange_ = src->minRange_;
+  rangeLow_ = src->rangeLow_;
+  rangeHigh_ = src->rangeHigh_;
+  shortTicks_ = src->shortTicks_;
+  scaleInscript_ = src->scaleInscript_;
+  scalePosHoriz_ = src->scalePosHoriz_;
+  scalePosVert_ = src->scalePosVert_;
+  userTickText_ = src->userTickText_;
+  visible_ = src->visible_;
+  if (Horizontal() == src->Horizontal())
+    placement_ = src->placement_;
+  OnChange = std::move(onChange);
   Changed();
 }
 
@@ -1341,11 +1383,9 @@ void TCustomDAdive::SetRange(int layer, double xLow, double yLow, double xHigh, 
 {
   const int first = layer == 0 ? 1 : ClampLayer(layer);
   const int last = layer == 0 ? kDAdiveLayers : first;
-  {
-    const THistoryBatch batch(historyBatch_, historyPending_, *this);
-    for (int n = first; n <= last; ++n)
-      SetLayerRange(n, xLow, yLow, xHigh, yHigh, true, false);
-  }
+  // Each layer set records its own history slot, so that every layer's step can be gone back.
+  for (int n = first; n <= last; ++n)
+    SetLayerRange(n, xLow, yLow, xHigh, yHigh, true, false);
   if (!IsLoading())
     RepaintIfAuto();
 }
@@ -3081,24 +3121,47 @@ void TCustomDAdive::DragLabel(int x, int y)
     OnTextLabelMove(this, &l);
 }
 
+// The cursor is the chart's own: the rest of the application keeps its cursor.
 void TCustomDAdive::SetMouseCursor(int x, int y)
 {
+  TDAdiveMouse& m = *mouse_;
+  if (!m.actionCursor)
+    m.ownCursor = Cursor();
+  const auto show = [&](TCursor cursor) {
+    m.actionCursor = true;
+    SetCursor(cursor);
+  };
   if (!InDataArea(x, y) || mouseCursorFixed_) {
-    Screen().SetCursor(crDefault);
+    RestoreOwnCursor();
     return;
   }
   switch (mouseAction_) {
-    case maNone: Screen().SetCursor(crCross); break;
+    case maNone: show(crCross); break;
     case maPan:
     case maPanHoriz:
-    case maPanVert: Screen().SetCursor(1); break;
-    case maZoomWind: Screen().SetCursor(2); break;
-    case maZoomDrag: Screen().SetCursor(3); break;
-    case maZoomWindPos: Screen().SetCursor(4); break;
+    case maPanVert: show(1); break;
+    case maZoomWind: show(2); break;
+    case maZoomDrag: show(3); break;
+    case maZoomWindPos: show(4); break;
     case maDragCrossH:
-    case maDragLabel: Screen().SetCursor(crDefault); break;
+    case maDragLabel: RestoreOwnCursor(); break;
     default: break;
   }
+}
+
+void TCustomDAdive::RestoreOwnCursor()
+{
+  TDAdiveMouse& m = *mouse_;
+  if (!m.actionCursor)
+    return;
+  m.actionCursor = false;
+  SetCursor(m.ownCursor);
+}
+
+void TCustomDAdive::MouseLeave()
+{
+  RestoreOwnCursor();
+  TCustomControl::MouseLeave();
 }
 
 void TCustomDAdive::MouseMove(TShiftState shift, int x, int y)

@@ -75,6 +75,9 @@ public:
   TScaleProps();
   ~TScaleProps() override;
   std::string ClassName() const override { return "TScaleProps"; }
+  // Copies every setting of another TScaleProps (its location only between
+  // two axes of the same direction), then fires OnChange once.
+  void Assign(const TPersistent* source) override;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value);
@@ -495,6 +498,10 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseLeave() override;
+  // Tab, like the arrow keys, goes to the chart's key events rather than
+  // moving the focus on.
+  bool WantTabs() const override { return true; }
   // Paints when AutoRedraw is on or at design time.
   void RepaintIfAuto();
 
@@ -523,6 +530,7 @@ private:
   void DragCrossHair(int x, int y);
   void DragLabel(int x, int y);
   void SetMouseCursor(int x, int y);
+  void RestoreOwnCursor();
   TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
   void MirrorLayer(int layer);
@@ -661,6 +669,15 @@ public:
   TScalePropsVert* Scale2Y() const { return LayerYProps(2); }
   TScalePropsVert* Scale3Y() const { return LayerYProps(3); }
   TScalePropsVert* Scale4Y() const { return LayerYProps(4); }
+  // A written value is copied into the owned settings of layers 1..4.
+  void SetScale1X(const TScalePropsHoriz* value) { LayerXProps(1)->Assign(value); }
+  void SetScale2X(const TScalePropsHoriz* value) { LayerXProps(2)->Assign(value); }
+  void SetScale3X(const TScalePropsHoriz* value) { LayerXProps(3)->Assign(value); }
+  void SetScale4X(const TScalePropsHoriz* value) { LayerXProps(4)->Assign(value); }
+  void SetScale1Y(const TScalePropsVert* value) { LayerYProps(1)->Assign(value); }
+  void SetScale2Y(const TScalePropsVert* value) { LayerYProps(2)->Assign(value); }
+  void SetScale3Y(const TScalePropsVert* value) { LayerYProps(3)->Assign(value); }
+  void SetScale4Y(const TScalePropsVert* value) { LayerYProps(4)->Assign(value); }
 };
 
 

@@ -1,6 +1,7 @@
 #include "charting/scale.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -308,6 +309,8 @@ void TScaleDrawing::Label(int p, const std::string& text, int linesOut)
     top = linesOut == 0 ? p - h / 2 : p - 3 * (h / 2);
   }
   canvas_->TextOut(ClampToInt(left), ClampToInt(top), text);
+  s_.drawnTextRects_.push_back(Bounds(ClampToInt(left), ClampToInt(top), canvas_->TextWidth(text),
+                                      canvas_->TextHeight(text)));
 }
 
 std::string TScaleDrawing::FinishLabel(const std::string& text)
@@ -544,15 +547,22 @@ void TScaleDrawing::Message(std::initializer_list<const char*> lines, const std:
   if (horiz_) {
     const std::int64_t left = std::int64_t{p} - canvas_->TextWidth(oneLine) / 2;
     canvas_->TextOut(ClampToInt(left), axis_ + 7, oneLine);
+    s_.drawnTextRects_.push_back(
+        Bounds(ClampToInt(left), axis_ + 7, canvas_->TextWidth(oneLine), canvas_->TextHeight(oneLine)));
     return;
   }
   const std::int64_t h = canvas_->TextHeight("T");
   std::int64_t top = p - h;
+  TRect all{INT_MAX, ClampToInt(top), INT_MIN, ClampToInt(top)};
   for (const char* line : lines) {
     const std::int64_t left = s_.scaleType_ == sctYL ? axis_ + 2 : axis_ - 2 - canvas_->TextWidth(line);
     canvas_->TextOut(ClampToInt(left), ClampToInt(top), line);
+    all.Left = std::min(all.Left, ClampToInt(left));
+    all.Right = std::max(all.Right, ClampToInt(left + canvas_->TextWidth(line)));
     top += h;
   }
+  all.Bottom = ClampToInt(top);
+  s_.drawnTextRects_.push_back(all);
 }
 
 void TScaleDrawing::DateTimeWalk()
@@ -883,6 +893,8 @@ void TScale::Assign(const TPersistent* source)
   scaleInscript_ = src->scaleInscript_;
   ticks_ = src->ticks_;
   drawnTexts_ = src->drawnTexts_;
+  drawnTextRects_ = src->drawnTextRects_;
+  captionRect_ = src->captionRect_;
   caption_ = src->caption_;
   captionAnchor_ = src->captionAnchor_;
   captionAlignment_ = src->captionAlignment_;
@@ -1236,8 +1248,9 @@ void TScale::DrawBaseLine(TCanvas& canvas, int offsetX, int offsetY) const
   }
 }
 
-void TScale::DrawCaption(TCanvas& canvas, int axis) const
+void TScale::DrawCaption(TCanvas& canvas, int axis)
 {
+  captionRect_ = {};
   if (caption_.empty())
     return;
   const bool horiz = Horizontal();
@@ -1257,6 +1270,7 @@ void TScale::DrawCaption(TCanvas& canvas, int axis) const
   else if (captionAlignment_ == taCenter)
     x -= w / 2;
   canvas.TextOut(x, y, caption_);
+  captionRect_ = Bounds(x, y, w, canvas.TextHeight(caption_));
 }
 
 void TScale::DrawScale(TCanvas& canvas, int offsetX, int offsetY)
@@ -1269,6 +1283,7 @@ void TScale::DrawScale(TCanvas& canvas, int offsetX, int offsetY)
   numTicks_ = 0;
   ticks_.assign(kTickCapacity, 0);
   drawnTexts_.clear();
+  drawnTextRects_.clear();
   const int axis = AxisPosition(offsetX, offsetY);
   TScaleDrawing(*this, canvas, axis).Run();
   DrawCaption(canvas, axis);

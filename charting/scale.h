@@ -99,6 +99,11 @@ public:
   // The texts the last drawing wrote beside the ticks, in drawing order:
   // tick labels, date lines and range messages (not the caption).
   const std::vector<std::string>& DrawnTexts() const { return drawnTexts_; }
+  // Where each of DrawnTexts went, in pixels of the canvas drawn on, so that
+  // a layout can be checked for texts that fall off it.
+  const std::vector<TRect>& DrawnTextRects() const { return drawnTextRects_; }
+  // Where the last drawing wrote the caption (empty without one).
+  const TRect& CaptionRect() const { return captionRect_; }
 
   void SuspendRepaint(bool suspend);
   // Repaints once even while suspended.
@@ -124,7 +129,7 @@ private:
   void PaintAtOnce();
   void DrawScale(TCanvas& canvas, int offsetX, int offsetY);
   void DrawBaseLine(TCanvas& canvas, int offsetX, int offsetY) const;
-  void DrawCaption(TCanvas& canvas, int axis) const;
+  void DrawCaption(TCanvas& canvas, int axis);
   int AxisPosition(int offsetX, int offsetY) const;
   int ValueToPixel(double value) const;
   bool Horizontal() const { return scaleType_ == sctXB || scaleType_ == sctXT; }
@@ -161,6 +166,8 @@ private:
   int numTicks_ = 0;
   std::vector<double> ticks_;
   std::vector<std::string> drawnTexts_;
+  std::vector<TRect> drawnTextRects_;
+  TRect captionRect_;
   TCanvas* targetCanvas_ = nullptr;
   int targetX_ = 0;
   int targetY_ = 0;

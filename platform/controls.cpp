@@ -278,6 +278,9 @@ void TControl::SetVisible(bool visible)
   visible_ = visible;
   if (!visible && parent_)
     parent_->ForgetFocusWithin(this);
+  // What was painted while hidden may have drawn nothing: a shown control paints afresh.
+  if (visible)
+    stale_ = true;
   NotifyHost(&TControlHostLink::VisibleChanged);
   CMVisibleChanged();
   if (parent_ && align_ != alNone)

@@ -28,6 +28,18 @@ T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int hei
 
 std::string F(double value) { return strff(value, 1, 3); }
 
+// Sets a flag for a scope.
+class TFlagSet {
+public:
+  explicit TFlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagSet() { flag_ = false; }
+  TFlagSet(const TFlagSet&) = delete;
+  TFlagSet& operator=(const TFlagSet&) = delete;
+
+private:
+  bool& flag_;
+};
+
 }  // namespace
 
 TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
@@ -157,6 +169,7 @@ void TFrmMain::FormShow(TObject*)
     if (result == 0) {
       for (int i = 1; i <= Stats1->NumData(); ++i)
         DAdive1->AddMark(Stats1->DataX(i), Stats1->DataY(i), kPointMark);
+      LimitPolyOrder();
     } else {
       // What a failed read left behind would be fitted without being seen.
       Stats1->Init();
@@ -167,14 +180,34 @@ void TFrmMain::FormShow(TObject*)
   DAdive1->ShowItems();
 }
 
-void TFrmMain::FormClose(TObject*, TCloseAction&)
+void TFrmMain::FormClose(TObject*, TCloseAction& action)
 {
-  if (keepFile_)
+  // The unreadable file stays as it was; the user's points must not be lost with it.
+  if (keepFile_ && Stats1->NumData() == 0)
     return;
+  const std::string target = keepFile_ ? FreeFileNameBeside(kDataFile) : std::string(kDataFile);
   try {
-    Stats1->ExportAsASC(kDataFile, "Data exported from VRK TRegressor", 6);
+    Stats1->ExportAsASC(target, "Data exported from VRK TRegressor", 6);
   } catch (const std::exception& e) {
-    Application().ShowException(e);
+    const std::string text = "The data points could not be saved to \"" + ExpandFileName(target) + "\":\n" +
+                             e.what() + "\n\nClose anyway and lose them?";
+    if (MessageDlg(text, mtWarning, {mbYes, mbNo}) != mrYes)
+      action = caNone;
+    return;
+  }
+  if (keepFile_)
+    ShowMessage("\"" + ExpandFileName(kDataFile) + "\" could not be read and was left as it was.\n" +
+                "The data points were saved to \"" + ExpandFileName(target) + "\".");
+}
+
+std::string FreeFileNameBeside(const std::string& name)
+{
+  const std::string stem = ChangeFileExt(name, "");
+  const std::string ext = ExtractFileExt(name);
+  for (int n = 1;; ++n) {
+    const std::string candidate = stem + "-" + std::to_string(n) + ext;
+    if (!FileExists(candidate))
+      return candidate;
   }
 }
 
@@ -214,21 +247,27 @@ void TFrmMain::DAdive1MouseDown(TObject*, TMouseButton, TShiftState, int x, int 
   DAdive1->ScreenToWorld(1, x, y, wx, wy);
   DAdive1->AddMark(wx, wy, kPointMark);
   Stats1->EnterStatValue(wx, wy);
-  if (Stats1->NumData() <= 9) {
-    // A polynomial needs more points than its order.
-    const int highest = std::max(1, Stats1->NumData() - 1);
-    if (SEPolyOrder->Value() > highest)
-      SEPolyOrder->SetValue(highest);
-    SEPolyOrder->SetMaxValue(highest);
-  }
+  LimitPolyOrder();
   DAdive1->ShowItems();
 }
 
 void TFrmMain::BButExitClick(TObject*) { Close(); }
 
-void TFrmMain::SEPolyOrderChange(TObject* sender) { BButPolynomialClick(sender); }
+// The box is enabled only while the polynomial is the fit shown: a value set
+// by the program, or by leaving the box later, must not turn another fit or
+// the spline into a polynomial.
+void TFrmMain::SEPolyOrderChange(TObject* sender)
+{
+  if (settingOrder_ || !SEPolyOrder->Enabled())
+    return;
+  BButPolynomialClick(sender);
+}
 
-void TFrmMain::SBarSmoothSplineChange(TObject*) { DrawSpline(); }
+void TFrmMain::SBarSmoothSplineChange(TObject*)
+{
+  if (SBarSmoothSpline->Enabled())
+    DrawSpline();
+}
 
 // ---- Helpers ----------------------------------------------------------------
 
@@ -238,6 +277,20 @@ void TFrmMain::DisableOptions()
   LblSmoothSpline->SetEnabled(false);
   LblPolyOrder->SetEnabled(false);
   SEPolyOrder->SetEnabled(false);
+}
+
+int TFrmMain::HighestPolyOrder() const { return std::clamp(Stats1->NumData() - 1, 1, 8); }
+
+// A polynomial needs more points than its order.
+void TFrmMain::LimitPolyOrder()
+{
+  if (Stats1->NumData() > 9)
+    return;
+  const int highest = HighestPolyOrder();
+  const TFlagSet setting(settingOrder_);
+  if (SEPolyOrder->Value() > highest)
+    SEPolyOrder->SetValue(highest);
+  SEPolyOrder->SetMaxValue(highest);
 }
 
 void TFrmMain::RemoveCurve()
@@ -347,8 +400,14 @@ void TFrmMain::BButPolynomialClick(TObject*)
   DisableOptions();
   LblPolyOrder->SetEnabled(true);
   SEPolyOrder->SetEnabled(true);
-  RunFit([this] {
-    const int order = std::clamp(SEPolyOrder->Value(), 1, 8);
+  // The box shows the order fitted: typed or stepped past what the points
+  // allow, it comes back within its bounds.
+  const int order = std::clamp(SEPolyOrder->Value(), 1, HighestPolyOrder());
+  if (SEPolyOrder->Text() != std::to_string(order)) {
+    const TFlagSet setting(settingOrder_);
+    SEPolyOrder->SetValue(order);
+  }
+  RunFit([this, order] {
     std::vector<double> c;
     double r2 = 0;
     bool singular = false;

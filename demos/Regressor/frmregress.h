@@ -87,10 +87,18 @@ private:
   // curve, returning false when nothing more should happen.
   void RunFit(const std::function<bool()>& fit);
   void ShowFit(double r2, const std::string& formula, const std::string& params);
+  // The highest polynomial order the points allow (1..8), set as the order box's maximum.
+  int HighestPolyOrder() const;
+  void LimitPolyOrder();
 
   // Set when "regress.asc" exists but could not be read: it is then never
-  // overwritten.
+  // overwritten, and the points go to a new file beside it.
   bool keepFile_ = false;
+  bool settingOrder_ = false;
 };
+
+// The file name beside `name` that the points go to when `name` could not be
+// read: "regress-1.asc", "regress-2.asc"... the first that does not exist.
+std::string FreeFileNameBeside(const std::string& name);
 
 }  // namespace vrk

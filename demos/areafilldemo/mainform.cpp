@@ -19,10 +19,10 @@ T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int hei
   return control;
 }
 
-TRadioGroup* PlaceGroup(TForm& form, TWinControl* parent, int left, const std::string& caption,
+TRadioGroup* PlaceGroup(TForm& form, TWinControl* parent, int left, int width, const std::string& caption,
                         const char* first, const char* second)
 {
-  auto* group = Place<TRadioGroup>(form, parent, left, 4, 200, 48);
+  auto* group = Place<TRadioGroup>(form, parent, left, 4, width, 48);
   group->SetCaption(caption);
   group->SetColumns(2);
   group->Items()->Add(first);
@@ -45,8 +45,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   Panel1->SetAlign(alTop);
   BButExit = Place<TBitBtn>(*this, Panel1, 8, 16, 75, 25);
   BButExit->SetCaption("Exit");
-  RadioGroup1 = PlaceGroup(*this, Panel1, 120, " Mouse Action ", "Pan", "Zoom");
-  RGzPos = PlaceGroup(*this, Panel1, 340, "z-Position of Polygon ", "Below Chart", "On Top of Chart");
+  RadioGroup1 = PlaceGroup(*this, Panel1, 96, 170, " Mouse Action ", "Pan", "Zoom");
+  // Wide enough for "On Top of Chart" in its column.
+  RGzPos = PlaceGroup(*this, Panel1, 276, 283, "z-Position of Polygon ", "Below Chart", "On Top of Chart");
 
   DAdive1 = Place<TDAdive>(*this, this, 0, 57, 567, 465);
   DAdive1->SetAlign(alClient);

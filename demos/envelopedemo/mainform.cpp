@@ -39,6 +39,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SBarNPoints->SetParams(15, 3, 100);
   NLabPoints = Place<TNumLab>(*this, Panel1, 290, 10, 50, 21);
   NLabPoints->SetDisplayType(dtInt);
+  // No left text: the number field takes the whole label.
+  NLabPoints->SetLeftSpace(0);
+  NLabPoints->SetLabelWidth(50);
   NLabPoints->SetLabValue(SBarNPoints->Position());
   NLabArea = Place<TNumLab>(*this, Panel1, 400, 10, 120, 21);
   NLabArea->SetDisplayType(dtFixP);

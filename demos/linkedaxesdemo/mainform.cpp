@@ -91,13 +91,15 @@ TFrmShared::TFrmShared(TComponent* owner) : TForm(owner)
   DAdive2->SetAlign(alLeft);
   SetUpDetail(*DAdive2, 0xDFE2F4);
   DAdive2->SetMarginRight(0);
+  DAdive2->Scale1Y()->SetVisible(false);
   Splitter1 = Place<TSplitter>(*this, Panel3, 344, 0, 3, 375);
   Splitter1->SetAlign(alLeft);
   DAdive3 = Place<TDAdive>(*this, Panel3, 347, 0, 402, 375);
   DAdive3->SetAlign(alClient);
   SetUpDetail(*DAdive3, 0xDEE8D5);
   DAdive3->SetCaption("Pan the view by dragging with the mouse");
-  DAdive3->SetMarginLeft(-1);
+  // Room for the y labels at the left: at the data area's edge they would be off the control.
+  DAdive3->SetMarginLeft(kDAdiveDefaultMarginLeft);
   DAdive3->SetGridDy(-2);
   DAdive3->Scale1Y()->SetScaleLocation(slLeft);
   DAdive3->Scale1Y()->SetVisible(true);

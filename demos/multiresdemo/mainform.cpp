@@ -1,11 +1,19 @@
 #include "demos/multiresdemo/mainform.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace vrk {
 
 namespace {
 
 constexpr int kSignalSize = 1024;
 constexpr int kLevels = 10;  // 2^10 = kSignalSize: the full inverse
+constexpr double kMarginPercent = 5;
+// The inverse transform spreads a constant over several units in the last
+// place; any real shape spans many orders of magnitude more.
+constexpr double kNoiseUlps = 64;
 
 template <class T>
 T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
@@ -101,9 +109,26 @@ void TForm1::Redraw()
 
   RC1->ClearItems();
   RC1->MoveTo(1, DWT1->GetElem(1));
-  for (int i = 1; i <= kSignalSize; ++i)
-    RC1->DrawTo(i, DWT1->GetElem(i));
-  RC1->AutoRange(1, 5);
+  double low = DWT1->GetElem(1);
+  double high = low;
+  for (int i = 1; i <= kSignalSize; ++i) {
+    const double v = DWT1->GetElem(i);
+    RC1->DrawTo(i, v);
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  // Only the y range follows the wavelet; the x axis keeps the whole signal.
+  const double margin = (high - low) * kMarginPercent / 100;
+  low -= margin;
+  high += margin;
+  // Rounding noise on a constant is no shape to stretch over the chart: a
+  // span within a few dozen units in the last place of the values counts as none.
+  if (high - low <= kNoiseUlps * std::numeric_limits<double>::epsilon() * std::max(std::fabs(low), std::fabs(high))) {
+    const double middle = (low + high) / 2;
+    low = middle - 1;
+    high = middle + 1;
+  }
+  RC1->SetRange(1, RC1->Scale1X()->RangeLow(), low, RC1->Scale1X()->RangeHigh(), high);
   RC1->ShowItems();
 }
 

@@ -1,6 +1,8 @@
 #include "demos/spectrumdemo/mainform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/sysutils.h"
 
@@ -64,6 +66,15 @@ TScrollBar* PlaceBar(TForm& form, int left)
   return bar;
 }
 
+// Room left of the data area for the widest y label any view shows: the
+// smallest power on a logarithmic axis.
+int LabelMargin(const TDAdive& chart)
+{
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(chart.Scale1Y()->Font());
+  return std::max(kDAdiveDefaultMarginLeft, probe.Canvas()->TextWidth("0.000001") + 14);
+}
+
 double SpectrumValue(const TFastFourier& fft, int type, int j)
 {
   switch (type) {
@@ -93,6 +104,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   DAdive2 = PlaceChart(*this, 268, "Magnitude spectrum of signal above");
   DAdive2->SetAutoRedraw(false);
   DAdive2->SetRange(1, 0, 0, 200, 10);
+  // Both data areas start at the same x, so that the two x axes line up.
+  const int margin = LabelMargin(*DAdive2);
+  DAdive1->SetMarginLeft(margin);
+  DAdive2->SetMarginLeft(margin);
 
   LblNoise = PlaceLabel(*this, 460, 10, "Noise");
   ScrollBar1 = PlaceBar(*this, 468);
@@ -122,6 +137,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   spectrumdemo1->SetWeightingWindow(fwRectangle);
 
   OnActivate = [this](TObject* s) { FormActivate(s); };
+  OnResize = [this](TObject* s) { FormResize(s); };
   ScrollBar1->OnChange = [this](TObject* s) { ScrollBar1Change(s); };
   SBFreq1->OnChange = [this](TObject* s) { SBFreq1Change(s); };
   CBoxWind->OnChange = [this](TObject* s) { CBoxWindChange(s); };
@@ -177,6 +193,19 @@ void TForm1::CBLogYClick(TObject*)
 }
 
 void TForm1::BButExitClick(TObject*) { Close(); }
+
+void TForm1::FormResize(TObject*)
+{
+  const int right = std::max(ClientWidth(), 300) - 145;
+  const int chartHeight = std::max((ClientHeight() - 28) / 2, 100);
+  DAdive1->SetBounds(8, 8, right - 20, chartHeight);
+  DAdive2->SetBounds(8, 18 + chartHeight, right - 20, chartHeight);
+  const std::pair<TControl*, int> column[] = {{LblNoise, 0}, {ScrollBar1, 8}, {LblFreq, 50}, {SBFreq1, 54},
+                                              {CBLogY, 0},   {LblWind, 0},    {CBoxWind, 0}, {RGSpecType, 0},
+                                              {BButExit, 0}};
+  for (const auto& [control, offset] : column)
+    control->SetLeft(right + offset);
+}
 
 void TForm1::ApplyLogRule()
 {

@@ -36,6 +36,8 @@ public:
   void RGSpecTypeClick(TObject* sender);
   void CBLogYClick(TObject* sender);
   void BButExitClick(TObject* sender);
+  // Charts share the room left of the controls, which keep to the right edge.
+  void FormResize(TObject* sender);
 
 private:
   void ApplyLogRule();

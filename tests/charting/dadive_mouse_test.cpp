@@ -302,10 +302,10 @@ TEST(DAdiveMouse, MouseMoveReportsWorldPositionAndCursor)
   chart->SetMouseCursorFixed(false);
   chart->SetMouseAction(maPanHoriz);
   chart->HandleMouseMove(0, 100, 70);
-  EXPECT_EQ(Screen().Cursor(), 1);
+  EXPECT_EQ(chart->Cursor(), 1);
   chart->HandleMouseMove(0, 150, 120);  // the data area includes its far edges
   chart->HandleMouseMove(0, 10, 10);
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(chart->Cursor(), crDefault);
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_TRUE(reports[0].inChart);
   EXPECT_DOUBLE_EQ(reports[0].x, 50);
@@ -318,7 +318,76 @@ TEST(DAdiveMouse, MouseMoveReportsWorldPositionAndCursor)
   EXPECT_DOUBLE_EQ(chart->MousePosY(), 0);
   chart->SetMouseCursorFixed(true);
   chart->HandleMouseMove(0, 100, 70);
-  EXPECT_EQ(Screen().Cursor(), crDefault);
+  EXPECT_EQ(chart->Cursor(), crDefault);
+}
+
+TEST(DAdiveMouse, TheCursorIsTheChartsOwnAndGoesWhenThePointerLeaves)
+{
+  TWinControl form(nullptr);
+  auto* chart = new TDAdive(&form);
+  chart->SetParent(&form);
+  chart->SetBounds(0, 0, 170, 160);
+  chart->SetMouseCursorFixed(false);
+  struct Case {
+    TMouseActMode mode;
+    TCursor cursor;
+  };
+  const Case cases[] = {
+      {maNone, crCross},       {maPan, 1},          {maPanHoriz, 1},          {maPanVert, 1},
+      {maZoomWind, 2},         {maZoomDrag, 3},     {maZoomWindPos, 4},       {maDragCrossH, crDefault},
+      {maDragLabel, crDefault},
+  };
+  int leaves = 0;
+  chart->OnMouseLeave = [&](TObject*) { ++leaves; };
+  for (const Case& c : cases) {
+    chart->SetMouseAction(c.mode);
+    chart->HandleMouseEnter();
+    chart->HandleMouseMove(0, 100, 70);
+    EXPECT_EQ(chart->Cursor(), c.cursor) << c.mode;
+    // The rest of the application keeps its cursor, inside and outside the chart.
+    EXPECT_EQ(Screen().Cursor(), crDefault) << c.mode;
+    EXPECT_EQ(form.Cursor(), crDefault) << c.mode;
+    chart->HandleMouseLeave();
+    EXPECT_EQ(chart->Cursor(), crDefault) << c.mode << ": reset when the pointer left";
+  }
+  EXPECT_EQ(leaves, 9) << "OnMouseLeave still fires";
+
+  // A cursor the application gave the chart shows wherever no mouse action's does.
+  chart->SetCursor(crHandPoint);
+  chart->SetMouseAction(maZoomDrag);
+  chart->HandleMouseMove(0, 100, 70);
+  EXPECT_EQ(chart->Cursor(), 3);
+  chart->HandleMouseMove(0, 10, 10);
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "outside the data area";
+  chart->HandleMouseMove(0, 100, 70);
+  chart->HandleMouseLeave();
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "after leaving";
+  chart->SetMouseCursorFixed(true);
+  chart->HandleMouseMove(0, 100, 70);
+  EXPECT_EQ(chart->Cursor(), crHandPoint) << "with a fixed cursor";
+}
+
+TEST(DAdiveMouse, TheChartTakesTabAndArrowKeys)
+{
+  TWinControl form(nullptr);
+  auto* chart = new TDAdive(&form);
+  chart->SetParent(&form);
+  chart->SetBounds(0, 0, 170, 160);
+  chart->SetTabStop(true);
+  auto* next = new TDAdive(&form);
+  next->SetParent(&form);
+  next->SetBounds(0, 170, 170, 160);
+  next->SetTabStop(true);
+  std::vector<std::uint16_t> heard;
+  chart->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) { heard.push_back(key); };
+  chart->SetFocus();
+  for (std::uint16_t key : {VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_TAB}) {
+    const TShiftState shift = key == VK_TAB && heard.size() == 5 ? TShiftState{ssShift} : TShiftState{0};
+    std::uint16_t k = key;
+    chart->HandleKeyDown(k, shift);
+    EXPECT_TRUE(chart->Focused()) << "key " << key << " moved the focus";
+  }
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_TAB}));
 }
 
 TEST(DAdiveMouse, WindowSelection)

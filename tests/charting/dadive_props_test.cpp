@@ -290,3 +290,81 @@ TEST(DAdiveProps, WrittenCrossHairIsCopiedAndShown)
   EXPECT_EQ(chart.CrossHair2()->Color(), clRed);
   EXPECT_EQ(*paints, 1);
 }
+
+TEST(DAdiveProps, WrittenScaleSettingsAreCopiedAndShown)
+{
+  TDAdive chart(nullptr);
+  chart.SetBounds(0, 0, 300, 200);
+  TScalePropsVert value;
+  value.SetCaption("volts");
+  value.SetDecPlaces(3);
+  value.SetMinRange(0.5);
+  value.SetRangeLow(2);
+  value.SetRangeHigh(8);
+  value.SetScaleLocation(slRight);
+  value.SetScalePos(12);
+  value.SetUserTickText("a|b");
+  value.SetVisible(true);
+  value.Font()->SetSize(14);
+  value.DateFormat()->SetDateSeparator('/');
+  int changes = 0;
+  TScalePropsVert& owned = *chart.Scale2Y();
+  const TNotifyEvent chartHandler = owned.OnChange;
+  owned.OnChange = [&](TObject* sender) {
+    ++changes;
+    chartHandler(sender);
+  };
+  const int* paints = CountPaints(chart);
+
+  chart.SetScale2Y(&value);
+  EXPECT_NE(chart.Scale2Y(), &value) << "the chart keeps its own settings";
+  EXPECT_EQ(changes, 1) << "one change for the whole copy";
+  EXPECT_EQ(*paints, 1);
+  EXPECT_EQ(owned.Caption(), "volts");
+  EXPECT_EQ(owned.DecPlaces(), 3);
+  EXPECT_DOUBLE_EQ(owned.MinRange(), 0.5);
+  EXPECT_DOUBLE_EQ(owned.RangeLow(), 2);
+  EXPECT_DOUBLE_EQ(owned.RangeHigh(), 8);
+  EXPECT_EQ(owned.ScaleLocation(), slRight);
+  EXPECT_EQ(owned.ScalePos(), 12);
+  EXPECT_EQ(owned.UserTickText(), "a|b");
+  EXPECT_EQ(owned.Font()->Size(), 14);
+  EXPECT_NE(owned.Font(), value.Font());
+  EXPECT_EQ(owned.DateFormat()->DateSeparator(), '/');
+  // The chart mirrors the copy into its scale and maps the layer with it.
+  TScale& scale = ScaleOf(chart, "RC_FScale_Y_2");
+  EXPECT_TRUE(scale.Visible());
+  EXPECT_EQ(scale.ScaleType(), sctYL);
+  EXPECT_EQ(scale.Caption(), "volts");
+  EXPECT_DOUBLE_EQ(scale.RangeHigh(), 8);
+  int x = 0, yLow = 0, yHigh = 0;
+  chart.WorldToScreen(2, 0, 2, x, yLow);
+  chart.WorldToScreen(2, 0, 8, x, yHigh);
+  EXPECT_EQ(yLow, chart.Height() - chart.MarginBottom());
+  EXPECT_EQ(yHigh, chart.MarginTop());
+
+  // Later changes of the value written are not the chart's.
+  value.SetCaption("amperes");
+  EXPECT_EQ(owned.Caption(), "volts");
+  owned.OnChange = chartHandler;
+}
+
+TEST(DAdiveProps, ScaleSettingsCopyTheirLocationOnlyAlongTheSameDirection)
+{
+  TDAdive chart(nullptr);
+  TScalePropsHoriz horizontal;
+  horizontal.SetScaleLocation(slTop);
+  horizontal.SetCaption("time");
+  horizontal.SetScalePos(7);
+  chart.SetScale3X(&horizontal);
+  EXPECT_EQ(chart.Scale3X()->ScaleLocation(), slTop);
+  EXPECT_EQ(chart.Scale3X()->ScalePos(), 7);
+  // A y axis may take the settings of an x axis but stays vertical.
+  chart.Scale3Y()->Assign(&horizontal);
+  EXPECT_EQ(chart.Scale3Y()->Caption(), "time");
+  EXPECT_EQ(chart.Scale3Y()->Placement(), sctYR);
+  // Anything else than scale settings refuses.
+  TCrossHair crossHair;
+  EXPECT_THROW(chart.Scale1X()->Assign(&crossHair), EAssignError);
+  EXPECT_THROW(chart.SetScale1X(nullptr), EAssignError);
+}

@@ -265,7 +265,7 @@ TEST(DAdiveRanges, JointLayerErrorsLeaveTheMapUnchanged)
   EXPECT_THROW(other.Assign(&j), EAssignError);
 }
 
-TEST(DAdiveRanges, OneRangeOperationRecordsOneHistorySlot)
+TEST(DAdiveRanges, OneRangeOperationOnOneLayerRecordsOneHistorySlot)
 {
   auto chart = MakeChart();
   struct Case {
@@ -274,7 +274,6 @@ TEST(DAdiveRanges, OneRangeOperationRecordsOneHistorySlot)
     int slots;
   };
   const Case cases[] = {
-      {"SetRange of all layers", [](TDAdive& c) { c.SetRange(0, 1, 2, 3, 4); }, 1},
       {"a range narrower than MinRange", [](TDAdive& c) { c.SetRange(1, 1, 1, 1 + 1e-12, 1 + 1e-12); }, 0},
       {"SetRange of a joined controller", [](TDAdive& c) {
          c.JointLayers()->SetL03xControlledBy(1);
@@ -301,4 +300,28 @@ TEST(DAdiveRanges, OneRangeOperationRecordsOneHistorySlot)
     EXPECT_EQ(r.Right, 3);
     EXPECT_EQ(r.Bottom, -2);
   }
+}
+
+TEST(DAdiveRanges, SetRangeOfAllLayersRecordsEachLayerInTheHistory)
+{
+  auto chart = MakeChart();  // every layer at 0..100
+  chart->ClearZoomHistory();  // slot 1 holds the start, slot 2 comes next
+  chart->SetRange(0, -1, -2, 3, 4);
+  // Slot k + 1 holds the ranges once layer k was set (the sixteenth wraps to slot 1).
+  EXPECT_EQ(chart->ZoomHistoryIndex(), 2);
+  for (int k = 1; k <= 16; ++k) {
+    const int slot = k % 16 + 1;
+    for (int n = 1; n <= 16; ++n) {
+      const TRectDouble r = chart->ZoomHistory(slot, n);
+      const bool set = n <= k;
+      EXPECT_EQ(r.Left, set ? -1 : 0) << "slot " << slot << " layer " << n;
+      EXPECT_EQ(r.Top, set ? 4 : 100) << "slot " << slot << " layer " << n;
+      EXPECT_EQ(r.Right, set ? 3 : 100) << "slot " << slot << " layer " << n;
+      EXPECT_EQ(r.Bottom, set ? -2 : 0) << "slot " << slot << " layer " << n;
+    }
+  }
+  // Going back one step shows the state before the last layer was set.
+  ASSERT_TRUE(chart->RestoreZoomHistory(1));
+  EXPECT_EQ(chart->LayerXProps(16)->RangeLow(), 0);
+  EXPECT_EQ(chart->LayerXProps(15)->RangeLow(), -1);
 }

@@ -748,3 +748,50 @@ TEST(ScalePainting, TickHandlerMayRedirectTheCanvas)
 }
 
 }  // namespace
+
+TEST(ScalePainting, TextRectsHoldEveryLabelAndTheCaption)
+{
+  // 200 x 200 with margins 20: the axis lies at 179 (bottom, right) or 20;
+  // ticks reach 7 pixels from it, beyond lie only texts.
+  struct Case {
+    TScaleType type;
+    int axis;
+  };
+  const Case cases[] = {{sctXB, 179}, {sctXT, 20}, {sctYL, 20}, {sctYR, 179}};
+  for (const Case& c : cases) {
+    TScale s(nullptr);
+    s.SuspendRepaint(true);
+    s.SetBounds(0, 0, 200, 200);
+    s.SetColor(clWhite);
+    s.SetTransparent(true);
+    s.SetDirectPaint(true);
+    s.SetScaleType(c.type);
+    s.SetRangeHigh(-1000);  // wide labels, the lowest at the edge
+    s.SetCaption("mV");
+    s.SuspendRepaint(false);
+    std::vector<TRect> rects = s.DrawnTextRects();
+    ASSERT_EQ(rects.size(), s.DrawnTexts().size()) << c.type;
+    ASSERT_GE(rects.size(), 3u) << c.type;
+    rects.push_back(s.CaptionRect());
+    TCanvas& canvas = *s.ControlBitmap()->Canvas();
+    const bool horiz = c.type == sctXB || c.type == sctXT;
+    std::vector<int> ink(rects.size(), 0);
+    int stray = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (canvas.Pixels(x, y) == clWhite)
+          continue;
+        bool inside = false;
+        for (std::size_t k = 0; k < rects.size(); ++k)
+          if (PtInRect(rects[k], Point(x, y))) {
+            ++ink[k];
+            inside = true;
+          }
+        if (!inside && std::abs((horiz ? y : x) - c.axis) > 7)
+          ++stray;
+      }
+    EXPECT_EQ(stray, 0) << c.type << ": text drawn outside its recorded place";
+    for (std::size_t k = 0; k < rects.size(); ++k)
+      EXPECT_GT(ink[k], 0) << c.type << " text " << k;
+  }
+}

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,6 +186,7 @@ TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
     messages.texts.clear();
     EXPECT_TRUE(c.button->Down()) << name;
     EXPECT_EQ(form.LblFormula->Caption(), c.formula) << name;
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive1)) << name;
     const std::vector<TDAdiveItem> items = Items(form);
     ASSERT_GE(items.size(), 8u) << name;
     const TDAdiveItem& first = items[6];
@@ -287,6 +291,7 @@ TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
     EXPECT_NEAR(form.DAdive1->Scale1X()->RangeLow(), x1 - 0.05 * (x2 - x1), 1e-9);
     EXPECT_NEAR(form.DAdive1->Scale1X()->RangeHigh(), x2 + 0.05 * (x2 - x1), 1e-9);
     EXPECT_NEAR(form.DAdive1->Scale1Y()->RangeHigh(), y3 + 0.05 * (y3 - y1), 1e-9);
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 
     Click(*form.SBClear);
     EXPECT_EQ(form.Stats1->NumData(), 0);
@@ -301,6 +306,7 @@ TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
 
 TEST_F(RegressorDemo, AnUnreadableFileIsNeverOverwritten)
 {
+  TMessages messages;
   const std::string garbage = "this is no data file\n\x01\x02\x03";
   std::ofstream("regress.asc", std::ios::binary) << garbage;
   TFrmMain form(nullptr);
@@ -311,4 +317,161 @@ TEST_F(RegressorDemo, AnUnreadableFileIsNeverOverwritten)
   TCloseAction action = caHide;
   form.FormClose(&form, action);
   EXPECT_EQ(FileText(), garbage);
+}
+
+// What the number field shows on screen: the picture its window paints.
+std::vector<TColor> ShownPicture(TControl& control)
+{
+  control.PaintIfStale();
+  TCanvas& c = *control.ControlBitmap()->Canvas();
+  std::vector<TColor> pixels;
+  for (int y = 0; y < control.Height(); ++y)
+    for (int x = 0; x < control.Width(); ++x)
+      pixels.push_back(c.Pixels(x, y));
+  return pixels;
+}
+
+std::vector<TColor> FreshPicture(TControl& control)
+{
+  control.Repaint();
+  return ShownPicture(control);
+}
+
+TEST_F(RegressorDemo, QualityOfFitIsShownAfterEveryFitFromTheFirst)
+{
+  TFrmMain form(nullptr);
+  Start(form);
+  EnterPoints(form, {{0.1, 0.2}, {0.4, 0.45}, {0.8, 0.9}});
+  for (TSpeedButton* button : {form.BButLinFit, form.BButParabolFit, form.BButLinFit}) {
+    Click(*button);
+    ASSERT_TRUE(form.NLabFitQual->Visible());
+    EXPECT_FALSE(form.NLabFitQual->NumberText().empty());
+    const std::vector<TColor> shown = ShownPicture(*form.NLabFitQual);
+    EXPECT_EQ(shown, FreshPicture(*form.NLabFitQual)) << button->Caption() << ": the field shows a stale picture";
+  }
+}
+
+TEST_F(RegressorDemo, UnreadablePointFileKeepsTheUsersPointsInANewFileBesideIt)
+{
+  TMessages messages;
+  const std::string garbage = "no data here\n";
+  std::ofstream("regress.asc", std::ios::binary) << garbage;
+  for (const char* expected : {"regress-1.asc", "regress-2.asc"}) {
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}});
+    TCloseAction action = caHide;
+    form.FormClose(&form, action);
+    EXPECT_EQ(action, caHide);
+    EXPECT_EQ(FileText(), garbage) << "the damaged file stays as it was";
+    ASSERT_TRUE(fs::exists(expected)) << expected;
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(fs::absolute(expected).string()), std::string::npos)
+        << "the user is told where the points went: " << messages.texts[0];
+    messages.texts.clear();
+    // The saved points read back.
+    TRegressor check(nullptr);
+    ASSERT_EQ(check.ImportASC(expected), 0);
+    ASSERT_EQ(check.NumData(), 2);
+    EXPECT_NEAR(check.DataX(2), form.Stats1->DataX(2), 1e-6);
+  }
+  // Nothing entered, nothing to keep: no file and no message.
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  TCloseAction action = caHide;
+  form.FormClose(&form, action);
+  EXPECT_FALSE(fs::exists("regress-3.asc"));
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(RegressorDemo, AFailedSaveAsksBeforeThePointsAreLost)
+{
+  // A folder where the file should be: writing it fails.
+  fs::create_directory("regress.asc");
+  std::vector<std::string> asked;
+  TModalResult answer = mrNo;
+  TMessageBoxHookScope hook([&](const TMessageBoxRequest& r) {
+    asked.push_back(r.Text);
+    return answer;
+  });
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  EnterPoints(form, {{0.2, 0.3}});
+  TCloseAction action = caHide;
+  form.FormClose(&form, action);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Close anyway"), std::string::npos) << asked[0];
+  EXPECT_EQ(action, caNone) << "answering no keeps the program and its points";
+  answer = mrYes;
+  action = caHide;
+  form.FormClose(&form, action);
+  EXPECT_EQ(action, caHide);
+}
+
+TEST_F(RegressorDemo, PolynomialOrderBoxStaysWithinItsBoundsAndShowsTheOrderFitted)
+{
+  TMessages messages;
+  TFrmMain form(nullptr);
+  Start(form);
+  EnterPoints(form, {{0.1, 0.1}, {0.6, 0.5}});
+  Click(*form.BButPolynomial);
+  for (int i = 0; i < 3; ++i) {
+    std::uint16_t key = VK_UP;
+    form.SEPolyOrder->HandleKeyDown(key, 0);
+  }
+  EXPECT_EQ(form.SEPolyOrder->Text(), "1") << "two points allow order 1 only";
+  EXPECT_EQ(form.LblFormula->Caption(), "y = k0+k1*x");
+  EXPECT_TRUE(form.LblFormula->Visible());
+
+  EnterPoints(form, {{0.2, 0.3}, {0.3, 0.1}, {0.4, 0.6}, {0.5, 0.2}});
+  Click(*form.BButPolynomial);
+  form.SEPolyOrder->SelectAll();
+  char32_t typed = U'6';
+  form.SEPolyOrder->HandleKeyPress(typed);
+  EXPECT_EQ(form.SEPolyOrder->Text(), "5") << "six points allow order 5 at most";
+  EXPECT_EQ(form.LblFormula->Caption(), "y = k0+k1*x+k2*x^2 +k3*x^3 +k4*x^4 +k5*x^5 ");
+  EXPECT_EQ(form.SEPolyOrder->MaxValue(), 5);
+
+  // After that, "Clear" and "Enter data points" take every clicked point.
+  Click(*form.SBClear);
+  Click(*form.SBNewPnts);
+  EXPECT_EQ(form.LblParams->Caption(), "click into chart to enter new data points");
+  for (double x : {0.2, 0.4, 0.6, 0.8})
+    ClickPoint(form, x, x / 2);
+  EXPECT_EQ(form.Stats1->NumData(), 4);
+  EXPECT_TRUE(form.SBNewPnts->Down());
+  EXPECT_EQ(form.LblParams->Caption(), "click into chart to enter new data points");
+  EXPECT_EQ(form.SEPolyOrder->MaxValue(), 3);
+  EXPECT_TRUE(messages.texts.empty()) << messages.texts[0];
+}
+
+TEST_F(RegressorDemo, SmoothingBarRefitsTheSplineAfterAPolynomial)
+{
+  TMessages messages;
+  TFrmMain form(nullptr);
+  form.Show();
+  Start(form);
+  EnterPoints(form, {{0.1, 0.1}, {0.3, 0.5}, {0.5, 0.2}, {0.7, 0.6}, {0.9, 0.3}, {0.95, 0.4}});
+  Click(*form.BButPolynomial);
+  form.SEPolyOrder->SetFocus();
+  form.SEPolyOrder->SelectAll();
+  char32_t typed = U'6';
+  form.SEPolyOrder->HandleKeyPress(typed);
+  Click(*form.BButSpline);
+  ASSERT_TRUE(form.BButSpline->Down());
+  const double before = form.NLabFitQual->Value();
+  // A click on the bar's right arrow, as the user moves it.
+  TScrollBar& bar = *form.SBarSmoothSpline;
+  bar.HandleMouseDown(mbLeft, ssLeft, bar.Width() - 3, bar.Height() / 2);
+  bar.HandleMouseUp(mbLeft, 0, bar.Width() - 3, bar.Height() / 2);
+  EXPECT_EQ(bar.Position(), 1);
+  EXPECT_TRUE(form.BButSpline->Down());
+  EXPECT_FALSE(form.BButPolynomial->Down());
+  EXPECT_FALSE(form.LblFormula->Visible()) << "a polynomial took the spline's place: " << form.LblFormula->Caption();
+  EXPECT_NE(form.NLabFitQual->Value(), before);
+  const std::vector<TDAdiveItem> items = Items(form);
+  ASSERT_GT(items.size(), 7u);
+  EXPECT_NEAR(items[6].X1, 0.1, 1e-12) << "the spline starts at the smallest x";
+  EXPECT_TRUE(messages.texts.empty());
+  form.Hide();
 }

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 
 namespace {
 
@@ -73,6 +76,7 @@ TEST(AreaFillDemo, PolygonFollowsPanning)
   form.DAdive1->HandleMouseMove(ssLeft, px - quarter, py);
   form.DAdive1->HandleMouseUp(mbLeft, 0, px - quarter, py);
   EXPECT_NEAR(form.DAdive1->Scale1X()->RangeLow(), -5, 0.1);
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 
   EXPECT_EQ(DataPixel(form, 1, -1), clYellow);
   // Where (1, -1) was now shows (6, -1), outside the polygon.
@@ -88,4 +92,45 @@ TEST(AreaFillDemo, MouseActionFollowsTheRadioGroup)
   EXPECT_EQ(form.DAdive1->MouseAction(), maZoomDrag);
   form.RadioGroup1->SetItemIndex(0);
   EXPECT_EQ(form.DAdive1->MouseAction(), maPan);
+}
+
+TEST(AreaFillDemo, BelowTheChartTheGridAndTheLineCrossThePolygon)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
+  // The grid line x = 0 runs through the polygon from y = -3.3 to 1; count
+  // what shows there (the chirp crosses it near y = 0 only).
+  const auto gridPixels = [&] {
+    int grid = 0, yellow = 0;
+    for (double y = -3; y <= -0.5; y += 0.01) {
+      const TColor c = DataPixel(form, 0, y);
+      grid += c == clSilver;
+      yellow += c == clYellow;
+    }
+    return std::pair{grid, yellow};
+  };
+  const auto [gridBelow, yellowBelow] = gridPixels();
+  EXPECT_GT(gridBelow, 10) << "the polygon hides the grid";
+  EXPECT_EQ(yellowBelow, 0);
+  EXPECT_EQ(DataPixel(form, kChirpX, kChirpY), clBlue);
+
+  form.RGzPos->SetItemIndex(1);
+  const auto [gridOnTop, yellowOnTop] = gridPixels();
+  EXPECT_EQ(gridOnTop, 0) << "on top, the polygon covers the grid";
+  EXPECT_GT(yellowOnTop, 100);
+}
+
+TEST(AreaFillDemo, EveryRadioItemCaptionFitsItsColumn)
+{
+  TForm1 form(nullptr);
+  for (TRadioGroup* group : {form.RadioGroup1, form.RGzPos}) {
+    EXPECT_LE(group->Left() + group->Width(), form.Panel1->Width()) << group->Caption();
+    for (int i = 0; i < group->Items()->Count(); ++i) {
+      const TRect r = group->ItemRect(i);
+      const std::string caption = group->Items()->Strings(i);
+      // The caption starts 16 pixels into its item, after the round button.
+      EXPECT_LE(r.Left + 16 + group->Canvas()->TextWidth(caption), r.Right) << caption;
+    }
+  }
 }

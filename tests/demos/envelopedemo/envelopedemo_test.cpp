@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 
 namespace {
 
@@ -68,8 +71,9 @@ void CheckHull(const TForm1& form, int n)
     area += Cross({0, 0}, c.outline[i + 1], c.outline[i + 2]);
   area /= 2;
   // Larger hulls run counter-clockwise; three points keep their drawn order.
-  if (n > 3)
+  if (n > 3) {
     EXPECT_GT(area, 0);
+  }
   const double turn = area >= 0 ? 1 : -1;
   // Every mark lies on or inside the outline.
   for (std::size_t i = 0; i < k; ++i)
@@ -78,6 +82,7 @@ void CheckHull(const TForm1& form, int n)
   EXPECT_NEAR(form.NLabArea->Value(), std::fabs(area), 1e-9);
   EXPECT_LE(form.NLabArea->Value(), 100);
 
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
   ASSERT_EQ(c.numbers.size(), k);
   for (std::size_t i = 0; i < k; ++i) {
     const TDoublePoint& p = c.outline[i + 1];
@@ -88,7 +93,35 @@ void CheckHull(const TForm1& form, int n)
   }
 }
 
+std::vector<TColor> Picture(TControl& control)
+{
+  control.Repaint();
+  TCanvas& c = *control.ControlBitmap()->Canvas();
+  std::vector<TColor> pixels;
+  for (int y = 0; y < control.Height(); ++y)
+    for (int x = 0; x < control.Width(); ++x)
+      pixels.push_back(c.Pixels(x, y));
+  return pixels;
+}
+
 }  // namespace
+
+TEST(EnvelopeDemo, TheNumericLabelsShowTheirNumbers)
+{
+  TForm1 form(nullptr);
+  for (int n : {3, 15, 100}) {
+    form.SBarNPoints->SetPosition(n);
+    for (TNumLab* label : {form.NLabPoints, form.NLabArea}) {
+      // A number drawn outside the control leaves the same picture as none.
+      const std::vector<TColor> shown = Picture(*label);
+      label->SetEmpty(true);
+      EXPECT_NE(shown, Picture(*label)) << n << ": " << label->NumberText();
+      label->SetEmpty(false);
+      EXPECT_LE(label->LeftSpace() + label->LabelWidth(), label->Width());
+      EXPECT_LE(label->Canvas()->TextWidth(label->NumberText()) + 4, label->LabelWidth()) << label->NumberText();
+    }
+  }
+}
 
 TEST(EnvelopeDemo, ShowingDrawsFifteenPointsAndTheirHull)
 {

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 
 namespace {
 
@@ -122,4 +125,23 @@ TEST(LinkedAxesDemo, PanningADetailChartMovesItsCrossHairs)
   Drag(*form.DAdive2, 300, 350);
   EXPECT_NEAR(form.DAdive1->CrossHair1()->PosX(), 150, 1.5 * PixelX(*form.DAdive2));
   EXPECT_DOUBLE_EQ(form.DAdive1->CrossHair2()->PosX() - form.DAdive1->CrossHair1()->PosX(), 200);
+  for (TDAdive* chart : {form.DAdive1, form.DAdive2, form.DAdive3})
+    EXPECT_TRUE(ScaleTextsInside(*chart));
+}
+
+TEST(LinkedAxesDemo, OnlyTheRightDetailShowsItsYScale)
+{
+  TFrmShared form(nullptr);
+  form.FormShow(&form);
+  const auto yLabels = [](TDAdive& chart) {
+    chart.Repaint();
+    const auto* scale = dynamic_cast<const TScale*>(chart.FindComponent("RC_FScale_Y_1"));
+    return scale && scale->Visible() ? scale->DrawnTexts().size() : 0u;
+  };
+  EXPECT_EQ(yLabels(*form.DAdive1), 0u);
+  EXPECT_EQ(yLabels(*form.DAdive2), 0u) << "the left detail hides its y scale";
+  EXPECT_GE(yLabels(*form.DAdive3), 3u) << "the right detail shows its y scale";
+  EXPECT_EQ(form.DAdive3->Scale1Y()->ScaleLocation(), slLeft);
+  for (TDAdive* chart : {form.DAdive1, form.DAdive2, form.DAdive3})
+    EXPECT_TRUE(ScaleTextsInside(*chart));
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 
 namespace {
 
@@ -42,10 +45,10 @@ TEST(MultiresDemo, ShowsTheHaarWaveletAtStartAutoRanged)
   const double sign = v[0] > 0 ? 1 : -1;
   for (int i = 0; i < 1024; ++i)
     ASSERT_NEAR(v[i], (i < 512 ? sign : -sign) / 32, 1e-12) << i;
-  // 5 % of the span on each side.
-  const double dx = 1023 * 0.05, dy = 2.0 / 32 * 0.05;
-  EXPECT_NEAR(form.RC1->Scale1X()->RangeLow(), 1 - dx, 1e-9);
-  EXPECT_NEAR(form.RC1->Scale1X()->RangeHigh(), 1024 + dx, 1e-9);
+  // The x axis keeps the whole signal; y gets 5 % of its span on each side.
+  const double dy = 2.0 / 32 * 0.05;
+  EXPECT_EQ(form.RC1->Scale1X()->RangeLow(), 0);
+  EXPECT_EQ(form.RC1->Scale1X()->RangeHigh(), 1024);
   EXPECT_NEAR(form.RC1->Scale1Y()->RangeLow(), -1.0 / 32 - dy, 1e-9);
   EXPECT_NEAR(form.RC1->Scale1Y()->RangeHigh(), 1.0 / 32 + dy, 1e-9);
 }
@@ -61,6 +64,7 @@ TEST(MultiresDemo, StepsThroughOrdersAndCoefficients)
     EXPECT_EQ(form.NLabCoeff->NumberText(), "1");
     for (double value : Drawn(*form.RC1))
       ASSERT_NEAR(value, 1.0 / 32, 1e-9) << order;
+    EXPECT_TRUE(ScaleTextsInside(*form.RC1)) << order;
 
     // Every basis function has unit energy.
     for (int coeff : {2, 3, 37, 600, 1024}) {
@@ -69,6 +73,7 @@ TEST(MultiresDemo, StepsThroughOrdersAndCoefficients)
       for (double value : Drawn(*form.RC1))
         energy += value * value;
       EXPECT_NEAR(energy, 1, 1e-9) << "order " << order << " coefficient " << coeff;
+      EXPECT_TRUE(ScaleTextsInside(*form.RC1)) << "order " << order << " coefficient " << coeff;
     }
 
     // The finest wavelets have 2 * order taps and move two samples a step.
@@ -94,4 +99,36 @@ TEST(MultiresDemo, ScrollBarsKeepToTheirRanges)
   EXPECT_EQ(form.SBarCoeff->Position(), 1024);
   EXPECT_EQ(form.DWT1->Order(), 30);
   EXPECT_EQ(form.RC1->NumItems(), 1025);
+}
+
+TEST(MultiresDemo, AConstantShowsAsAFlatLineUnderDistinctLabels)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  for (int order = 1; order <= 30; ++order) {
+    Select(form, order, 1);
+    const TScalePropsVert& y = *form.RC1->Scale1Y();
+    EXPECT_EQ(form.RC1->Scale1X()->RangeLow(), 0) << order;
+    EXPECT_EQ(form.RC1->Scale1X()->RangeHigh(), 1024) << order;
+    // Rounding noise of the inverse transform is not stretched over the chart.
+    EXPECT_GT(y.RangeHigh() - y.RangeLow(), 0.1) << order;
+    EXPECT_LT(y.RangeLow(), 1.0 / 32) << order;
+    EXPECT_GT(y.RangeHigh(), 1.0 / 32) << order;
+    // The line stays on one pixel row.
+    int x = 0, first = 0;
+    form.RC1->WorldToScreen(1, 1, Drawn(*form.RC1)[0], x, first);
+    for (double value : Drawn(*form.RC1)) {
+      int row = 0;
+      form.RC1->WorldToScreen(1, 1, value, x, row);
+      ASSERT_EQ(row, first) << order;
+    }
+    // The scale shows labels that tell its ends apart.
+    form.RC1->Repaint();
+    const auto* scale = dynamic_cast<const TScale*>(form.RC1->FindComponent("RC_FScale_Y_1"));
+    ASSERT_NE(scale, nullptr);
+    const std::vector<std::string>& texts = scale->DrawnTexts();
+    ASSERT_GE(texts.size(), 2u) << order;
+    for (std::size_t k = 1; k < texts.size(); ++k)
+      EXPECT_NE(texts[k], texts[k - 1]) << "order " << order;
+  }
 }

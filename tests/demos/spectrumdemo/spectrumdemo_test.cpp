@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
+
 using namespace vrk;
+using vrk::test::ScaleTextsInside;
 
 namespace {
 
@@ -93,6 +96,7 @@ TEST(SpectrumDemo, WithoutNoiseEveryWindowShowsTwoLinesAndEveryTypeItsRangeAndCa
       EXPECT_EQ(form.DAdive2->Scale1Y()->RangeHigh(), c.high) << c.caption;
       EXPECT_EQ(form.CBLogY->Enabled(), c.logAllowed) << c.caption;
       EXPECT_EQ(form.DAdive2->NumItems(), 257) << c.caption;
+      EXPECT_TRUE(ScaleTextsInside(*form.DAdive2)) << c.caption;
     }
   }
 }
@@ -179,5 +183,37 @@ TEST(SpectrumDemo, LogarithmicAxisNeverCoversZero)
     EXPECT_EQ(y->Logarithmic(), s.log) << "step " << k;
     EXPECT_DOUBLE_EQ(y->RangeLow(), s.low) << "step " << k;
     EXPECT_GT(y->RangeHigh(), y->RangeLow()) << "step " << k;
+    // Down to 0.000001 every label stays readable.
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive2)) << "step " << k;
+    EXPECT_TRUE(ScaleTextsInside(*form.DAdive1)) << "step " << k;
   }
+}
+
+TEST(SpectrumDemo, ALargerWindowGivesLargerChartsAndKeepsTheControlsBesideThem)
+{
+  TForm1 form(nullptr);
+  form.FormActivate(&form);
+  const int width = form.DAdive1->Width();
+  const int height = form.DAdive1->Height();
+  EXPECT_EQ(form.DAdive2->Top(), form.DAdive1->Top() + height + 10);
+  const int controlsLeft = form.RGSpecType->Left();
+  form.SetClientWidth(form.ClientWidth() + 300);
+  form.SetClientHeight(form.ClientHeight() + 200);
+  for (const TDAdive* chart : {form.DAdive1, form.DAdive2}) {
+    EXPECT_EQ(chart->Width(), width + 300);
+    EXPECT_EQ(chart->Height(), height + 100);
+  }
+  EXPECT_EQ(form.DAdive2->Top(), form.DAdive1->Top() + height + 100 + 10);
+  EXPECT_LE(form.DAdive2->Top() + form.DAdive2->Height(), form.ClientHeight());
+  for (const TControl* c : std::initializer_list<const TControl*>{
+           form.LblNoise, form.ScrollBar1, form.LblFreq, form.SBFreq1, form.CBLogY, form.LblWind, form.CBoxWind,
+           form.RGSpecType, form.BButExit}) {
+    EXPECT_GE(c->Left(), form.DAdive1->Left() + form.DAdive1->Width()) << c->Name();
+    EXPECT_LE(c->Left() + c->Width(), form.ClientWidth()) << c->Name();
+  }
+  EXPECT_EQ(form.RGSpecType->Left(), controlsLeft + 300);
+  form.RGSpecType->SetItemIndex(1);
+  form.CBLogY->SetChecked(true);
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive2));
 }
