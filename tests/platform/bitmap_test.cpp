@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QImage>
 
 #include <cstdio>
@@ -274,6 +276,30 @@ TEST(TBitmap, SavesPngForExports)
   EXPECT_EQ(image.size(), QSize(6, 4));
   EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu);
   std::remove(file.c_str());
+}
+
+TEST(TBitmap, SaveToFileWritesPngOnlyUnderAPngName)
+{
+  struct Case {
+    const char* name;
+    bool png;
+  };
+  const Case cases[] = {{"plot.png", true},  {"PLOT.PNG", true},  {"plot.Png", true},
+                        {"plot.bmp", false}, {"plot.pngx", false}, {"png", false}};
+  TBitmap bmp(6, 4);
+  bmp.Canvas()->SetPixels(5, 3, clFuchsia);
+  for (const Case& c : cases) {
+    const std::string file = TempPath(c.name);
+    bmp.SaveToFile(file);
+    std::ifstream in(file, std::ios::binary);
+    std::string magic(4, '\0');
+    in.read(magic.data(), 4);
+    EXPECT_EQ(c.png ? magic : magic.substr(0, 2), c.png ? "\x89PNG" : "BM") << c.name;
+    const QImage image(QString::fromStdString(file), c.png ? "PNG" : "BMP");
+    ASSERT_FALSE(image.isNull()) << c.name;
+    EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu) << c.name;
+    std::remove(file.c_str());
+  }
 }
 
 TEST(TPicture, LoadsByExtensionAndRefusesOthers)
