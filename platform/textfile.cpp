@@ -42,7 +42,8 @@ TextFile::~TextFile()
 {
   if (file_)
     std::fclose(file_);
-  // Unwinding from an exception: the new content is incomplete, keep the old file.
+  // A rewritten file closes as any other, unless an exception destroys it:
+  // then its new content is incomplete and goes with the temporary file.
   if (rewritten_ && std::uncaught_exceptions() <= exceptionsAtRewrite_) {
     try {
       CloseRewritten();
@@ -97,8 +98,8 @@ void TextFile::Rewrite()
     Close();
   try {
     rewritten_ = std::make_unique<TSafeFileStream>(fileName_);
-  } catch (const EStreamError& e) {
-    const int code = errno;
+  } catch (const EStreamError&) {
+    const int code = errno;  // of the call that failed: nothing since has set it
     throw EInOutError("Cannot open file \"" + fileName_ + "\" for writing: " + std::strerror(code), code);
   }
   pending_.clear();
