@@ -17,9 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "base/streams.h"
@@ -848,48 +846,34 @@ int CountLinesInTextFile(const std::string& fileName)
 
 namespace {
 
-// The file's lines and the new ones are written as a new file that takes the
-// old one's place only when whole, so a failed append leaves the file as it
-// was rather than ending in half a line. A device or pipe is appended to.
-void AppendLines(const std::string& fileName, const std::string& text)
+// Appending goes through a temporary file (TextFile::Append), so a failed
+// append leaves the file as it was rather than ending in half a line; only a
+// missing file is created.
+void OpenForAppending(TextFile& f)
 {
-  const std::string path = SetDirSeparators(fileName);
-  struct stat st {};
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  TextFile f(fileName);
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (FileExists(f.FileName()))
     f.Append();
-    f.Write(text);
-    f.Close();
-    return;
-  }
-  std::string content;
-  if (exists) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    if (!in || !(all << in.rdbuf()) || in.bad())
-      throw EInOutError("Cannot read file \"" + fileName + "\"");
-    content = all.str();
-  }
-  f.Rewrite();
-  f.Write(content);
-  f.Write(text);
-  f.Close();
+  else
+    f.Rewrite();
 }
 
 }  // namespace
 
 void AppendToTextFile(const std::string& fileName, const std::string& line)
 {
-  AppendLines(fileName, line + "\r\n");
+  TextFile f(fileName);
+  OpenForAppending(f);
+  f.WriteLn(line);
+  f.Close();
 }
 
 void AppendToTextFile(const std::string& fileName, const TStringList& lines)
 {
-  std::string text;
+  TextFile f(fileName);
+  OpenForAppending(f);
   for (int i = 0; i < lines.Count(); ++i)
-    text += lines.Strings(i) + "\r\n";
-  AppendLines(fileName, text);
+    f.WriteLn(lines.Strings(i));
+  f.Close();
 }
 
 int DetectStringInFile(const std::string& fileName, const std::string& s, bool ignoreCase,

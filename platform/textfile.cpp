@@ -90,7 +90,40 @@ void TextFile::Open(const char* how, Mode mode)
 }
 
 void TextFile::Reset() { Open("rb", Mode::Input); }
-void TextFile::Append() { Open("a", Mode::Output); }
+// A plain file is appended to safely too: its content goes first into the
+// temporary file, the new lines after it, and Close puts the whole in place.
+// A device or a pipe has no content to keep and is written at once.
+void TextFile::Append()
+{
+  const std::string path = SetDirSeparators(fileName_);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Open("a", Mode::Output);  // raises for a missing file: appending never creates one
+    return;
+  }
+  std::FILE* old = std::fopen(path.c_str(), "rb");
+  if (!old) {
+    const int error = errno;
+    throw EInOutError("Cannot open file \"" + fileName_ + "\" for writing: " + std::strerror(error), error);
+  }
+  try {
+    Rewrite();
+    char block[64 * 1024];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, old)) > 0;)
+      Write(std::string_view(block, n));
+    if (std::ferror(old)) {
+      const int error = errno;
+      throw EInOutError("Cannot read file \"" + fileName_ + "\": " + std::strerror(error), error);
+    }
+  } catch (...) {
+    std::fclose(old);
+    rewritten_.reset();
+    pending_.clear();
+    mode_ = Mode::Closed;
+    throw;
+  }
+  std::fclose(old);
+}
 
 void TextFile::Rewrite()
 {

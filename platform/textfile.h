@@ -15,9 +15,9 @@ class TSafeFileStream;
 // cannot be opened, reading a file not open for input, writing one not open
 // for output, a malformed number, a failed write) raises EInOutError.
 //
-// A rewritten file is written safely: the lines go to a temporary file beside
-// it (TSafeFileStream), which takes the file's place when Close has written
-// all of them, so a failed write leaves the previous file as it was.
+// A rewritten or appended file is written safely: its lines go to a temporary
+// file beside it (TSafeFileStream), which takes the file's place when Close has
+// written all of them, so a failed write leaves the previous file as it was.
 class TextFile {
 public:
   TextFile();
@@ -31,7 +31,7 @@ public:
   void Assign(const std::string& fileName);  // closes an open file first
   void Reset();    // open for reading
   void Rewrite();  // write a new content, which replaces the file on Close
-  void Append();   // open an existing file for writing at its end
+  void Append();   // open an existing file for writing at its end; the same on Close
   void Close();
 
   bool IsOpen() const { return file_ != nullptr || rewritten_ != nullptr; }
@@ -49,7 +49,7 @@ public:
 
   void Write(std::string_view s);
   void WriteLn(std::string_view s = {});
-  void Flush();  // a rewritten file's lines reach its temporary file, not yet the file
+  void Flush();  // a safely written file's lines reach its temporary file, not yet the file
 
 private:
   enum class Mode { Closed, Input, Output };

@@ -239,22 +239,25 @@ TEST_F(TextFileTest, RewrittenFileReplacesThePreviousOneOnlyWhenWhole)
   }
   EXPECT_EQ(Bytes("w.txt"), "unclosed");
 
-  // A write that fails part of the way through (here a file-size limit).
-  Put(previous, "w.txt");
-  const testsupport::FileSizeLimit limit(4096);
-  TextFile g(Path("w.txt"));
-  g.Rewrite();
-  try {
-    for (int i = 0; i < 5000; ++i)
-      g.WriteLn("a line that takes some room");
-    g.Close();
-    ADD_FAILURE() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), EFBIG);
+  // A write that fails part of the way through (here a file-size limit),
+  // rewriting or appending.
+  for (const bool append : {false, true}) {
+    Put(previous, "w.txt");
+    const testsupport::FileSizeLimit limit(4096);
+    TextFile g(Path("w.txt"));
+    append ? g.Append() : g.Rewrite();
+    try {
+      for (int i = 0; i < 5000; ++i)
+        g.WriteLn("a line that takes some room");
+      g.Close();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), EFBIG);
+    }
+    EXPECT_FALSE(g.IsOpen());
+    EXPECT_EQ(Bytes("w.txt"), previous) << append;
+    EXPECT_EQ(files(), 1);
   }
-  EXPECT_FALSE(g.IsOpen());
-  EXPECT_EQ(Bytes("w.txt"), previous);
-  EXPECT_EQ(files(), 1);
 }
 
 }  // namespace
