@@ -2,6 +2,8 @@
 #include "platform/graphics.h"
 #include "platform/graphics_p.h"
 
+#include "common/filelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,28 @@ TEST(TBitmap, SaveToFileWritesPngOnlyUnderAPngName)
     const QImage image(QString::fromStdString(file), c.png ? "PNG" : "BMP");
     ASSERT_FALSE(image.isNull()) << c.name;
     EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu) << c.name;
+    std::remove(file.c_str());
+  }
+}
+
+TEST(TBitmap, FailedSaveKeepsThePreviousPicture)
+{
+  TBitmap bmp(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      bmp.Canvas()->SetPixels(x, y, static_cast<TColor>((x * 7919 + y * 104729) & 0xFFFFFF));
+  for (const char* name : {"keep.bmp", "keep.png"}) {
+    const std::string file = TempPath(name);
+    TBitmap previous(2, 2);
+    previous.SaveToFile(file);
+    std::ifstream before(file, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    {
+      const testsupport::FileSizeLimit limit(4096);
+      EXPECT_THROW(bmp.SaveToFile(file), EStreamError) << name;
+    }
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old) << name;
     std::remove(file.c_str());
   }
 }
