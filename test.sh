@@ -17,7 +17,9 @@ cmake --build "$build" -j "$(vrk_jobs)" || fail "the test build failed"
 
 ctest --test-dir "$build" --output-on-failure -j "$(vrk_jobs)" --timeout 900 || fail "tests failed"
 
-# The installed package: headers, libraries, CMake package and pkg-config file.
+# The installed package: headers, libraries, CMake package and pkg-config file,
+# used by a Qt program outside the tree (a chart in its main window, saved as
+# PNG) and by the shortest program; both return from main without ShutdownPlatform.
 stage="$PWD/$build/stage"
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null || fail "installing into $stage failed"
@@ -25,5 +27,7 @@ cmake -S tests/package -B "$build/package" -G Ninja -DCMAKE_PREFIX_PATH="$stage"
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined" >/dev/null \
   || fail "configuring the outside program against the installed package failed"
 cmake --build "$build/package" || fail "building the outside program against the installed package failed"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside" || fail "the outside program failed"
-echo "package: 1 passed, 0 failed"
+QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_minimal" || fail "the shortest outside program failed at exit"
+echo "package: 2 passed, 0 failed"

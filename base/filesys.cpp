@@ -17,12 +17,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/streams.h"
 #include "base/stringl.h"
 #include "platform/dialogs.h"
 #include "platform/fileutils.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 
 extern char** environ;
@@ -456,8 +458,12 @@ int FileCopyFeedBk(const std::string& source, const std::string& dest, bool copy
       feedBack(bytes, size);
   };
   report(0);
-  const int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
+  // The copy replaces an existing destination only when it is whole; a failed
+  // or aborted copy leaves the destination as it was.
+  std::unique_ptr<TSafeFileStream> out;
+  try {
+    out = std::make_unique<TSafeFileStream>(dst);
+  } catch (const EStreamError&) {
     ::close(in);
     return fcDestNotCreated;
   }
@@ -465,36 +471,35 @@ int FileCopyFeedBk(const std::string& source, const std::string& dest, bool copy
   int result = fcOk;
   std::int64_t copied = 0;
   std::vector<char> block(kCopyBlock);
-  while (result == fcOk) {
-    const std::int64_t got = ReadBlock(in, block.data(), kCopyBlock);
-    if (got < 0) {
-      result = fcReadError;
-      break;
+  try {
+    while (result == fcOk) {
+      const std::int64_t got = ReadBlock(in, block.data(), kCopyBlock);
+      if (got < 0) {
+        result = fcReadError;
+        break;
+      }
+      report(copied);
+      out->WriteBuffer(block.data(), got);
+      copied += got;
+      if (got < kCopyBlock)
+        break;
+      if (g_abortCopying)
+        result = fcAborted;
     }
-    report(copied);
-    if (!WriteAll(out, block.data(), got)) {
-      result = fcWriteError;
-      break;
-    }
-    copied += got;
-    if (got < kCopyBlock)
-      break;
-    if (g_abortCopying)
-      result = fcAborted;
+    if (result == fcOk)
+      out->Commit();
+  } catch (const EStreamError&) {
+    result = fcWriteError;
   }
+  ::close(in);
+  out.reset();
   if (result == fcOk) {
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    ::futimens(out, times);
+    ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
     if (copyAttributes)
-      ::fchmod(out, (srcStat.st_mode & 07777) | S_IWUSR);
+      ::chmod(dst.c_str(), (srcStat.st_mode & 07777) | S_IWUSR);
   }
-  if (::close(out) != 0 && result == fcOk)
-    result = fcWriteError;
-  ::close(in);
   report(copied);
-  // A partial copy would pass for the whole file.
-  if (result != fcOk)
-    ::unlink(dst.c_str());
   return result;
 }
 
@@ -841,13 +846,15 @@ int CountLinesInTextFile(const std::string& fileName)
 
 namespace {
 
+// Appending goes through a temporary file (TextFile::Append), so a failed
+// append leaves the file as it was rather than ending in half a line; only a
+// missing file is created.
 void OpenForAppending(TextFile& f)
 {
-  try {
+  if (FileExists(f.FileName()))
     f.Append();
-  } catch (const EInOutError&) {
+  else
     f.Rewrite();
-  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/streams.h"
 #include "base/stringl.h"
 #include "base/vrkbase.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 
@@ -90,8 +91,7 @@ TStringStream* THtmlProducer::ConvertedHTMLAsStream() {
 }
 
 void THtmlProducer::WriteConvertedHTMLToFile(const std::string& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  file.WriteBuffer(converted_.data(), static_cast<std::int64_t>(converted_.size()));
+  SaveFileAtomically(fileName, converted_);
 }
 
 // ---- Entities --------------------------------------------------------------------------------

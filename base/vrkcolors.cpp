@@ -1,6 +1,7 @@
 #include "base/vrkcolors.h"
 
 #include "base/stringl.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 
 #include <algorithm>
@@ -451,14 +452,15 @@ bool TColorArray::StoreOnFile(int first, int last, const std::string& fileName) 
     std::swap(first, last);
   first = std::max(first, 1);
   last = std::min(last, Size());
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out)
-    return false;
-  out << IntToStr(first) << ' ' << IntToStr(last) << "\r\n";
+  std::string text = IntToStr(first) + ' ' + IntToStr(last) + "\r\n";
   for (int i = first; i <= last; ++i)
-    out << Hex(colors_[static_cast<std::size_t>(i) - 1], 8) << "\r\n";
-  out.close();
-  return !out.fail();
+    text += Hex(colors_[static_cast<std::size_t>(i) - 1], 8) + "\r\n";
+  try {
+    SaveFileAtomically(fileName, text);
+  } catch (const EStreamError&) {
+    return false;  // the previous file stays as it was
+  }
+  return true;
 }
 
 // The indexes come from outside: a first index below 1, a range turned round

@@ -388,6 +388,20 @@ std::string TNumIO::WithAcceptedSeparator(std::string text) const
   return text;
 }
 
+namespace {
+
+// Octal and binary texts of a value show at least eight digits, and as many
+// more as its 32-bit pattern needs, so that no digit is cut.
+int LabDigits(std::int64_t pattern, int bitsPerDigit)
+{
+  int digits = 1;
+  for (auto v = static_cast<std::uint32_t>(pattern) >> bitsPerDigit; v != 0; v >>= bitsPerDigit)
+    ++digits;
+  return std::max(digits, 8);
+}
+
+}  // namespace
+
 void TNumIO::SetLabValue(double x)
 {
   std::string text;
@@ -402,8 +416,8 @@ void TNumIO::SetLabValue(double x)
     case itFixPoint: text = strff(x, 1, fixPointDecPlaces_); break;
     case itInt: text = IntToStr(RoundInt(x)); break;
     case itHex: text = Hex(static_cast<int>(static_cast<std::uint32_t>(Pattern32(x))), 8); break;
-    case itOct: text = OctStr(Pattern32(x), 11); break;
-    case itBin: text = BinStr(Pattern32(x), 32); break;
+    case itOct: text = OctStr(Pattern32(x), LabDigits(Pattern32(x), 3)); break;
+    case itBin: text = BinStr(Pattern32(x), LabDigits(Pattern32(x), 1)); break;
   }
   text = WithAcceptedSeparator(std::move(text));
   lastAccepted_ = text;

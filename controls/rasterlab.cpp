@@ -651,7 +651,9 @@ int TRasterLab::CalcTextBitLength(const std::string& text) const
 {
   int length = 0;
   for (std::uint8_t code : GlyphCodes(text)) {
-    const int cols = proportional_ ? matrix_->lastColumn[code] - matrix_->firstColumn[code] + 2 : matrix_->width + 1;
+    // An empty glyph (first column after the last) still advances by one pitch, as PaintString moves.
+    const int cols = proportional_ ? std::max(matrix_->lastColumn[code] - matrix_->firstColumn[code] + 1, 0) + 1
+                                   : matrix_->width + 1;
     length += cols * Pitch();
   }
   return length;

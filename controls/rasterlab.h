@@ -18,9 +18,9 @@ namespace vrk {
 
 class TTimer;
 
-class EVRKRasterLabError : public Exception {
+class EVRKRasterLabError : public EVRKError {
 public:
-  using Exception::Exception;
+  using EVRKError::EVRKError;
 };
 
 enum TRDBlockMode : std::uint8_t { rdbmOff, rdbmOn, rdbmRaster };

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <unistd.h>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
 #include "numerics/math1.h"
 #include "platform/fileutils.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -263,6 +266,45 @@ public:
 private:
   std::unique_ptr<TFileStream> stream_;
 };
+
+// A file written whole: its content replaces the previous file only on
+// Commit, so a failed write leaves that file as it was.
+class NewFile {
+public:
+  explicit NewFile(const std::string& name)
+  {
+    Guard([&] {
+      stream_ = std::make_unique<TSafeFileStream>(name);
+      return 0;
+    });
+  }
+
+  void Write(const void* buffer, std::int64_t count)
+  {
+    Guard([&] {
+      stream_->WriteBuffer(buffer, count);
+      return 0;
+    });
+  }
+
+  void Commit()
+  {
+    Guard([&] {
+      stream_->Commit();
+      return 0;
+    });
+  }
+
+private:
+  std::unique_ptr<TSafeFileStream> stream_;
+};
+
+void SaveWholeFile(const std::string& name, const void* bytes, std::int64_t count)
+{
+  NewFile f(name);
+  f.Write(bytes, count);
+  f.Commit();
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& name)
 {
@@ -665,11 +707,11 @@ void TGeoDB::Commit(GeoDBFiles&& l, const std::string& base)
   const std::string dataName = base + ".vrkgdd";
   for (int i = 0; i < 5; ++i)
     if (l.indexMissing[i])
-      BinFile(base + kIndexExt[i], fmCreate);
+      SaveWholeFile(base + kIndexExt[i], nullptr, 0);
   if (l.itemsMissing)
-    BinFile(base + ".vrkgds", fmCreate);
+    SaveWholeFile(base + ".vrkgds", nullptr, 0);
   if (l.dataMissing)
-    BinFile(dataName, fmCreate).WriteAt(0, l.header.data(), kGdbHeaderSize);
+    SaveWholeFile(dataName, l.header.data(), kGdbHeaderSize);
 
   dataFile_ = dataName;
   itemFile_ = base + ".vrkgds";
@@ -754,9 +796,7 @@ void TGeoDB::SaveIndex(int index)
     return;
   const std::vector<std::uint8_t> bytes =
       index == 0 ? EncodeIndex(ixItemID_) : EncodeIndex(ixLL_[index - 1]);
-  BinFile f(indexFiles_[index], fmCreate);
-  if (!bytes.empty())
-    f.WriteAt(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  SaveWholeFile(indexFiles_[index], bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
 void TGeoDB::SaveAllIndexes()
@@ -1011,15 +1051,11 @@ bool TGeoDB::RetrieveBLOB(int index, const std::string& fileName, TMetaInfo& met
       Fail("RetrieveBLOB", "invalid filename.");
     target += reduced;
   }
-  BinFile out(target, fmCreate);
-  std::int64_t written = 0;
+  NewFile out(target);
   CopyBlobData(
       data, d->DataOffset + kGdbMetaInfoSize, d->DataCount,
-      [&](const std::uint8_t* p, std::int64_t n) {
-        out.WriteAt(written, p, n);
-        written += n;
-      },
-      [this](int p) { ReportPercent(p); });
+      [&](const std::uint8_t* p, std::int64_t n) { out.Write(p, n); }, [this](int p) { ReportPercent(p); });
+  out.Commit();
   ReportPercent(100);
   return true;
 }
@@ -1569,13 +1605,14 @@ void TGeoDB::GarbageCollection()
   if (itemFile_.empty())
     return;
   ReportPercent(0);
-  const std::string newData = dataFile_ + ".tmp";
-  const std::string newItems = itemFile_ + ".tmp";
   std::vector<TgdbData> moved = items_;
-  try {
+  // Both new files are written whole beside the old ones before either
+  // replaces its file.
+  NewFile newData(dataFile_);
+  NewFile newItems(itemFile_);
+  {
     BinFile in(dataFile_, fmOpenRead);
-    BinFile out(newData, fmCreate);
-    out.WriteAt(0, header_.data(), kGdbHeaderSize);
+    newData.Write(header_.data(), kGdbHeaderSize);
     std::int64_t pos = kGdbHeaderSize;
     std::vector<std::uint8_t> block;
     for (std::size_t i = 0; i < moved.size(); ++i) {
@@ -1586,7 +1623,7 @@ void TGeoDB::GarbageCollection()
           const std::int64_t n = std::min<std::int64_t>(kCopyBlock, length - done);
           block.resize(static_cast<std::size_t>(n));
           in.ReadAt(d.DataOffset + done, block.data(), n);
-          out.WriteAt(pos + done, block.data(), n);
+          newData.Write(block.data(), n);
           done += n;
         }
         d.DataOffset = static_cast<std::int32_t>(pos);
@@ -1595,26 +1632,32 @@ void TGeoDB::GarbageCollection()
       ReportPercent(
           Percent(static_cast<std::int64_t>(i) + 1, static_cast<std::int64_t>(moved.size())));
     }
-    std::vector<std::uint8_t> records(moved.size() * kGdbDataSize);
-    for (std::size_t i = 0; i < moved.size(); ++i)
-      EncodeData(moved[i], &records[i * kGdbDataSize]);
-    BinFile itemsOut(newItems, fmCreate);
-    if (!records.empty())
-      itemsOut.WriteAt(0, records.data(), static_cast<std::int64_t>(records.size()));
-  } catch (const Exception&) {
-    DeleteFile(newData);
-    DeleteFile(newItems);
+  }
+  std::vector<std::uint8_t> records(moved.size() * kGdbDataSize);
+  for (std::size_t i = 0; i < moved.size(); ++i)
+    EncodeData(moved[i], &records[i * kGdbDataSize]);
+  newItems.Write(records.data(), static_cast<std::int64_t>(records.size()));
+
+  // The old data file is kept under a second name until the new item file is
+  // in place, so that a failure between the two replacements puts it back and
+  // the records on disk always match their data file.
+  const std::string data = SetDirSeparators(dataFile_);
+  std::string keep = data + ".oldXXXXXX";
+  const int fd = ::mkstemp(keep.data());
+  if (fd < 0)
+    throw EInOutError("Cannot replace \"" + dataFile_ + "\": " + std::strerror(errno), errno);
+  ::close(fd);
+  ::unlink(keep.c_str());
+  if (::link(data.c_str(), keep.c_str()) != 0 && ::rename(data.c_str(), keep.c_str()) != 0)
+    throw EInOutError("Cannot replace \"" + dataFile_ + "\": " + std::strerror(errno), errno);
+  try {
+    newData.Commit();
+    newItems.Commit();
+  } catch (const EInOutError&) {
+    ::rename(keep.c_str(), data.c_str());
     throw;
   }
-  // The item file goes last: until then the old records still match the old data file.
-  std::error_code ec;
-  std::filesystem::rename(newData, dataFile_, ec);
-  if (!ec)
-    std::filesystem::rename(newItems, itemFile_, ec);
-  if (ec) {
-    DeleteFile(newItems);
-    throw EInOutError("Cannot replace \"" + dataFile_ + "\": " + ec.message(), ec.value());
-  }
+  ::unlink(keep.c_str());
   items_ = std::move(moved);
   ReportPercent(100);
 }

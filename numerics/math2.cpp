@@ -18,6 +18,7 @@
 #include "numerics/matrix.h"
 #include "numerics/vector.h"
 #include "platform/sysutils.h"
+#include "platform/textfile.h"
 
 namespace vrk {
 
@@ -1159,13 +1160,28 @@ bool TRegressor::CalcPolyFit(std::uint8_t degree, std::vector<double>& coefficie
     design.SetVal(unknowns, i, 1);
     y.SetVal(i, points_->GetVal(2, i));
   }
+  // Raw powers span many orders of magnitude (x^10 of Filip's data reaches
+  // 2.7e9), which pushes the small singular values under the SVD's relative
+  // cutoff. Each column is brought to a largest magnitude in [0.5, 1) by a
+  // power of two, which is exact, and the coefficients are scaled back.
+  std::vector<int> exponents(static_cast<std::size_t>(unknowns) + 1, 0);
+  for (int j = 1; j <= degree; ++j) {
+    double largest = 0;
+    for (int i = 1; i <= n; ++i)
+      largest = std::max(largest, std::fabs(design.GetVal(j, i)));
+    if (largest == 0 || !std::isfinite(largest))
+      continue;
+    std::frexp(largest, &exponents[static_cast<std::size_t>(j)]);
+    for (int i = 1; i <= n; ++i)
+      design.SetVal(j, i, std::ldexp(design.GetVal(j, i), -exponents[static_cast<std::size_t>(j)]));
+  }
   TVector solution(nullptr);
   solution.Resize(unknowns);
   if (!SVDLeastSquares(design, y, solution, nullptr, singular))
     return false;
   coefficients[0] = solution.GetVal(unknowns);
   for (int j = 1; j <= degree; ++j)
-    coefficients[j] = solution.GetVal(j);
+    coefficients[j] = std::ldexp(solution.GetVal(j), -exponents[static_cast<std::size_t>(j)]);
 
   double sf = 0, sff = 0, sy = 0, syy = 0, sfy = 0;
   for (int i = 1; i <= n; ++i) {
@@ -1592,18 +1608,6 @@ double TRegressor::SmoothedSpline(double x, double& r2, bool& valid)
 
 namespace {
 
-// A number as the caller asked for it when that text reads back to the same
-// value; otherwise the shortest text that does, so that no point changes on
-// its way through a file.
-std::string ExactNumberText(double value, int decimals)
-{
-  const std::string asked = strff(value, 1, decimals);
-  double back = 0;
-  if (TryStrToFloat(asked, back) && back == value)
-    return asked;
-  return FloatToStr(value);
-}
-
 // The body of an ASC file of two columns: names and numbers as tokens, any
 // character below "!" separating them.
 class AscBodyReader {
@@ -1672,18 +1676,16 @@ void TRegressor::ExportAsASC(const std::string& fileName, const std::string& com
   text += "FALSE TRUE FALSE\t;row attributes, column names, row names\r\n";
   text += "x   y\r\n";
   for (int i = 1; i <= numData_; ++i) {
-    text += ExactNumberText(points_->GetVal(1, i), decimals);
+    text += strff(points_->GetVal(1, i), 1, decimals);
     text += '\t';
-    text += ExactNumberText(points_->GetVal(2, i), decimals);
+    text += strff(points_->GetVal(2, i), 1, decimals);
     text += "\r\n";
   }
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw EInOutError("Cannot create file \"" + fileName + "\"");
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  if (!file)
-    throw EInOutError("Cannot write file \"" + fileName + "\"");
+  // Rewritten through a temporary file: a failed export keeps the previous file.
+  TextFile file(fileName);
+  file.Rewrite();
+  file.Write(text);
+  file.Close();
 }
 
 int TRegressor::ImportASC(const std::string& fileName)

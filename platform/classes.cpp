@@ -1,6 +1,7 @@
 #include "platform/classes.h"
 
 #include "platform/fileutils.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 
 #include <fcntl.h>
@@ -321,8 +322,9 @@ void TMemoryStream::LoadFromFile(const std::string& fileName)
 
 void TMemoryStream::SaveToFile(const std::string& fileName)
 {
-  TFileStream file(fileName, fmCreate);
+  TSafeFileStream file(fileName);
   SaveToStream(file);
+  file.Commit();
 }
 
 // ---- TFileStream -------------------------------------------------------------
@@ -731,8 +733,9 @@ void TStringList::LoadFromFile(const std::string& fileName)
 
 void TStringList::SaveToFile(const std::string& fileName)
 {
-  TFileStream file(fileName, fmCreate);
+  TSafeFileStream file(fileName);
   SaveToStream(file);
+  file.Commit();
 }
 
 void TStringList::LoadFromStream(TStream& stream)

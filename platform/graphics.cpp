@@ -2,7 +2,9 @@
 
 #include "platform/graphics_p.h"
 #include "platform/jpeg.h"
+#include "platform/safefile.h"
 
+#include <QBuffer>
 #include <QFontDatabase>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -1756,14 +1758,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName)
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Through a temporary file: a failed save keeps the previous picture.
 void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)
 {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  if (!out)
-    throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out)
-    throw EWriteError("Cannot write file \"" + fileName + "\"");
+  SaveFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace
@@ -2069,8 +2067,22 @@ void TBitmap::SetTransparentMode(TTransparentMode mode)
 void TBitmap::SaveToPngFile(const std::string& fileName) const
 {
   const QImage rgb = ConvertTo(d_->image, pf32bit);
-  if (rgb.isNull() || !rgb.save(QString::fromStdString(fileName), "PNG"))
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (rgb.isNull() || !buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "PNG"))
     throw EFCreateError("Cannot create file \"" + fileName + "\"");
+  SaveFileAtomically(fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+void TBitmap::SaveToFile(const std::string& fileName) const
+{
+  const std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : std::string();
+  const bool png = ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' &&
+                   (ext[3] | 0x20) == 'g';
+  if (png)
+    SaveToPngFile(fileName);
+  else
+    TGraphic::SaveToFile(fileName);
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& dest) const

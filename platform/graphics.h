@@ -465,6 +465,8 @@ public:
   void LoadFromBytes(const std::vector<std::uint8_t>& bytes) override;
   std::vector<std::uint8_t> SaveToBytes() const override;
   void SaveToPngFile(const std::string& fileName) const;
+  // A name ending in ".png" (in any case) gets a PNG file, any other a BMP file.
+  void SaveToFile(const std::string& fileName) const override;
 
   TBitmapData* Data() const { return d_.get(); }
 

@@ -7,7 +7,9 @@ namespace vrk {
 // exists yet, the GUI application object. Safe to call more than once.
 void InitPlatform(int& argc, char** argv);
 
-// Destroys the application object that InitPlatform created, if any.
+// Destroys the application object that InitPlatform created, if any. A
+// program may leave it out: that object is then destroyed as main returns,
+// before the objects of static storage.
 void ShutdownPlatform();
 
 }  // namespace vrk

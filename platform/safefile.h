@@ -12,6 +12,10 @@ namespace vrk {
 // go to a temporary file beside the target, which replaces the target only
 // when Commit has flushed the whole content to disk. Destroyed without a
 // successful Commit, the temporary file is removed and the target is untouched.
+// A symbolic link is followed, so the file it names is replaced and the link
+// stays; a target that is no regular file (a device, a pipe) is written
+// directly, having no content to keep; a target the user may not write, or a
+// folder, is refused at once.
 class TSafeFileStream : public TStream {
 public:
   explicit TSafeFileStream(const std::string& fileName);  // EFCreateError
@@ -33,14 +37,19 @@ public:
   // after which the target is as it was and the temporary file is gone.
   void Commit();
   bool Committed() const { return committed_; }
+  // The system's error number of the last failure (0 when none, or unknown).
+  int LastError() const { return lastError_; }
 
 private:
   void Discard() noexcept;
+  [[noreturn]] void Fail(int code);
 
   std::string fileName_;
-  std::string tempName_;
+  std::string targetPath_;  // where the content lands: the link's file for a link
+  std::string tempName_;    // empty when writing directly
   int fd_ = -1;
   bool committed_ = false;
+  int lastError_ = 0;
 };
 
 // Writes content as the whole of fileName through a TSafeFileStream; raises

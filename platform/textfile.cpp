@@ -1,6 +1,7 @@
 #include "platform/textfile.h"
 
 #include "platform/fileutils.h"
+#include "platform/safefile.h"
 #include "platform/sysutils.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 namespace vrk {
 
@@ -21,6 +23,9 @@ constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
 constexpr int kInvalidNumber = 106;
+
+// Lines of a rewritten file gather here before they go to its stream.
+constexpr std::size_t kPendingLimit = 64 * 1024;
 
 bool IsSeparator(int c)
 {
@@ -37,21 +42,26 @@ TextFile::~TextFile()
 {
   if (file_)
     std::fclose(file_);
+  // A rewritten file closes as any other, unless an exception destroys it:
+  // then its new content is incomplete and goes with the temporary file.
+  if (rewritten_ && std::uncaught_exceptions() <= exceptionsAtRewrite_) {
+    try {
+      CloseRewritten();
+    } catch (const Exception&) {
+    }
+  }
 }
 
 void TextFile::Assign(const std::string& fileName)
 {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-    mode_ = Mode::Closed;
-  }
+  if (IsOpen())
+    Close();
   fileName_ = fileName;
 }
 
 void TextFile::Open(const char* how, Mode mode)
 {
-  if (file_)
+  if (IsOpen())
     Close();
   const std::string path = SetDirSeparators(fileName_);
   std::FILE* f = nullptr;
@@ -80,11 +90,98 @@ void TextFile::Open(const char* how, Mode mode)
 }
 
 void TextFile::Reset() { Open("rb", Mode::Input); }
-void TextFile::Rewrite() { Open("wb", Mode::Output); }
-void TextFile::Append() { Open("a", Mode::Output); }
+// A plain file is appended to safely too: its content goes first into the
+// temporary file, the new lines after it, and Close puts the whole in place.
+// A device or a pipe has no content to keep and is written at once.
+void TextFile::Append()
+{
+  const std::string path = SetDirSeparators(fileName_);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Open("a", Mode::Output);  // raises for a missing file: appending never creates one
+    return;
+  }
+  std::FILE* old = std::fopen(path.c_str(), "rb");
+  if (!old) {
+    const int error = errno;
+    throw EInOutError("Cannot open file \"" + fileName_ + "\" for writing: " + std::strerror(error), error);
+  }
+  try {
+    Rewrite();
+    char block[64 * 1024];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, old)) > 0;)
+      Write(std::string_view(block, n));
+    if (std::ferror(old)) {
+      const int error = errno;
+      throw EInOutError("Cannot read file \"" + fileName_ + "\": " + std::strerror(error), error);
+    }
+  } catch (...) {
+    std::fclose(old);
+    rewritten_.reset();
+    pending_.clear();
+    mode_ = Mode::Closed;
+    throw;
+  }
+  std::fclose(old);
+}
+
+void TextFile::Rewrite()
+{
+  if (IsOpen())
+    Close();
+  try {
+    rewritten_ = std::make_unique<TSafeFileStream>(fileName_);
+  } catch (const EStreamError&) {
+    const int code = errno;  // of the call that failed: nothing since has set it
+    throw EInOutError("Cannot open file \"" + fileName_ + "\" for writing: " + std::strerror(code), code);
+  }
+  pending_.clear();
+  exceptionsAtRewrite_ = std::uncaught_exceptions();
+  mode_ = Mode::Output;
+}
+
+void TextFile::RaiseWriteError(int code)
+{
+  throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(code ? code : EIO),
+                    code ? code : kWriteFailed);
+}
+
+void TextFile::WritePending()
+{
+  if (pending_.empty())
+    return;
+  try {
+    rewritten_->WriteBuffer(pending_.data(), static_cast<std::int64_t>(pending_.size()));
+  } catch (const EStreamError&) {
+    const int code = rewritten_->LastError();
+    rewritten_.reset();
+    pending_.clear();
+    mode_ = Mode::Closed;
+    RaiseWriteError(code);
+  }
+  pending_.clear();
+}
+
+// Hands the last lines over and puts the new content in the file's place; on
+// any failure the temporary file is gone and the previous file stays.
+void TextFile::CloseRewritten()
+{
+  WritePending();
+  const std::unique_ptr<TSafeFileStream> stream = std::move(rewritten_);
+  mode_ = Mode::Closed;
+  try {
+    stream->Commit();
+  } catch (const EStreamError&) {
+    RaiseWriteError(stream->LastError());
+  }
+}
 
 void TextFile::Close()
 {
+  if (rewritten_) {
+    CloseRewritten();
+    return;
+  }
   if (!file_)
     throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
   std::FILE* f = file_;
@@ -98,7 +195,7 @@ void TextFile::Close()
 
 void TextFile::RequireInput()
 {
-  if (!file_)
+  if (!IsOpen())
     throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
   if (mode_ != Mode::Input)
     throw EInOutError("File \"" + fileName_ + "\" is not open for input", kNotOpenForInput);
@@ -106,7 +203,7 @@ void TextFile::RequireInput()
 
 void TextFile::RequireOutput()
 {
-  if (!file_)
+  if (!IsOpen())
     throw EInOutError("File \"" + fileName_ + "\" is not open", kFileNotOpen);
   if (mode_ != Mode::Output)
     throw EInOutError("File \"" + fileName_ + "\" is not open for output", kNotOpenForOutput);
@@ -209,6 +306,12 @@ double TextFile::ReadReal()
 void TextFile::Write(std::string_view s)
 {
   RequireOutput();
+  if (rewritten_) {
+    pending_.append(s);
+    if (pending_.size() >= kPendingLimit)
+      WritePending();
+    return;
+  }
   if (!s.empty() && std::fwrite(s.data(), 1, s.size(), file_) != s.size())
     throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(errno),
                       errno ? errno : kWriteFailed);
@@ -223,6 +326,10 @@ void TextFile::WriteLn(std::string_view s)
 void TextFile::Flush()
 {
   RequireOutput();
+  if (rewritten_) {
+    WritePending();
+    return;
+  }
   if (std::fflush(file_) != 0)
     throw EInOutError("Cannot write file \"" + fileName_ + "\": " + std::strerror(errno), errno);
 }

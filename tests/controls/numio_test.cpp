@@ -464,10 +464,15 @@ TEST(NumIO, ValuesSetByTheProgramReadBackAndCanBeEdited)
       {itHex, dsDot, 255, "000000FF", 255},
       {itHex, dsDot, -1, "FFFFFFFF", -1},
       {itHex, dsDot, 1e10, "FFFFFFFF", -1},
-      {itOct, dsDot, 255, "00000000377", 255},
+      // At least eight digits, more where the value needs them.
+      {itOct, dsDot, 255, "00000377", 255},
+      {itOct, dsDot, 0, "00000000", 0},
+      {itOct, dsDot, 16777215, "77777777", 16777215},
+      {itOct, dsDot, 16777216, "100000000", 16777216},
       {itOct, dsDot, 4294967295.0, "37777777777", -1},
-      {itBin, dsDot, 255, "00000000000000000000000011111111", 255},
-      {itBin, dsDot, 256, "00000000000000000000000100000000", 256},
+      {itBin, dsDot, 255, "11111111", 255},
+      {itBin, dsDot, 256, "100000000", 256},
+      {itBin, dsDot, -1, "11111111111111111111111111111111", -1},
       {itDynamic, dsDot, 0.5, nullptr, 0.5},
   };
   for (const Case& c : cases) {

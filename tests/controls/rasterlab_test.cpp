@@ -94,6 +94,43 @@ TEST(RasterLab, TextLengthFollowsProportionalSpacing)
   EXPECT_EQ(lab.CalcTextBitLength("WW"), 64);
 }
 
+TEST(RasterLab, EmptyGlyphTakesOnePitchAndCentresTheText)
+{
+  // A typeface glyph without a set pixel keeps first column 31 and last column 0.
+  TRDCharMatrix m;
+  m.width = 5;
+  m.height = 7;
+  m.firstColumn['x'] = 31;
+  m.lastColumn['x'] = 0;
+  m.firstColumn['I'] = 0;
+  m.lastColumn['I'] = 0;
+  m.rows['I'].fill(1);
+  TestLab lab;
+  lab.SetCharMatrix(m);
+  lab.SetFrameStyle(fsNone);
+  EXPECT_EQ(lab.CalcTextBitLength("x"), 4);
+  EXPECT_EQ(lab.CalcTextBitLength("xIx"), 4 + 8 + 4);
+  lab.SetText("xIx");
+  lab.SetAutoCenter(true);
+  EXPECT_EQ(lab.PosX(), (400 - 16) / 2 + 1);
+  // The lit column of I lands one pitch after the empty glyph, where the length says.
+  lab.SetCharBlockMode(rdbmOff);
+  EXPECT_EQ(Pixel(lab, lab.PosX() + 4 + 1, 1), kOn);
+  EXPECT_EQ(Pixel(lab, lab.PosX() + 1, 1), kBack);
+}
+
+TEST(RasterLab, ItsErrorIsCaughtAsTheSuitesError)
+{
+  bool caught = false;
+  try {
+    throw EVRKRasterLabError("Component \"lab\": no timer available");
+  } catch (const EVRKError&) {
+    caught = true;
+  } catch (const Exception&) {
+  }
+  EXPECT_TRUE(caught);
+}
+
 TEST(RasterLab, AutoHeightAndAutoCenter)
 {
   struct Case {

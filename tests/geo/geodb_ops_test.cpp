@@ -6,10 +6,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/filelimit.h"
 #include "geo/geodb.h"
 #include "platform/datetime.h"
 
@@ -793,6 +795,56 @@ TEST_F(GeoDBOps, MaintenanceKeepsItemsAndIndexes)
   db.ExportDataDebug(dump);
   const Bytes text = ReadBytes(dump);
   EXPECT_NE(std::string(text.begin(), text.end()).find("Name=\"C renamed\""), std::string::npos);
+}
+
+// The whole-file rewrites (an index, the compacted data and item files, a
+// retrieved BLOB) go through temporary files: a write that fails part of the
+// way through leaves every file as it was and the database whole.
+TEST_F(GeoDBOps, FailedRewritesLeaveEveryFileAsItWas)
+{
+  for (int i = 0; i < 20; ++i)
+    AddTown("T" + std::to_string(i), static_cast<float>(i), static_cast<float>(-i));
+  AddLake("L", {{1, 1}, {2, 2}, {3, 3}});
+  TgdbName l = "L";
+  db.ReplaceLake(21, l, {{4, 4}, {5, 5}}, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const Bytes blob = Pattern(3000, 1);
+  db.AddBLOB("blob", 0, 0, 0, 0, 0, 0, 0, 0, 0, TMetaInfo{}, blob.data(), static_cast<int>(blob.size()));
+  const std::string retrieved = (dir / "retrieved.bin").string();
+  WriteBytes(retrieved, Pattern(10, 2));
+
+  auto snapshot = [&] {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : fs::directory_iterator(dir))
+      files[e.path().filename().string()] = ReadBytes(e.path().string());
+    return files;
+  };
+  const std::map<std::string, Bytes> before = snapshot();
+  TMetaInfo meta;
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"index", [&] { db.SaveIndex(0); }},
+      {"garbage collection", [&] { db.GarbageCollection(); }},
+      {"retrieved BLOB", [&] { db.RetrieveBLOB(22, retrieved, meta); }},
+  };
+  for (const Case& c : cases) {
+    const testsupport::FileSizeLimit limit(100);
+    EXPECT_THROW(c.write(), EInOutError) << c.name;
+  }
+  EXPECT_EQ(snapshot(), before);  // the same files, no temporary one among them
+
+  db.SetGDBName("");
+  db.SetGDBName(base);
+  ExpectConsistent(db, base, "after the failed rewrites");
+  db.GarbageCollection();
+  ExpectConsistent(db, base, "after garbage collection");
+  ASSERT_TRUE(db.RetrieveBLOB(22, retrieved, meta));
+  EXPECT_EQ(ReadBytes(retrieved), blob);
+  TgdbPolygon p;
+  ASSERT_TRUE(db.RetrievePolygon(21, p));
+  EXPECT_TRUE(SamePolygon(p, {{4, 4}, {5, 5}}));
 }
 
 TEST(GeoDBText, LatitudeAndLongitude)

@@ -820,14 +820,13 @@ protected:
   std::filesystem::path dir_;
 };
 
-TEST_F(RegressorFiles, ExportThenImportRestoresEveryPointExactly)
+TEST_F(RegressorFiles, ExportThenImportRestoresEveryPointToTheExportedDecimals)
 {
   TRegressor out(nullptr);
   std::mt19937 rng(4);
   std::uniform_real_distribution<double> uniform(-1000, 1000);
   for (int i = 0; i < 1500; ++i)
-    out.EnterStatValue(uniform(rng), uniform(rng) * 1e-7);
-  out.EnterStatValue(0.5, 1e-300);
+    out.EnterStatValue(uniform(rng), uniform(rng));
   out.EnterStatValue(1e25, -2.25);
   out.ExportAsASC(Path("points.asc"), "random points", 6);
 
@@ -836,15 +835,23 @@ TEST_F(RegressorFiles, ExportThenImportRestoresEveryPointExactly)
   ASSERT_EQ(in.ImportASC(Path("points.asc")), 0);
   ASSERT_EQ(in.NumData(), out.NumData());
   for (int i = 1; i <= out.NumData(); ++i) {
-    ASSERT_EQ(in.DataX(i), out.DataX(i)) << i;
-    ASSERT_EQ(in.DataY(i), out.DataY(i)) << i;
+    ASSERT_NEAR(in.DataX(i), out.DataX(i), std::fabs(out.DataX(i)) * 1e-15 + 5e-7) << i;
+    ASSERT_NEAR(in.DataY(i), out.DataY(i), 5e-7) << i;
   }
   double k1 = 0, d1 = 0, r1 = 0, k2 = 0, d2 = 0, r2 = 0;
   out.CalcLinFit(k1, d1, r1);
   in.CalcLinFit(k2, d2, r2);
-  EXPECT_EQ(k1, k2);
-  EXPECT_EQ(d1, d2);
-  EXPECT_EQ(r1, r2);
+  EXPECT_NEAR(k1, k2, 1e-12);
+  EXPECT_NEAR(d1, d2, 1e-6);
+  EXPECT_NEAR(r1, r2, 1e-9);
+
+  // The exponent form keeps what fixed decimals would lose.
+  TRegressor tiny(nullptr);
+  tiny.EnterStatValue(1.5e-9, -3.5e12);
+  tiny.ExportAsASC(Path("tiny.asc"), "", -2);
+  ASSERT_EQ(in.ImportASC(Path("tiny.asc")), 0);
+  EXPECT_EQ(in.DataX(1), 1.5e-9);
+  EXPECT_EQ(in.DataY(1), -3.5e12);
 }
 
 TEST_F(RegressorFiles, ExportWritesTheHeaderAndTheAskedDecimals)
@@ -864,8 +871,10 @@ TEST_F(RegressorFiles, ExportWritesTheHeaderAndTheAskedDecimals)
   const std::string text = Read("b.asc");
   EXPECT_EQ(text.substr(0, text.find("\r\n")),
             "Exported by VRK TRegressor component: " + Path("b.asc"));
-  // 0.1 and 1.5 do not survive zero decimals and are written in full.
-  EXPECT_NE(text.find("\r\n1.5\t-2\r\n0.1\t3.25\r\n"), std::string::npos);
+  // The caller's decimals hold even where they round (halves to even).
+  EXPECT_NE(text.find("\r\n2\t-2\r\n0\t3\r\n"), std::string::npos) << text;
+  reg.ExportAsASC(Path("c.asc"), "c", 1);
+  EXPECT_NE(Read("c.asc").find("\r\n1.5\t-2.0\r\n0.1\t3.2\r\n"), std::string::npos) << Read("c.asc");
 }
 
 TEST_F(RegressorFiles, AnEmptyRegressorMakesARoundTrip)

@@ -2,13 +2,18 @@
 #include "platform/graphics.h"
 #include "platform/graphics_p.h"
 
+#include "common/filelimit.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <QImage>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,6 +279,52 @@ TEST(TBitmap, SavesPngForExports)
   EXPECT_EQ(image.size(), QSize(6, 4));
   EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu);
   std::remove(file.c_str());
+}
+
+TEST(TBitmap, SaveToFileWritesPngOnlyUnderAPngName)
+{
+  struct Case {
+    const char* name;
+    bool png;
+  };
+  const Case cases[] = {{"plot.png", true},  {"PLOT.PNG", true},  {"plot.Png", true},
+                        {"plot.bmp", false}, {"plot.pngx", false}, {"png", false}};
+  TBitmap bmp(6, 4);
+  bmp.Canvas()->SetPixels(5, 3, clFuchsia);
+  for (const Case& c : cases) {
+    const std::string file = TempPath(c.name);
+    bmp.SaveToFile(file);
+    std::ifstream in(file, std::ios::binary);
+    std::string magic(4, '\0');
+    in.read(magic.data(), 4);
+    EXPECT_EQ(c.png ? magic : magic.substr(0, 2), c.png ? "\x89PNG" : "BM") << c.name;
+    const QImage image(QString::fromStdString(file), c.png ? "PNG" : "BMP");
+    ASSERT_FALSE(image.isNull()) << c.name;
+    EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu) << c.name;
+    std::remove(file.c_str());
+  }
+}
+
+TEST(TBitmap, FailedSaveKeepsThePreviousPicture)
+{
+  TBitmap bmp(300, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      bmp.Canvas()->SetPixels(x, y, static_cast<TColor>((x * 7919 + y * 104729) & 0xFFFFFF));
+  for (const char* name : {"keep.bmp", "keep.png"}) {
+    const std::string file = TempPath(name);
+    TBitmap previous(2, 2);
+    previous.SaveToFile(file);
+    std::ifstream before(file, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    {
+      const testsupport::FileSizeLimit limit(4096);
+      EXPECT_THROW(bmp.SaveToFile(file), EStreamError) << name;
+    }
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old) << name;
+    std::remove(file.c_str());
+  }
 }
 
 TEST(TPicture, LoadsByExtensionAndRefusesOthers)

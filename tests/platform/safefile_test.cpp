@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace vrk {
 namespace {
@@ -100,6 +101,39 @@ TEST_F(SafeFile, WriteThatFailsHalfWayKeepsThePreviousFile)
 TEST_F(SafeFile, FolderThatDoesNotExistRaisesCreateError)
 {
   EXPECT_THROW(TSafeFileStream(Path("missing/x.txt")), EFCreateError);
+}
+
+TEST_F(SafeFile, TargetsThatAreNoPlainFile)
+{
+  // A link: the file it names gets the content and the link stays a link.
+  const std::string real = Path("real.txt");
+  SaveFileAtomically(real, "old");
+  fs::create_symlink("real.txt", Path("link.txt"));
+  SaveFileAtomically(Path("link.txt"), "through the link");
+  EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+  EXPECT_EQ(Read(real), "through the link");
+  EXPECT_EQ(FilesInDir(), 2);
+
+  // A device has no content to keep: it is written directly, never replaced.
+  SaveFileAtomically("/dev/null", "discarded");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // A folder is refused before anything is written.
+  fs::create_directory(Path("folder"));
+  EXPECT_THROW(TSafeFileStream(Path("folder")), EFCreateError);
+  EXPECT_TRUE(fs::is_directory(Path("folder")));
+  EXPECT_EQ(FilesInDir(), 3);
+}
+
+TEST_F(SafeFile, FileTheUserMayNotWriteIsNotReplaced)
+{
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "the superuser may write every file";
+  const std::string target = Path("readonly.txt");
+  SaveFileAtomically(target, "keep");
+  fs::permissions(target, fs::perms::owner_read);
+  EXPECT_THROW(SaveFileAtomically(target, "new"), EFCreateError);
+  EXPECT_EQ(Read(target), "keep");
 }
 
 TEST_F(SafeFile, NewFileGetsOrdinaryPermissionsAndReplacedFileKeepsItsOwn)

@@ -1,6 +1,8 @@
 #include "platform/sysutils.h"
 #include "platform/textfile.h"
 
+#include "common/filelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -195,6 +197,67 @@ TEST_F(TextFileTest, AssignAndBackslashNames)
   f.Reset();
   EXPECT_EQ(f.ReadLn(), "one");
   EXPECT_EQ(f.FileName(), backslashed);
+}
+
+TEST_F(TextFileTest, RewrittenFileReplacesThePreviousOneOnlyWhenWhole)
+{
+  const std::string previous = "previous\r\n";
+  Put(previous, "w.txt");
+  auto files = [&] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Path("w.txt")).parent_path()))
+      ++n;
+    return n;
+  };
+
+  // Until Close the previous file stays, flushed or not.
+  TextFile f(Path("w.txt"));
+  f.Rewrite();
+  f.WriteLn("new");
+  f.Flush();
+  EXPECT_EQ(Bytes("w.txt"), previous);
+  f.Close();
+  EXPECT_EQ(Bytes("w.txt"), "new\r\n");
+
+  // An exception that destroys the file on the way drops the new content.
+  Put(previous, "w.txt");
+  try {
+    TextFile g(Path("w.txt"));
+    g.Rewrite();
+    g.WriteLn("half");
+    throw EConvertError("a writer's failure");
+  } catch (const EConvertError&) {
+  }
+  EXPECT_EQ(Bytes("w.txt"), previous);
+  EXPECT_EQ(files(), 1);
+
+  // A file destroyed in the ordinary way without Close is written, as before.
+  {
+    TextFile g(Path("w.txt"));
+    g.Rewrite();
+    g.Write("unclosed");
+  }
+  EXPECT_EQ(Bytes("w.txt"), "unclosed");
+
+  // A write that fails part of the way through (here a file-size limit),
+  // rewriting or appending.
+  for (const bool append : {false, true}) {
+    Put(previous, "w.txt");
+    const testsupport::FileSizeLimit limit(4096);
+    TextFile g(Path("w.txt"));
+    append ? g.Append() : g.Rewrite();
+    try {
+      for (int i = 0; i < 5000; ++i)
+        g.WriteLn("a line that takes some room");
+      g.Close();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), EFBIG);
+    }
+    EXPECT_FALSE(g.IsOpen());
+    EXPECT_EQ(Bytes("w.txt"), previous) << append;
+    EXPECT_EQ(files(), 1);
+  }
 }
 
 }  // namespace
