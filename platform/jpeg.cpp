@@ -233,7 +233,7 @@ namespace {
 
 // Working memory and decoded pixels of one scaled decode stay below these.
 constexpr long kScaledDecodeMemory = 256L * 1024 * 1024;
-constexpr long long kMaxScaledPixels = 64LL * 1024 * 1024;
+constexpr long long kMaxScaledPixels = 32LL * 1024 * 1024;
 
 struct ScaledJob {
   jpeg_decompress_struct info{};
