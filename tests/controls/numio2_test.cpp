@@ -476,6 +476,19 @@ TEST(NumIO2, ReadOnlyTakesNoEditsButStillCopies)
   EXPECT_TRUE(io.CaretShown());
 }
 
+TEST(NumIO2, TabMovesTheFocusOn)
+{
+  TWinControl parent(nullptr);
+  auto* first = new TestNumIO2;
+  auto* second = new TestNumIO2;
+  first->SetParent(&parent);
+  second->SetParent(&parent);
+  first->SetFocus();
+  Press(*first, VK_TAB, 0, U'\t');
+  EXPECT_TRUE(second->Focused());
+  EXPECT_EQ(first->Text(), "");
+}
+
 TEST(NumIO2, KeyEventsComeFirstAndMayTakeTheKey)
 {
   TestNumIO2 io(itInt);
