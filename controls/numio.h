@@ -131,7 +131,9 @@ public:
 
 // Every edit is checked against the grammar of InputFormat and a refused one
 // is undone; a value outside RangeLow..RangeHigh is still accepted and shows
-// the box in the warning colours. The caret blinks every 500 ms while the
+// the box in the warning colours. Typed characters, not key codes, are
+// inserted. Each spin step is an edit (OnChange, none when ReadOnly), and a
+// held spin button repeats its step. The caret blinks every 500 ms while the
 // control has the focus.
 class TNumIO2 : public TCustomControl {
 public:
