@@ -4,8 +4,11 @@
 // editor and the numeric label, and TNumIO, a single-line edit that only
 // ever holds a number: every change of its text is read again, and a text
 // that is not a number in range gives way to the last accepted one.
+// TNumIO2 is the self-drawn sibling: left text, input box, optional spin
+// buttons and right text in one row, with its own caret and selection.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -116,6 +119,207 @@ private:
   double rangeLow_ = 0;
   double rangeHigh_ = 0;
   TDecPSep decPSep_ = dsSystem;
+};
+
+// ---- TNumIO2 -----------------------------------------------------------------------
+class TTimer;
+
+class EVRKNumIO2Error : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+// Every edit is checked against the grammar of InputFormat and a refused one
+// is undone; a value outside RangeLow..RangeHigh is still accepted and shows
+// the box in the warning colours. Typed characters, not key codes, are
+// inserted. Each spin step is an edit (OnChange, none when ReadOnly), and a
+// held spin button repeats its step. The caret blinks every 500 ms while the
+// control has the focus.
+class TNumIO2 : public TCustomControl {
+public:
+  explicit TNumIO2(TComponent* owner);
+  ~TNumIO2() override;
+  std::string ClassName() const override { return "TNumIO2"; }
+  // From another TNumIO2: layout, texts, colours, format, range and the edit
+  // state; not the spin buttons, Enabled or OnChange.
+  void Assign(const TPersistent* source) override;
+  void SetEnabled(bool enabled) override;
+  void SetBounds(int left, int top, int width, int height) override;
+  // Focuses the control and restarts the caret unless ReadOnly.
+  void SetFocus() override;
+
+  // The text read in InputFormat; what follows the number is ignored and a
+  // text that holds no number reads as 0.
+  double Value() const;
+  // Shows x in InputFormat; fires no OnChange.
+  void SetValue(double x);
+  const std::string& Text() const { return text_; }
+  // A non-empty text that CheckValidity refuses is ignored.
+  void SetText(const std::string& text);
+  bool CheckValidity(const std::string& text) const;
+
+  int LeftSpace() const { return leftSpace_; }
+  void SetLeftSpace(int value);  // negative ignored, cut to the width
+  int TextBoxWidth() const { return textBoxWidth_; }
+  void SetTextBoxWidth(int value);  // negative ignored
+  int FixPointDecPlaces() const { return fixPointDecPlaces_; }
+  void SetFixPointDecPlaces(int value);  // <= 0 ignored, at most 15
+  int ButWidth() const { return butWidth_; }
+  void SetButWidth(int value);  // clamped to 8..50
+  int ButSpace() const { return butSpace_; }
+  void SetButSpace(int value);  // clamped to 0..50
+  double ButIncrem() const { return butIncrem_; }
+  void SetButIncrem(double value) { butIncrem_ = value; }
+  bool ButVisible() const { return butVisible_; }
+  void SetButVisible(bool value);
+  bool But3D() const { return but3D_; }
+  void SetBut3D(bool value);
+  TColor ButColor() const { return butColor_; }
+  void SetButColor(TColor value);
+  const std::string& LeftText() const { return leftText_; }
+  void SetLeftText(const std::string& value);
+  const std::string& RightText() const { return rightText_; }
+  void SetRightText(const std::string& value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment value);
+  TAlignment LeftTextAlignment() const { return leftTextAlignment_; }
+  void SetLeftTextAlignment(TAlignment value);
+  TAlignment RightTextAlignment() const { return rightTextAlignment_; }
+  void SetRightTextAlignment(TAlignment value);
+  TColor ColorBoxBG() const { return colorBoxBG_; }
+  void SetColorBoxBG(TColor value);
+  TColor ColorBoxText() const { return colorBoxText_; }
+  void SetColorBoxText(TColor value);
+  TColor ColorOutBG() const { return colorOutBG_; }
+  void SetColorOutBG(TColor value);
+  TColor ColorOutText() const { return colorOutText_; }
+  void SetColorOutText(TColor value);
+  TColor ColorWarnBG() const { return colorWarnBG_; }
+  void SetColorWarnBG(TColor value);
+  TColor ColorWarnText() const { return colorWarnText_; }
+  void SetColorWarnText(TColor value);
+  TColorScheme ColorScheme() const { return colorScheme_; }
+  void SetColorScheme(TColorScheme value);
+  // Changing it converts the separators of the text (not to dsBoth).
+  TDecPSep DecPlaceSep() const { return decPSep_; }
+  void SetDecPlaceSep(TDecPSep value);
+  // The value is kept and shown again in the new format.
+  TInFormat InputFormat() const { return inputFormat_; }
+  void SetInputFormat(TInFormat value);
+  bool HideSelection() const { return hideSelection_; }
+  void SetHideSelection(bool value);
+  // Setting one end beyond the other moves the other along.
+  double RangeLow() const { return rangeLow_; }
+  void SetRangeLow(double value);
+  double RangeHigh() const { return rangeHigh_; }
+  void SetRangeHigh(double value);
+  bool Beep() const { return beep_; }
+  void SetBeep(bool value) { beep_ = value; }
+  // A read-only input takes no edits, no spin steps and shows no caret;
+  // Ctrl+C still copies.
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool value);
+  // The height follows the font: text height plus 6.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool value);
+
+  // Characters before the caret, and the selected characters begin+1..end.
+  int CaretPos() const { return caret_; }
+  int SelBegin() const { return selBegin_; }
+  int SelEnd() const { return selEnd_; }
+  bool CaretShown() const { return caretShown_; }
+  // Both clamp n to 0..length and move the caret there.
+  void SetSelBegin(int n);
+  void SetSelEnd(int n);
+  // Pixel x of the gap before character n (0-based), and the gap nearest to x.
+  int CharPosToXCoords(int n);
+  int XCoordsToCharPos(int x);
+
+  void Changed();
+  // Restarts the caret blinking; EVRKNumIO2Error when no timer is available.
+  void UpdateTimer();
+  // One blink: toggles the caret while focused, else stops the blinking.
+  void CaretTimerEvent();
+  // One repeat of a held spin button.
+  void SpinTimerEvent();
+
+  TNotifyEvent OnChange;
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseLeave() override;
+  void Click() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char32_t& key) override;
+  void KeyUp(std::uint16_t& key, TShiftState shift) override;
+  void DoEnter() override;
+  void DoExit() override;
+  void CMFontChanged() override;
+  void AssignTo(TPersistent* dest) const override;
+  // The refusal sound, when Beep is on.
+  virtual void RefusalBeep();
+
+private:
+  int SpinDirection(int x, int y) const;
+  void SpinStep(int direction);
+  void StopSpin();
+  void Redraw();
+  void FinishEdit(const std::string& savedText, int savedCaret, bool changed);
+  bool DeleteSelection(bool zeroWhenEmpty);
+  void InsertAtCaret(const std::string& s);
+  void CopySelection();
+  char WrittenSeparator() const;
+  int AutoHeight();
+  TCanvas& Measure() { return *ControlBitmap()->Canvas(); }
+
+  std::unique_ptr<TTimer> caretTimer_;
+  std::unique_ptr<TTimer> spinTimer_;
+  int leftSpace_ = 35;
+  int textBoxWidth_ = 80;
+  int fixPointDecPlaces_ = 2;
+  bool enabled_ = true;
+  int butWidth_ = 18;
+  int butSpace_ = 3;
+  double butIncrem_ = 1.0;
+  bool butVisible_ = false;
+  bool but3D_ = true;
+  TColor butColor_ = clSilver;
+  std::string text_;
+  int caret_ = 0;
+  bool caretShown_ = true;
+  std::string leftText_;
+  std::string rightText_;
+  TFrameStyle frameStyle_ = fsLowered;
+  TAlignment alignment_ = taCenter;
+  TAlignment leftTextAlignment_ = taRightJustify;
+  TAlignment rightTextAlignment_ = taLeftJustify;
+  TColor colorBoxBG_ = clWhite;
+  TColor colorBoxText_ = clBlack;
+  TColor colorOutBG_ = clBtnFace;
+  TColor colorOutText_ = clBlack;
+  TColor colorDark_ = clBlack;
+  TColor colorShadow_ = clGray;
+  TColor colorHiLight_ = clWhite;
+  TColor colorWarnBG_ = static_cast<TColor>(0x6088FFF0);
+  TColor colorWarnText_ = clRed;
+  TColorScheme colorScheme_ = csBWG;
+  int selBegin_ = 0;
+  int selEnd_ = 0;
+  TDecPSep decPSep_ = dsBoth;
+  TInFormat inputFormat_ = itFloat;
+  bool hideSelection_ = true;
+  double rangeHigh_;
+  double rangeLow_;
+  bool beep_ = false;
+  bool readOnly_ = false;
+  bool autoSize_ = false;
+  bool ctrlHeld_ = false;  // the character of a Ctrl chord is no input
+  int spinDirection_ = 0;  // +1 or -1 while a spin button is held
 };
 
 }  // namespace vrk

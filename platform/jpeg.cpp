@@ -9,6 +9,7 @@
 #include <exception>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace vrk {
 
@@ -224,6 +225,96 @@ std::vector<std::uint8_t> TJPEGImage::SaveToBytes() const
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& dest) const
 {
   DrawImage(canvas, dest, d_->image);
+}
+
+// ---- Scaled decoding ---------------------------------------------------------------
+
+namespace {
+
+// Working memory and decoded pixels of one scaled decode stay below these.
+constexpr long kScaledDecodeMemory = 256L * 1024 * 1024;
+constexpr long long kMaxScaledPixels = 32LL * 1024 * 1024;
+
+struct ScaledJob {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  QImage image;
+  std::vector<JSAMPLE> row;
+};
+
+// The eighths of the picture's size that cover the picture fitted into the box.
+int ScaleEighths(long long w, long long h, long long boxW, long long boxH)
+{
+  if (w <= 0 || h <= 0)
+    return 8;
+  const bool wider = w * boxH >= h * boxW;
+  const long long eighths = wider ? (8 * boxW + w - 1) / w : (8 * boxH + h - 1) / h;
+  return static_cast<int>(std::clamp<long long>(eighths, 1, 8));
+}
+
+bool RunScaledDecode(ScaledJob& job, const std::vector<std::uint8_t>& bytes, int boxW, int boxH)
+{
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnJpegError;
+  job.err.pub.output_message = OnJpegMessage;
+  if (setjmp(job.err.jump) != 0) {
+    if (job.err.pub.msg_code == JERR_NO_BACKING_STORE)
+      std::snprintf(job.err.message, sizeof job.err.message, "picture of %u x %u pixels is too large to decode",
+                    job.info.image_width, job.info.image_height);
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  jpeg_create_decompress(&job.info);
+  // Beyond this libjpeg asks for a backing store, which it does not have: a failure, not a swap storm.
+  job.info.mem->max_memory_to_use = kScaledDecodeMemory;
+  jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&job.info, TRUE);
+  job.info.out_color_space = JCS_RGB;
+  job.info.scale_num = static_cast<unsigned>(
+      ScaleEighths(job.info.image_width, job.info.image_height, std::max(boxW, 1), std::max(boxH, 1)));
+  job.info.scale_denom = 8;
+  job.info.dct_method = JDCT_ISLOW;
+  jpeg_calc_output_dimensions(&job.info);
+  const int width = static_cast<int>(job.info.output_width);
+  const int height = static_cast<int>(job.info.output_height);
+  if (static_cast<long long>(width) * height > kMaxScaledPixels) {
+    std::snprintf(job.err.message, sizeof job.err.message, "picture of %d x %d pixels is too large to decode", width,
+                  height);
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  jpeg_start_decompress(&job.info);
+  job.image = QImage(width, height, QImage::Format_BGR888);
+  if (job.image.isNull()) {
+    std::snprintf(job.err.message, sizeof job.err.message, "Not enough memory for %d x %d pixels", width, height);
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  job.row.assign(static_cast<std::size_t>(width) * 3, 0);
+  while (job.info.output_scanline < job.info.output_height) {
+    JSAMPROW rows[1] = {job.row.data()};
+    const int y = static_cast<int>(job.info.output_scanline);
+    jpeg_read_scanlines(&job.info, rows, 1);
+    uchar* line = job.image.scanLine(y);
+    for (int x = 0; x < width; ++x) {
+      line[3 * x] = job.row[3 * x + 2];
+      line[3 * x + 1] = job.row[3 * x + 1];
+      line[3 * x + 2] = job.row[3 * x];
+    }
+  }
+  jpeg_finish_decompress(&job.info);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+}  // namespace
+
+void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int boxHeight, TBitmap& bitmap)
+{
+  auto job = std::make_unique<ScaledJob>();
+  if (bytes.empty() || !RunScaledDecode(*job, bytes, boxWidth, boxHeight))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
+  SetBitmapImage(bitmap, job->image);
 }
 
 }  // namespace vrk

@@ -45,4 +45,15 @@ private:
   std::unique_ptr<TJPEGData> d_;
 };
 
+class TBitmap;
+
+// Decodes a JPEG picture only as finely as a box of boxWidth x boxHeight
+// pixels needs, through libjpeg's scaled decoding: at the smallest of 1/8,
+// 2/8, ..., 8/8 of its size that still covers the picture fitted into the box
+// with its aspect kept (a box side below 1 counts as 1). bitmap becomes a
+// 24-bit picture of the decoded size. Raises EInvalidGraphic, leaving bitmap
+// alone, when the data is no JPEG picture this decoder reads or the picture
+// needs more memory than a decode may take.
+void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int boxHeight, TBitmap& bitmap);
+
 }  // namespace vrk

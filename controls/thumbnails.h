@@ -1,0 +1,162 @@
+#pragma once
+
+// TThumbnails: slides numbered Min..Max as a scrollable grid of square
+// frames. The strip keeps no pictures: every paint asks the application for
+// each visible slide through OnImageRequest. The slide under the pointer is
+// outlined; clicks select slides, kept in a bit field.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/vrkbase.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+
+namespace vrk {
+
+class TBitFld;
+
+enum TSlideSelectMode : std::uint8_t { ssmDisabled, ssmSingle, ssmMultiple };
+enum TImageRequestProcessing : std::uint8_t { irpShowEmpty, irpShowSlide, irpShowFrameOnly, irpShowNothing };
+
+// imgBuffer arrives as a new empty bitmap that the strip owns. The handler
+// may put the slide's picture into it, or point imgBuffer at a bitmap of its
+// own (a cache, say), which the strip draws and never frees. A slide asked
+// for with irpShowSlide that gets no picture, or whose handler throws, shows
+// as an empty frame with its number.
+using TImageRequestEvent = std::function<void(TObject* sender, int thumbID, TImageRequestProcessing& howToProcess,
+                                              int& markIt, TBitmap*& imgBuffer)>;
+using TSlideRenderedEvent = std::function<void(TObject* sender, TCanvas& canvas, int x, int y, int thumbID)>;
+using TImageClickEvent = std::function<void(TObject* sender, int x, int y, int thumbID)>;
+
+class TThumbnails : public TGraphicControl {
+public:
+  explicit TThumbnails(TComponent* owner);
+  ~TThumbnails() override;
+  std::string ClassName() const override { return "TThumbnails"; }
+  // From another TThumbnails: layout, colours, frames, range, scroll
+  // position, focus and the image events; not the selection.
+  void Assign(const TPersistent* source) override;
+
+  // The slide numbers shown; Max stays at least 1 and at least Min. A new
+  // Min clears the selection, a new Max keeps what still lies in range.
+  int Min() const { return min_; }
+  void SetMin(int value);
+  int Max() const { return max_; }
+  void SetMax(int value);
+  int SlideSize() const { return slideSize_; }
+  void SetSlideSize(int value);  // clamped to 50..width
+  int SlideMargin() const { return slideMargin_; }
+  void SetSlideMargin(int value);  // clamped to 0..100
+  int SlideDistance() const { return slideDistance_; }
+  void SetSlideDistance(int value);  // clamped to 0..100
+  // A change clears the selection. ssmMultiple: a click toggles the slide,
+  // Shift+click selects the run from the slide clicked before.
+  TSlideSelectMode SlideSelectMode() const { return slideSelectMode_; }
+  void SetSlideSelectMode(TSlideSelectMode value);
+  // 0 switches the focus outline off; clamped to 0..10.
+  int FocusLinewidth() const { return focusLinewidth_; }
+  void SetFocusLinewidth(int value);
+  // The slide under the pointer, 0 for none.
+  int FocusedSlide() const { return focusedSlide_; }
+  TColor ColorBackGnd() const { return colorBackGnd_; }
+  void SetColorBackGnd(TColor value);
+  TColor ColorCover() const { return colorCover_; }
+  void SetColorCover(TColor value);
+  TColor ColorSelected() const { return colorSelected_; }
+  void SetColorSelected(TColor value);
+  TColor ColorFocus() const { return colorFocus_; }
+  void SetColorFocus(TColor value);
+  TColor ColorMark() const { return colorMark_; }
+  void SetColorMark(TColor value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  TFrameStyle OuterFrameStyle() const { return outerFrameStyle_; }
+  void SetOuterFrameStyle(TFrameStyle value);
+  TFrameStyle InnerFrameStyle() const { return innerFrameStyle_; }
+  void SetInnerFrameStyle(TFrameStyle value);
+  TColorScheme ColorScheme() const { return colorScheme_; }
+  void SetColorScheme(TColorScheme value);
+  // Smooths scaled pictures.
+  bool AntiAlias() const { return antiAlias_; }
+  void SetAntiAlias(bool value);
+
+  bool GetSelectedSlide(int s) const;
+  void SetSelectedSlide(int s, bool on);  // slides outside Min..Max are ignored
+  void ResetAllSelections();
+  // Min - 1 when none is selected.
+  int FirstSelectedSlide() const;
+  int NumSlidesSelected() const;
+
+  // The scroll position: its integer part is the first slide of the top
+  // row, its fraction how far that row is scrolled up, in rows.
+  double FirstThumbIx() const { return scrollPos_; }
+  // Scrolls so that slide x (fractions scroll within its row) is in the top row.
+  void SetFirstThumbIx(double x);
+  // Columns that fit the width, and rows that a paint draws.
+  int Columns() const;
+  int VisibleRows() const;
+  // Top left of slide s's box.
+  void CalcSlidePos(int s, int& x0, int& y0) const;
+  // The slide whose box holds the point, 0 for none.
+  int CalcSlideIndex(int x, int y) const;
+  // Outlines slide s in ColorFocus; ResetLastHiLite takes the outline off FocusedSlide.
+  void HiLite(int s);
+  void ResetLastHiLite();
+
+  TImageRequestEvent OnImageRequest;
+  TSlideRenderedEvent OnSlideRendered;
+  TImageClickEvent OnImageClick;
+  TImageClickEvent OnImageDblClick;
+  TNotifyEvent OnFocusChange;
+  TNotifyEvent OnFirstImageRequest;
+  TNotifyEvent OnLastImageRequest;
+
+protected:
+  void Paint() override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  // A double click arrives as a press with ssDouble.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void AssignTo(TPersistent* dest) const override;
+
+private:
+  int Pitch() const;
+  int TopSlide() const;
+  double Fraction() const;
+  void ResizeSelection();
+  void DrawSlide(TCanvas& c, int s);
+  void DrawOutline(int s, TColor colour);
+  void ClickSlide(int s, TShiftState shift);
+
+  std::unique_ptr<TBitFld> selection_;
+  int min_ = 1;
+  int max_ = 100;
+  int slideSize_ = 120;
+  int slideMargin_ = 7;
+  int slideDistance_ = 2;
+  TSlideSelectMode slideSelectMode_ = ssmSingle;
+  int focusLinewidth_ = 1;
+  int focusedSlide_ = 0;
+  TColor colorBackGnd_ = clBtnFace;
+  TColor colorCover_ = clSilver;
+  TColor colorSelected_ = clNavy;
+  TColor colorFocus_ = clBlue;
+  TColor colorMark_ = clBlack;
+  TFrameStyle frameStyle_ = fsLowered;
+  TFrameStyle outerFrameStyle_ = fsRaised;
+  TFrameStyle innerFrameStyle_ = fsLowered;
+  TColorScheme colorScheme_ = csBWG;
+  TColor colorShadow_ = clGray;
+  TColor colorHiLight_ = clWhite;
+  bool antiAlias_ = false;
+  double scrollPos_ = 1;
+  int columns_ = 2;
+  int visibleRows_ = 0;
+  bool painting_ = false;
+  int lastClicked_ = 0;
+};
+
+}  // namespace vrk
