@@ -132,9 +132,9 @@ public:
 // Every edit is checked against the grammar of InputFormat and a refused one
 // is undone; a value outside RangeLow..RangeHigh is still accepted and shows
 // the box in the warning colours. Typed characters, not key codes, are
-// inserted. Each spin step is an edit (OnChange, none when ReadOnly), and a
-// held spin button repeats its step. The caret blinks every 500 ms while the
-// control has the focus.
+// inserted. Each press of a spin button is one step and one edit (OnChange,
+// none when ReadOnly). The caret blinks every 500 ms while the control has the
+// focus.
 class TNumIO2 : public TCustomControl {
 public:
   explicit TNumIO2(TComponent* owner);
@@ -242,8 +242,6 @@ public:
   void UpdateTimer();
   // One blink: toggles the caret while focused, else stops the blinking.
   void CaretTimerEvent();
-  // One repeat of a held spin button.
-  void SpinTimerEvent();
 
   TNotifyEvent OnChange;
 
@@ -251,8 +249,6 @@ protected:
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
-  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-  void MouseLeave() override;
   void Click() override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
@@ -267,7 +263,6 @@ protected:
 private:
   int SpinDirection(int x, int y) const;
   void SpinStep(int direction);
-  void StopSpin();
   void Redraw();
   void FinishEdit(const std::string& savedText, int savedCaret, bool changed);
   bool DeleteSelection(bool zeroWhenEmpty);
@@ -278,7 +273,6 @@ private:
   TCanvas& Measure() { return *ControlBitmap()->Canvas(); }
 
   std::unique_ptr<TTimer> caretTimer_;
-  std::unique_ptr<TTimer> spinTimer_;
   int leftSpace_ = 35;
   int textBoxWidth_ = 80;
   int fixPointDecPlaces_ = 2;
@@ -319,7 +313,6 @@ private:
   bool readOnly_ = false;
   bool autoSize_ = false;
   bool ctrlHeld_ = false;  // the character of a Ctrl chord is no input
-  int spinDirection_ = 0;  // +1 or -1 while a spin button is held
 };
 
 }  // namespace vrk

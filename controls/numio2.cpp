@@ -20,9 +20,6 @@ namespace vrk {
 namespace {
 
 constexpr unsigned kCaretInterval = 500;
-// A held spin button steps once at once, again after the delay, then at the repeat rate.
-constexpr unsigned kSpinDelay = 400;
-constexpr unsigned kSpinRepeat = 80;
 constexpr unsigned kBeepType = 0xFFFF;
 
 // The sample whose height centres every text of the control vertically.
@@ -88,7 +85,6 @@ void Line(TCanvas& c, TColor colour, int x0, int y0, int x1, int y1)
 TNumIO2::TNumIO2(TComponent* owner)
     : TCustomControl(owner),
       caretTimer_(std::make_unique<TTimer>(nullptr)),
-      spinTimer_(std::make_unique<TTimer>(nullptr)),
       rangeHigh_(static_cast<double>(uc_MaxDouble)),
       rangeLow_(-static_cast<double>(uc_MaxDouble))
 {
@@ -96,8 +92,6 @@ TNumIO2::TNumIO2(TComponent* owner)
   SetTabStop(true);
   caretTimer_->SetEnabled(false);
   caretTimer_->OnTimer = [this](TObject*) { CaretTimerEvent(); };
-  spinTimer_->SetEnabled(false);
-  spinTimer_->OnTimer = [this](TObject*) { SpinTimerEvent(); };
   SetBounds(Left(), Top(), 160, 28);
   UpdateTimer();
 }
@@ -365,7 +359,6 @@ void TNumIO2::SetReadOnly(bool value)
     return;
   }
   caretTimer_->SetEnabled(false);
-  StopSpin();
   caretShown_ = false;
   Redraw();
 }
@@ -500,22 +493,6 @@ void TNumIO2::SpinStep(int direction)
   Changed();
 }
 
-void TNumIO2::StopSpin()
-{
-  spinDirection_ = 0;
-  spinTimer_->SetEnabled(false);
-}
-
-void TNumIO2::SpinTimerEvent()
-{
-  if (spinDirection_ == 0 || readOnly_ || !enabled_) {
-    StopSpin();
-    return;
-  }
-  SpinStep(spinDirection_);
-  spinTimer_->SetInterval(kSpinRepeat);
-}
-
 // ---- Mouse and focus ------------------------------------------------------------------
 
 void TNumIO2::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -527,24 +504,15 @@ void TNumIO2::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
   selBegin_ = n;
   SetSelEnd(n);
   const int direction = SpinDirection(x, y);
-  if (direction != 0 && !readOnly_) {
+  if (direction != 0)
     SpinStep(direction);
-    if (button == mbLeft) {
-      spinDirection_ = direction;
-      spinTimer_->SetEnabled(false);
-      spinTimer_->SetInterval(kSpinDelay);
-      spinTimer_->SetEnabled(true);
-    }
-  }
   TCustomControl::MouseDown(button, shift, x, y);
 }
 
 void TNumIO2::MouseMove(TShiftState shift, int x, int y)
 {
   TCustomControl::MouseMove(shift, x, y);
-  if (spinDirection_ != 0 && SpinDirection(x, y) != spinDirection_)
-    StopSpin();
-  if (!(shift & ssLeft) || spinDirection_ != 0)
+  if (!(shift & ssLeft))
     return;
   const int n = XCoordsToCharPos(x);
   if (n > selBegin_)
@@ -552,18 +520,6 @@ void TNumIO2::MouseMove(TShiftState shift, int x, int y)
   else
     selBegin_ = n;
   Redraw();
-}
-
-void TNumIO2::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
-{
-  StopSpin();
-  TCustomControl::MouseUp(button, shift, x, y);
-}
-
-void TNumIO2::MouseLeave()
-{
-  StopSpin();
-  TCustomControl::MouseLeave();
 }
 
 void TNumIO2::Click()
@@ -590,7 +546,6 @@ void TNumIO2::DoEnter()
 void TNumIO2::DoExit()
 {
   TCustomControl::DoExit();
-  StopSpin();
   Redraw();
 }
 
@@ -922,10 +877,8 @@ void TNumIO2::Assign(const TPersistent* source)
   rangeHigh_ = o->rangeHigh_;
   beep_ = o->beep_;
   readOnly_ = o->readOnly_;
-  if (readOnly_) {
+  if (readOnly_)
     caretTimer_->SetEnabled(false);
-    StopSpin();
-  }
   autoSize_ = o->autoSize_;
   if (autoSize_)
     SetHeight(AutoHeight());

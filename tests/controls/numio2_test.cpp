@@ -585,7 +585,6 @@ TEST_F(SpinTest, NoStepOutsideTheButtonsOrWhenReadOnlyOrHidden)
   io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 0);
   io.SetReadOnly(true);
   io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 5);
-  io.SpinTimerEvent();
   io.SetReadOnly(false);
   io.SetButVisible(false);
   io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 5);
@@ -593,33 +592,13 @@ TEST_F(SpinTest, NoStepOutsideTheButtonsOrWhenReadOnlyOrHidden)
   EXPECT_EQ(io.changes, 0);
 }
 
-TEST_F(SpinTest, HeldButtonRepeatsUntilReleasedOrLeft)
+TEST_F(SpinTest, AHeldButtonStepsOnceAPress)
 {
   io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 5);
-  io.SpinTimerEvent();
-  io.SpinTimerEvent();
-  EXPECT_EQ(io.Value(), 13);
-  EXPECT_EQ(io.changes, 3);
-  io.HandleMouseMove(ssLeft, ButtonX(), 20);  // onto the other half
-  io.SpinTimerEvent();
-  EXPECT_EQ(io.Value(), 13);
-  io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 20);
-  io.SpinTimerEvent();
-  io.HandleMouseUp(mbLeft, 0, ButtonX(), 20);
-  io.SpinTimerEvent();
-  EXPECT_EQ(io.Value(), 11);
-  EXPECT_EQ(io.changes, 5);
-}
-
-TEST_F(SpinTest, PlatformTimerRepeatsAHeldButton)
-{
-  io.HandleMouseDown(mbLeft, ssLeft, ButtonX(), 5);
-  EXPECT_TRUE(RunEventsUntil([&] { return io.Value() >= 13; }, 3000));
+  RunEventsUntil([] { return false; }, 600);
   io.HandleMouseUp(mbLeft, 0, ButtonX(), 5);
-  const double held = io.Value();
-  EXPECT_EQ(io.changes, static_cast<int>(held) - 10);
-  RunEventsUntil([] { return false; }, 200);
-  EXPECT_EQ(io.Value(), held);
+  EXPECT_EQ(io.Value(), 11);
+  EXPECT_EQ(io.changes, 1);
 }
 
 // ---- Caret timer -----------------------------------------------------------------------------
