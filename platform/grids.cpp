@@ -221,19 +221,20 @@ TCustomGrid::TCustomGrid(TComponent* owner)
 
 TCustomGrid::~TCustomGrid() = default;
 
-void TCustomGrid::Changed()
+void TCustomGrid::LayoutChanged()
 {
+  if (updating_ > 0)
+    return;
   ClampTopLeft();
   UpdateScrollBars();
   PlaceEditor();
-  if (updating_ == 0)
-    Invalidate();
+  Invalidate();
 }
 
 void TCustomGrid::EndUpdate()
 {
   if (updating_ > 0 && --updating_ == 0)
-    Changed();
+    LayoutChanged();
 }
 
 void TCustomGrid::SetColCount(int count)
@@ -248,7 +249,7 @@ void TCustomGrid::SetColCount(int count)
   fixedCols_ = std::min(fixedCols_, count - 1);
   cur_.X = std::clamp(cur_.X, fixedCols_, count - 1);
   anchor_.X = std::clamp(anchor_.X, fixedCols_, count - 1);
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetRowCount(int count)
@@ -263,7 +264,7 @@ void TCustomGrid::SetRowCount(int count)
   fixedRows_ = std::min(fixedRows_, count - 1);
   cur_.Y = std::clamp(cur_.Y, fixedRows_, count - 1);
   anchor_.Y = std::clamp(anchor_.Y, fixedRows_, count - 1);
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetFixedCols(int count)
@@ -275,7 +276,7 @@ void TCustomGrid::SetFixedCols(int count)
   cur_.X = std::max(cur_.X, count);
   anchor_.X = std::max(anchor_.X, count);
   topLeft_.X = std::max(topLeft_.X, count);
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetFixedRows(int count)
@@ -287,7 +288,7 @@ void TCustomGrid::SetFixedRows(int count)
   cur_.Y = std::max(cur_.Y, count);
   anchor_.Y = std::max(anchor_.Y, count);
   topLeft_.Y = std::max(topLeft_.Y, count);
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetDefaultColWidth(int width)
@@ -296,7 +297,7 @@ void TCustomGrid::SetDefaultColWidth(int width)
   defaultColWidth_ = width;
   cols_->SetDefault(width);
   ColWidthsChanged();
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int height)
@@ -305,7 +306,7 @@ void TCustomGrid::SetDefaultRowHeight(int height)
   defaultRowHeight_ = height;
   rows_->SetDefault(height);
   RowHeightsChanged();
-  Changed();
+  LayoutChanged();
 }
 
 int TCustomGrid::ColWidths(int col) const
@@ -318,7 +319,7 @@ void TCustomGrid::SetColWidths(int col, int width)
   if (col < 0 || col >= colCount_ || !cols_->Set(col, std::max(width, 0)))
     return;
   ColWidthsChanged();
-  Changed();
+  LayoutChanged();
 }
 
 int TCustomGrid::RowHeights(int row) const
@@ -331,7 +332,7 @@ void TCustomGrid::SetRowHeights(int row, int height)
   if (row < 0 || row >= rowCount_ || !rows_->Set(row, std::max(height, 0)))
     return;
   RowHeightsChanged();
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetGridLineWidth(int width)
@@ -343,7 +344,7 @@ void TCustomGrid::SetGridLineWidth(int width)
   cols_->line = width;
   rows_->line = width;
   cols_->dirty = rows_->dirty = true;
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetOptions(TGridOptions options)
@@ -357,7 +358,7 @@ void TCustomGrid::SetOptions(TGridOptions options)
     anchor_ = cur_;
   if ((options_ & goEditing) && (options_ & goAlwaysShowEditor))
     SetEditorMode(true);
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetScrollBars(TScrollStyle style)
@@ -365,7 +366,7 @@ void TCustomGrid::SetScrollBars(TScrollStyle style)
   if (style == scrollBars_)
     return;
   scrollBars_ = style;
-  Changed();
+  LayoutChanged();
 }
 
 void TCustomGrid::SetFixedColor(TColor color)
@@ -394,7 +395,7 @@ void TCustomGrid::SetBorderStyle(TBorderStyle style)
 
 void TCustomGrid::Resize()
 {
-  Changed();
+  LayoutChanged();
   TCustomControl::Resize();
 }
 
@@ -732,8 +733,13 @@ void TCustomGrid::Paint()
 {
   TCanvas& canvas = *Canvas();
   const TRect area = GridArea();
+  // The cells cover their part; only the rest is cleared.
+  canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(Color());
-  canvas.FillRect(Rect(0, 0, Width(), Height()));
+  const int right = GridWidth();
+  const int bottom = GridHeight();
+  canvas.FillRect(Rect(right, 0, area.Right, area.Bottom));
+  canvas.FillRect(Rect(0, bottom, right, area.Bottom));
   if (vbar_->Visible() && hbar_->Visible()) {
     canvas.Brush()->SetColor(clBtnFace);
     canvas.FillRect(Rect(area.Right, area.Bottom, Width(), Height()));
@@ -773,12 +779,13 @@ void TCustomGrid::Paint()
       if (line > 0) {
         const bool vert = fixed ? (options_ & goFixedVertLine) : (options_ & goVertLine);
         const bool horz = fixed ? (options_ & goFixedHorzLine) : (options_ & goHorzLine);
+        // A line that is off leaves its gap in the background colour.
+        const TColor lineColor = fixed ? kFixedLineColor : kLineColor;
         canvas.Brush()->SetStyle(bsSolid);
-        canvas.Brush()->SetColor(fixed ? kFixedLineColor : kLineColor);
-        if (vert)
-          canvas.FillRect(Rect(x + w, y, x + w + line, y + h + line));
-        if (horz)
-          canvas.FillRect(Rect(x, y + h, x + w + line, y + h + line));
+        canvas.Brush()->SetColor(vert ? lineColor : Color());
+        canvas.FillRect(Rect(x + w, y, x + w + line, y + h));
+        canvas.Brush()->SetColor(horz ? lineColor : Color());
+        canvas.FillRect(Rect(x, y + h, x + w + line, y + h + line));
       }
       if (w <= 0 || h <= 0)
         continue;
