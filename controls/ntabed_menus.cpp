@@ -608,6 +608,7 @@ void TNTabEd::StartCommentEditing()
   const int left = TCustomGrid::ColWidths(0);
   commentMemo_->SetBounds(left, 0, std::max(Width() - left - 20, 20), 80);
   commentMemo_->SetText(Comment());
+  commentMemo_->SetSelStart(Utf8Length(Comment()));  // typing goes on after the text
   commentMemo_->SetColor(clTeal);
   commentMemo_->Font()->SetColor(clWhite);
   commentMemo_->SetVisible(true);
