@@ -877,7 +877,9 @@ int TCustomGrid::SizingRow(int x, int y) const
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-  if (CanFocus() && !Focused())
+  // The grid takes the focus, unless its own editor holds it: a press on
+  // another cell closes the editor anyway, one on its cell keeps it open.
+  if (CanFocus() && !Focused() && !(openEditor_ && openEditor_->Focused()))
     SetFocus();
   MouseToCell(x, y, pressed_.X, pressed_.Y);
   if (button == mbLeft) {

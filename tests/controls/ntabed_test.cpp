@@ -457,6 +457,19 @@ TEST(NTabEd, CopyContentsFromAnotherEditor)
   EXPECT_EQ(b.ColWidths(2), 99);
 }
 
+TEST(NTabEd, OptimizedRowHeightsFollowTheFont)
+{
+  TabEdForm f;
+  f.ed->SetAttribColVisible(true);
+  f.ed->SetOptimizeRowHeight(true);
+  f.ed->Font()->SetHeight(-20);
+  f.ed->Repaint();
+  const int h = f.ed->RowHeights(0);
+  EXPECT_GT(h, 20);
+  for (int r = 1; r < f.ed->RowCount(); ++r)
+    EXPECT_EQ(f.ed->RowHeights(r), h) << r;
+}
+
 TEST(NTabEd, SuppressPaintKeepsThePictureUntilCleared)
 {
   TabEdForm f;

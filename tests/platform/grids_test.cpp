@@ -264,6 +264,38 @@ TEST(Grid, DraggingAColumnLineResizesTheColumn)
   EXPECT_EQ(g.ColWidths(1), 94);
 }
 
+TEST(Grid, DraggingARowLineResizesTheRowAndDoubleClickEdits)
+{
+  TTestGrid g;
+  g.SetBounds(0, 0, 400, 300);
+  g.SetOptions(g.Options() | goRowSizing | goEditing);
+  const TRect head = g.CellRect(0, 2);
+  g.HandleMouseDown(mbLeft, 0, 5, head.Bottom);
+  g.HandleMouseMove(ssLeft, 5, head.Bottom + 16);
+  g.HandleMouseUp(mbLeft, 0, 5, head.Bottom + 16);
+  EXPECT_EQ(g.RowHeights(2), 24 + 16);
+  EXPECT_EQ(g.CellRect(1, 3).Top, head.Top + 40 + 1);
+
+  const TRect cell = g.CellRect(2, 2);
+  g.HandleMouseDown(mbLeft, 0, cell.Left + 3, cell.Top + 3);
+  g.HandleMouseUp(mbLeft, 0, cell.Left + 3, cell.Top + 3);
+  EXPECT_EQ(g.InplaceEditor(), nullptr);
+  g.HandleDblClick(mbLeft, 0, cell.Left + 3, cell.Top + 3);
+  ASSERT_NE(g.InplaceEditor(), nullptr);
+  EXPECT_EQ(g.EditorText(), "2,2");
+}
+
+TEST(Grid, TabInTheEditorKeepsTheTextAndMovesOn)
+{
+  TTestGrid g;
+  g.SetOptions(g.Options() | goEditing | goTabs);
+  g.Type("8");
+  g.EditorKey(VK_TAB);
+  EXPECT_EQ(g.InplaceEditor(), nullptr);
+  EXPECT_EQ(g.Col(), 2);
+  EXPECT_EQ(g.writes, (std::vector<TTestGrid::Write>{{1, 1, "8"}}));
+}
+
 TEST(Grid, ScrollBarsAppearWhenNeededAndScrollTheGrid)
 {
   TTestGrid g;
