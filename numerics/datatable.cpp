@@ -215,7 +215,8 @@ struct TDataTableSubscription::Hub {
           hub.Drop(nullptr);
       }
     } done{*this};
-    for (std::size_t i = 0; i < n && i < slots.size(); ++i) {
+    // A listener that frees the table ends the round.
+    for (std::size_t i = 0; i < n && i < slots.size() && table != nullptr; ++i) {
       const std::shared_ptr<Slot> slot = slots[i];
       if (slot->active)
         call(slot->listener);

@@ -133,6 +133,22 @@ TEST(DataTableListeners, UnhookingDuringANotificationIsSafe)
   EXPECT_FALSE(self.Connected());
 }
 
+TEST(DataTableListeners, AListenerThatFreesTheTableEndsTheRound)
+{
+  auto table = std::make_unique<TDataTable>(nullptr);
+  int later = 0;
+  TDataTableListener freeing;
+  freeing.OnChange = [&](TObject*) { table.reset(); };
+  TDataTableListener after;
+  after.OnChange = [&](TObject*) { ++later; };
+  auto a = table->Subscribe(std::move(freeing));
+  auto b = table->Subscribe(std::move(after));
+  table->SetElem(1, 1, 1);
+  EXPECT_EQ(table, nullptr);
+  EXPECT_EQ(later, 0);
+  EXPECT_FALSE(b.Connected());
+}
+
 TEST(DataTableListeners, MovedSubscriptionKeepsListeningAndResetUnhooks)
 {
   TDataTable t(nullptr);
