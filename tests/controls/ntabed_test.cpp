@@ -457,6 +457,23 @@ TEST(NTabEd, CopyContentsFromAnotherEditor)
   EXPECT_EQ(b.ColWidths(2), 99);
 }
 
+TEST(NTabEd, AMillionRowsJumpAndEditAtTheEnd)
+{
+  TabEdForm f;
+  f.ed->SetOptions(f.ed->Options() | goEditing);
+  f.ed->Redimension(3, 1000000);
+  EXPECT_EQ(f.ed->RowCount(), 1000001);
+  f.Click(1, 1);
+  f.Key(VK_ESCAPE);
+  f.Key(VK_END, ssCtrl);
+  EXPECT_EQ(f.ed->Row(), 1000000);
+  EXPECT_EQ(f.ed->Col(), 4);
+  f.Type("2.5\r");
+  EXPECT_EQ(f.ed->Elem(3, 1000000), 2.5);
+  f.ed->Repaint();
+  EXPECT_EQ(f.ed->CellText(3, 1000000), "2.500");
+}
+
 TEST(NTabEd, OptimizedRowHeightsFollowTheFont)
 {
   TabEdForm f;
