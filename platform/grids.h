@@ -130,7 +130,7 @@ public:
   void SetFixedRows(int count);
   int DefaultColWidth() const { return defaultColWidth_; }
   // Every column takes the width.
-  void SetDefaultColWidth(int width);
+  virtual void SetDefaultColWidth(int width);
   int DefaultRowHeight() const { return defaultRowHeight_; }
   // Every row takes the height.
   void SetDefaultRowHeight(int height);
@@ -205,7 +205,7 @@ public:
   TScrollBar* HorzScrollBar() const { return hbar_; }
   TScrollBar* VertScrollBar() const { return vbar_; }
 
-  // While set, layout and scrolling changes do not repaint.
+  // While set, layout changes are gathered; EndUpdate applies them once.
   void BeginUpdate() { ++updating_; }
   void EndUpdate();
 
@@ -268,7 +268,7 @@ private:
   struct Axis;  // widths or heights with their prefix sums
   enum class TDrag { None, Select, ColSize, RowSize };
 
-  void Changed();
+  void LayoutChanged();
   void UpdateScrollBars();
   void ClampTopLeft();
   int MaxTopRow() const;
