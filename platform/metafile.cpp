@@ -415,8 +415,10 @@ void TMetafileCanvas::Rectangle(int left, int top, int right, int bottom)
 void TMetafileCanvas::FillRect(const TRect& rect)
 {
   if (Brush()->Style() != bsClear) {
-    // A polygon without a pen fills exactly the rectangle, as FillRect does.
+    // A polygon without a pen fills exactly the rectangle, as FillRect does,
+    // and like it ignores the pen mode.
     m_->PrepareShape(*this, false, true);
+    m_->SyncRop(pmCopy);
     const TRect d = Normal(DeviceRect(*this, rect.Left, rect.Top, rect.Right, rect.Bottom));
     const std::vector<U_POINTL> pts = {pointl_set(d.Left, d.Top), pointl_set(d.Right, d.Top),
                                        pointl_set(d.Right, d.Bottom), pointl_set(d.Left, d.Bottom)};
@@ -535,8 +537,11 @@ void RecordText(TMetafileData& m, const TCanvas& c, int x, int y, const std::str
   }
   std::vector<uint32_t> dx = Advances(c, qs);
   std::vector<uint16_t> units(qs.utf16(), qs.utf16() + qs.size());
-  char* emrtext = emrtext_set(pointl_set(at.X, at.Y), static_cast<U_NUM_STR>(units.size()), 2,
-                              units.empty() ? nullptr : units.data(), options, rect, dx.empty() ? nullptr : dx.data());
+  const auto count = static_cast<U_NUM_STR>(units.size());
+  // libuemf wants both arrays even for a box without text.
+  dx.push_back(0);
+  units.push_back(0);
+  char* emrtext = emrtext_set(pointl_set(at.X, at.Y), count, 2, units.data(), options, rect, dx.data());
   if (emrtext == nullptr)
     throw EOutOfMemory("Out of memory while recording a metafile");
   char* record = U_EMREXTTEXTOUTW_set(RectL(Normal(box)), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(emrtext));

@@ -137,6 +137,26 @@ TEST(TMetafileCanvas, EachDrawingCallLeavesItsRecordInDevicePixels)
          EXPECT_EQ(units[1], u'\u00e9');
          EXPECT_EQ(units[2], u'\u20ac');
        }},
+      {"text in a box", [](TCanvas& c) { c.TextRect(Rect(5, 5, 40, 20), 6, 6, "ab"); }, U_EMR_EXTTEXTOUTW,
+       [](const Record& r) {
+         const auto& t = r.As<U_EMREXTTEXTOUTW>();
+         EXPECT_EQ(t.emrtext.fOptions, static_cast<std::uint32_t>(U_ETO_CLIPPED | U_ETO_OPAQUE));
+         // The clipping rectangle follows the text header.
+         U_RECTL box;
+         std::memcpy(&box, r.bytes.data() + sizeof(U_EMREXTTEXTOUTW), sizeof box);
+         EXPECT_EQ(box.right, 40);
+       }},
+      {"empty box", [](TCanvas& c) { c.TextRect(Rect(5, 5, 40, 20), 6, 6, ""); }, U_EMR_EXTTEXTOUTW,
+       [](const Record& r) { EXPECT_EQ(r.As<U_EMREXTTEXTOUTW>().emrtext.nChars, 0u); }},
+      {"transparent picture",
+       [&](TCanvas& c) {
+         TBitmap sprite(3, 3);
+         sprite.SetTransparent(true);
+         c.Draw(1, 2, &sprite);
+       },
+       U_EMR_TRANSPARENTBLT, [](const Record& r) { EXPECT_EQ(r.As<U_EMRTRANSPARENTBLT>().Dest.y, 2); }},
+      {"copied rectangle", [&](TCanvas& c) { c.CopyRect(Rect(0, 0, 2, 2), *picture.Canvas(), Rect(1, 1, 3, 3)); },
+       U_EMR_STRETCHDIBITS, [](const Record& r) { EXPECT_EQ(r.As<U_EMRSTRETCHDIBITS>().Src.x, 1); }},
       {"picture", [&](TCanvas& c) { c.StretchDraw(Rect(10, 10, 18, 16), &picture); }, U_EMR_STRETCHDIBITS,
        [](const Record& r) {
          const auto& s = r.As<U_EMRSTRETCHDIBITS>();
@@ -208,6 +228,20 @@ TEST(TMetafileCanvas, PensBrushesAndFontsAreMadeOnlyWhenTheyChange)
   for (const Record& r : records)
     nullBrush = nullBrush || (r.type == U_EMR_SELECTOBJECT && r.As<U_EMRSELECTOBJECT>().ihObject == U_NULL_BRUSH);
   EXPECT_TRUE(nullBrush);
+}
+
+TEST(TMetafileCanvas, LinesFollowThePenModeAndFillsDoNot)
+{
+  TMetafileCanvas canvas(20, 20);
+  canvas.Pen()->SetMode(pmXor);
+  canvas.Polyline({{0, 7}, {10, 7}});
+  canvas.FillRect(Rect(0, 0, 3, 3));
+  canvas.Ellipse(0, 0, 5, 5);
+  std::vector<std::uint32_t> rops;
+  for (const Record& r : Records(canvas.SaveToBytes()))
+    if (r.type == U_EMR_SETROP2)
+      rops.push_back(r.As<U_EMRSETROP2>().iMode);
+  EXPECT_EQ(rops, (std::vector<std::uint32_t>{U_R2_XORPEN, U_R2_COPYPEN, U_R2_XORPEN}));
 }
 
 TEST(TMetafileCanvas, MappingAndClipComeOutInDevicePixels)
