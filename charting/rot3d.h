@@ -177,6 +177,8 @@ protected:
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
+  // What CalcRotMatrix and CalcRotMatrix3Axes fill: row 0 gives screen x,
+  // row 1 screen y, row 2 the depth; entries are 1000 times the rotation.
   int rot_[3][3] = {};
 
 private:

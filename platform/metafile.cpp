@@ -162,7 +162,11 @@ struct TMetafileData {
   uint32_t rop = U_R2_COPYPEN;
   std::optional<TRect> clip;  // nullopt: the whole picture
 
-  ~TMetafileData() { emf_htable_free(&handles); }
+  ~TMetafileData()
+  {
+    if (handles != nullptr)
+      emf_htable_free(&handles);
+  }
 
   void Put(char* record)
   {
