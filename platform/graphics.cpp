@@ -1741,6 +1741,16 @@ void SetCanvasPrinter(TCanvas& canvas, bool printer)
   canvas.Data()->printer = printer;
 }
 
+TPoint CanvasToDevice(const TCanvas& canvas, const TPoint& logical)
+{
+  return Mapping(*canvas.Data()).Dev(logical);
+}
+
+int CanvasLengthToDevice(const TCanvas& canvas, int length)
+{
+  return Mapping(*canvas.Data()).Length(length);
+}
+
 QImage* CanvasImage(const TCanvas& canvas)
 {
   return canvas.Data()->image;
@@ -2083,6 +2093,15 @@ void TBitmap::SaveToFile(const std::string& fileName) const
     SaveToPngFile(fileName);
   else
     TGraphic::SaveToFile(fileName);
+}
+
+void TBitmap::LoadFromPngFile(const std::string& fileName)
+{
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+  QImage image;
+  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"))
+    throw EInvalidGraphic("\"" + fileName + "\" is no PNG picture");
+  SetBitmapImage(*this, image);
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& dest) const

@@ -255,7 +255,10 @@ struct TCanvasData;
 // lines leave out their end point; rectangles, ellipses, arcs, pies and chords
 // take in their left and top bounds and leave out right and bottom; arcs run
 // counter-clockwise from the start ray to the end ray. The pen mode applies to
-// the pen and to the brush of filled shapes; text ignores it.
+// the pen and to the brush of filled shapes; text ignores it. The drawing
+// calls are virtual so that a canvas can also record them (metafile.h);
+// LineTo goes through Polyline, the TRect and pointer forms through the
+// int and vector forms.
 class TCanvas : public TPersistent {
 public:
   TCanvas();
@@ -288,37 +291,37 @@ public:
   void SetPenPos(const TPoint& p);
 
   void Polyline(const TPoint* points, int count);
-  void Polyline(const std::vector<TPoint>& points);
+  virtual void Polyline(const std::vector<TPoint>& points);
   void Polygon(const TPoint* points, int count);
-  void Polygon(const std::vector<TPoint>& points);
-  void Rectangle(int left, int top, int right, int bottom);
+  virtual void Polygon(const std::vector<TPoint>& points);
+  virtual void Rectangle(int left, int top, int right, int bottom);
   void Rectangle(const TRect& rect);
-  void FillRect(const TRect& rect);
-  void FrameRect(const TRect& rect);
-  void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
-  void Ellipse(int left, int top, int right, int bottom);
+  virtual void FillRect(const TRect& rect);
+  virtual void FrameRect(const TRect& rect);
+  virtual void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+  virtual void Ellipse(int left, int top, int right, int bottom);
   void Ellipse(const TRect& rect);
-  void Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
-  void Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
-  void Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
-  void InvertRect(const TRect& rect);
+  virtual void Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  virtual void Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  virtual void Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  virtual void InvertRect(const TRect& rect);
 
   TColor Pixels(int x, int y) const;  // -1 outside the image
-  void SetPixels(int x, int y, TColor color);
+  virtual void SetPixels(int x, int y, TColor color);
 
   // Text with its top left at (x, y); the background is filled with the brush
   // colour when the brush is solid and left alone when it is clear.
-  void TextOut(int x, int y, const std::string& text);
+  virtual void TextOut(int x, int y, const std::string& text);
   // As TextOut, clipped to rect; a solid brush also fills rect.
-  void TextRect(const TRect& rect, int x, int y, const std::string& text);
+  virtual void TextRect(const TRect& rect, int x, int y, const std::string& text);
   int TextWidth(const std::string& text) const;
   int TextHeight(const std::string& text) const;
   TSize TextExtent(const std::string& text) const;
 
-  void Draw(int x, int y, const TGraphic* graphic);
-  void StretchDraw(const TRect& dest, const TGraphic* graphic);
+  virtual void Draw(int x, int y, const TGraphic* graphic);
+  virtual void StretchDraw(const TRect& dest, const TGraphic* graphic);
   // Copies srcRect of source onto dest (scaled when the sizes differ) with CopyMode.
-  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect);
+  virtual void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect);
 
   // Current clip rectangle (the whole image when there is no clip).
   TRect ClipRect() const;
@@ -467,6 +470,8 @@ public:
   void SaveToPngFile(const std::string& fileName) const;
   // A name ending in ".png" (in any case) gets a PNG file, any other a BMP file.
   void SaveToFile(const std::string& fileName) const override;
+  // EFOpenError when the file cannot be read, EInvalidGraphic when it is no PNG picture.
+  void LoadFromPngFile(const std::string& fileName);
 
   TBitmapData* Data() const { return d_.get(); }
 

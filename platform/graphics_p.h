@@ -42,6 +42,9 @@ struct TBitmapData {
 void BindCanvas(TCanvas& canvas, QImage* image);
 void SetCanvasPrinter(TCanvas& canvas, bool printer);
 
+// The canvas's logical-to-device mapping as its drawing calls apply it.
+TPoint CanvasToDevice(const TCanvas& canvas, const TPoint& logical);
+int CanvasLengthToDevice(const TCanvas& canvas, int length);
 // The image a canvas draws on (nullptr when unbound).
 QImage* CanvasImage(const TCanvas& canvas);
 // The bitmap's pixels; the canvas draws straight into this image.

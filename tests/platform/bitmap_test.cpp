@@ -278,7 +278,20 @@ TEST(TBitmap, SavesPngForExports)
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), QSize(6, 4));
   EXPECT_EQ(image.pixel(5, 3) & 0xFFFFFF, 0xFF00FFu);
+
+  TBitmap back;
+  back.LoadFromPngFile(file);
+  EXPECT_EQ(back.Width(), 6);
+  EXPECT_EQ(back.Canvas()->Pixels(5, 3), clFuchsia);
+  EXPECT_EQ(back.Canvas()->Pixels(0, 0), clWhite);
+  // A file that is no PNG picture leaves the bitmap as it was.
+  const std::string other = TempPath("export.bmp");
+  bmp.SaveToFile(other);
+  EXPECT_THROW(back.LoadFromPngFile(other), EInvalidGraphic);
+  EXPECT_EQ(back.Canvas()->Pixels(5, 3), clFuchsia);
+  EXPECT_THROW(back.LoadFromPngFile(TempPath("missing.png")), EFOpenError);
   std::remove(file.c_str());
+  std::remove(other.c_str());
 }
 
 TEST(TBitmap, SaveToFileWritesPngOnlyUnderAPngName)

@@ -1,0 +1,337 @@
+// Drawing of the rotating point display: on screen, into bitmaps, metafiles
+// and onto the printer, all through one drawing routine.
+
+#include "charting/rot3d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "charting/plot3d.h"
+#include "platform/clipbrd.h"
+#include "platform/fileutils.h"
+#include "platform/forms.h"
+#include "platform/metafile.h"
+#include "platform/printers.h"
+#include "platform/safefile.h"
+
+namespace vrk {
+
+namespace {
+
+// Shapes reach at most this far from their point (mark 37 goes 8 up).
+constexpr int kMarkReach = 9;
+
+int Sign(int corner, int bit) { return (corner >> bit) & 1 ? 1 : -1; }
+
+// Channel by channel between the two face colours, b running 0..400 from
+// edge-on to facing the viewer; a channel that falls from low to high
+// neither borrows from nor carries into its neighbours.
+TColor FaceColor(TColor low, TColor high, int b)
+{
+  low = ColorToRGB(low);
+  high = ColorToRGB(high);
+  auto channel = [&](int shift) {
+    const int l = (low >> shift) & 0xFF, h = (high >> shift) & 0xFF;
+    return std::clamp((h - l) * b / 400 + l, 0, 255);
+  };
+  return channel(0) | (channel(8) << 8) | (channel(16) << 16);
+}
+
+void ResetPen(TCanvas& canvas, TColor color)
+{
+  TPen& pen = *canvas.Pen();
+  pen.SetColor(color);
+  pen.SetStyle(psSolid);
+  pen.SetWidth(1);
+  pen.SetMode(pmCopy);
+}
+
+void Line(TCanvas& canvas, TPoint a, TPoint b)
+{
+  canvas.MoveTo(a.X, a.Y);
+  canvas.LineTo(b.X, b.Y);
+}
+
+}  // namespace
+
+struct TRot3D::Drawing {
+  TRot3D& rot;
+  TCanvas& canvas;
+  bool blackWhite;
+  TPoint box[8] = {};
+
+  TPoint Project(std::int64_t x, std::int64_t y, std::int64_t z) const { return rot.ProjectEntry(x, y, z); }
+
+  // Centre plus length times the axis's column of the view matrix over D.
+  TPoint AlongAxis(int axis, int length) const
+  {
+    const std::int64_t d = rot.distance_;
+    auto at = [&](int row, int centre) {
+      const std::int64_t v = std::int64_t{length} * rot.rot_[row][axis] / d + centre;
+      return static_cast<int>(std::clamp<std::int64_t>(v, -kCoordLimit, kCoordLimit));
+    };
+    return {at(0, rot.centX_), at(1, rot.centY_)};
+  }
+
+  int Depth(int corner) const
+  {
+    return Sign(corner, 2) * rot.rot_[2][0] + Sign(corner, 1) * rot.rot_[2][1] + Sign(corner, 0) * rot.rot_[2][2];
+  }
+
+  void Run()
+  {
+    const int h = rot.halfBoxSize_;
+    for (int k = 0; k < 8; ++k)
+      box[k] = Project(Sign(k, 2) * h, Sign(k, 1) * h, Sign(k, 0) * h);
+    int s = 0;
+    for (int k = 1; k < 8; ++k)
+      if (Depth(k) < Depth(s))
+        s = k;
+    const bool withBox = rot.boundBoxStyle_ != bbNone;
+    if (withBox)
+      DrawFaces(s);
+    if (rot.showAxes_)
+      DrawAxes();
+    if (withBox)
+      DrawEdges(7 - s, rot.colorCubeHidLin_);
+    DrawEntries();
+    if (withBox)
+      DrawEdges(s, rot.colorCubeFrame_);
+    if (rot.showAxes_)
+      DrawAxisNames();
+  }
+
+  void DrawFaces(int s)
+  {
+    for (int face : kBoxCornerFaces[s]) {
+      std::vector<TPoint> pts;
+      int depthSum = 0;
+      for (int k : kBoxFaceCorners[face]) {
+        pts.push_back(box[k]);
+        depthSum += Depth(k);
+      }
+      ResetPen(canvas, rot.colorCubeFrame_);
+      if (rot.boundBoxStyle_ == bbFrame) {
+        canvas.Brush()->SetStyle(bsClear);
+      } else {
+        canvas.Brush()->SetColor(FaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10));
+        canvas.Brush()->SetStyle(bsSolid);
+      }
+      canvas.Polygon(pts);
+    }
+  }
+
+  void DrawAxes()
+  {
+    const TPoint centre{rot.centX_, rot.centY_};
+    const int inside = std::min(rot.axSize_, rot.halfBoxSize_);
+    for (int axis = 2; axis >= 0; --axis) {
+      const TPoint mid = AlongAxis(axis, inside);
+      ResetPen(canvas, rot.colorCubeHidLin_);
+      Line(canvas, centre, mid);
+      ResetPen(canvas, rot.colorCubeFrame_);
+      Line(canvas, mid, AlongAxis(axis, rot.axSize_));
+    }
+  }
+
+  void DrawEdges(int corner, TColor color)
+  {
+    ResetPen(canvas, color);
+    for (int n : kBoxCornerEdges[corner])
+      Line(canvas, box[corner], box[n]);
+  }
+
+  void UseCharacterFont(TColor color)
+  {
+    TFont& font = *canvas.Font();
+    font.SetName(rot.Font()->Name());
+    font.SetStyle(rot.textFontStyle_);
+    font.SetHeight(-MulDiv(rot.textMarkSize_, font.PixelsPerInch(), 72));
+    font.SetColor(color);
+  }
+
+  void DrawEntries()
+  {
+    const TRect area = canvas.ClipRect();
+    int colourIndex = -1;
+    TColor colour = clBlack;
+    canvas.Brush()->SetStyle(bsSolid);
+    ResetPen(canvas, colour);
+    for (const Entry& e : rot.entries_) {
+      const int command = e.command >> 5;
+      if (command == 0)
+        continue;
+      const TPoint p = Project(e.x, e.y, e.z);
+      if ((e.command & 0x1F) != colourIndex) {
+        colourIndex = e.command & 0x1F;
+        colour = blackWhite ? clBlack : rot.palette_[colourIndex];
+        canvas.Pen()->SetColor(colour);
+      }
+      switch (command) {
+      case 1: canvas.MoveTo(p.X, p.Y); break;
+      case 2: canvas.LineTo(p.X, p.Y); break;
+      default: DrawMark(e.mark, p, colour, area); break;
+      }
+    }
+  }
+
+  void DrawMark(std::uint8_t mark, TPoint p, TColor colour, const TRect& area)
+  {
+    // The next line of the cloud starts at this point, wherever the mark
+    // left the pen.
+    canvas.MoveTo(p.X, p.Y);
+    if (mark < 48) {
+      // A shape wholly outside the picture would only cost time.
+      if (p.X + kMarkReach < area.Left || p.X - kMarkReach >= area.Right || p.Y + kMarkReach < area.Top ||
+          p.Y - kMarkReach >= area.Bottom)
+        return;
+      canvas.Brush()->SetColor(colour);
+      DrawMarkOnCanvas(canvas, mark, p.X, p.Y);
+    } else {
+      // A character on a solid brush of its own colour would be a block.
+      UseCharacterFont(colour);
+      canvas.Brush()->SetStyle(bsClear);
+      DrawMarkOnCanvas(canvas, mark, p.X, p.Y);
+      canvas.Brush()->SetStyle(bsSolid);
+    }
+    canvas.MoveTo(p.X, p.Y);
+  }
+
+  void DrawAxisNames()
+  {
+    canvas.Font()->Assign(rot.Font());
+    canvas.Brush()->SetStyle(bsClear);
+    for (int axis = 2; axis >= 0; --axis) {
+      const std::string& name = rot.axName_[axis];
+      if (name.empty())
+        continue;
+      const TPoint at = AlongAxis(axis, rot.axSize_ + 50);
+      const TSize size = canvas.TextExtent(name);
+      canvas.TextOut(at.X - size.cx / 2, at.Y - size.cy / 2, name);
+    }
+  }
+};
+
+void TRot3D::Draw(TCanvas& target, const DrawOptions& options)
+{
+  TCanvas* canvas = &target;
+  if (OnBeforeRenderData)
+    OnBeforeRenderData(this, canvas);
+  if (canvas != nullptr) {
+    // Fonts are sized in screen pixels, which a printer canvas's mapping
+    // scales like everything else.
+    TFont& font = *canvas->Font();
+    const int ppi = font.PixelsPerInch();
+    font.SetPixelsPerInch(Screen().PixelsPerInch());
+    Drawing{*this, *canvas, options.blackWhite}.Run();
+    font.SetPixelsPerInch(ppi);
+  }
+  if (OnDataRendered && canvas != nullptr)
+    OnDataRendered(this, canvas);
+}
+
+void TRot3D::DrawExportFrame(TCanvas& canvas, bool withFrame, TColor edge)
+{
+  if (withFrame)
+    DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
+}
+
+void TRot3D::Paint()
+{
+  TCanvas& canvas = *Canvas();
+  canvas.ResetClip();
+  canvas.Pen()->SetMode(pmCopy);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(colodAdive_);
+  canvas.FillRect(Rect(0, 0, Width(), Height()));
+  Draw(canvas, {});
+  DrawExportFrame(canvas, true, colorFrame_);
+}
+
+void TRot3D::RenderToBitmap(TBitmap& bitmap, bool withFrame)
+{
+  bitmap.SetSize(Width(), Height());
+  TCanvas& canvas = *bitmap.Canvas();
+  canvas.Font()->Assign(Font());
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(colodAdive_);
+  canvas.FillRect(Rect(0, 0, Width(), Height()));
+  Draw(canvas, {});
+  DrawExportFrame(canvas, withFrame, colorFrame_);
+}
+
+std::string TRot3D::ExportFileName(const std::string& fileName, const std::string& extension)
+{
+  // Only the name is cut at its first dot: a dot in a folder name stays.
+  const std::string name = ExtractFileName(fileName);
+  return ExtractFilePath(fileName) + name.substr(0, name.find('.')) + extension;
+}
+
+void TRot3D::CopyToClipboard(bool withFrame)
+{
+  TBitmap bitmap;
+  RenderToBitmap(bitmap, withFrame);
+  Clipboard().Assign(&bitmap);
+}
+
+void TRot3D::CopyToBMP(const std::string& fileName, bool withFrame)
+{
+  TBitmap bitmap;
+  RenderToBitmap(bitmap, withFrame);
+  const std::vector<std::uint8_t> bytes = bitmap.SaveToBytes();
+  SaveFileAtomically(ExportFileName(fileName, ".bmp"),
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void TRot3D::CopyToWMF(const std::string& fileName, bool withFrame)
+{
+  const int w = Width() + 1, h = Height() + 1;
+  TMetafileCanvas canvas(w, h);
+  canvas.Font()->Assign(Font());
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(colodAdive_);
+  canvas.Pen()->SetStyle(psClear);
+  canvas.FillRect(Rect(0, 0, w, h));
+  canvas.SetClipRect(Rect(0, 0, w, h));
+  Draw(canvas, {});
+  DrawExportFrame(canvas, withFrame, colorFrame_);
+  canvas.SaveToFile(ExportFileName(fileName, ".wmf"));
+}
+
+void TRot3D::PrintIt(bool blackWhite, bool withFrame, double scale)
+{
+  if (!(scale > 0) || !std::isfinite(scale))
+    throw EVRKRot3DError("Component \"" + Name() + "\": the print scale must be a number above 0");
+  TPrinter& printer = Printer();
+  printer.SetTitle(Name());
+  printer.BeginDoc();
+  try {
+    TCanvas& canvas = *printer.Canvas();
+    const int screen = Screen().PixelsPerInch();
+    canvas.SetMapMode(TCanvas::mmIsotropic);
+    canvas.SetWindowExt(screen, screen);
+    canvas.SetViewportExt(RoundInt(scale * printer.PixelsPerInchX()), RoundInt(scale * printer.PixelsPerInchY()));
+    const int printedWidth = RoundInt(Width() * scale * printer.PixelsPerInchX() / screen);
+    canvas.SetViewportOrg((printer.PhysicalWidth() - printedWidth) / 2, printer.PixelsPerInchY() / 2);
+    canvas.SetClipRect(Rect(0, 0, Width(), Height()));
+    canvas.Font()->Assign(Font());
+    canvas.Pen()->SetStyle(psClear);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(blackWhite ? clWhite : colodAdive_);
+    canvas.FillRect(Rect(0, 0, Width(), Height()));
+    Draw(canvas, {blackWhite});
+    if (withFrame)
+      DrawFrame(canvas, frameStyle_, 0, 0, Width(), Height(), 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
+                blackWhite ? clBlack : colorFrame_);
+    canvas.ResetClip();
+    canvas.ResetMapping();
+    printer.EndDoc();
+  } catch (...) {
+    printer.Abort();
+    throw;
+  }
+}
+
+}  // namespace vrk
