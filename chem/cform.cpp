@@ -36,16 +36,22 @@ void AddDigit(int& value, char digit, int limit, bool& overflow)
     overflow = true;
 }
 
-int ElementOfSymbol(const std::string& upperSymbol)
+// Atomic numbers by upper-cased symbol: first letter A..Z, second letter
+// A..Z or none (26); symbols have at most two letters.
+using TSymbolTable = std::array<std::array<std::uint8_t, 27>, 26>;
+
+const TSymbolTable& SymbolTable()
 {
-  for (int z = 1; z <= kMaxElement; ++z) {
-    std::string symbol = CElemSymb(z);
-    for (char& c : symbol)
-      c = UpperAscii(c);
-    if (symbol == upperSymbol)
-      return z;
-  }
-  return 0;
+  static const TSymbolTable table = [] {
+    TSymbolTable t{};
+    for (int z = kMaxElement; z >= 1; --z) {  // the first element of a symbol wins
+      const std::string symbol = CElemSymb(z);
+      const int second = symbol.size() > 1 ? UpperAscii(symbol[1]) - 'A' : 26;
+      t[UpperAscii(symbol[0]) - 'A'][second] = static_cast<std::uint8_t>(z);
+    }
+    return t;
+  }();
+  return table;
 }
 
 // Parts after "(" or ")" and the text tail: nothing but what the scanner skips.
@@ -70,9 +76,11 @@ TMolForm::TMolForm(TComponent* owner) : TGraphicControl(owner)
 
 // ---- Properties -----------------------------------------------------------------------
 
+// A transparent control waits for its parent's paint; a hidden one is painted
+// when shown, so that parsing and searching in a hidden control draw nothing.
 void TMolForm::Redraw()
 {
-  if (transparent_)
+  if (transparent_ || !Visible())
     Invalidate();
   else
     Repaint();
@@ -195,7 +203,8 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
 {
   const int length = static_cast<int>(text.size());
   pos = std::clamp(pos, 1, length + 1) - 1;  // the character that ended the last part is read again
-  std::string symbol;
+  char symbol[2] = {};
+  int symbolLength = 0;  // every letter in the row counts; only two are kept
   int state = 0;
   int writtenMass = 0;
   int writtenCount = 0;
@@ -213,7 +222,7 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
       case 1:
       case 2:
         if (letter) {
-          symbol += c;
+          symbol[symbolLength++] = c;
           state = 3;
         } else if (digit) {
           if (state == 2) {
@@ -231,8 +240,10 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
         if (letter) {
           if (state == 4)
             done = true;
+          else if (symbolLength < 2)
+            symbol[symbolLength++] = c;
           else
-            symbol += c;
+            symbolLength = 3;  // names no element
         } else if (digit) {
           AddDigit(writtenCount, c, kMaxCount, overflow);
           state = 5;
@@ -249,13 +260,13 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
     }
   }
 
-  if (symbol.empty() || overflow)
+  if (symbolLength == 0 || symbolLength > 2 || overflow)
     return false;
-  if (symbol == "D") {
+  if (symbolLength == 1 && symbol[0] == 'D') {
     atNum = 1;
     mass = writtenMass != 0 ? writtenMass : 2;
   } else {
-    const int z = ElementOfSymbol(symbol);
+    const int z = SymbolTable()[symbol[0] - 'A'][symbolLength == 2 ? symbol[1] - 'A' : 26];
     if (z == 0)
       return false;
     atNum = z;
