@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chem/cdata.h"
+#include "chem/cform.h"
 #include "platform/classes.h"
 
 namespace vrk {
@@ -38,6 +39,13 @@ struct CTElem {
 };
 
 void ClearCTElem(CTElem& elem);
+
+// Kinds of bonds and groups that FragmentCount counts.
+enum FrgType : std::uint8_t {
+  NSglBnd, NCCSgl, NDblBnd, NCCDbl, NTrplBnd, NCCTrpl, NAroBnd, NBranch, XCnt, COOH,
+  COO, NO2, AnyCO, AroCl, AroBr, AnyOH, PhOH, NH2, NHR, NR2,
+  NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
+};
 
 enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngstrom };
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
@@ -210,6 +218,36 @@ public:
   int CalcAttributes();
   // Connected parts of the structure (0 for an empty table).
   int CountFragments() const;
+
+  // ---- Hydrogens, formula and fragments -------------------------------------
+  // Hydrogens on atom a from the valence table, stored hydrogen neighbours
+  // included; never negative; 0 for a hydrogen atom.
+  int NrHAtoms(int a) const;
+  int CalcMissingH() const;
+  double CalcChemMolWeight() const;
+  // C, H, N, O, S, P, F, Cl, Br, I, then the other species as they come;
+  // false (formula untouched) beyond 20 species.
+  bool CalcMolecularFormula(TFormulaRec& formula) const;
+  int FragmentCount(FrgType kind) const;
+  // The atom-centred fragment code: the centre in bits 0-3, each neighbour
+  // entry (4 x its code + bond type mod 4) in 6 bits from bit 4 up, largest
+  // first; -1 for an element outside the fragment table, -2 beyond 4 bonds.
+  int FragmentCode(int a, int& secondSphere) const;
+  static std::string FragmentStr(int code);
+
+  // ---- Substructure search and templates ------------------------------------
+  // At least as many atoms in all and of every element as sub has.
+  bool SumForContained(const TCTab& sub) const;
+  // Whether sub occurs in this table: every sub atom paired with its own
+  // structure atom of the same element, at least as many bonds and (when
+  // sub's attributes are set) the same attribute bits, every sub bond with a
+  // bond of the structure (of the same type when checkBondTypes). map (index
+  // atom number - 1) marks the structure atoms of the match with 1.
+  bool SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>& map, bool checkBondTypes) const;
+  // Atoms of element atNum (or not of -atNum), of nBonds bonds (or not of
+  // -nBonds), whose bonds supply the listed types (each entry its own bond).
+  void MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8_t, kMaxConn>& bondTypes,
+                         AtListType& list) const;
 
 protected:
   void Changed();

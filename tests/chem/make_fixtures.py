@@ -6,6 +6,15 @@ It writes fixtures/*.mol, fixtures/structures.sdf and fixtures/expected.txt
 (one line per structure: name, atoms, bonds, fragments, the ring count
 bonds - atoms + fragments, RDKit's symmetrised smallest set of smallest
 rings and its ring sizes), which the tests compare with.
+
+For the substructure search it writes fixtures/sub/*.mol (aromatic bonds as
+type 4) and fixtures/substructures.txt: query, target, and whether RDKit
+finds the query in the target comparing elements and bond types, and
+comparing elements only. Both sides are read back from the written files
+without sanitising, so RDKit compares exactly what the connection table
+holds: element, and the file's bond type. The table's further tests (at
+least as many bonds, attribute bits) hold for every injective match and
+are off while no attributes are set, so the two notions of equality agree.
 """
 import os
 from rdkit import Chem
@@ -45,7 +54,72 @@ def molecule(name, smiles):
     return mol
 
 
+SUBSTRUCTURE_MOLECULES = {
+    "benzene": "c1ccccc1",
+    "toluene": "Cc1ccccc1",
+    "chloromethane": "ClC",
+    "chlorobenzene": "Clc1ccccc1",
+    "cyclohexane": "C1CCCCC1",
+    "cyclohexene": "C1CCC=CC1",
+    "cyclopentane": "C1CCCC1",
+    "pentane": "CCCCC",
+    "cyclopropane_methanes": "C1CC1.C.C",
+    "naphthalene": "c1ccc2ccccc2c1",
+    "biphenyl": "c1ccc(cc1)-c1ccccc1",
+    "acetic_acid": "CC(=O)O",
+    "aspirin": "CC(=O)Oc1ccccc1C(=O)O",
+    "phenol": "Oc1ccccc1",
+    "pyridine": "c1ccncc1",
+    "isobutane": "CC(C)C",
+    "neopentane": "CC(C)(C)C",
+    "ethanol": "CCO",
+    "caffeine": "Cn1cnc2c1c(=O)n(C)c(=O)n2C",
+    "propanal": "CCC=O",
+    "butane": "CCCC",
+}
+
+SUBSTRUCTURE_PAIRS = [
+    ("benzene", "toluene"), ("chloromethane", "chlorobenzene"), ("chloromethane", "benzene"),
+    ("cyclohexane", "cyclohexene"), ("cyclohexene", "cyclohexane"), ("pentane", "cyclopropane_methanes"),
+    ("benzene", "naphthalene"), ("naphthalene", "biphenyl"), ("acetic_acid", "aspirin"), ("phenol", "aspirin"),
+    ("pyridine", "benzene"), ("isobutane", "neopentane"), ("neopentane", "isobutane"),
+    ("cyclopentane", "cyclohexane"), ("ethanol", "caffeine"), ("propanal", "caffeine"), ("butane", "cyclohexane"),
+    ("butane", "isobutane"), ("toluene", "benzene"), ("benzene", "biphenyl"),
+]
+
+
+def substructures():
+    folder = os.path.join(OUT, "sub")
+    os.makedirs(folder, exist_ok=True)
+    for name, smiles in SUBSTRUCTURE_MOLECULES.items():
+        mol = Chem.MolFromSmiles(smiles)
+        AllChem.Compute2DCoords(mol)
+        mol.SetProp("_Name", name)
+        with open(os.path.join(folder, name + ".mol"), "w") as f:
+            f.write(Chem.MolToMolBlock(mol, kekulize=False))
+
+    def read(name, plain):
+        mol = Chem.MolFromMolFile(os.path.join(folder, name + ".mol"), sanitize=False, removeHs=False)
+        if plain:
+            for bond in mol.GetBonds():
+                bond.SetBondType(Chem.BondType.SINGLE)
+                bond.SetIsAromatic(False)
+            for atom in mol.GetAtoms():
+                atom.SetIsAromatic(False)
+        mol.UpdatePropertyCache(strict=False)
+        return mol
+
+    lines = ["# query target found_with_bond_types found_by_elements (RDKit, written by make_fixtures.py)"]
+    for query, target in SUBSTRUCTURE_PAIRS:
+        typed = read(target, False).HasSubstructMatch(read(query, False))
+        plain = read(target, True).HasSubstructMatch(read(query, True))
+        lines.append("%s %s %d %d" % (query, target, typed, plain))
+    with open(os.path.join(OUT, "substructures.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def main():
+    substructures()
     os.makedirs(OUT, exist_ok=True)
     lines = []
     writer = Chem.SDWriter(os.path.join(OUT, "structures.sdf"))
