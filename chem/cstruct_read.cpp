@@ -429,7 +429,7 @@ void TCTab::NormaliseCoordinates(const std::array<std::array<double, 4>, kMaxAto
 
 namespace {
 
-bool ReadMDL(TCTab& target, const TLineSource& next, bool withHeader, const std::function<void(TCTab&)>& take)
+bool ReadMDL(const TLineSource& next, bool withHeader, const std::function<void(TCTab&)>& take)
 {
   TCTab parsed(nullptr);
   std::string name, skipped;
@@ -447,22 +447,22 @@ bool ReadMDL(TCTab& target, const TLineSource& next, bool withHeader, const std:
 
 bool TCTab::ReadFromMDLCTabFile(TextFile& f)
 {
-  return ReadMDL(*this, LinesOf(f), false, [this](TCTab& p) { Replace(p); });
+  return ReadMDL(LinesOf(f), false, [this](TCTab& p) { Replace(p); });
 }
 
 bool TCTab::ReadFromMDLCTabStream(TStream& stream)
 {
-  return ReadMDL(*this, LinesOf(stream), false, [this](TCTab& p) { Replace(p); });
+  return ReadMDL(LinesOf(stream), false, [this](TCTab& p) { Replace(p); });
 }
 
 bool TCTab::ReadFromMDLMolFile(TextFile& f)
 {
-  return ReadMDL(*this, LinesOf(f), true, [this](TCTab& p) { Replace(p); });
+  return ReadMDL(LinesOf(f), true, [this](TCTab& p) { Replace(p); });
 }
 
 bool TCTab::ReadFromMDLMolStream(TStream& stream)
 {
-  return ReadMDL(*this, LinesOf(stream), true, [this](TCTab& p) { Replace(p); });
+  return ReadMDL(LinesOf(stream), true, [this](TCTab& p) { Replace(p); });
 }
 
 bool TCTab::ReadFromMDLSDFile(TextFile& f, TPropRec& props)
