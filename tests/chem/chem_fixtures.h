@@ -19,7 +19,11 @@
 
 namespace chemtest {
 
-inline std::string FixtureDir() { return (std::filesystem::path(__FILE__).parent_path() / "fixtures").string() + "/"; }
+// Beside the tests' data folder, which need not exist: the path is built, not resolved.
+inline std::string FixtureDir()
+{
+  return (std::filesystem::path(VRK_TEST_DATA_DIR).parent_path() / "chem" / "fixtures").string() + "/";
+}
 
 inline std::string ReadAll(const std::string& path)
 {
