@@ -166,6 +166,31 @@ TEST(ChemGraph, BondsBySpecies)
   (void)inked;
 }
 
+TEST(ChemGraph, ClippedDrawingKeepsBondsAndLabelsInside)
+{
+  TChemGraph g(nullptr);
+  TCTab& t = *g.Structure();
+  CTElem e;
+  e.AtNum = 8;
+  e.Coords = {0, 20, 100, 0};
+  t.AddAtom(e);
+  e.Coords = {0, 280, 100, 0};
+  t.AddAtom(e);
+  t.MakeConnection(1, 2, 1);
+  g.SetClipBoundary(TChemGraph::diLeft, 50);
+  g.SetClipBoundary(TChemGraph::diRight, 250);
+  TBitmap b(300, 200);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, 300, 200));
+  g.DrawMolRaw(dmAllAtoms, 1, 0, 0, true, *b.Canvas());
+  int outside = 0, inside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      (x < 54 || x > 246 ? outside : inside) += b.Canvas()->Pixels(x, y) != clWhite;
+  EXPECT_EQ(outside, 0);  // the labels lie outside the clip and are left out
+  EXPECT_GT(inside, 100);
+}
+
 TEST(ChemGraph, FittingHonoursTheLongestBond)
 {
   Graph e("naphthalene.mol");
