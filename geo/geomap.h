@@ -16,6 +16,7 @@
 
 #include "base/vrkbase.h"
 #include "platform/classes.h"
+#include "platform/controls.h"
 #include "platform/graphics.h"
 #include "platform/textfile.h"
 
@@ -201,6 +202,239 @@ private:
   int mapWidth_ = 0;
   int mapHeight_ = 0;
   std::unique_ptr<Fits> fits_;
+};
+
+
+// ==== The map control ==================================================================
+
+enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };
+
+// One slot of the zoom history.
+struct TZoomStackEntry {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  double Magnification = 0;
+  friend bool operator==(const TZoomStackEntry&, const TZoomStackEntry&) = default;
+};
+
+using TZoomPanEvent = std::function<void(TObject* sender)>;
+using TRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
+using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fileName)>;
+// APoint is a map-image pixel.
+using TOnRubberBandActionEvent = std::function<void(TObject* sender, TPoint aPoint)>;
+
+// The largest map image the control takes, in pixels.
+inline constexpr long long kMaxMapImagePixels = 38000000;
+
+// Shows a map image at a magnification and scroll position with the
+// graticule of its calibration, its calibration points and a frame, and
+// pans, zooms and selects with the mouse. Positions are control pixels
+// unless called map pixels (the map image's own).
+class TGeoMap : public TCustomControl {
+public:
+  explicit TGeoMap(TComponent* owner);
+  ~TGeoMap() override;
+  std::string ClassName() const override { return "TGeoMap"; }
+
+  // ---- Published properties ----
+  bool AllowPan() const { return GetAllowPan(); }
+  bool GetAllowPan() const { return mouseAction_ == maPan; }
+  void SetAllowPan(bool value);
+  bool AntiAlias() const { return antiAlias_; }
+  void SetAntiAlias(bool value);
+  double CacheMagLimit() const { return cacheMagLimit_; }
+  void SetCacheMagLimit(double value);
+  TColor ColorBackGnd() const { return colorBackGnd_; }
+  void SetColorBakGnd(TColor value);
+  TColor ColorGraticule() const { return colorGraticule_; }
+  void SetColorGratLine(TColor value);
+  TColor ColorCalibPoints() const { return colorCalibPoints_; }
+  void SetColorGratPoints(TColor value);
+  TColor ColorFrame() const { return colorFrame_; }
+  void SetColorFrame(TColor value);
+  bool ConfinePanToMapImage() const { return confinePan_; }
+  void SetConfinePan(bool value);
+  const std::string& EmptyMsg() const { return emptyMsg_; }
+  void SetEmptyMsg(const std::string& value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  double GratLineDist() const { return gratLineDist_; }
+  void SetGratLineDist(double value);
+  TMouseActMode MouseAction() const { return mouseAction_; }
+  void SetMouseAction(TMouseActMode value);
+  TShowGrat ShowGraticule() const { return showGrat_; }
+  void SetShowGrat(TShowGrat value);
+
+  TZoomPanEvent OnZoomPan;
+  TProgressEvent OnDataLoading;
+  TRenderEvent OnDataRendered;
+  TMapImgRequestEvent OnMapImageRequest;
+  TOnRubberBandActionEvent OnBeginRubberBand;
+  TOnRubberBandActionEvent OnContinueRubberBand;
+  TOnRubberBandActionEvent OnEndRubberBand;
+
+  // ---- View state ----
+  double Magnification() const { return magnification_; }
+  void SetMagnification(double value);
+  TPoint TopLeft() const { return topLeft_; }
+  void SetTopLeft(const TPoint& p);
+  bool SuppressPaint() const { return suppressPaint_; }
+  void SetSuppressPaint(bool value);
+  int RandSampleLimit() const { return randSampleLimit_; }
+  void SetRandSampleLimit(int value);
+  void BringMapPixelToCenter(const TPoint& p);
+  void BringLocationToCenter(double lat, double lon);
+  void PanMapToFillWindow();
+  void ZoomFitPage();
+  void DoZoomPanEvent();
+
+  // ---- Map image ----
+  const std::string& MapImgName() const { return mapImgName_; }
+  int MapWidth() const { return mapWidth_; }
+  int MapHeight() const { return mapHeight_; }
+  // Loads a ".bmp", ".jpg" or ".jpeg" file; a load either succeeds whole or
+  // raises and leaves the previous map and view as they were. A missing file
+  // empties the map.
+  void SetMapImgName(const std::string& fileName);
+  void SetMapBitMap(const TBitmap& bitmap);
+  bool RenameMapImg(const std::string& newName);
+  void Clear();
+  const TBitmap& MapImage() const { return *mapImage_; }
+
+  // ---- Conversions ----
+  TPoint ControlToMapImage(const TPoint& p) const;
+  TPoint MapImageToControl(const TPoint& p) const;
+  TPoint LastMClickPos() const { return lastMClick_; }
+  double GetLastMClickLatitude() const;
+  double GetLastMClickLongitude() const;
+
+  // ---- Zoom history ----
+  void ZoomStateOnStack();
+  void ZoomHistory(int index);
+  TZoomStackEntry GetZoomStackEntry(int index) const;
+  void ClearZoomHistory();
+
+  // ---- Drawing ----
+  void ConstructInternalMapImg();
+  void CopyToClipboard();
+  void CopyEntireMapToClipboard();
+  // Draws the map with its graticule scaled by scale with its top-left
+  // corner at origin; a, b, c, d give the part of the map in map pixels
+  // (left, top, right, bottom; all 0 for the whole map).
+  void CopyToBMP(TBitmap& bitmap, const TPoint& origin, double scale, int a, int b, int c, int d);
+
+  // ---- Box selection ----
+  // Waits, with the program's events running, until the user has drawn a box
+  // with the mouse; false when it was aborted (right button, Escape,
+  // MouseBoxAbort, the control's destruction or the program's end).
+  bool MouseBox(int& left, int& top, int& right, int& bottom);
+  void MouseBoxAbort();
+
+  // ---- Calibration (the control's own; changes repaint the map) ----
+  TGeoCalibration& Calibration() { return *calib_; }
+  const TGeoCalibration& Calibration() const { return *calib_; }
+  const TCalibData& CalibData() const { return calib_->CalibData(); }
+  void SetCalibData(const TCalibData& value) { calib_->SetCalibData(value); }
+  TCalibModel CalibModel() const { return calib_->CalibModel(); }
+  void SetCalibModel(TCalibModel value) { calib_->SetCalibModel(value); }
+  bool AddCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->AddCalibPoint(kind, value, x, y); }
+  bool AddCalibPoint(double lat, double lon, int x, int y) { return calib_->AddCalibPoint(lat, lon, x, y); }
+  bool RemoveCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->RemoveCalibPoint(kind, value, x, y); }
+  bool RemoveCalibPoint(int x, int y) { return calib_->RemoveCalibPoint(x, y); }
+  void RestoreLastDeletedCalPoint() { calib_->RestoreLastDeletedCalPoint(); }
+  void ClearCalibData() { calib_->ClearCalibData(); }
+  void RecalcCalibration() { calib_->RecalcCalibration(); }
+  double CalcLatitude(int x, int y, bool& valid) const { return calib_->CalcLatitude(x, y, valid); }
+  double CalcLatitude(const TPoint& p, bool& valid) const { return calib_->CalcLatitude(p, valid); }
+  double CalcLongitude(int x, int y, bool& valid) const { return calib_->CalcLongitude(x, y, valid); }
+  double CalcLongitude(const TPoint& p, bool& valid) const { return calib_->CalcLongitude(p, valid); }
+  bool CalcPixelCoords(double lat, double lon, int& x, int& y) const { return calib_->CalcPixelCoords(lat, lon, x, y); }
+  void CalibQuality(double& qualX, double& qualY) const { calib_->CalibQuality(qualX, qualY); }
+  void CalcExtentsAndResolution() { calib_->CalcExtentsAndResolution(); }
+  bool IsPositionWithinMap(double lat, double lon) const { return calib_->IsPositionWithinMap(lat, lon); }
+  bool RecalcGratMat() { return calib_->RecalcGratMat(); }
+  void CalcBiquadraticCalibration() { calib_->CalcBiquadraticCalibration(); }
+  void CalcConicCalibration() { calib_->CalcConicCalibration(); }
+  void CalcMillerCylCalibration() { calib_->CalcMillerCylCalibration(); }
+
+  // ---- Calibration file ----
+  const std::string& CalDatName() const { return calDatName_; }
+  void SetCalDatName(const std::string& fileName);
+  void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
+  void SaveCalDataAsXML(TStream& stream, const std::string& id);
+  // The calibration and the image it names are taken together or not at all.
+  bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
+  bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
+  void CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,
+                             double latHigh, double longHigh, double latStep, double longStep,
+                             int width, int height, const TDrawEmptyMapProc& drawProc);
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  struct BoxState;
+
+  void RequestPaint();
+  void TakeCalibration(const TCalibData& data, TCalibModel model);
+  void TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name);
+  void DrawGraticule(TCanvas& canvas);
+  void DrawCalibMarker(TCanvas& canvas, int x, int y);
+  void DrawMapPart(TCanvas& canvas, const TRect& dest, double srcLeft, double srcTop,
+                   double scale, bool useCache);
+  void XorRect(const TPoint& a, const TPoint& b);
+  void XorLine(const TPoint& a, const TPoint& b);
+  void BeginXor();
+  void EndXor();
+  void SetZoomPan(double magnification, const TPoint& topLeft);
+
+  std::unique_ptr<TGeoCalibration> calib_;
+  std::unique_ptr<TBitmap> mapImage_;
+  std::unique_ptr<TBitmap> drawImage_;
+  std::unique_ptr<TBitmap> cache_;
+  double cacheMag_ = 0;
+  bool cacheAntiAlias_ = false;
+
+  bool antiAlias_ = true;
+  double cacheMagLimit_ = 2.0 / 3.0;
+  TColor colorBackGnd_ = static_cast<TColor>(0xC0C0C0);
+  TColor colorGraticule_ = static_cast<TColor>(0xFF0000);
+  TColor colorCalibPoints_ = static_cast<TColor>(0x0000FF);
+  TColor colorFrame_ = clBlack;
+  bool confinePan_ = true;
+  std::string emptyMsg_ = "GeoMap: empty";
+  TFrameStyle frameStyle_ = fsSimple;
+  double gratLineDist_ = 0;
+  TMouseActMode mouseAction_ = maPan;
+  TShowGrat showGrat_ = sgNone;
+
+  double magnification_ = 1.0;
+  TPoint topLeft_;
+  bool suppressPaint_ = false;
+  int randSampleLimit_ = 20000;
+  std::string mapImgName_;
+  int mapWidth_ = 0;
+  int mapHeight_ = 0;
+  std::string calDatName_;
+
+  std::array<TZoomStackEntry, 16> zoomStack_{};
+  int zoomPointer_ = 1;
+
+  // Mouse state.
+  TPoint lastMClick_;
+  std::shared_ptr<BoxState> box_;
+  bool zoomWindow_ = false;
+  TPoint zoomAnchor_, zoomCorner_;
+  bool dragging_ = false;
+  TPoint dragStart_, dragStartTopLeft_;
+  bool rubberBand_ = false;
+  TPoint bandStart_, bandEnd_;
 };
 
 namespace detail {
