@@ -27,6 +27,8 @@ TGeoMap::TGeoMap(TComponent* owner)
   cache_->SetPixelFormat(pf32bit);
   SetBounds(0, 0, 500, 400);
   calib_->OnChange = [this] { RequestPaint(); };
+  classVisible_.fill(true);
+  landmarks_.reserve(lmCapacity_);
   ClearZoomHistory();
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/vrkbase.h"
 #include "platform/classes.h"
@@ -205,6 +206,48 @@ private:
 };
 
 
+// ==== Landmarks ==========================================================================
+
+enum TLandMarkElement : std::uint8_t {
+  lmCross, lmSquare, lmTriangle, lmCircle, lmArrowFrom, lmArrowTo, lmCrossBox, lmSpade, lmUserDef
+};
+inline constexpr std::string_view LMTypeNames[9] = {"Cross",   "Square",   "Triangle",
+                                                    "Circle",  "ArrowFrom", "ArrowTo",
+                                                    "CrossBox", "Spade",   "User-Defined"};
+enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
+
+// A landmark name of at most 15 characters; longer names are cut when stored.
+using TLMIdentifier = std::string;
+inline constexpr int kMaxLMNameLength = 15;
+
+struct TLandMark {
+  double Lat = 0;
+  double Long = 0;
+  double Height = 0;
+  std::uint8_t Class = 0;
+  std::int32_t UserTag = 0;
+  TLandMarkElement Element = lmCross;
+  std::int32_t Size = 7;  // half the symbol's width in pixels
+  TColor ColorFg = static_cast<TColor>(0xFF0000);
+  TColor ColorBg = static_cast<TColor>(0xFFFFFF);
+  bool Transp = false;  // outline only
+  std::int32_t Dir = 0;  // degrees clockwise from north
+  std::int32_t Leng = 10;  // arrow length in pixels
+  TLMIdentifier Name;
+  double Date = 0;  // TDateTime
+  friend bool operator==(const TLandMark&, const TLandMark&) = default;
+};
+
+using TLandMarkActionEvent = std::function<void(TObject* sender, bool& allowed, TLandMarkAction action,
+                                                const TLandMark& landMarkData)>;
+using TDrawLandMarkEvent = std::function<void(TObject* sender, bool& handled, TCanvas& canvas,
+                                              TPoint aPoint, const TLandMark& landMarkData)>;
+
+// Draws a landmark symbol centred on (x, y).
+void DrawLandMarkSymbolOnCanvas(TCanvas& canvas, int x, int y, TLandMarkElement element,
+                                TColor colorFg, TColor colorBg, int size, int dir, int leng,
+                                bool transp);
+
 // ==== The map control ==================================================================
 
 enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };
@@ -371,6 +414,44 @@ public:
                              double latHigh, double longHigh, double latStep, double longStep,
                              int width, int height, const TDrawEmptyMapProc& drawProc);
 
+  // ---- Landmarks ----
+  TLandMarkActionEvent OnLandMarkAction;
+  TDrawLandMarkEvent OnDrawLandmark;
+  int NumLandMarks() const { return static_cast<int>(landmarks_.size()); }
+  // Room held for landmarks: steps of 1000.
+  int LandMarkCapacity() const { return lmCapacity_; }
+  void AddLandMark(double lat, double lon, double height);
+  void AddLandMark(double lat, double lon, double height, TLMIdentifier& name, double date);
+  void AddLandMark(double lat, double lon, double height, TLandMarkElement element,
+                   std::uint8_t lmClass, TLMIdentifier& name, double date, int userTag,
+                   TColor colorFg, TColor colorBg, int size, bool transp, int dir, int leng);
+  // A class of -1, below -1 or above 255 means every class.
+  int RemoveLandMark(double lat, double lon, int lmClass, double radius);
+  int RemoveLandMark(const TRectDouble& area, int lmClass);
+  int RemoveLandMark(double lat, double lon, int lmClass);
+  void RemoveLastLandMark();
+  void RemoveAllLandMarks(std::uint8_t lmClass);
+  void RemoveAllLandMarks();
+  int FindLandMark(double lat, double lon, int lmClass) const;
+  // An index outside 1..NumLandMarks gives the landmark defaults.
+  TLandMark GetLandMarkData(int index) const;
+  void SetLandMarkData(int index, const TLandMark& lm);
+  bool GetClassVisibility(std::uint8_t lmClass) const { return classVisible_[lmClass]; }
+  void SetClassVisibility(std::uint8_t lmClass, bool visible);
+  int HighLM() const { return highLM_; }
+  void SetHighLM(int index);
+  void SetHighLightProperties(TColor colorFg, TColor colorBg, bool transp);
+  // The attributes the short AddLandMark forms take.
+  const TLandMark& LandMarkDefaults() const { return lmDefaults_; }
+  void SaveLandmarks(const std::string& fileName, const std::string& id);
+  void WriteLandMarksToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // The landmarks are replaced only by a whole, well-formed element; false
+  // (nothing changed) for a missing file or root or malformed content.
+  bool LoadLandMarks(const std::string& fileName, const std::string& id);
+  bool ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id);
+  // The landmarks drawn at the last paint.
+  int LandMarksDrawn() const { return lmDrawn_; }
+
 protected:
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -393,6 +474,25 @@ private:
   void BeginXor();
   void EndXor();
   void SetZoomPan(double magnification, const TPoint& topLeft);
+
+
+  void AppendLandMark(const TLandMark& lm, bool ask);
+  int RemoveMarked(const std::function<bool(const TLandMark&)>& matches);
+  void ResetLandMarks();
+  void DrawLandMarks(TCanvas& canvas);
+  void DrawHighLM(TCanvas& canvas);
+  bool OfferLandMark(const TLandMark& lm, int x, int y, TColor fg, TColor bg, bool transp,
+                     TCanvas& canvas);
+
+  std::vector<TLandMark> landmarks_;
+  int lmCapacity_ = 1000;
+  std::array<bool, 256> classVisible_;
+  TLandMark lmDefaults_;
+  int highLM_ = 0;
+  TColor highFg_ = static_cast<TColor>(0xFF0000);
+  TColor highBg_ = static_cast<TColor>(0x00FFFF);
+  bool highTransp_ = false;
+  int lmDrawn_ = 0;
 
   std::unique_ptr<TGeoCalibration> calib_;
   std::unique_ptr<TBitmap> mapImage_;
@@ -452,6 +552,8 @@ std::string WriteEmptyMap(const std::string& fileName, double latLow, double lon
                           double latHigh, double longHigh, double latStep, double longStep,
                           int width, int height, const TDrawEmptyMapProc& drawProc,
                           TObject* sender, const std::string& prefix);
+// The element of a name of LMTypeNames (case ignored); lmCross for any other.
+TLandMarkElement LandMarkElementFromName(std::string_view name);
 }  // namespace detail
 
 }  // namespace vrk

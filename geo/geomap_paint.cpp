@@ -103,8 +103,13 @@ void TGeoMap::ConstructInternalMapImg()
     c.Pen()->SetStyle(psSolid);
     c.Pen()->SetMode(pmCopy);
     c.Brush()->SetStyle(bsSolid);
+    DrawLandMarks(c);
+    c.Pen()->SetStyle(psSolid);
+    c.Pen()->SetMode(pmCopy);
+    c.Brush()->SetStyle(bsSolid);
     if (OnDataRendered)
       OnDataRendered(this, c);
+    DrawHighLM(c);
   }
   DrawFrame(c, frameStyle_, 0, 0, w - 1, h - 1, static_cast<TColor>(0xFFFFFF),
             static_cast<TColor>(0xC0C0C0), static_cast<TColor>(0x808080), clBlack, clBlack);
