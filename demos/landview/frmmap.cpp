@@ -484,7 +484,9 @@ void TFrmMap::MoveNearestCalibPoint(const TPoint& p)
 void TFrmMap::GMMouseMove(TObject*, TShiftState shift, int x, int y)
 {
   const TPoint p = GM->ControlToMapImage(TPoint{x, y});
+  NLabX->SetEmpty(false);
   NLabX->SetLabValue(p.X);
+  NLabY->SetEmpty(false);
   NLabY->SetLabValue(p.Y);
   bool validLat = false, validLong = false;
   const double lat = GM->CalcLatitude(p, validLat);

@@ -126,6 +126,7 @@ TEST_F(Landview, LoadingACalibratedMapAndReadingThePositionUnderTheMouse)
   EXPECT_EQ(form->NLabX->Value(), 300);
   EXPECT_EQ(form->NLabY->Value(), 200);
   EXPECT_FALSE(form->NLabLat->Empty());
+  EXPECT_FALSE(form->NLabX->Empty());
 
   // A map whose calibration cannot place anything shows empty labels.
   form->GM->ClearCalibData();
