@@ -248,6 +248,61 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& canvas, int x, int y, TLandMarkElement 
                                 TColor colorFg, TColor colorBg, int size, int dir, int leng,
                                 bool transp);
 
+// ==== Landmark symbol repository ===========================================================
+
+// A landmark symbol style: what DrawLandMarkSymbolOnCanvas needs, a name of
+// at most 40 characters and a category.
+struct TSymbol {
+  TLandMarkElement Element = lmCross;
+  std::int32_t Size = 8;
+  TColor ColorFg = clBlack;
+  TColor ColorBg = static_cast<TColor>(0x0000FF);
+  bool Transp = false;
+  std::int32_t Dir = 90;
+  std::int32_t Leng = 40;
+  std::string Name;
+  std::int32_t Category = 0;
+  friend bool operator==(const TSymbol&, const TSymbol&) = default;
+};
+inline constexpr int kMaxSymbolNameLength = 40;
+
+TSymbol DefaultSymbolRecord();
+
+// A numbered list (1..NumEntries) of symbol styles with a backup copy, kept
+// as an XML file (element set "lmsymbols").
+class TSymbolRepository : public TComponent {
+public:
+  explicit TSymbolRepository(TComponent* owner);
+  ~TSymbolRepository() override;
+  std::string ClassName() const override { return "TSymbolRepository"; }
+  void Assign(const TPersistent* source) override;
+
+  int NumEntries() const { return static_cast<int>(entries_.size()); }
+  // New entries are the default style; a negative count is ignored.
+  void SetNEntries(int n);
+  // The default style outside 1..NumEntries.
+  TSymbol GetValues(int index) const;
+  void SetValues(int index, const TSymbol& symbol);
+  void Clear();
+  void Backup();
+  void Restore();
+  int BackupCount() const { return static_cast<int>(backup_.size()); }
+
+  // Written through a temporary file that replaces the target when complete.
+  void StoreOnFile(const std::string& fileName, const std::string& id) const;
+  // The entries are replaced only by a whole, well-formed element; false
+  // (nothing changed) for a missing file or root or malformed content.
+  bool LoadFromFile(const std::string& fileName, const std::string& id);
+  bool ReadFromOpenXMLFile(TextFile& f, const std::string& id);
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+
+private:
+  std::vector<TSymbol> entries_;
+  std::vector<TSymbol> backup_;
+};
+
 // ==== The map control ==================================================================
 
 enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };

@@ -69,12 +69,12 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
   switch (element) {
   case lmCross:
     if (!transp) {
-      c.Pen()->SetColor(colorBg);
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) {
-          line(x + dx, y + dy - s, x + dx, y + dy + s + 1);
-          line(x + dx - s, y + dy, x + dx + s + 1, y + dy);
-        }
+      // The halo: the cross drawn nine times shifted by -1..1 in x and y,
+      // which covers exactly these two bars.
+      c.Brush()->SetColor(colorBg);
+      c.Brush()->SetStyle(bsSolid);
+      c.FillRect(Rect(x - 1, y - s - 1, x + 2, y + s + 2));
+      c.FillRect(Rect(x - s - 1, y - 1, x + s + 2, y + 2));
     }
     c.Pen()->SetColor(colorFg);
     line(x, y - s, x, y + s + 1);
