@@ -10,6 +10,7 @@
 #include "platform/clipbrd.h"
 #include "platform/fileutils.h"
 #include "platform/jpeg.h"
+#include "platform/printers.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -506,6 +507,64 @@ void TGeoMap::CopyToBMP(TBitmap& bitmap, const TPoint& origin, double scale, int
   TCanvas& canvas = *bitmap.Canvas();
   canvas.SetStretchMode(antiAlias_ ? TCanvas::smHalftone : TCanvas::smColorOnColor);
   canvas.CopyRect(Bounds(origin.X, origin.Y, w, h), *mapImage_->Canvas(), Rect(a, b, c, d));
+}
+
+}  // namespace vrk
+
+// ---- Printing ----------------------------------------------------------------------------------
+
+namespace vrk {
+
+void TGeoMap::CopyToOpenPrinter(int& x, int& y, double scale)
+{
+  if (!(scale > 0) || !std::isfinite(scale))
+    scale = 1;
+  ConstructInternalMapImg();
+  const int w = RoundInt(Width() * scale), h = RoundInt(Height() * scale);
+  TCanvas& c = *Printer().Canvas();
+  c.SetStretchMode(TCanvas::smHalftone);
+  c.CopyRect(Bounds(x, y, w, h), *drawImage_->Canvas(), Rect(0, 0, Width(), Height()));
+  y += h;
+}
+
+void TGeoMap::CopyToOpenPrinter(const TRect& area, int a, int b, int c)
+{
+  TBitmap part;
+  CopyToBMP(part, TPoint{0, 0}, 1.0, area.Left, area.Top, area.Right, area.Bottom);
+  int w = 0, h = 0;
+  CalcExtentsOfPrint(area, c, w, h);
+  if (part.Empty() || w <= 0 || h <= 0)
+    return;
+  TCanvas& canvas = *Printer().Canvas();
+  canvas.SetStretchMode(TCanvas::smHalftone);
+  canvas.CopyRect(Bounds(a, b, w, h), *part.Canvas(), Rect(0, 0, part.Width(), part.Height()));
+}
+
+void TGeoMap::CopyToOpenPrinter(const TPoint& origin, int a, int b, int c, int d, int e)
+{
+  CopyToOpenPrinter(Rect(a, b, c, d), origin.X, origin.Y, e);
+}
+
+void TGeoMap::CalcExtentsOfPrint(const TRect& area, int a, int& w, int& h) const
+{
+  const int left = std::clamp(area.Left, 0, mapWidth_), right = std::clamp(area.Right, left, mapWidth_);
+  const int top = std::clamp(area.Top, 0, mapHeight_), bottom = std::clamp(area.Bottom, top, mapHeight_);
+  w = RoundInt((right - left) * (a / 100.0));
+  h = RoundInt((bottom - top) * (a / 100.0));
+}
+
+void TGeoMap::PrintIt(double scale)
+{
+  TPrinter& printer = Printer();
+  printer.BeginDoc();
+  try {
+    int x = 0, y = 0;
+    CopyToOpenPrinter(x, y, scale);
+  } catch (...) {
+    printer.Abort();
+    throw;
+  }
+  printer.EndDoc();
 }
 
 }  // namespace vrk

@@ -421,6 +421,19 @@ public:
   // (left, top, right, bottom; all 0 for the whole map).
   void CopyToBMP(TBitmap& bitmap, const TPoint& origin, double scale, int a, int b, int c, int d);
 
+  // ---- Printing (on the platform's printer) ----
+  // Prints the view, scaled by scale, as a document of one page.
+  void PrintIt(double scale);
+  // Draws the view scaled by scale at (x, y) of the open printer's page; y
+  // moves below what was drawn.
+  void CopyToOpenPrinter(int& x, int& y, double scale);
+  // Draws the map part area (map pixels) at (a, b) of the page, scaled by c percent.
+  void CopyToOpenPrinter(const TRect& area, int a, int b, int c);
+  // Draws the map part (a, b)-(c, d) at origin of the page, scaled by e percent.
+  void CopyToOpenPrinter(const TPoint& origin, int a, int b, int c, int d, int e);
+  // The size in printer pixels of the map part area printed at a percent.
+  void CalcExtentsOfPrint(const TRect& area, int a, int& w, int& h) const;
+
   // ---- Box selection ----
   // Waits, with the program's events running, until the user has drawn a box
   // with the mouse; false when it was aborted (right button, Escape,

@@ -191,10 +191,10 @@ void TGeoMap::AppendLandMark(const TLandMark& lm, bool ask)
       return;
   }
   const int n = NumLandMarks() + 1;
-  if (n > lmCapacity_) {
+  // The room is counted in steps of 1000; the storage itself grows
+  // geometrically, so that adding a million landmarks stays linear.
+  if (n > lmCapacity_)
     lmCapacity_ = ((n - 1) / kLMBlock) * kLMBlock + kLMBlock;
-    landmarks_.reserve(lmCapacity_);
-  }
   landmarks_.push_back(lm);
   landmarks_.back().Name = Utf8Copy(lm.Name, 1, kMaxLMNameLength);
 }

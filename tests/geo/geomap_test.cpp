@@ -14,6 +14,7 @@
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/jpeg.h"
+#include "platform/printers.h"
 
 namespace vrk {
 namespace {
@@ -536,6 +537,32 @@ TEST_F(GeoMap, CopyToClipboardFramesTheView)
   EXPECT_EQ(bmp.Canvas()->Pixels(1, 1), clBlack);
   EXPECT_EQ(bmp.Canvas()->Pixels(498, 200), clBlack);
   EXPECT_EQ(bmp.Canvas()->Pixels(84, 100), Pixel(84, 100));
+}
+
+TEST_F(GeoMap, PrintingTheViewAndPartsOfTheMap)
+{
+  LoadBlankMap();
+  int w = 0, h = 0;
+  map->CalcExtentsOfPrint(Rect(100, 50, 300, 150), 250, w, h);
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 250);
+  map->CalcExtentsOfPrint(Rect(500, 300, 900, 900), 100, w, h);  // held to the map
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 100);
+
+  Printer().SetOutputFileName(Path("view.pdf"));
+  map->PrintIt(2);
+  EXPECT_GT(fs::file_size(Path("view.pdf")), 1000u);
+  Printer().SetOutputFileName(Path("parts.pdf"));
+  Printer().BeginDoc();
+  int x = 10, y = 20;
+  map->CopyToOpenPrinter(x, y, 0.5);
+  EXPECT_EQ(y, 220);
+  map->CopyToOpenPrinter(Rect(0, 0, 300, 200), 10, 300, 100);
+  map->CopyToOpenPrinter(TPoint{10, 600}, 300, 200, 600, 400, 50);
+  Printer().EndDoc();
+  EXPECT_GT(fs::file_size(Path("parts.pdf")), 1000u);
+  Printer().SetOutputFileName("");
 }
 
 // ---- Mouse actions ----------------------------------------------------------------------------------
