@@ -716,7 +716,12 @@ TEST_F(GeoMap, MouseBoxReturnsTheDrawnBox)
   map->SetMapBitMap(*BlockMap(600, 400));
   map->SetMouseAction(maZoomWind);
   TGeoMap* m = map.get();
-  Script script({[m] { m->HandleMouseDown(mbLeft, ssLeft, 300, 250); },
+  map->SetCursor(crHandPoint);
+  TCursor during = crDefault;
+  Script script({[m, &during] {
+                   during = m->Cursor();
+                   m->HandleMouseDown(mbLeft, ssLeft, 300, 250);
+                 },
                  [m] { m->HandleMouseMove(ssLeft, 200, 100); },
                  [m] { m->HandleMouseMove(ssLeft, 900, 120); },  // clamped to the control
                  [m] { m->HandleMouseUp(mbLeft, 0, 120, 80); }});
@@ -728,6 +733,8 @@ TEST_F(GeoMap, MouseBoxReturnsTheDrawnBox)
   EXPECT_EQ(bottom, 250);
   EXPECT_EQ(map->MouseAction(), maZoomWind);
   EXPECT_EQ(map->Magnification(), 1);  // the zoom window was off meanwhile
+  EXPECT_EQ(during, crCross);
+  EXPECT_EQ(map->Cursor(), crHandPoint);
 }
 
 TEST_F(GeoMap, MouseBoxEndsWithoutABox)

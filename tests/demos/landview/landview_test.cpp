@@ -159,6 +159,8 @@ TEST_F(Landview, CalibratingAMapImageWithEachModel)
   EXPECT_TRUE(form->SBAddCalib->Enabled());
   Press(form->SBAddCalib);
   ASSERT_TRUE(form->SBAddCalib->Down());
+  EXPECT_EQ(form->GM->Cursor(), crCross);
+  EXPECT_EQ(form->RGShowGrat->ItemIndex(), 3);
   // Right after loading, without choosing a model: the dialog asks for what
   // the map's model takes, so nothing raises.
   PressMap(30, 370, 40, 5);
