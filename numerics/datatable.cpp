@@ -179,7 +179,102 @@ TDataTable::TDataTable(TComponent* owner) : TComponent(owner)
   HookMatrix();
 }
 
-TDataTable::~TDataTable() = default;
+// ---- Listeners -----------------------------------------------------------------------------
+
+struct TDataTableSubscription::Slot {
+  TDataTableListener listener;
+  bool active = true;
+};
+
+struct TDataTableSubscription::Hub {
+  TDataTable* table = nullptr;
+  std::vector<std::shared_ptr<Slot>> slots;
+  int notifying = 0;  // calls under way; slots are erased only outside them
+
+  void Drop(const Slot* slot)
+  {
+    if (notifying > 0)
+      return;
+    std::erase_if(slots, [slot](const std::shared_ptr<Slot>& s) { return s.get() == slot || !s->active; });
+  }
+
+  template <typename Call>
+  void Notify(Call call)
+  {
+    if (slots.empty())
+      return;
+    // A listener may unhook anyone or subscribe anew meanwhile: only the
+    // slots present now are called, and only while still active.
+    const std::size_t n = slots.size();
+    ++notifying;
+    struct Done {
+      Hub& hub;
+      ~Done()
+      {
+        if (--hub.notifying == 0)
+          hub.Drop(nullptr);
+      }
+    } done{*this};
+    // A listener that frees the table ends the round.
+    for (std::size_t i = 0; i < n && i < slots.size() && table != nullptr; ++i) {
+      const std::shared_ptr<Slot> slot = slots[i];
+      if (slot->active)
+        call(slot->listener);
+    }
+  }
+};
+
+TDataTableSubscription::TDataTableSubscription(TDataTableSubscription&& other) noexcept
+    : hub_(std::move(other.hub_)), slot_(std::move(other.slot_))
+{
+}
+
+TDataTableSubscription& TDataTableSubscription::operator=(TDataTableSubscription&& other) noexcept
+{
+  if (this != &other) {
+    Reset();
+    hub_ = std::move(other.hub_);
+    slot_ = std::move(other.slot_);
+  }
+  return *this;
+}
+
+void TDataTableSubscription::Reset()
+{
+  if (slot_) {
+    slot_->active = false;
+    if (const auto hub = hub_.lock())
+      hub->Drop(slot_.get());
+  }
+  hub_.reset();
+  slot_.reset();
+}
+
+TDataTable* TDataTableSubscription::Table() const
+{
+  if (!slot_ || !slot_->active)
+    return nullptr;
+  const auto hub = hub_.lock();
+  return hub ? hub->table : nullptr;
+}
+
+TDataTable::~TDataTable()
+{
+  if (hub_)
+    hub_->table = nullptr;
+}
+
+TDataTableSubscription TDataTable::Subscribe(TDataTableListener listener)
+{
+  if (!hub_) {
+    hub_ = std::make_shared<TDataTableSubscription::Hub>();
+    hub_->table = this;
+  }
+  auto slot = std::make_shared<TDataTableSubscription::Slot>();
+  slot->listener = std::move(listener);
+  hub_->slots.push_back(slot);
+  return TDataTableSubscription(hub_, std::move(slot));
+}
 
 void TDataTable::HookMatrix()
 {
@@ -217,12 +312,28 @@ void TDataTable::Changed()
 {
   if (OnChange)
     OnChange(this);
+  if (hub_) {
+    const auto hub = hub_;  // kept while a listener might free the table
+    hub->Notify([this](const TDataTableListener& l) {
+      if (l.OnChange)
+        l.OnChange(this);
+    });
+  }
 }
 
 void TDataTable::FireResize(int oldColumns, int oldRows)
 {
   if (OnResize)
     OnResize(this, oldColumns, oldRows, cols_, rows_);
+  if (hub_) {
+    const auto hub = hub_;
+    const int newColumns = cols_;
+    const int newRows = rows_;
+    hub->Notify([&](const TDataTableListener& l) {
+      if (l.OnResize)
+        l.OnResize(this, oldColumns, oldRows, newColumns, newRows);
+    });
+  }
 }
 
 void TDataTable::NoMemory() const
@@ -244,6 +355,13 @@ void TDataTable::MatrixExchanged(std::uint8_t exchgWhat, int index1, int index2,
   }
   if (OnSortExchange)
     OnSortExchange(this, exchgWhat, index1, index2, first, last);
+  if (hub_) {
+    const auto hub = hub_;
+    hub->Notify([&](const TDataTableListener& l) {
+      if (l.OnSortExchange)
+        l.OnSortExchange(this, exchgWhat, index1, index2, first, last);
+    });
+  }
 }
 
 // ---- Size ------------------------------------------------------------------------------

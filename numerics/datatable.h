@@ -41,6 +41,45 @@ inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "O
 using TDataTableResizeEvent = std::function<void(TObject* sender, int oldColumns, int oldRows,
                                                  int newColumns, int newRows)>;
 
+class TDataTable;
+
+// What one listener of a table wants to hear; any member may stay empty.
+struct TDataTableListener {
+  TNotifyEvent OnChange;
+  TDataTableResizeEvent OnResize;
+  TSortExchgEvent OnSortExchange;
+};
+
+// Keeps a listener hooked to a table for as long as it lives. Destroying or
+// resetting it unhooks the listener; a table that goes first leaves it
+// disconnected and harmless, so the two may be destroyed in either order.
+// A listener may reset its own or another subscription from inside a call.
+class TDataTableSubscription {
+public:
+  TDataTableSubscription() = default;
+  ~TDataTableSubscription() { Reset(); }
+  TDataTableSubscription(TDataTableSubscription&& other) noexcept;
+  TDataTableSubscription& operator=(TDataTableSubscription&& other) noexcept;
+  TDataTableSubscription(const TDataTableSubscription&) = delete;
+  TDataTableSubscription& operator=(const TDataTableSubscription&) = delete;
+
+  void Reset();
+  // The table listened to; nullptr after Reset or once the table is gone.
+  TDataTable* Table() const;
+  bool Connected() const { return Table() != nullptr; }
+
+private:
+  friend class TDataTable;
+  struct Slot;
+  struct Hub;
+  TDataTableSubscription(std::weak_ptr<Hub> hub, std::shared_ptr<Slot> slot)
+      : hub_(std::move(hub)), slot_(std::move(slot))
+  {
+  }
+  std::weak_ptr<Hub> hub_;
+  std::shared_ptr<Slot> slot_;
+};
+
 class TDataTable : public TComponent {
 public:
   explicit TDataTable(TComponent* owner);
@@ -114,9 +153,16 @@ public:
   void RemoveRow(int index);     // while at least 2 rows remain
   void RemoveColumn(int index);  // while at least 2 columns remain
 
+  // The events of a single user, as the table always had them; they fire
+  // before the listeners.
   TNotifyEvent OnChange;
   TDataTableResizeEvent OnResize;
   TSortExchgEvent OnSortExchange;
+
+  // Hooks one more listener beside the events above; listeners hear in the
+  // order they subscribed. Keep the subscription as long as the listener
+  // lives (a member of the listening object).
+  [[nodiscard]] TDataTableSubscription Subscribe(TDataTableListener listener);
 
 private:
   struct Contents;  // states, names, attributes and scales of one size
@@ -139,6 +185,7 @@ private:
   int rows_ = 1;
   std::unique_ptr<Contents> data_;  // states, names, attributes, scales
   std::string comment_;
+  std::shared_ptr<TDataTableSubscription::Hub> hub_;
 };
 
 }  // namespace vrk
