@@ -12,6 +12,7 @@ namespace {
 constexpr int kColumns = 5;
 constexpr int kRows = 20;
 constexpr int kGlyphSize = 4;  // a 15-pixel square
+constexpr int kFormWidth = 1064;
 
 template <class T>
 T* Place(TForm& form, TWinControl* parent, const char* name, int left, int top, int width, int height)
@@ -41,7 +42,7 @@ TCheckBox* PlaceCheck(TForm& form, TWinControl* parent, const char* name, int le
 
 TColSel* PlaceColors(TForm& form, TWinControl* parent, const char* name, int left, int top, TColor color)
 {
-  auto* sel = Place<TColSel>(form, parent, name, left, top, 120, 22);
+  auto* sel = Place<TColSel>(form, parent, name, left, top, 140, 22);
   sel->LoadStandardPalette();
   sel->SetSelColor(color);
   return sel;
@@ -72,11 +73,11 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("Box and Whisker Plot");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(1000);
+  SetClientWidth(kFormWidth);
   SetClientHeight(664);
 
   // ---- Top panel ----
-  PnlTop = Place<TPanel>(*this, this, "PnlTop", 0, 0, 1000, 40);
+  PnlTop = Place<TPanel>(*this, this, "PnlTop", 0, 0, kFormWidth, 40);
   PnlTop->SetAlign(alTop);
   BButExit = Place<TBitBtn>(*this, PnlTop, "BButExit", 8, 7, 80, 26);
   BButExit->SetCaption("Exit");
@@ -97,10 +98,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   link.SetStyle(fsUnderline);
   link.SetColor(clRed);
   UrlLab1->SetFontActive(&link);
-  UrlLab1->SetLeft(1000 - 8 - UrlLab1->Width());
+  UrlLab1->SetLeft(kFormWidth - 8 - UrlLab1->Width());
 
   // ---- Table ----
-  NTabEd1 = Place<TNTabEd>(*this, this, "NTabEd1", 616, 48, 376, 608);
+  NTabEd1 = Place<TNTabEd>(*this, this, "NTabEd1", 616, 48, kFormWidth - 616 - 8, 608);
   NTabEd1->Redimension(kColumns, kRows);
   NTabEd1->SetOptions(NTabEd1->Options() | goEditing);
   NTabEd1->SetClipboardUseFullPrec(true);

@@ -129,15 +129,31 @@ TEST(WhiskerDemo, TheFormOffersItsControlsUnclippedWithTheirStartingValues)
         EXPECT_FALSE(IntersectRect(overlap, c.BoundsRect(), d.BoundsRect())) << c.Name() << " / " << d.Name();
       }
       probe.Canvas()->SetFont(c.Font());
-      if (auto* label = dynamic_cast<TCustomLabel*>(&c))
+      if (auto* label = dynamic_cast<TCustomLabel*>(&c)) {
         EXPECT_LE(probe.Canvas()->TextWidth(label->Caption()), c.Width()) << c.Name();
-      if (auto* box = dynamic_cast<TCheckBox*>(&c))
+      }
+      if (auto* box = dynamic_cast<TCheckBox*>(&c)) {
         EXPECT_LE(probe.Canvas()->TextWidth(box->Caption()) + 20, c.Width()) << c.Name();
+      }
       if (auto* child = dynamic_cast<TWinControl*>(&c); child && !dynamic_cast<TNTabEd*>(&c))
         check(*child);
     }
   };
   check(form);
+
+  // The five columns and twenty rows of the table show whole, without scrolling.
+  const int gridCols = 5 + (form.NTabEd1->AttribRowVisible() ? 1 : 0);
+  const int gridRows = 20 + (form.NTabEd1->AttribColVisible() ? 1 : 0);
+  const TRect last = form.NTabEd1->CellRect(gridCols, gridRows);
+  EXPECT_FALSE(IsRectEmpty(last));
+  EXPECT_LE(last.Right, form.NTabEd1->GridArea().Right);
+  EXPECT_LE(last.Bottom, form.NTabEd1->GridArea().Bottom);
+  // Every colour selector has room for its longest name.
+  for (TColSel* sel : {form.CSelFrame, form.CSelBody, form.CSelBkg, form.CSelGrid, form.CSel90Perc, form.CSelMean,
+                       form.CSelMedian, form.CSelMinMax}) {
+    probe.Canvas()->SetFont(sel->Font());
+    EXPECT_LE(sel->ColorBarWidth() + probe.Canvas()->TextWidth("$00E9E9E9") + 30, sel->Width()) << sel->Name();
+  }
 }
 
 TEST(WhiskerDemo, AfterShowingEveryBoxLiesNearItsColumnNumber)
