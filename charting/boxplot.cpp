@@ -53,9 +53,10 @@ void TBoxPlotLabel::SetPosition(int value)
   Changed();
 }
 
+// Any text label gives its look; a box plot label also its position.
 void TBoxPlotLabel::Assign(const TPersistent* source)
 {
-  const auto* other = dynamic_cast<const TBoxPlotLabel*>(source);
+  const auto* other = dynamic_cast<const TCustomTextLabel*>(source);
   if (!other) {
     TCustomTextLabel::Assign(source);
     return;
@@ -81,7 +82,8 @@ void TBoxPlotLabel::Assign(const TPersistent* source)
   SetTxtLblCaption(other->Caption());
   SetTxtLblMode(other->Mode());
   SetTxtLblVisible(other->Visible());
-  position_ = other->position_;
+  if (const auto* boxLabel = dynamic_cast<const TBoxPlotLabel*>(source))
+    position_ = boxLabel->position_;
   OnChange = onChange;
   Changed();
 }
@@ -404,7 +406,7 @@ void TBoxPlot::SetSymbol90Perc(std::uint8_t value)
     Store(symbol90Perc_, value);
 }
 
-void TBoxPlot::SetLabels(const TBoxPlotLabel* value)
+void TBoxPlot::SetLabels(const TCustomTextLabel* value)
 {
   if (value)
     labels_->Assign(value);

@@ -31,7 +31,8 @@ class TBoxPlotLabel : public TCustomTextLabel {
 public:
   TBoxPlotLabel();
   std::string ClassName() const override { return "TBoxPlotLabel"; }
-  // Copies every setting of another box plot label, then reports one change.
+  // Copies the settings of another text label (and the position of a box
+  // plot label), then reports one change.
   void Assign(const TPersistent* source) override;
 
   // Pixels between the labels and the chart's bottom (vertical boxes) or
@@ -108,7 +109,7 @@ public:
   void SetGridStyle(TBoxPlotGridStyle value);
   // Owned; the writer copies the given label's settings.
   TBoxPlotLabel* Labels() const { return labels_.get(); }
-  void SetLabels(const TBoxPlotLabel* value);
+  void SetLabels(const TCustomTextLabel* value);
 
   TCrossHair* CrossHair1() const { return CrossHair(1); }
   void SetCrossHair1(const TCrossHair* value) { CrossHair(1)->Assign(value); }

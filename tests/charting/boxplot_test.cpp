@@ -395,6 +395,13 @@ TEST(BoxPlot, TheLabelTemplateGivesTheColumnLabelsTheirLook)
     EXPECT_EQ(l.Font()->Color(), clNavy);
     EXPECT_EQ(l.PosY(), plot.Height() - 12 - plot.MarginBottom());
   }
+  // A chart's text label lends its look but not a position.
+  TTextLabel chartLabel;
+  chartLabel.SetTxtLblColorBkg(clLime);
+  plot.SetLabels(&chartLabel);
+  EXPECT_EQ(plot.GetTextLabel(1)->ColorBkg(), clLime);
+  EXPECT_EQ(plot.Labels()->Position(), 12);
+
   plot.Labels()->SetTxtLblVisible(false);
   EXPECT_FALSE(plot.GetTextLabel(1)->Visible());
   EXPECT_FALSE(plot.GetTextLabel(2)->Visible());

@@ -65,7 +65,9 @@ TEST(ImpedanceDemo, TheFormHoldsItsChartAndControlsUnclipped)
   EXPECT_EQ(form.Position(), poScreenCenter);
   EXPECT_EQ(form.Panel2->Width(), 185);
   EXPECT_EQ(form.Panel1->Width(), 720 - 185);
-  EXPECT_EQ(form.MySc->BoundsRect(), form.Panel1->ClientRect());
+  // The chart fills the panel inside its one-pixel bevel.
+  const TRect inside = Rect(1, 1, form.Panel1->Width() - 1, form.Panel1->Height() - 1);
+  EXPECT_EQ(form.MySc->BoundsRect(), inside);
   EXPECT_EQ(form.MySc->Caption(), "S11 Parameter");
   EXPECT_EQ(form.MySc->MarginLeft(), 20);
   EXPECT_EQ(form.MySc->MarginBottom(), 20);
