@@ -4,6 +4,7 @@
 #include "base/filesys.h"
 #include "numerics/datatable.h"
 #include "numerics/math2.h"
+#include "platform/sysutils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,8 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vrk::ReadHeaderOfASC(stream, comment, columns, rows, rowAttributes, columnNames, rowNames, varTypes);
 
   vrk::TDataTable table(nullptr);
-  if (table.LoadFromASCFile(vrk::fuzz::ScratchFile(data, size, ".asc")) == 0)
-    vrk::fuzz::Require(table.NrOfColumns() >= 1 && table.NrOfRows() >= 1);
+  try {
+    if (table.LoadFromASCFile(vrk::fuzz::ScratchFile(data, size, ".asc")) == 0)
+      vrk::fuzz::Require(table.NrOfColumns() >= 1 && table.NrOfRows() >= 1);
+  } catch (const vrk::EConvertError&) {
+    // A variable-types entry that is no integer, as documented.
+    vrk::fuzz::Require(table.NrOfColumns() == 1 && table.NrOfRows() == 1);
+  }
   return 0;
 }
 
