@@ -1,7 +1,8 @@
 // The interpolation of the surface program: a 250 x 250 grid estimated from
 // 1000 scattered samples with Gaussian weights of the k nearest, through the
 // suite's estimator and through a k-d tree query of the same neighbours
-// followed by the same weighting. Ratio = ours / peer.
+// followed by the same weighting. who: 0 the estimator's scan of every row,
+// 1 the neighbour index the program uses, 2 the peer. Ratio = index / peer.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -52,7 +54,7 @@ const Samples& Data()
 
 double QueryX(int i) { return -1.7 + 3.4 * i / kGrid; }
 
-double Ours(int k)
+double Ours(int k, bool indexed)
 {
   const Samples& s = Data();
   vrk::TMatrix data(nullptr);
@@ -65,13 +67,18 @@ double Ours(int k)
     targets.SetVal(r, s.z[r - 1]);
   }
   query.Resize(2);
+  // The program's way: an index made once per fill; the plain estimator scans every row.
+  const std::unique_ptr<vrk::TNeighborIndex> index(indexed ? new vrk::TNeighborIndex(data) : nullptr);
   double total = 0;
   for (int i = 1; i <= kGrid; ++i)
     for (int j = 1; j <= kGrid; ++j) {
       query.SetVal(1, QueryX(i));
       query.SetVal(2, QueryX(j));
       double estimate = 0, meanDistance = 0;
-      vrk::EstimateByKNN(data, targets, k, 0, kSmoothing, query, estimate, meanDistance);
+      if (index)
+        index->Estimate(targets, k, 0, kSmoothing, query, estimate, meanDistance);
+      else
+        vrk::EstimateByKNN(data, targets, k, 0, kSmoothing, query, estimate, meanDistance);
       total += estimate;
     }
   return total;
@@ -112,10 +119,10 @@ double Peer(int k)
 void GridFill(benchmark::State& state)
 {
   const int k = static_cast<int>(state.range(0));
-  const bool peer = state.range(1) != 0;
+  const int who = static_cast<int>(state.range(1));  // 0 scan, 1 index, 2 peer
   double total = 0;
   for (auto _ : state) {
-    total = peer ? Peer(k) : Ours(k);
+    total = who == 2 ? Peer(k) : Ours(k, who == 1);
     benchmark::DoNotOptimize(total);
   }
   state.counters["sum"] = total;  // the same in both rows: the same output
@@ -129,7 +136,7 @@ void Ratio(benchmark::State& state)
   for (auto _ : state) {
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
-    benchmark::DoNotOptimize(Ours(k));
+    benchmark::DoNotOptimize(Ours(k, true));
     const auto t1 = clock::now();
     benchmark::DoNotOptimize(Peer(k));
     const auto t2 = clock::now();
@@ -140,7 +147,8 @@ void Ratio(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(GridFill)->ArgNames({"k", "peer"})->Args({5, 0})->Args({5, 1})->Args({50, 0})->Args({50, 1})
+BENCHMARK(GridFill)->ArgNames({"k", "who"})->Args({5, 0})->Args({5, 1})->Args({5, 2})->Args({50, 0})->Args({50, 1})
+    ->Args({50, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Ratio)->ArgName("k")->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -90,36 +90,36 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   CBoxAutoCalc->SetCaption("automatic recalculation of the interpolation after any data change ");
   CBoxAutoCalc->SetChecked(true);
 
-  PnlLeft = Place<TPanel>(*this, this, 0, 40, 236, 680);
+  PnlLeft = Place<TPanel>(*this, this, 0, 40, 256, 680);
   PnlLeft->SetAlign(alLeft);
-  GBColors = Place<TGroupBox>(*this, PnlLeft, 6, 4, 224, 178);
+  GBColors = Place<TGroupBox>(*this, PnlLeft, 6, 4, 244, 178);
   GBColors->SetCaption("Colors");
   TColSel** selectors[] = {&CSHigh, &CSMid, &CSLow};
   TSpeedButton** dots[] = {&SpeedButton1, &SpeedButton2, &SpeedButton3};
   for (int i = 0; i < 3; ++i) {
-    auto* sel = Place<TColSel>(*this, GBColors, 10, 20 + i * 30, 164, 24);
+    auto* sel = Place<TColSel>(*this, GBColors, 10, 20 + i * 30, 184, 24);
     sel->SetNumColors(20);
     sel->SetColorBarWidth(30);
     *selectors[i] = sel;
-    auto* dot = Place<TSpeedButton>(*this, GBColors, 182, 20 + i * 30, 30, 24);
+    auto* dot = Place<TSpeedButton>(*this, GBColors, 202, 20 + i * 30, 30, 24);
     dot->SetCaption("...");
     *dots[i] = dot;
   }
-  SBLoadUsercolor = Place<TSpeedButton>(*this, GBColors, 10, 114, 100, 26);
+  SBLoadUsercolor = Place<TSpeedButton>(*this, GBColors, 10, 114, 110, 26);
   SBLoadUsercolor->SetCaption("Load Colors");
-  SBSaveUserColor = Place<TSpeedButton>(*this, GBColors, 114, 114, 100, 26);
+  SBSaveUserColor = Place<TSpeedButton>(*this, GBColors, 124, 114, 110, 26);
   SBSaveUserColor->SetCaption("Store Colors");
-  SBGrayScale = Place<TSpeedButton>(*this, GBColors, 10, 144, 100, 26);
+  SBGrayScale = Place<TSpeedButton>(*this, GBColors, 10, 144, 124, 26);
   SBGrayScale->SetCaption("Gray Scale Colors");
-  SBStandardColors = Place<TSpeedButton>(*this, GBColors, 114, 144, 100, 26);
+  SBStandardColors = Place<TSpeedButton>(*this, GBColors, 138, 144, 96, 26);
   SBStandardColors->SetCaption("Default Colors");
 
-  RGColorScale = Place<TRadioGroup>(*this, PnlLeft, 6, 188, 224, 66);
+  RGColorScale = Place<TRadioGroup>(*this, PnlLeft, 6, 188, 244, 66);
   RGColorScale->SetCaption("Color Coding");
   RGColorScale->Items()->Add("Min/Max");
   RGColorScale->Items()->Add("Interquartil Distance");
   RGColorScale->SetItemIndex(0);
-  RGWeighting = Place<TRadioGroup>(*this, PnlLeft, 6, 260, 224, 84);
+  RGWeighting = Place<TRadioGroup>(*this, PnlLeft, 6, 260, 244, 84);
   RGWeighting->SetCaption("Weighting");
   RGWeighting->Items()->Add("Gaussian");
   RGWeighting->Items()->Add("Average");
@@ -143,20 +143,21 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   LblSmooth = Place<TLabel>(*this, PnlLeft, 10, 416, 110, 18);
   LblSmooth->SetCaption("Smoothing");
   NIOSmooth = Place<TNumIO>(*this, PnlLeft, 130, 412, 90, 24);
-  NIOSmooth->SetInputFormat(itFloat);
+  NIOSmooth->SetInputFormat(itFixPoint);
+  NIOSmooth->SetFixPDecPl(2);
   NIOSmooth->SetRangeLow(0);
   NIOSmooth->SetRangeHigh(10);
   NIOSmooth->SetLabValue(1.5);
 
-  RCColCode = Place<TDAdive>(*this, this, 236, 640, 764, 80);
+  RCColCode = Place<TDAdive>(*this, this, 256, 620, 744, 100);
   RCColCode->SetAlign(alBottom);
   RCColCode->SetMarginTop(18);
-  RCColCode->SetMarginBottom(30);
+  RCColCode->SetMarginBottom(42);
   RCColCode->SetMarginLeft(16);
   RCColCode->SetMarginRight(16);
   RCColCode->Scale1Y()->SetLabelType(ftNoFigs);
 
-  PageControl1 = Place<TPageControl>(*this, this, 236, 40, 764, 600);
+  PageControl1 = Place<TPageControl>(*this, this, 256, 40, 744, 580);
   PageControl1->SetAlign(alClient);
   TSData = new TTabSheet(this);
   TSData->SetCaption("Data Input");
@@ -709,6 +710,7 @@ void TFrmDataVis::Interpolate()
   const double smoothing = NIOSmooth->GetLabValue();
   const auto mode = static_cast<std::uint8_t>(std::max(RGWeighting->ItemIndex(), 0));
   const double dx = (xHi - xLo) / n, dy = (yHi - yLo) / n;
+  const TNeighborIndex samples(xy);
   for (int i = 1; i <= n && !closing_; ++i) {
     const double x = xLo + i * dx;
     for (int j = 1; j <= n; ++j) {
@@ -716,7 +718,7 @@ void TFrmDataVis::Interpolate()
       query.SetVal(1, (x - means.GetVal(1)) / devs.GetVal(1));
       query.SetVal(2, (y - means.GetVal(2)) / devs.GetVal(2));
       double estimate = 0, meanDistance = 0;
-      EstimateByKNN(xy, z, k, mode, smoothing, query, estimate, meanDistance);
+      samples.Estimate(z, k, mode, smoothing, query, estimate, meanDistance);
       const TColor color = ColorOfValue(estimate);
       RCCPlot->SetDataColor(color);
       RCCPlot->SetFillColor(color);
