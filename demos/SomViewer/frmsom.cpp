@@ -36,6 +36,16 @@ std::uint64_t NowMs()
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// Controls draw themselves disabled while their form is; enabling the form
+// again redraws only the form, so every control is redrawn.
+void InvalidateTree(TControl* control)
+{
+  control->Invalidate();
+  if (auto* parent = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < parent->ControlCount(); ++i)
+      InvalidateTree(parent->Controls(i));
+}
+
 }  // namespace
 
 int TFrmSOM::StepsAt(int position) { return kSteps[std::clamp(position, 1, 19) - 1]; }
@@ -80,14 +90,14 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
     int left, labelWidth;
     double value;
   };
-  const Input inputs[] = {{&LblXSize, "x size:", &NIOxsize, 246, 44, 4},
-                          {&LblYSize, "y size:", &NIOysize, 326, 44, 4},
-                          {&LblNeighb, "# neighbors:", &NIONeighb, 406, 88, 2}};
+  const Input inputs[] = {{&LblXSize, "x size:", &NIOxsize, 244, 46, 4},
+                          {&LblYSize, "y size:", &NIOysize, 330, 46, 4},
+                          {&LblNeighb, "# neighbors:", &NIONeighb, 418, 82, 2}};
   for (const Input& in : inputs) {
     auto* label = Place<TLabel>(*this, Panel1, in.left, 43, in.labelWidth, 18);
     label->SetCaption(in.caption);
     *in.label = label;
-    auto* input = Place<TNumIO>(*this, Panel1, in.left + in.labelWidth, 39, 36, 24);
+    auto* input = Place<TNumIO>(*this, Panel1, in.left + in.labelWidth, 39, 34, 24);
     input->SetInputFormat(itInt);
     input->SetRangeLow(1);
     input->SetRangeHigh(1000);
@@ -250,6 +260,7 @@ bool TFrmSOM::RunTraining(void (TKohonen::*train)())
   if (progress_)
     progress_->Hide();
   SetEnabled(true);
+  InvalidateTree(this);
   if (!failure.empty()) {
     ShowMessage("The training failed: " + failure);
     return false;
