@@ -96,6 +96,40 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
                    double smoothing, const TVector& query, double& estimate,
                    double& meanDistance);
 
+// The rows of a data matrix prepared for many nearest-neighbour queries: a
+// k-d tree over a copy of the values, so that a query visits a few rows
+// instead of all. Find and Estimate give exactly what FindNearestNeighbors
+// over all rows and EstimateByKNN give for the matrix as it was when the
+// index was made; later changes of the matrix are not seen.
+class TNeighborIndex {
+public:
+  explicit TNeighborIndex(const TMatrix& data);
+  ~TNeighborIndex();
+  TNeighborIndex(const TNeighborIndex&) = delete;
+  TNeighborIndex& operator=(const TNeighborIndex&) = delete;
+
+  int NrOfRows() const { return rows_; }
+  void Find(int k, const TVector& query, TMatrix& result) const;
+  void Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TVector& query,
+                double& estimate, double& meanDistance) const;
+
+private:
+  struct Node;
+  // The k (clamped as FindNearestNeighbors does) nearest rows into rows and
+  // dists, nearest first; false when the query is not finite.
+  bool Search(int k, const TVector& query, int* rows, double* dists) const;
+  int Build(int begin, int end);
+
+  int rows_ = 0;
+  int dims_ = 0;
+  std::vector<double> values_;    // row by row, in the order of order_
+  std::vector<std::int32_t> order_;  // row numbers of the finite rows
+  std::vector<Node> nodes_;
+  std::vector<double> boxes_;     // per node: low and high of every dimension
+  const TMatrix* source_ = nullptr;  // for queries that need the plain scan
+  std::unique_ptr<TMatrix> copy_;
+};
+
 // Signed area, positive for counter-clockwise order.
 double PolygonArea(const TPDblArray& points);
 

@@ -1,0 +1,340 @@
+#include "demos/SomViewer/frmprogress.h"
+#include "demos/SomViewer/frmsom.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <array>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "numerics/matrix.h"
+#include "platform/sysutils.h"
+
+using namespace vrk;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Click(TControl& control)
+{
+  control.HandleMouseDown(mbLeft, ssLeft, control.Width() / 2, control.Height() / 2);
+  control.HandleMouseUp(mbLeft, 0, control.Width() / 2, control.Height() / 2);
+}
+
+class SomViewer : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    folder_ = fs::temp_directory_path() /
+              ("somviewer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    SetRandSeed(7);
+    form_.SetProgressForm(&progress_);
+    // Short trainings: 50 steps.
+    form_.SBSteps->SetPosition(5);
+    // Records every percentage the training reports, then does what the test asks.
+    const TOnPercentDoneEvent feedback = form_.SomViewer1->OnFeedback;
+    form_.SomViewer1->OnFeedback = [this, feedback](TObject* s, int p) {
+      percents_.push_back(p);
+      if (duringTraining_)
+        duringTraining_(p);
+      feedback(s, p);
+    };
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  TDialogHookScope Answer(const std::string& fileName)
+  {
+    return TDialogHookScope([fileName](TCommonDialog& d) {
+      static_cast<TOpenDialog&>(d).SetFileName(fileName);
+      return !fileName.empty();
+    });
+  }
+
+  // The winning neuron of every row.
+  std::vector<std::pair<int, int>> Winners()
+  {
+    std::vector<std::pair<int, int>> winners;
+    TVector row(nullptr);
+    row.Resize(form_.TEData->NrOfColumns());
+    for (int i = 1; i <= form_.TEData->NrOfRows(); ++i) {
+      form_.TEData->DataTable()->Matrix()->CopyRowToVec(&row, i, 1, form_.TEData->NrOfColumns());
+      int x = 0, y = 0;
+      double d = 0;
+      form_.SomViewer1->FindWinner(&row, x, y, d);
+      winners.emplace_back(x, y);
+    }
+    return winners;
+  }
+
+  fs::path folder_;
+  TFrmSOM form_{nullptr};
+  TFrmProgress progress_{nullptr};
+  std::vector<int> percents_;
+  std::function<void(int)> duringTraining_;
+  std::vector<std::string> messages_;
+  TMessageBoxHookScope messageHook_{[this](const TMessageBoxRequest& r) {
+    messages_.push_back(r.Text);
+    return mrOk;
+  }};
+};
+
+TEST_F(SomViewer, StartState)
+{
+  EXPECT_EQ(form_.Caption(), "FrmSOM");
+  EXPECT_FALSE(form_.BButStoreNet->Enabled());
+  EXPECT_FALSE(form_.BButContTrain->Enabled());
+  EXPECT_FALSE(form_.BButTrainIt->Enabled());
+  EXPECT_EQ(form_.BButGenerate->Caption(), "Generate  Data");
+  EXPECT_EQ(form_.NLSteps->Value(), 50);
+  EXPECT_EQ(progress_.Caption(), "working ....");
+  EXPECT_FALSE(progress_.CBShowTraining->Checked());
+}
+
+TEST_F(SomViewer, ScrollBarsShowTheirValues)
+{
+  const std::pair<int, int> steps[] = {{1, 10}, {11, 500}, {14, 1500}, {19, 10000}};
+  for (const auto& [position, value] : steps) {
+    form_.SBSteps->SetPosition(position);
+    EXPECT_EQ(form_.NLSteps->Value(), value);
+  }
+  form_.SBAlpha->SetPosition(35);
+  EXPECT_DOUBLE_EQ(form_.NLAlpha->Value(), 0.35);
+}
+
+TEST_F(SomViewer, GeneratedDataFallInTwoClasses)
+{
+  Click(*form_.BButGenerate);
+  EXPECT_EQ(form_.NoteBk->PageIndex(), 0);
+  ASSERT_EQ(form_.TEData->NrOfRows(), 200);
+  ASSERT_EQ(form_.TEData->NrOfColumns(), 10);
+  int first = 0;
+  for (int i = 1; i <= 200; ++i) {
+    const int c = form_.TEData->RowAttrib(i);
+    ASSERT_TRUE(c == 1 || c == 2);
+    first += c == 1;
+  }
+  EXPECT_GT(first, 70);
+  EXPECT_LT(first, 130);
+  EXPECT_TRUE(form_.BButTrainIt->Enabled());
+}
+
+TEST_F(SomViewer, TrainedMapSeparatesTheClassesAndCanBeStored)
+{
+  Click(*form_.BButGenerate);
+  Click(*form_.BButTrainIt);
+  EXPECT_EQ(form_.NoteBk->PageIndex(), 1);
+  EXPECT_EQ(form_.SomViewer1->SizeX(), 4);
+  EXPECT_EQ(form_.SomViewer1->NrOfTrnSteps(), 50);
+  ASSERT_FALSE(percents_.empty());
+  EXPECT_EQ(percents_.back(), 100);
+  EXPECT_EQ(progress_.Meter->Value(), 100);
+  EXPECT_FALSE(progress_.Visible());
+  EXPECT_TRUE(form_.Enabled());
+  EXPECT_TRUE(form_.SBAlpha->Enabled());
+  EXPECT_TRUE(form_.BButStoreNet->Enabled());  // a completed network can be stored
+  EXPECT_FALSE(form_.BButContTrain->Enabled());
+  ASSERT_EQ(form_.RCSomViewer->NumItems(), 200);
+  EXPECT_DOUBLE_EQ(form_.RCSomViewer->Scale1X()->RangeHigh(), 5);
+
+  // Nearly every row lands on a neuron that its own class holds the most
+  // rows of, and every mark sits within 0.3 of its neuron.
+  const auto winners = Winners();
+  std::map<std::pair<int, int>, std::array<int, 3>> counts;
+  for (int i = 1; i <= 200; ++i) {
+    ++counts[winners[i - 1]][form_.TEData->RowAttrib(i)];
+    TDAdiveItem mark;
+    form_.RCSomViewer->GetItem(i - 1, mark);
+    EXPECT_LE(std::abs(mark.X1 - winners[i - 1].first), 0.3);
+    EXPECT_EQ(mark.Color, TFrmSOM::ClassColor(form_.TEData->RowAttrib(i)));
+  }
+  int agreeing = 0;
+  for (int i = 1; i <= 200; ++i) {
+    const auto& c = counts[winners[i - 1]];
+    agreeing += c[form_.TEData->RowAttrib(i)] >= c[3 - form_.TEData->RowAttrib(i)];
+  }
+  EXPECT_GE(agreeing, 180);
+
+  const fs::path file = folder_ / "net.xml";
+  {
+    auto hook = Answer((folder_ / "net").string());
+    Click(*form_.BButStoreNet);
+  }
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SomViewer, AbortThenContinueGoesOnFromTheStepReached)
+{
+  Click(*form_.BButGenerate);
+  form_.SBSteps->SetPosition(9);  // 200 steps
+  duringTraining_ = [this](int p) {
+    if (p == 30)
+      Click(*progress_.BButAbort);
+  };
+  Click(*form_.BButTrainIt);
+  ASSERT_EQ(percents_.back(), 30);
+  EXPECT_TRUE(form_.BButContTrain->Enabled());
+  EXPECT_TRUE(form_.BButStoreNet->Enabled());
+  EXPECT_TRUE(form_.Enabled());
+  const auto aborted = Winners();
+
+  duringTraining_ = nullptr;
+  percents_.clear();
+  Click(*form_.BButContTrain);
+  ASSERT_FALSE(percents_.empty());
+  EXPECT_GE(percents_.front(), 30);  // not from the start again
+  EXPECT_EQ(percents_.back(), 100);
+  EXPECT_EQ(form_.RCSomViewer->NumItems(), 200);
+  (void)aborted;
+}
+
+TEST_F(SomViewer, ContinuingWithDataOfAnotherWidthKeepsTheNetwork)
+{
+  Click(*form_.BButGenerate);
+  duringTraining_ = [this](int p) {
+    if (p == 50)
+      Click(*progress_.BButAbort);
+  };
+  Click(*form_.BButTrainIt);
+  const auto before = Winners();
+  form_.TEData->Redimension(3, 200);
+  percents_.clear();
+  Click(*form_.BButContTrain);
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(percents_.empty());
+  EXPECT_EQ(form_.SomViewer1->NrOfInSens(), 10);
+}
+
+TEST_F(SomViewer, StoredNetworkLoadsBack)
+{
+  Click(*form_.BButGenerate);
+  form_.SBAlpha->SetPosition(37);
+  form_.NIOxsize->SetEditText("5");
+  form_.NIOysize->SetEditText("3");
+  form_.NIONeighb->SetEditText("3");
+  Click(*form_.BButTrainIt);
+  const fs::path file = folder_ / "net.xml";
+  {
+    auto hook = Answer(file.string());
+    Click(*form_.BButStoreNet);
+  }
+  const auto trained = Winners();
+
+  struct Case {
+    int steps;
+    int position;
+  };
+  const Case cases[] = {{50, 5}, {160, 9}, {12000, 19}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    form_.SomViewer1->SetNrOfTrnSteps(c.steps);
+    form_.SomViewer1->SaveAsXMLFile(file.string(), "");
+    TFrmSOM fresh(nullptr);
+    fresh.TEData->DataTable()->Matrix();
+    fresh.TEData->Redimension(10, 200);
+    for (int i = 1; i <= 200; ++i) {
+      fresh.TEData->SetRowAttrib(i, form_.TEData->RowAttrib(i));
+      for (int col = 1; col <= 10; ++col)
+        fresh.TEData->SetElem(col, i, form_.TEData->Elem(col, i));
+    }
+    auto hook = Answer(file.string());
+    Click(*fresh.BButLoadNet);
+    EXPECT_EQ(fresh.NIOxsize->GetLabValue(), 5);
+    EXPECT_EQ(fresh.NIOysize->GetLabValue(), 3);
+    EXPECT_EQ(fresh.NIONeighb->GetLabValue(), 3);
+    EXPECT_EQ(fresh.SBAlpha->Position(), 37);
+    EXPECT_DOUBLE_EQ(fresh.NLAlpha->Value(), 0.37);
+    EXPECT_EQ(fresh.SBSteps->Position(), c.position);
+    EXPECT_TRUE(fresh.BButContTrain->Enabled());
+    EXPECT_EQ(fresh.NoteBk->PageIndex(), 1);
+    EXPECT_EQ(fresh.RCSomViewer->NumItems(), 200);
+  }
+  (void)trained;
+}
+
+TEST_F(SomViewer, LoadFailuresAreReported)
+{
+  Click(*form_.BButGenerate);
+  const fs::path bad = folder_ / "bad.xml";
+  std::ofstream(bad) << "<notanetwork/>\n";
+  const fs::path missing = folder_ / "missing.xml";
+  for (const fs::path& file : {bad, missing}) {
+    SCOPED_TRACE(file.string());
+    messages_.clear();
+    auto hook = Answer(file.string());
+    Click(*form_.BButLoadNet);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(file.filename().string()), std::string::npos);
+    EXPECT_FALSE(form_.BButContTrain->Enabled());
+    EXPECT_EQ(form_.NoteBk->PageIndex(), 0);
+  }
+
+  const fs::path asc = folder_ / "bad.asc";
+  std::ofstream(asc) << "not a table\n";
+  messages_.clear();
+  auto hook = Answer(asc.string());
+  Click(*form_.BButLoad);
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(form_.TEData->NrOfRows(), 200);
+}
+
+TEST_F(SomViewer, LoadsData)
+{
+  const fs::path asc = folder_ / "two.asc";
+  std::ofstream(asc) << "c\n2\n3\nTRUE FALSE FALSE\n1 0.5 0.7\n2 0.1 0.2\n1 0.6 0.6\n";
+  auto hook = Answer(asc.string());
+  Click(*form_.BButLoad);
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(form_.TEData->NrOfRows(), 3);
+  EXPECT_EQ(form_.TEData->RowAttrib(2), 2);
+  EXPECT_TRUE(form_.BButTrainIt->Enabled());
+}
+
+TEST_F(SomViewer, AnErrorDuringTrainingReEnablesTheForm)
+{
+  Click(*form_.BButGenerate);
+  duringTraining_ = [](int p) {
+    if (p == 40)
+      throw std::runtime_error("disk on fire");
+  };
+  Click(*form_.BButTrainIt);
+  EXPECT_TRUE(form_.Enabled());
+  EXPECT_FALSE(progress_.Visible());
+  EXPECT_FALSE(form_.Training());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("disk on fire"), std::string::npos);
+  EXPECT_TRUE(form_.SBSteps->Enabled());
+}
+
+TEST_F(SomViewer, ClosingDuringTrainingEndsIt)
+{
+  Click(*form_.BButGenerate);
+  form_.SBSteps->SetPosition(19);
+  duringTraining_ = [this](int p) {
+    if (p == 2)
+      form_.Close();  // the window's close box: the form's buttons are disabled meanwhile
+  };
+  Click(*form_.BButTrainIt);
+  EXPECT_FALSE(form_.Training());
+  EXPECT_LE(percents_.back(), 3);
+}
+
+TEST_F(SomViewer, ShowTrainingRedrawsTheMapWhileTraining)
+{
+  Click(*form_.BButGenerate);
+  Click(*progress_.CBShowTraining);
+  int seen = 0;
+  duringTraining_ = [&](int p) {
+    if (p == 60)
+      seen = form_.RCSomViewer->NumItems();
+  };
+  Click(*form_.BButTrainIt);
+  EXPECT_EQ(seen, 200);
+}
+
+}  // namespace
