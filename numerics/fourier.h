@@ -29,7 +29,13 @@ enum TFastFourierWgtWin : std::uint8_t {
 
 namespace detail {
 struct FftPlan;
-}
+// The passes a transform runs on: the wide vector ones where the processor
+// has them, else the plain ones (also chosen here so both can be tested).
+enum class FftKernel : std::uint8_t { Plain, Wide };
+FftKernel ActiveFftKernel();
+// Wide falls back to Plain where unsupported; returns the kernel in effect.
+FftKernel UseFftKernel(FftKernel kernel);
+}  // namespace detail
 
 // One block of N complex samples (N a power of two), windowed and transformed
 // in place: X_k = sum_n x_n e^{+2 pi i nk/N}, unscaled. Samples are numbered
