@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <numbers>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,11 +27,13 @@ namespace detail {
 
 // Every table holds complex values as interleaved (re, im) doubles.
 //
-// Twiddles: for each half-span h = 1, 2, 4, ..., n/2 the segment at complex
-// offset h - 1 of root holds e^{+i pi j/h}, j < h; root3 holds
-// e^{+3i pi j/2h} for the radix-4 passes that run inside a cache block.
-// Passes over the whole data form W^3j = W^j W^2j on the fly instead, which
-// keeps that table (and the memory it streams) small.
+// Twiddles of the passes inside a first-level block: for each half-span
+// h = 1, 2, ..., block/2 the segment at complex offset h - 1 of root holds
+// e^{+i pi j/h}, j < h, and that of root3 e^{+3i pi j/2h}. The passes over
+// larger spans (always radix-4) read W^j = e^{+i pi j/2h} from far at a
+// stride, far[m] = e^{+2 pi i m/n} for m < n/4, and form W^2j and W^3j by
+// products: one table of n/4 entries instead of one per span keeps both the
+// set-up and the memory the passes stream small.
 struct FftPlan {
   explicit FftPlan(int n);
 
@@ -41,6 +47,7 @@ struct FftPlan {
   int l2Bits = 0;
   std::vector<double> root;
   std::vector<double> root3;
+  std::vector<double> far;
   // Bit reversal works on tiles: an index is split into top and bottom
   // parts of tileBits bits and a middle part; revTile and revMiddle reverse
   // those parts.
@@ -72,31 +79,30 @@ int BlockBits(int bits, int maxBits) {
   return (bits - maxBits) % 2 == 0 ? maxBits : maxBits - 1;
 }
 
-struct LongCx {
-  long double re, im;
-};
-
-// e^{+i pi j/h} for j < h, as the product of a coarse and a fine root, each
-// from sin and cos at extended precision: only about 2 sqrt(h) calls, and
-// every entry still correct to the last bit of a double or within one unit.
-void FillRoots(double* out, int h) {
+// e^{+i pi j/h} for j < count, as the product of a coarse and a fine root
+// e^{+i pi (aF + b)/h}: only about 2 sqrt(h) calls of sin and cos (at
+// extended precision, so each factor is rounded once), and every entry within
+// about two units in the last place of a double.
+void FillRoots(double* out, int h, int count) {
   int fineBits = 0;
   while ((2 << (2 * fineBits)) <= h) ++fineBits;
   const int fine = 1 << fineBits;
-  const int coarse = std::max(h / fine, 1);
+  const int coarse = std::max((count + fine - 1) / fine, 1);
   const long double step = std::numbers::pi_v<long double> / h;
-  std::vector<LongCx> fineRoot(static_cast<std::size_t>(fine));
-  for (int b = 0; b < fine; ++b) fineRoot[b] = {std::cos(step * b), std::sin(step * b)};
+  std::vector<double> fineRe(static_cast<std::size_t>(fine)), fineIm(fineRe.size());
+  for (int b = 0; b < fine; ++b) {
+    fineRe[static_cast<std::size_t>(b)] = static_cast<double>(std::cos(step * b));
+    fineIm[static_cast<std::size_t>(b)] = static_cast<double>(std::sin(step * b));
+  }
   for (int a = 0; a < coarse; ++a) {
     const long double angle = step * (static_cast<long double>(a) * fine);
-    const long double baseRe = std::cos(angle);
-    const long double baseIm = std::sin(angle);
-    const int end = std::min(fine, h - a * fine);
+    const double baseRe = static_cast<double>(std::cos(angle));
+    const double baseIm = static_cast<double>(std::sin(angle));
+    const int end = std::min(fine, count - a * fine);
+    double* row = out + 2 * static_cast<std::size_t>(a) * fine;
     for (int b = 0; b < end; ++b) {
-      const LongCx f = fineRoot[static_cast<std::size_t>(b)];
-      const std::size_t j = static_cast<std::size_t>(a * fine + b);
-      out[2 * j] = static_cast<double>(baseRe * f.re - baseIm * f.im);
-      out[2 * j + 1] = static_cast<double>(baseRe * f.im + baseIm * f.re);
+      row[2 * b] = baseRe * fineRe[b] - baseIm * fineIm[b];
+      row[2 * b + 1] = baseRe * fineIm[b] + baseIm * fineRe[b];
     }
   }
 }
@@ -109,11 +115,12 @@ FftPlan::FftPlan(int size) : n(size) {
   l1Bits = BlockBits(l2Bits, kL1Bits);
 
   // The largest half-span's segment holds every other one at a stride.
-  const int top = n / 2;
-  root.resize(2 * static_cast<std::size_t>(std::max(n - 1, 0)));
+  const int block = 1 << l1Bits;
+  const int top = block / 2;
+  root.resize(2 * static_cast<std::size_t>(std::max(block - 1, 0)));
   if (top >= 1) {
     double* master = root.data() + 2 * static_cast<std::size_t>(top - 1);
-    FillRoots(master, top);
+    FillRoots(master, top, top);
     for (int h = 1; h < top; h *= 2) {
       double* seg = root.data() + 2 * static_cast<std::size_t>(h - 1);
       const int stride = top / h;
@@ -123,9 +130,12 @@ FftPlan::FftPlan(int size) : n(size) {
       }
     }
   }
+  if (n > block) {
+    far.resize(2 * static_cast<std::size_t>(n / 4));
+    FillRoots(far.data(), n / 2, n / 4);
+  }
   // Passes inside the first-level block take W^3j from a table: e^{+i pi m/2h}
   // with m = 3j, which past a half turn is the negated entry m - 2h.
-  const int block = 1 << l1Bits;
   root3.resize(2 * static_cast<std::size_t>(std::max(block / 2 - 1, 0)));
   for (int h = 1; 4 * h <= block; h *= 2) {
     const double* twice = root.data() + 2 * static_cast<std::size_t>(2 * h - 1);
@@ -150,10 +160,12 @@ FftPlan::FftPlan(int size) : n(size) {
 namespace {
 
 // The passes of one kernel. radix4 covers half-spans h and 2h with the
-// twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}); w3 null means W^j W^2j.
+// twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}) from tables; radix4Far
+// takes W^j at a stride and forms the other two.
 struct Kernel {
   void (*firstTwo)(double* x, int len);
   void (*radix4)(double* x, int len, int h, const double* w1, const double* w2, const double* w3);
+  void (*radix4Far)(double* x, int len, int h, const double* w, int stride);
   void (*radix2)(double* x, int len, int h, const double* w);
 };
 
@@ -228,16 +240,8 @@ void Radix2(double* x, int len, int h, const double* w) {
 // After the bit reversal the four quarter-blocks hold the sub-transforms of
 // the inputs of residue 0, 2, 1, 3 modulo 4, so line j + qh is
 // b0 + (-1)^q W^2j b1 + i^q W^j b2 + (-i)^q W^3j b3.
-void Radix4(double* x, int len, int h, const double* w1, const double* w2, const double* w3) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; ++j) {
-      const Cx t1 = Load(w1, j);
-      const Cx t2 = Load(w2, j);
-      const Cx t3 = w3 ? Load(w3, j) : t1 * t2;
+inline void Butterfly4(double* x0, double* x1, double* x2, double* x3, int j, Cx t1, Cx t2,
+                       Cx t3) {
       const Cx b0 = Load(x0, j);
       const Cx c1 = Load(x1, j) * t2;
       const Cx c2 = Load(x2, j) * t1;
@@ -250,11 +254,33 @@ void Radix4(double* x, int len, int h, const double* w1, const double* w2, const
       Store(x2, j, sum01 - sum23);
       Store(x1, j, diff01 + diff23);
       Store(x3, j, diff01 - diff23);
+}
+
+void Radix4(double* x, int len, int h, const double* w1, const double* w2, const double* w3) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; ++j) Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
+  }
+}
+
+void Radix4Far(double* x, int len, int h, const double* w, int stride) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; ++j) {
+      const Cx t1 = Load(w, j * stride);
+      const Cx t2 = t1 * t1;
+      Butterfly4(x0, x1, x2, x3, j, t1, t2, t1 * t2);
     }
   }
 }
 
-constexpr Kernel kKernel{FirstTwo, Radix4, Radix2};
+constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
 
 }  // namespace plain
 
@@ -337,20 +363,27 @@ VRK_WIDE void Radix4(double* x, int len, int h, const double* w1, const double* 
     double* x1 = x0 + 2 * h;
     double* x2 = x1 + 2 * h;
     double* x3 = x2 + 2 * h;
-    if (w3) {
-      for (int j = 0; j < h; j += 2)
-        Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
-    } else {
-      for (int j = 0; j < h; j += 2) {
-        const __m256d t1 = Load(w1, j);
-        const __m256d t2 = Load(w2, j);
-        Butterfly4(x0, x1, x2, x3, j, t1, t2, Mul(t1, t2));
-      }
+    for (int j = 0; j < h; j += 2)
+      Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
+  }
+}
+
+VRK_WIDE void Radix4Far(double* x, int len, int h, const double* w, int stride) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; j += 2) {
+      const double* at = w + 2 * static_cast<std::ptrdiff_t>(j) * stride;
+      const __m256d t1 = _mm256_loadu2_m128d(at + 2 * stride, at);
+      const __m256d t2 = Mul(t1, t1);
+      Butterfly4(x0, x1, x2, x3, j, t1, t2, Mul(t1, t2));
     }
   }
 }
 
-constexpr Kernel kKernel{FirstTwo, Radix4, Radix2};
+constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
 
 bool Supported() {
   __builtin_cpu_init();
@@ -410,25 +443,30 @@ const double* Root(const FftPlan& plan, int h) {
   return plan.root.data() + 2 * static_cast<std::size_t>(h - 1);
 }
 
-// The stages of half-span `from` up to len/2, over one block of len elements
+// The stages of half-span `from` up to len/2 inside a first-level block
 // whose sub-blocks of `from` elements are transformed already.
-void Stages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from,
-            bool cached) {
+void Stages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
   int h = from;
   for (; 4 * h <= len; h *= 4) {
-    const double* w3 = cached ? plan.root3.data() + 2 * static_cast<std::size_t>(h - 1) : nullptr;
+    const double* w3 = plan.root3.data() + 2 * static_cast<std::size_t>(h - 1);
     kernel.radix4(x, len, h, Root(plan, 2 * h), Root(plan, h), w3);
   }
   if (2 * h <= len) kernel.radix2(x, len, h, Root(plan, h));
+}
+
+// The same beyond the first-level block, where the count of stages is even.
+void FarStages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
+  for (int h = from; 4 * h <= len; h *= 4)
+    kernel.radix4Far(x, len, h, plan.far.data(), plan.n / 4 / h);
 }
 
 // A block of the first-level size, transformed by itself.
 void SmallBlock(const Kernel& kernel, const FftPlan& plan, double* x, int len) {
   if (len >= 4) {
     kernel.firstTwo(x, len);
-    Stages(kernel, plan, x, len, 4, true);
+    Stages(kernel, plan, x, len, 4);
   } else {
-    Stages(plain::kKernel, plan, x, len, 1, true);
+    Stages(plain::kKernel, plan, x, len, 1);
   }
 }
 
@@ -439,9 +477,9 @@ void Transform(const Kernel& kernel, const FftPlan& plan, double* x) {
   for (int b2 = 0; b2 < plan.n; b2 += l2) {
     double* block = x + 2 * static_cast<std::ptrdiff_t>(b2);
     for (int b1 = 0; b1 < l2; b1 += l1) SmallBlock(kernel, plan, block + 2 * b1, l1);
-    Stages(kernel, plan, block, l2, l1, false);
+    FarStages(kernel, plan, block, l2, l1);
   }
-  Stages(kernel, plan, x, plan.n, l2, false);
+  FarStages(kernel, plan, x, plan.n, l2);
 }
 
 std::atomic<FftKernel> chosenKernel{FftKernel::Wide};
@@ -456,6 +494,36 @@ bool WideSupported() {
 }
 
 }  // namespace
+
+namespace {
+// Below this the heap serves the block faster than a mapping.
+constexpr std::size_t kMapBytes = std::size_t{256} << 10;
+}  // namespace
+
+ZeroedDoubles::ZeroedDoubles(std::size_t count) : size_(count) {
+  const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+#if defined(__unix__)
+  if (bytes >= kMapBytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<double*>(p);
+    mapped_ = true;
+    return;
+  }
+#endif
+  data_ = static_cast<double*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(double)));
+  if (!data_) throw std::bad_alloc();
+}
+
+ZeroedDoubles::~ZeroedDoubles() {
+#if defined(__unix__)
+  if (mapped_) {
+    munmap(data_, std::max<std::size_t>(size_, 1) * sizeof(double));
+    return;
+  }
+#endif
+  std::free(data_);
+}
 
 FftKernel ActiveFftKernel() {
   return chosenKernel.load() == FftKernel::Wide && WideSupported() ? FftKernel::Wide
@@ -492,7 +560,7 @@ bool IsValidSize(int n) { return n >= 1 && n <= kMaxSize && (n & (n - 1)) == 0; 
 
 TFastFourier::TFastFourier(TComponent* owner) : TComponent(owner) {
   SetSpectrumSize(kDefaultSize);
-  weights_.assign(weights_.size(), 1.0);
+  std::fill(weights_.data(), weights_.data() + weights_.size(), 1.0);
 }
 
 TFastFourier::~TFastFourier() = default;
@@ -502,11 +570,11 @@ void TFastFourier::SetSpectrumSize(int n) {
   if (!IsValidSize(n))
     throw EVRKFourierError("Component \"" + Name() + "\": data length must be power of 2");
   try {
-    std::vector<double> data(2 * static_cast<std::size_t>(n), 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(n), 0.0);
+    detail::ZeroedDoubles data(2 * static_cast<std::size_t>(n));
+    detail::ZeroedDoubles weights(static_cast<std::size_t>(n));
     auto plan = std::make_unique<detail::FftPlan>(n);
-    data_.swap(data);
-    weights_.swap(weights);
+    data_ = std::move(data);
+    weights_ = std::move(weights);
     plan_ = std::move(plan);
     size_ = n;
   } catch (const std::bad_alloc&) {

@@ -98,9 +98,19 @@ TEST(TFastFourier, SizeMustBeAPowerOfTwo) {
 
 TEST(TFastFourier, SizeChangeClearsSamplesAndUserWeights) {
   TFastFourier fft(nullptr);
-  for (int i = 1; i <= 256; ++i) fft.SetRealInput(i, 1.0);
-  fft.SetSpectrumSize(512);
-  for (int i = 1; i <= 512; ++i) ASSERT_EQ(fft.GetRealInput(i), 0.0);
+  // Small blocks come from the heap, large ones from the system's zeroed pages.
+  for (int n : {512, 1 << 16}) {
+    SCOPED_TRACE(n);
+    for (int i = 1; i <= fft.SpectrumSize(); ++i) {
+      fft.SetRealInput(i, 1.0);
+      fft.SetImagInput(i, 1.0);
+    }
+    fft.SetSpectrumSize(n);
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_EQ(fft.GetRealInput(i), 0.0);
+      ASSERT_EQ(fft.GetImagInput(i), 0.0);
+    }
+  }
 
   // The weights a new size starts with are all zero, so the user window
   // blanks the samples until weights are given.
