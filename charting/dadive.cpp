@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,9 +65,79 @@ struct TDAdiveCold {
   friend bool operator==(const TDAdiveCold&, const TDAdiveCold&) = default;
 };
 
+// An array of plain values that grows through realloc: a large block then
+// grows in place or is remapped, not copied into fresh pages that the system
+// must first supply, which is most of the cost of adding items one by one.
+template <typename T>
+class TDAdivePod {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TDAdivePod() = default;
+  TDAdivePod(const TDAdivePod& other) { *this = other; }
+  TDAdivePod& operator=(const TDAdivePod& other)
+  {
+    if (this != &other) {
+      reserve(other.size_);
+      if (other.size_ != 0)
+        std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  TDAdivePod(TDAdivePod&& other) noexcept { swap(other); }
+  TDAdivePod& operator=(TDAdivePod&& other) noexcept
+  {
+    TDAdivePod(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~TDAdivePod() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  void push_back(const T& value)
+  {
+    if (size_ == capacity_)
+      reserve(capacity_ < 16 ? 16 : 2 * capacity_);
+    data_[size_++] = value;
+  }
+  void pop_back() { --size_; }
+  // Shrinks only.
+  void resize(std::size_t n) { size_ = std::min(size_, n); }
+
+  void swap(TDAdivePod& other) noexcept
+  {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+private:
+  void reserve(std::size_t n)
+  {
+    if (n <= capacity_)
+      return;
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+      throw std::bad_alloc();
+    void* grown = std::realloc(data_, n * sizeof(T));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = n;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct TDAdiveItems {
-  std::vector<TDAdiveXY> xy;
-  std::vector<std::uint8_t> mark;
+  TDAdivePod<TDAdiveXY> xy;
+  TDAdivePod<std::uint8_t> mark;
   std::vector<std::size_t> runs;     // first index of each run of equal attributes
   std::vector<TDAdiveAttr> runAttr;  // the attributes of each run
   std::vector<std::pair<std::size_t, TDAdiveCold>> cold;  // by item index, ascending
@@ -212,8 +284,8 @@ struct TDAdiveItems {
 
   void release()
   {
-    std::vector<TDAdiveXY>().swap(xy);
-    std::vector<std::uint8_t>().swap(mark);
+    TDAdivePod<TDAdiveXY>().swap(xy);
+    TDAdivePod<std::uint8_t>().swap(mark);
     std::vector<std::size_t>().swap(runs);
     std::vector<TDAdiveAttr>().swap(runAttr);
     std::vector<std::pair<std::size_t, TDAdiveCold>>().swap(cold);
