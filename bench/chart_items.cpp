@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,9 +148,11 @@ double StatusKiB(const std::string& key)
   return 0;
 }
 
-// Bytes per item by the peak resident memory: a child process resets its
-// peak, fills n items or points one at a time and reports the growth of the
-// peak over what it held before, so neither side pays for the other.
+// Bytes per item by the peak resident memory: a child process gives the
+// free memory it inherited back to the system (else the fill would reuse it
+// without growing), resets its peak, fills n items or points one at a time
+// and reports the growth of the peak over what it held before, so neither
+// side pays for the other. Run before the other benchmarks.
 template <typename Fill>
 double BytesPerItem(int n, Fill&& fill)
 {
@@ -159,6 +162,7 @@ double BytesPerItem(int n, Fill&& fill)
   const pid_t pid = fork();
   if (pid == 0) {
     close(pipeFds[0]);
+    malloc_trim(0);
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const double before = StatusKiB("VmRSS");
     fill(n);
@@ -244,11 +248,11 @@ int main(int argc, char** argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   vrk::InitPlatform(argc, argv);
+  PrintMemory();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatio();
-  PrintMemory();
   vrk::ShutdownPlatform();
   return 0;
 }
