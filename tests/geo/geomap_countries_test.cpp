@@ -134,9 +134,10 @@ TEST(CountryData, NamesFitAndPositionsAreOnTheGlobe)
       EXPECT_TRUE(lat >= -90 && lat <= 90) << lat;
     for (double lon : {rec.Long, rec.CapLong})
       EXPECT_TRUE(lon >= -180 && lon <= 180) << lon;
-    // A capital far from its country's centre means a value joined to the
-    // wrong country or latitude and longitude swapped (Moscow is the farthest,
-    // about 3600 km from the centre of Russia).
+    // Metres, not feet: no capital lies above La Paz (3640 m) or far below the sea.
+    EXPECT_TRUE(rec.CapElev >= -30 && rec.CapElev <= 3700) << rec.CapElev;
+    // A capital far from its country's centre is one joined to the wrong
+    // country (Moscow is the farthest, about 3600 km from Russia's centre).
     EXPECT_LT(DistanceKm(rec.Lat, rec.Long, rec.CapLat, rec.CapLong), 4000) << rec.Capital;
   }
 }
