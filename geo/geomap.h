@@ -303,6 +303,28 @@ private:
   std::vector<TSymbol> backup_;
 };
 
+// ==== Country table ====================================================================
+
+// A country or territory and its capital. Codes are lower case: FIPS 10-4,
+// ISO 3166-1 alpha-2 and alpha-3. Positions in degrees, north and east
+// positive; a country without a capital has an empty Capital placed at its
+// centre. CapElev is in metres, 0 where unknown.
+struct TCountryRec {
+  std::string_view Name;  // at most 40 characters
+  std::string_view FIPS;
+  std::string_view ISO2;
+  std::string_view ISO3;
+  double Lat;
+  double Long;
+  std::string_view Capital;  // at most 31 characters
+  double CapLat;
+  double CapLong;
+  std::int32_t CapElev;
+};
+
+// The countries and territories by English name, "Afghanistan" to "Zimbabwe".
+extern const std::array<TCountryRec, 231> CountryData;
+
 // ==== The map control ==================================================================
 
 enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };
