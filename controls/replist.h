@@ -406,6 +406,7 @@ protected:
   std::string GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const std::string& value) override;
   void TopLeftChanged() override;
+  bool CanEditShow() override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -739,6 +739,12 @@ bool TReportListView::SelectCell(int col, int row)
   return TCustomDrawGrid::SelectCell(col, row);
 }
 
+bool TReportListView::CanEditShow()
+{
+  // Rows are selected whole, yet editable columns still edit in place.
+  return (Options() & goEditing) && Row() >= FixedRows() && Col() >= FixedCols() && GetColumnEditable(Col() + 1);
+}
+
 std::string TReportListView::GetEditText(int col, int row)
 {
   const int dataRow = row - CountHeadRows() + 1;
@@ -881,8 +887,9 @@ void TReportListView::MouseUp(TMouseButton button, TShiftState shift, int x, int
   if (rowSelectMode_ != 2 || NrOfRows() == 0)
     return;
   const TRect last = CellRect(ColCount() - 1, RowCount() - 1);
-  const bool rightOf = last.Width() > 0 ? x >= last.Right : false;
-  const bool below = button == mbLeft && y >= GridHeight();
+  const bool shown = last.Width() > 0 && last.Height() > 0;
+  const bool rightOf = shown && x >= last.Right;
+  const bool below = button == mbLeft && shown && y >= last.Bottom;
   if (rightOf || below) {
     DeselectAllQuiet();
     SelectedChanged();
