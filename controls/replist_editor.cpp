@@ -328,6 +328,7 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
     const std::string cell = GetElem(h, row);
     TWinControl* control = nullptr;
     std::string value;
+    bool proposed = false;  // an empty cell shows the format's default
     switch (f.Kind) {
     case 'c':
     case 'l': {
@@ -361,8 +362,10 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
         int error = 0;
         try {
           const TDateTime d = StrToDateByFormat(source, f.DateFormat, lgEnglish, error);
-          if (error == 0)
+          if (error == 0) {
             dp->SetDateTime(d);
+            proposed = cell.empty();
+          }
         } catch (const EConvertError&) {
           // An impossible date leaves the picker as it is.
         }
@@ -391,7 +394,9 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
         }
       }
       double v = 0;
-      ni->SetEditText(ni->ConvertNumString(text, v) ? text : std::string());
+      const bool readable = ni->ConvertNumString(text, v);
+      ni->SetEditText(readable ? text : std::string());
+      proposed = cell.empty() && readable && !text.empty();
       value = ni->Text();
       control = ni;
       break;
@@ -409,6 +414,7 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
         }
       }
       ed->SetText(text);
+      proposed = cell.empty() && !text.empty();
       value = ed->Text();
       control = ed;
       break;
@@ -428,7 +434,7 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
     } else {
       control->OnKeyPress = [this](TObject* s, char32_t& key) { EdRowKeyPress(s, key); };
     }
-    initial[control] = Initial{value, cell.empty() && !value.empty()};
+    initial[control] = Initial{value, proposed};
   }
 
   const int w = widest + labelWidth;
