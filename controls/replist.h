@@ -311,6 +311,8 @@ public:
   // the column headers, -2 on the common header.
   void MouseCell(int x, int y, int& col, int& row) const;
   int CountHeadRows() const;
+  // The column name as the header shows it: cut with "..." when too wide.
+  std::string ColumnHeaderText(int col);
   void SetTopRow(int r);
   void SetLeftCol(int c);
   int GetLeftCol() const;

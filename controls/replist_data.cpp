@@ -380,8 +380,9 @@ void TRLData::Sort(int col, int tieCol, bool ascending)
           keys[r] = LowerCase(t.BeforeSortExchange(t.GetString(c, r)));
       return keys;
     };
-    const std::vector<std::string> keys = keysOf(col);
-    const std::vector<std::string> ties = tieCol >= 1 ? keysOf(tieCol) : std::vector<std::string>();
+    // Keys move with their rows, so that each pass reads memory in order.
+    std::vector<std::string> keys = keysOf(col);
+    std::vector<std::string> ties = tieCol >= 1 ? keysOf(tieCol) : std::vector<std::string>();
     std::vector<int> perm(static_cast<std::size_t>(n) + 1);
     for (int r = 0; r <= n; ++r)
       perm[r] = r;
@@ -390,6 +391,12 @@ void TRLData::Sort(int col, int tieCol, bool ascending)
       if (order != 0 || tieCol < 1)
         return order;
       return ties[a].compare(ties[b]);
+    };
+    auto exchange = [&](int a, int b) {
+      std::swap(perm[a], perm[b]);
+      keys[a].swap(keys[b]);
+      if (tieCol >= 1)
+        ties[a].swap(ties[b]);
     };
     std::int64_t total = n;
     for (int gap = n;;) {
@@ -405,9 +412,9 @@ void TRLData::Sort(int col, int tieCol, bool ascending)
       gap = std::max(static_cast<int>(gap / 1.3), 1);
       exchanged = false;
       for (int d = 1; d <= n - gap; ++d) {
-        const int order = compare(perm[d], perm[d + gap]);
+        const int order = compare(d, d + gap);
         if (ascending ? order > 0 : order < 0) {
-          std::swap(perm[d], perm[d + gap]);
+          exchange(d, d + gap);
           exchanged = true;
         }
       }

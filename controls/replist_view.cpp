@@ -930,6 +930,16 @@ std::string TReportListView::ShortenHeader(const std::string& name, int avail, T
   return Utf8Copy(name, 1, keep) + "...";
 }
 
+std::string TReportListView::ColumnHeaderText(int col)
+{
+  if (col < 1 || col > NrOfColumns())
+    return {};
+  TCanvas& cv = *Canvas();
+  cv.Font()->Assign(Font());
+  const int reserve = GetSortColumn() == col ? 13 : 0;
+  return ShortenHeader(GetColName(col), ColWidths(col - 1) - reserve - 9, cv);
+}
+
 void TReportListView::DrawCell(int col, int row, const TRect& rect0, TGridDrawState state)
 {
   TCanvas& cv = *Canvas();
@@ -962,7 +972,8 @@ void TReportListView::DrawCell(int col, int row, const TRect& rect0, TGridDrawSt
     const bool sorted = GetSortColumn() == dataCol;
     const int w = rect0.Width();
     const int reserve = sorted ? 13 : 0;
-    const std::string name = ShortenHeader(GetColName(dataCol), w - reserve - 9, cv);
+    const std::string name = ColumnHeaderText(dataCol);
+    cv.Font()->SetColor(colColumnHdText_);
     const int tw = cv.TextWidth(name);
     int tx = rect0.Left + 4;
     if (al == taRightJustify)

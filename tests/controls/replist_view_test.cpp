@@ -329,6 +329,20 @@ TEST(ReportListView, ColumnWidthsAndAttributes)
   EXPECT_EQ(f.v.GetColAlignment(2), taLeftJustify);
 }
 
+TEST(ReportListView, LongColumnNamesAreCutWithDots)
+{
+  ViewFixture f;
+  f.v.SetColName(1, "A very long column name indeed");
+  f.v.SetColWidths(1, 60);
+  const std::string shown = f.v.ColumnHeaderText(1);
+  EXPECT_TRUE(shown.ends_with("...")) << shown;
+  EXPECT_LT(shown.size(), 20u);
+  f.v.SetColName(2, "Id");
+  EXPECT_EQ(f.v.ColumnHeaderText(2), "Id");
+  f.v.SetColWidths(1, 400);
+  EXPECT_EQ(f.v.ColumnHeaderText(1), "A very long column name indeed");
+}
+
 TEST(ReportListView, DoubleClickOnAHeaderBorderFitsTheColumn)
 {
   ViewFixture f;
