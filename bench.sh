@@ -6,7 +6,7 @@ set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
-vrk_install_packages libbenchmark-dev libfftw3-dev libeigen3-dev libqcustomplot-dev python3-pandas
+vrk_install_packages libbenchmark-dev libfftw3-dev libeigen3-dev libqcustomplot-dev python3-pandas librdkit-dev libproj-dev
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRK_BUILD_TESTS=OFF \

@@ -518,6 +518,8 @@ bool OnlyBlanks(std::string_view s)
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
+constexpr std::int64_t kMaxXMLCells = 1 << 24;
+
 enum StrArrayTag { saNumCols, saNumRows, saCell, saEnd, saOther };
 constexpr std::string_view kStrArrayTags[] = {"numcols", "numrows", "cell", "/strarray", ""};
 
@@ -823,7 +825,9 @@ void TStringArray::ResetSortOrder()
 bool TStringArray::Reallocate(int columns, int rows)
 {
   const std::int64_t allocation = AllocationFor(rows);
-  if (allocation > INT_MAX || columns == INT_MAX)
+  // Every cell must be countable by an int; larger requests would only fail
+  // later, or bring the process down where allocation failures are fatal.
+  if (allocation > INT_MAX || columns == INT_MAX || allocation * (std::int64_t{columns} + 1) > INT_MAX)
     return false;
   const int allocRows = static_cast<int>(allocation);
   std::vector<std::uint32_t> handles;
@@ -1072,25 +1076,50 @@ bool TStringArray::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
 {
   if (!FindXMLStateRoot(f, "strarray", dataID))
     return false;
-  Clear();
+  // Read into a table of its own that replaces this one only when whole.
+  TStringArray loaded(nullptr);
+  loaded.allocRowsBy_ = allocRowsBy_;
   int columns = cols_, rows = rows_;
+  // The size is only a number in the file, and empty cells are not written:
+  // no more cells than a report list can use are taken on its word.
+  auto resize = [&]() {
+    if ((static_cast<std::int64_t>(columns) + 1) * rows > kMaxXMLCells)
+      return false;
+    loaded.Resize(columns, rows);
+    columns = loaded.cols_;
+    rows = loaded.rows_;
+    return true;
+  };
+  if (!resize())
+    return false;
   std::string attributes, contents;
   while (true) {
     const int tag = ReadNextTagInTextFile(f, kStrArrayTags, attributes, contents);
     switch (tag) {
     case saNumCols:
       columns = StrToIntDef(Trim(contents), columns);
-      Resize(columns, rows_);
+      if (!resize())
+        return false;
       break;
     case saNumRows:
       rows = StrToIntDef(Trim(contents), rows);
-      Resize(cols_, rows);
+      if (!resize())
+        return false;
       break;
     case saCell:
-      SetString(StrToIntDef(ScanForXMLAttrib(attributes, "col"), -1),
-                StrToIntDef(ScanForXMLAttrib(attributes, "row"), -1), ResolveXMLEntities(contents));
+      loaded.SetString(StrToIntDef(ScanForXMLAttrib(attributes, "col"), -1),
+                       StrToIntDef(ScanForXMLAttrib(attributes, "row"), -1), ResolveXMLEntities(contents));
       break;
     case saEnd:
+      std::swap(cols_, loaded.cols_);
+      std::swap(rows_, loaded.rows_);
+      std::swap(allocRows_, loaded.allocRows_);
+      handles_.swap(loaded.handles_);
+      rowAttribs_.swap(loaded.rowAttribs_);
+      colAttribs_.swap(loaded.colAttribs_);
+      sortOrder_.swap(loaded.sortOrder_);
+      pools_.swap(loaded.pools_);
+      Changed();
       return true;
     default:
       return false;
@@ -1165,7 +1194,12 @@ bool ParseCurrency(std::string_view text, std::int64_t& scaled)
   if (!TryStrToInt64(whole, units) || whole.find('$') != std::string::npos)
     return false;
   const std::int64_t part = std::stoll(fraction);
-  scaled = units * 10000 + (negative ? -part : part);
+  // The scaled value must fit the 64-bit store.
+  std::int64_t value = 0;
+  if (__builtin_mul_overflow(units, 10000, &value) ||
+      __builtin_add_overflow(value, negative ? -part : part, &value))
+    return false;
+  scaled = value;
   return true;
 }
 

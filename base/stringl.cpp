@@ -1219,6 +1219,16 @@ int TGrep::RunEnd(const TGrepToken& t, int p) const {
 }
 
 bool TGrep::TryToken(std::size_t k, int p) {
+  // A failed try has no effect that a later successful one does not
+  // overwrite, so a known failure need not be tried again.
+  const std::uint64_t bit = std::uint64_t{1} << k;
+  if (failed_[static_cast<std::size_t>(p)] & bit) return false;
+  if (TryTokenAt(k, p)) return true;
+  failed_[static_cast<std::size_t>(p)] |= bit;
+  return false;
+}
+
+bool TGrep::TryTokenAt(std::size_t k, int p) {
   TGrepToken& t = tokens_[k];
   const bool last = k + 1 == tokens_.size();
   const int len = static_cast<int>(subject_.size());
@@ -1257,11 +1267,16 @@ bool TGrep::TryToken(std::size_t k, int p) {
         matchEnd_ = RunEnd(t, q);
         return true;
       }
-      // As few repetitions as let the rest match.
-      while (true) {
+      // As few repetitions as let the rest match. When none does, the same
+      // token fails at every later position of this run too: from there it
+      // would try the rest of the same chain.
+      for (const int start = q;; ) {
         if (TryToken(k + 1, q)) return true;
         const int length = ItemLength(t, q);
-        if (length == 0) return false;
+        if (length == 0) {
+          for (int r = start; r < q; r += ItemLength(t, r)) failed_[static_cast<std::size_t>(r)] |= std::uint64_t{1} << k;
+          return false;
+        }
         q += length;
       }
     }
@@ -1283,6 +1298,7 @@ bool TGrep::MatchString(const std::string& s, int& matchPos) {
   subject_ = ignoreCase_ ? LowerCase(s) : s;
   const int len = static_cast<int>(subject_.size());
   const int from = std::max(searchStartPos_, 1);
+  failed_.assign(static_cast<std::size_t>(std::max(len + 1, from)) + 1, 0);
   if (tokens_.size() == 1 && tokens_[0].Action == taMult0) {
     if (len > 0 && len < searchStartPos_) return false;
     // Matched where the search starts, never before it.

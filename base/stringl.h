@@ -210,6 +210,7 @@ public:
 
 private:
   bool TryToken(std::size_t k, int p);
+  bool TryTokenAt(std::size_t k, int p);
   int ItemLength(const TGrepToken& t, int p) const;
   int RunEnd(const TGrepToken& t, int p) const;
 
@@ -222,6 +223,9 @@ private:
   int matchStart_ = 0;
   int matchEnd_ = 0;
   std::string subject_;  // the string being matched
+  // Per text position, bit k set when token k is known to fail there: each
+  // (token, position) pair is worked out once, so matching stays polynomial.
+  std::vector<std::uint64_t> failed_;
 };
 
 namespace detail {

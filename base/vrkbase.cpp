@@ -501,23 +501,27 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
-// The code of a numeric reference's digits ("233" or "xE9"), 0 when they
-// are malformed or name no character.
+// Not a character: what NumericReference gives for malformed digits.
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+
+// The code of a numeric reference's digits ("233" or "xE9"), kNoCharacter
+// when they are malformed or name no character. "&#0;" is the NUL that
+// EscapeXMLText writes for one.
 char32_t NumericReference(std::string_view digits) {
   const bool hex = digits.starts_with('x');
   if (hex) digits.remove_prefix(1);
-  if (digits.empty()) return 0;
+  if (digits.empty()) return kNoCharacter;
   char32_t code = 0;
   for (char c : digits) {
     int d;
     if (c >= '0' && c <= '9') d = c - '0';
     else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return 0;
+    else return kNoCharacter;
     code = code * (hex ? 16 : 10) + static_cast<char32_t>(d);
-    if (code > 0x10FFFF) return 0;
+    if (code > 0x10FFFF) return kNoCharacter;
   }
-  if (code >= 0xD800 && code <= 0xDFFF) return 0;
+  if (code >= 0xD800 && code <= 0xDFFF) return kNoCharacter;
   return code;
 }
 
@@ -532,7 +536,7 @@ bool ResolveEntity(std::string_view name, std::string& out) {
   }
   if (!name.starts_with('#')) return false;
   const char32_t code = NumericReference(name.substr(1));
-  if (code == 0) return false;
+  if (code == kNoCharacter) return false;
   AppendUtf8(out, code);
   return true;
 }

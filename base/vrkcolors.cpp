@@ -318,6 +318,8 @@ bool ReadLines(const std::string& fileName, std::vector<std::string>& lines)
   return !in.bad();
 }
 
+constexpr int kMaxFileColors = 1 << 24;
+
 bool ParseIndexes(const std::string& line, int& first, int& last)
 {
   std::istringstream fields(line);
@@ -476,6 +478,10 @@ bool TColorArray::LoadFromFile(const std::string& fileName, bool adjustSize)
     return false;
   const std::int64_t count = static_cast<std::int64_t>(last) - first + 1;
   if (static_cast<std::int64_t>(lines.size()) - 1 < count)
+    return false;
+  // The last index alone sets the new size, whatever the file holds: a scale
+  // needs no more entries than there are 24-bit colours.
+  if (adjustSize && last > kMaxFileColors)
     return false;
   if (adjustSize) {
     try {

@@ -364,6 +364,8 @@ public:
   explicit XMLLoad(const TKohonen& map) : map_(map), settings_(map.settings_) {}
 
   bool Apply(int tag, const std::string& attributes, const std::string& contents) {
+    // Each element takes its tags besides what it holds.
+    bytesRead_ += static_cast<std::int64_t>(attributes.size() + contents.size()) + 8;
     switch (tag) {
       case tgSizeX: settings_.sizeX = IntegerOf(contents); return true;
       case tgSizeY: settings_.sizeY = IntegerOf(contents); return true;
@@ -382,7 +384,19 @@ public:
 
   bool Commit(TKohonen& map) {
     // A negative step would train for ever with a growing learning rate.
-    if (settings_.currentStep < 0 || !StageArrays()) return false;
+    if (settings_.currentStep < 0 || !SizesFit(settings_.sizeX, settings_.sizeY, settings_.nrInSens))
+      return false;
+    // The sizes are numbers in the file: a map may grow beyond the present
+    // one by no more weights than the file has bytes.
+    const std::int64_t weights = std::int64_t{settings_.sizeX} * settings_.sizeY * settings_.nrInSens;
+    const std::int64_t present = std::int64_t{map_.settings_.sizeX} * map_.settings_.sizeY * map_.settings_.nrInSens;
+    if (weights > present + bytesRead_) return false;
+    if (!StageArrays()) return false;
+    for (const MeanRead& m : meansRead_) {
+      means_->SetVal(m.ix, m.mean);
+      stdDevs_->SetVal(m.ix, m.stdDev);
+    }
+    for (const CellRead& c : cells_) weights_->SetVal(c.x, c.y, c.s, c.value);
     map.settings_ = std::move(settings_);
     map.weights_ = std::move(weights_);
     map.means_ = std::move(means_);
@@ -391,35 +405,38 @@ public:
   }
 
 private:
+  struct MeanRead {
+    int ix;
+    double mean, stdDev;
+  };
+  struct CellRead {
+    int x, y, s;
+    double value;
+  };
+
+  // Values are kept as read and placed once the sizes are known, so that what
+  // is allocated follows what the file holds.
   bool ApplyMeanStdDev(const std::string& attributes, const std::string& contents) {
-    if (!weights_ && !StageArrays()) return false;
-    const int ix = IndexAttribute(attributes, "ix");
     int pos = 1;
     const double mean = ScanFPNum(contents, true, dsBoth, pos);
     const double stdDev = ScanFPNum(contents, true, dsBoth, pos);
-    means_->SetVal(ix, mean);
-    stdDevs_->SetVal(ix, stdDev);
+    meansRead_.push_back({IndexAttribute(attributes, "ix"), mean, stdDev});
     return true;
   }
 
   bool ApplyCell(const std::string& attributes, const std::string& contents) {
-    if (!weights_ && !StageArrays()) return false;
-    weights_->SetVal(IndexAttribute(attributes, "ix"), IndexAttribute(attributes, "iy"),
-                     IndexAttribute(attributes, "is"), RealOf(contents));
+    cells_.push_back({IndexAttribute(attributes, "ix"), IndexAttribute(attributes, "iy"),
+                      IndexAttribute(attributes, "is"), RealOf(contents)});
     return true;
   }
 
-  // Copies of the map's weights and statistics, resized to the sizes read so
-  // far with the overlapping values kept. Done before the first cell and
-  // again at the end, so the sizes and the weights always agree.
+  // Copies of the map's weights and statistics, resized to the sizes read
+  // with the overlapping values kept.
   bool StageArrays() {
-    if (!SizesFit(settings_.sizeX, settings_.sizeY, settings_.nrInSens)) return false;
     try {
-      if (!weights_) {
-        weights_ = CopyOf(*map_.weights_);
-        means_ = CopyOf(*map_.means_);
-        stdDevs_ = CopyOf(*map_.stdDevs_);
-      }
+      weights_ = CopyOf(*map_.weights_);
+      means_ = CopyOf(*map_.means_);
+      stdDevs_ = CopyOf(*map_.stdDevs_);
       weights_->Resize(settings_.sizeX, settings_.sizeY, settings_.nrInSens);
       means_->Resize(settings_.nrInSens);
       stdDevs_->Resize(settings_.nrInSens);
@@ -436,6 +453,9 @@ private:
   std::unique_ptr<TMat3D> weights_;
   std::unique_ptr<TVector> means_;
   std::unique_ptr<TVector> stdDevs_;
+  std::vector<MeanRead> meansRead_;
+  std::vector<CellRead> cells_;
+  std::int64_t bytesRead_ = 0;
 };
 
 bool TKohonen::ReadFromXMLText(TextFile& f, std::string_view dataID) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -2156,6 +2157,14 @@ QImage GraphicToImage(const TGraphic& graphic)
 // ---- BMP files -----------------------------------------------------------------
 
 namespace {
+std::atomic<std::int64_t> maxPicturePixels{100'000'000};
+}
+
+std::int64_t TGraphic::MaxPixels() { return maxPicturePixels.load(); }
+
+void TGraphic::SetMaxPixels(std::int64_t pixels) { maxPicturePixels.store(std::max<std::int64_t>(pixels, 1)); }
+
+namespace {
 
 const char* const kBadBitmap = "Bitmap image is not valid";
 
@@ -2219,22 +2228,24 @@ int Channel(std::uint32_t value, std::uint32_t mask)
   return static_cast<int>((v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1));
 }
 
-// Expands run-length coded indexes (4 or 8 bits) into one byte per pixel,
-// rows bottom-up as stored.
-std::vector<std::uint8_t> DecodeRle(const ByteReader& in, std::size_t pos, int bpp, int width, int height)
+// Expands run-length coded indexes (4 or 8 bits) into the rows of image, an
+// 8-bit indexed picture; stored rows run bottom-up. A few bytes can skip over
+// any number of pixels, so the picture's size is bounded by the pixel limit
+// alone, and the decoder writes into it directly.
+void DecodeRle(const ByteReader& in, std::size_t pos, int bpp, QImage& image)
 {
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height, 0);
+  const int width = image.width(), height = image.height();
+  image.fill(0);
   int x = 0, y = 0;
   auto put = [&](std::uint32_t index) {
-    if (x < width && y < height)
-      out[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(index);
-    ++x;
+    if (x < width)
+      image.scanLine(height - 1 - y)[x++] = static_cast<uchar>(index);
   };
   while (in.Has(pos, 2) && y < height) {
     const std::uint32_t count = in.U8(pos), value = in.U8(pos + 1);
     pos += 2;
     if (count > 0) {
-      for (std::uint32_t i = 0; i < count; ++i)
+      for (std::uint32_t i = 0; i < count && x < width; ++i)
         put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
       continue;
     }
@@ -2244,18 +2255,27 @@ std::vector<std::uint8_t> DecodeRle(const ByteReader& in, std::size_t pos, int b
     } else if (value == 1) {  // end of bitmap
       break;
     } else if (value == 2) {  // delta
-      x += static_cast<int>(in.U8(pos));
+      x = std::min(x + static_cast<int>(in.U8(pos)), width);
       y += static_cast<int>(in.U8(pos + 1));
       pos += 2;
     } else {  // literal run
       const std::size_t bytes = bpp == 8 ? value : (value + 1) / 2;
       const std::uint8_t* p = in.At(pos, bytes);
-      for (std::uint32_t i = 0; i < value; ++i)
+      for (std::uint32_t i = 0; i < value && x < width; ++i)
         put(bpp == 8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 15));
       pos += (bytes + 1) & ~static_cast<std::size_t>(1);
     }
   }
-  return out;
+}
+
+// A picture of width x height pixels in format; EInvalidGraphic when the
+// memory cannot be had.
+QImage NewImage(int width, int height, QImage::Format format)
+{
+  QImage image(width, height, format);
+  if (image.isNull())
+    throw EInvalidGraphic(kBadBitmap);
+  return image;
 }
 
 QImage DecodeBmp(const std::vector<std::uint8_t>& bytes, TPixelFormat& format)
@@ -2286,9 +2306,12 @@ QImage DecodeBmp(const std::vector<std::uint8_t>& bytes, TPixelFormat& format)
   if (height == std::numeric_limits<std::int32_t>::min())
     throw EInvalidGraphic(kBadBitmap);
   height = std::abs(height);
-  constexpr long long kMaxPixels = 1LL << 28;
-  if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPixels)
+  if (width <= 0 || height <= 0)
     throw EInvalidGraphic(kBadBitmap);
+  if (static_cast<std::int64_t>(width) * height > TGraphic::MaxPixels())
+    throw EInvalidGraphic("Bitmap image of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is larger than the limit of " + std::to_string(TGraphic::MaxPixels()) +
+                          " pixels");
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     throw EInvalidGraphic(kBadBitmap);
   const bool rle = compression == 1 || compression == 2;
@@ -2329,19 +2352,19 @@ QImage DecodeBmp(const std::vector<std::uint8_t>& bytes, TPixelFormat& format)
   QImage image;
   if (bpp <= 8) {
     format = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : pf8bit;
-    image = QImage(w, h, bpp == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
     // Every index the pixels can hold gets a colour.
     while (table.size() < (1 << bpp))
       table.push_back(qRgb(0, 0, 0));
-    image.setColorTable(table);
     if (rle) {
-      const std::vector<std::uint8_t> idx = DecodeRle(in, bitsOffset, bpp, w, h);
-      for (int sr = 0; sr < h; ++sr)
-        std::memcpy(image.scanLine(rowOf(sr)), idx.data() + static_cast<std::size_t>(sr) * w, static_cast<std::size_t>(w));
+      image = NewImage(w, h, QImage::Format_Indexed8);
+      image.setColorTable(table);
+      DecodeRle(in, bitsOffset, bpp, image);
       return image;
     }
     const std::size_t stride = ((static_cast<std::size_t>(w) * bpp + 31) / 32) * 4;
     const std::uint8_t* data = in.At(bitsOffset, stride * h);
+    image = NewImage(w, h, bpp == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
+    image.setColorTable(table);
     for (int sr = 0; sr < h; ++sr) {
       const std::uint8_t* src = data + stride * sr;
       uchar* line = image.scanLine(rowOf(sr));
@@ -2359,17 +2382,17 @@ QImage DecodeBmp(const std::vector<std::uint8_t>& bytes, TPixelFormat& format)
   const std::uint8_t* data = in.At(bitsOffset, stride * h);
   if (bpp == 24) {
     format = pf24bit;
-    image = QImage(w, h, QImage::Format_BGR888);
+    image = NewImage(w, h, QImage::Format_BGR888);
     for (int sr = 0; sr < h; ++sr)
       std::memcpy(image.scanLine(rowOf(sr)), data + stride * sr, static_cast<std::size_t>(w) * 3);
     return image;
   }
   if (bpp == 16 && rMask == 0x7C00 && gMask == 0x03E0 && bMask == 0x001F) {
     format = pf15bit;
-    image = QImage(w, h, QImage::Format_RGB555);
+    image = NewImage(w, h, QImage::Format_RGB555);
   } else if (bpp == 16 && rMask == 0xF800 && gMask == 0x07E0 && bMask == 0x001F) {
     format = pf16bit;
-    image = QImage(w, h, QImage::Format_RGB16);
+    image = NewImage(w, h, QImage::Format_RGB16);
   }
   if (!image.isNull()) {
     for (int sr = 0; sr < h; ++sr)
@@ -2377,7 +2400,7 @@ QImage DecodeBmp(const std::vector<std::uint8_t>& bytes, TPixelFormat& format)
     return image;
   }
   format = pf32bit;
-  image = QImage(w, h, QImage::Format_RGB32);
+  image = NewImage(w, h, QImage::Format_RGB32);
   for (int sr = 0; sr < h; ++sr) {
     const std::uint8_t* src = data + stride * sr;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(rowOf(sr)));

@@ -400,6 +400,12 @@ public:
   void LoadFromStream(TStream& stream);
   void SaveToStream(TStream& stream) const;
 
+  // The most pixels a picture read from outside data may have; readers refuse
+  // a larger one before allocating anything. 100 million by default (a map of
+  // 10000 x 10000); a program that needs larger pictures raises it.
+  static std::int64_t MaxPixels();
+  static void SetMaxPixels(std::int64_t pixels);
+
   TNotifyEvent OnChange;
   // Fired while a picture loads: psStarting (0), psRunning, psEnding (100).
   TProgressEvent OnProgress;

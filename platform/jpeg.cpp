@@ -41,11 +41,35 @@ extern "C" void OnJpegError(j_common_ptr info)
 
 extern "C" void OnJpegMessage(j_common_ptr) {}
 
+// Data that ends early would otherwise decode on as grey rows: the first row
+// the data does not hold ends the decoding with the library's message. (The
+// end of the file alone is no loss: the decoder reads ahead for the end
+// marker, which a complete picture may lack.)
+extern "C" void OnJpegWarning(j_common_ptr info, int level)
+{
+  if (level == -1 && info->err->msg_code == JWRN_HIT_MARKER)
+    OnJpegError(info);
+}
+
+// Every scan of a progressive picture is a pass over all of it; real files
+// have a few dozen at most.
+constexpr int kMaxScans = 500;
+
+extern "C" void OnJpegProgress(j_common_ptr info)
+{
+  if (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxScans)
+    return;
+  auto* err = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(err->message, sizeof err->message, "More than %d scans", kMaxScans);
+  std::longjmp(err->jump, 1);
+}
+
 // State the decoder touches between setjmp and a possible longjmp lives on
 // the heap, so its values survive the jump.
 struct DecodeJob {
   jpeg_decompress_struct info{};
   ErrorManager err{};
+  jpeg_progress_mgr scans{};
   QImage image;
   std::vector<JSAMPLE> row;  // here, not on the stack: a jump out of libjpeg must not skip its release
   bool grayscale = false;
@@ -72,13 +96,24 @@ bool RunDecode(DecodeJob& job, const std::vector<std::uint8_t>& bytes)
   job.info.err = jpeg_std_error(&job.err.pub);
   job.err.pub.error_exit = OnJpegError;
   job.err.pub.output_message = OnJpegMessage;
+  job.err.pub.emit_message = OnJpegWarning;
   if (setjmp(job.err.jump) != 0) {
     jpeg_destroy_decompress(&job.info);
     return false;
   }
   jpeg_create_decompress(&job.info);
+  job.scans.progress_monitor = OnJpegProgress;
+  job.info.progress = &job.scans;
   jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&job.info, TRUE);
+  // Checked before the decoder allocates for the picture.
+  const std::int64_t pixels = static_cast<std::int64_t>(job.info.image_width) * job.info.image_height;
+  if (pixels > TGraphic::MaxPixels()) {
+    std::snprintf(job.err.message, sizeof job.err.message, "Picture of %u x %u pixels is larger than the limit of %lld pixels",
+                  job.info.image_width, job.info.image_height, static_cast<long long>(TGraphic::MaxPixels()));
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
   job.grayscale = job.info.jpeg_color_space == JCS_GRAYSCALE;
   job.info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&job.info);
@@ -95,7 +130,11 @@ bool RunDecode(DecodeJob& job, const std::vector<std::uint8_t>& bytes)
   while (job.info.output_scanline < job.info.output_height && !job.handlerError) {
     JSAMPROW rows[1] = {job.row.data()};
     const int y = static_cast<int>(job.info.output_scanline);
-    jpeg_read_scanlines(&job.info, rows, 1);
+    if (jpeg_read_scanlines(&job.info, rows, 1) != 1) {
+      std::snprintf(job.err.message, sizeof job.err.message, "No data for row %d", y + 1);
+      jpeg_destroy_decompress(&job.info);
+      return false;
+    }
     uchar* line = job.image.scanLine(y);
     for (int x = 0; x < width; ++x) {
       line[3 * x] = job.row[3 * x + 2];

@@ -69,6 +69,39 @@ TEST(Variant, TextsThatDoNotFitTheirType)
   EXPECT_TRUE(v == TVariant(1));
 }
 
+TEST(Variant, CurrencyOutsideItsRangeIsRefused)
+{
+  // Scaled by 10000 the value must fit 64 bits; beyond, the product wrapped.
+  struct Case {
+    const char* text;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"922337203685477.5807", true},   {"-922337203685477.5808", true}, {"922337203685477.5808", false},
+      {"-922337203685477.5809", false}, {"922337203685478", false},      {"-922337203685478", false},
+      {"9223372036854775807", false},
+  };
+  for (const Case& c : cases) {
+    TVariant v(1);
+    EXPECT_EQ(v.SetFromString(varCurrency, c.text), c.fits) << c.text;
+    if (c.fits)
+      EXPECT_EQ(v.AsString(), c.text);
+    else
+      EXPECT_TRUE(v == TVariant(1)) << c.text;
+  }
+  // From a file, such a value is kept as the text it is.
+  TMemoryStream stream;
+  const std::string xml =
+      "<assocarray sig=\"DARAVoriz\" vers=\"1.0\" id=\"x\">\r\n"
+      "<assoc key=\"m\" type=currency>922337203685478</assoc>\r\n</assocarray>\r\n";
+  stream.Write(xml.data(), static_cast<std::int64_t>(xml.size()));
+  stream.SetPosition(0);
+  TAssocArray a(nullptr);
+  ASSERT_TRUE(a.ReadFromXMLStream(stream, "x"));
+  EXPECT_EQ(a.Resolve("m").VarType(), varString);
+  EXPECT_EQ(a.ResolveAsString("m"), "922337203685478");
+}
+
 TEST(AssocArray, IgnoreCaseLowersKeys)
 {
   TAssocArray a(nullptr);

@@ -185,6 +185,51 @@ TEST(Grep, Matching)
   }
 }
 
+TEST(Grep, RepeatersThatCannotMatchFailInPolynomialTime)
+{
+  // Twelve "a*" before a "b" against forty "a"s once tried every way of
+  // sharing the "a"s among the repeaters (more than 30 s); each token is now
+  // tried once per position. The results are those of the full search.
+  struct Case {
+    std::string expression;
+    std::string subject;
+    bool matches;
+    int start, end;
+  };
+  std::string twelve;
+  for (int i = 0; i < 12; ++i)
+    twelve += "a*";
+  const std::string many(40, 'a');
+  const Case cases[] = {
+      {twelve + "b", many, false, 0, 0},
+      {twelve + "b", many + "b", true, 1, 41},
+      {twelve + "b", "x" + many + "yab", true, 43, 44},
+      {"a+a+a+a+a+a+a+a+a+a+c", many, false, 0, 0},
+      {"a?a?a?a?a?a?a?a?a?a?aaaaaaaaaa", std::string(10, 'a'), true, 1, 10},
+      {".*.*.*.*.*.*.*.*.*.*x", std::string(200, 'y'), false, 0, 0},
+      {".*.*.*.*.*.*.*.*.*.*x", std::string(200, 'y') + "x", true, 1, 201},
+      {"(ab)*(ab)*(ab)*(ab)*c", "abababababababababababababababab", false, 0, 0},
+      {"[ab]*a*b*[ab]*c", "abababababababababababababababababababab", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    TGrep g(nullptr);
+    g.SetRegExp(c.expression);
+    int pos = -1;
+    ASSERT_EQ(g.MatchString(c.subject, pos), c.matches);
+    if (!c.matches)
+      continue;
+    EXPECT_EQ(pos, c.start);
+    EXPECT_EQ(g.MatchEnd(), c.end);
+  }
+  // The same matcher again, with the start past the end of the text.
+  TGrep g(nullptr);
+  g.SetRegExp("^" + twelve + "b");
+  g.SetSearchStartPos(1000);
+  int pos = -1;
+  EXPECT_FALSE(g.MatchString(many, pos));
+}
+
 TEST(Grep, SearchStartPositionAndCase)
 {
   TGrep g(nullptr);

@@ -294,11 +294,20 @@ TEST(XmlEscapes, ResolveKnownReferencesAndLeaveTheRest) {
                        Case{"&#8364; &#x1F600;", "€ 😀"}, Case{"&auml; &bogus;", "&auml; &bogus;"},
                        Case{"R&D; x", "R&D; x"}, Case{"a & b", "a & b"}, Case{"trailing &", "trailing &"},
                        Case{"&#;&#x;&#12a;&#X41;", "&#;&#x;&#12a;&#X41;"},
-                       Case{"&#0;&#xD800;&#x110000;", "&#0;&#xD800;&#x110000;"},
+                       Case{"&#xD800;&#x110000;&#1114112;", "&#xD800;&#x110000;&#1114112;"},
                        Case{"&&lt;", "&<"}, Case{"&amp;lt;", "&lt;"}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ResolveXMLEntities(c.text), c.resolved);
   }
+  // EscapeXMLText writes a NUL as "&#0;": it reads back as one.
+  EXPECT_EQ(ResolveXMLEntities("a&#0;b&#x0;c"), std::string("a\0b\0c", 5));
+  const std::string everyByte = [] {
+    std::string s;
+    for (int c = 0; c < 256; ++c)
+      s += static_cast<char>(c);
+    return s;
+  }();
+  EXPECT_EQ(ResolveXMLEntities(EscapeXMLText(everyByte)), everyByte);
 }
 
 // ---- XML element set ---------------------------------------------------------------------
@@ -428,10 +437,11 @@ TEST_F(TextLabelXml, ReadsBackEqualWithFullPrecisionAndSystemColours) {
 
 TEST_F(TextLabelXml, AwkwardCaptionsAndPositionsSurvive) {
   struct Case {
-    const char* caption;
+    std::string caption;
     double x, y;
   };
   const Case cases[] = {
+      {std::string("NUL\0inside", 10), 5, 6},
       {"x</caption>y", 0.1, -0.1},
       {"a > b < c", 1e-300, -1e300},
       {"R&D &amp; &lt;kept&gt;", 4.9406564584124654e-324, 0},

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
@@ -466,6 +468,41 @@ TEST(StringArray, InsertAndRemoveKeepTheSortedOrderShown)
   a.CommitSorting();
   a.UnSort();
   EXPECT_EQ(Column(a, 1), (std::vector<std::string>{"b", "new", "c", "d"}));
+}
+
+TEST(StringArray, XMLReaderTakesNoSizeOnTheFilesWordAndKeepsTheTableOnFailure)
+{
+  // 70 bytes once resized the table to 600 million columns (2.4 GB).
+  struct Case {
+    const char* name;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"huge column count", "<numcols>600000000</numcols>\r\n<numrows>1</numrows>\r\n</strarray>\r\n"},
+      {"huge row count", "<numcols>1</numcols>\r\n<numrows>2000000000</numrows>\r\n</strarray>\r\n"},
+      {"huge product", "<numcols>5000</numcols>\r\n<numrows>5000</numrows>\r\n</strarray>\r\n"},
+      {"cut short", "<numcols>3</numcols>\r\n<cell col=1 row=1>new</cell>\r\n"},
+      {"unknown element", "<numcols>3</numcols>\r\n<bogus>1</bogus>\r\n</strarray>\r\n"},
+  };
+  const std::string file = TempName("bad-strarray.xml");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << "<strarray sig=\"DARAVoriz\" vers=\"1.0\" id=\"t\">\r\n" << c.body;
+    }
+    TStringArray a(nullptr);
+    a.Resize(2, 2);
+    a.SetString(1, 1, "kept");
+    int changes = 0;
+    a.OnChange = [&](TObject*) { ++changes; };
+    EXPECT_FALSE(a.LoadFromXMLFile(file, "t"));
+    EXPECT_EQ(a.NrOfColumns(), 2);
+    EXPECT_EQ(a.NrOfRows(), 2);
+    EXPECT_EQ(a.GetString(1, 1), "kept");
+    EXPECT_EQ(changes, 0);
+  }
+  DeleteFile(file);
 }
 
 TEST(StringArray, XMLRoundTrip)

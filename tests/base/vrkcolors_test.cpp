@@ -474,6 +474,9 @@ TEST_F(ColorArrayFixture, LoadFromFileRefusesBadFilesAndChangesNothing)
       {"range turned round", "2 1\r\n000000FF\r\n000000FF\r\n", true},
       {"fewer lines than the range", "1 3\r\n000000FF\r\n000000FF\r\n", true},
       {"huge range", "1 2000000000\r\n000000FF\r\n", true},
+      // 25 bytes once resized the array to 2e9 colours (8 GB).
+      {"one colour at a huge index", "2000000000 2000000000\r\n0\r\n", true},
+      {"more entries than 24-bit colours", "16777217 16777217\r\n000000FF\r\n", true},
       {"last beyond the size", "1 3\r\n000000FF\r\n000000FF\r\n000000FF\r\n", false},
   };
   for (const auto& c : cases) {

@@ -615,6 +615,9 @@ TEST(KohonenXML, MalformedFilesFailAndLeaveTheMapAsItWas) {
       {"size made invalid after the cells", Root(good + Element("sizey", "0"))},
       {"size invalid before the first cell", Root(Sizes(1, -1, 1) + Cell(1, 1, 1, 2))},
       {"more weights than a map can hold", Root(Sizes(100000, 100000, 1) + Cell(1, 1, 1, 2))},
+      // 74 bytes once had 17 GB of weights allocated.
+      {"more weights than the file has bytes", Root(Sizes(46340, 46340, 1))},
+      {"weights far beyond the file", Root(Sizes(1000, 1000, 2) + Cell(1, 1, 1, 2))},
       {"negative current step", Root(good + Element("currentstep", "-2000000000"))},
   };
   for (const Case& c : cases) {

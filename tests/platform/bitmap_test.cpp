@@ -250,6 +250,42 @@ TEST(TBitmap, DamagedFilesRaiseInvalidGraphic)
   EXPECT_THROW(bmp.LoadFromFile(TempPath("does_not_exist.bmp")), EFOpenError);
 }
 
+TEST(TBitmap, DeclaredSizeIsCheckedAgainstThePixelLimit)
+{
+  // Run-length data can skip any number of pixels in a few bytes: a 64-byte
+  // file once declared 2^28 pixels and had them allocated twice and copied.
+  auto rleOfSize = [](std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> b = TinyBmp(8, 1, height, {0, 1});
+    for (int i = 0; i < 4; ++i)
+      b[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+    return b;
+  };
+  auto loadError = [](const std::vector<std::uint8_t>& bytes) -> std::string {
+    TBitmap bmp;
+    try {
+      bmp.LoadFromBytes(bytes);
+    } catch (const EInvalidGraphic& e) {
+      return e.Message();
+    }
+    return "";
+  };
+  EXPECT_NE(loadError(rleOfSize(16384, 16384)).find("larger than the limit"), std::string::npos);
+  EXPECT_NE(loadError(TinyBmp(24, 0, 30000000, {})).find("larger than the limit"), std::string::npos);
+  // A map of 10000 x 8000 loads by default; the end mark leaves it blank.
+  TBitmap map;
+  map.LoadFromBytes(rleOfSize(10000, 8000));
+  EXPECT_EQ(map.Width(), 10000);
+  EXPECT_EQ(map.Height(), 8000);
+  EXPECT_EQ(map.Canvas()->Pixels(9999, 0), clBlack);
+
+  const std::int64_t saved = TGraphic::MaxPixels();
+  TGraphic::SetMaxPixels(7);
+  EXPECT_NE(loadError(TinyBmp(8, 0, 2, {0, 0, 0, 0, 1, 0, 0, 1})).find("larger than the limit"), std::string::npos);
+  TGraphic::SetMaxPixels(8);
+  EXPECT_EQ(loadError(TinyBmp(8, 0, 2, {0, 0, 0, 0, 1, 0, 0, 1})), "");
+  TGraphic::SetMaxPixels(saved);
+}
+
 TEST(TBitmap, PixelFormatConversionKeepsColoursItCanHold)
 {
   TBitmap bmp(4, 1);

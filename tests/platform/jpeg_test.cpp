@@ -24,7 +24,7 @@ void Reference(int x, int y, int& r, int& g, int& b)
 }
 
 // Writes the test picture with libjpeg directly, independent of the code under test.
-std::vector<std::uint8_t> WriteJpeg(int width, int height, bool gray)
+std::vector<std::uint8_t> WriteJpeg(int width, int height, bool gray, bool progressive = false)
 {
   jpeg_compress_struct info{};
   jpeg_error_mgr err{};
@@ -39,6 +39,8 @@ std::vector<std::uint8_t> WriteJpeg(int width, int height, bool gray)
   info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 95, TRUE);
+  if (progressive)
+    jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * (gray ? 1 : 3));
   while (info.next_scanline < info.image_height) {
@@ -159,6 +161,83 @@ TEST(TJPEGImage, BadDataRaisesInvalidGraphicAndKeepsThePicture)
     EXPECT_THROW(jpeg.LoadFromBytes(tc.bytes), EInvalidGraphic);
     EXPECT_EQ(jpeg.Width(), 8);
   }
+}
+
+// The same data under another size in its frame header, as a damaged or
+// hostile file declares it.
+std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> bytes, int width, int height)
+{
+  for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(height);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(width);
+      return bytes;
+    }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+std::string LoadError(const std::vector<std::uint8_t>& bytes)
+{
+  TJPEGImage jpeg;
+  try {
+    jpeg.LoadFromBytes(bytes);
+  } catch (const EInvalidGraphic& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+TEST(TJPEGImage, DeclaredSizeIsCheckedAgainstThePixelLimitBeforeDecoding)
+{
+  const std::vector<std::uint8_t> small = WriteJpeg(16, 16, false);
+  // A few hundred bytes once made the decoder allocate gigabytes and decode
+  // every missing row; a map of 10000 x 8000 passes the limit and then stops
+  // at the data it lacks.
+  EXPECT_NE(LoadError(WithDeclaredSize(small, 65500, 65500)).find("larger than the limit"), std::string::npos);
+  EXPECT_NE(LoadError(WithDeclaredSize(WriteJpeg(16, 16, false, true), 65500, 65500)).find("larger than the limit"),
+            std::string::npos);
+  const std::string map = LoadError(WithDeclaredSize(small, 10000, 8000));
+  EXPECT_NE(map, "");
+  EXPECT_EQ(map.find("limit"), std::string::npos) << map;
+
+  // The limit is the caller's to lower or raise.
+  const std::int64_t saved = TGraphic::MaxPixels();
+  TGraphic::SetMaxPixels(16 * 16 - 1);
+  EXPECT_NE(LoadError(small).find("larger than the limit"), std::string::npos);
+  TGraphic::SetMaxPixels(16 * 16);
+  EXPECT_EQ(LoadError(small), "");
+  TGraphic::SetMaxPixels(saved);
+  EXPECT_GE(TGraphic::MaxPixels(), 10000 * 8000);
+}
+
+TEST(TJPEGImage, DataCutShortIsAnErrorNotAGreyPicture)
+{
+  struct Case {
+    const char* name;
+    bool progressive;
+    double kept;  // share of the file that remains
+  };
+  const Case cases[] = {
+      {"baseline, half", false, 0.5},
+      {"baseline, all but the last rows", false, 0.95},
+      {"progressive, half", true, 0.5},
+      {"progressive, all but the last scan", true, 0.9},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const std::vector<std::uint8_t> whole = WriteJpeg(64, 64, false, tc.progressive);
+    const auto cut = static_cast<std::ptrdiff_t>(static_cast<double>(whole.size()) * tc.kept);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(WriteJpeg(8, 8, true));
+    EXPECT_THROW(jpeg.LoadFromBytes(std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut)), EInvalidGraphic);
+    EXPECT_EQ(jpeg.Width(), 8);
+  }
+  // Every row there and only the end marker missing: nothing is lost.
+  const std::vector<std::uint8_t> whole = WriteJpeg(64, 64, false);
+  EXPECT_EQ(LoadError(std::vector<std::uint8_t>(whole.begin(), whole.end() - 2)), "");
 }
 
 TEST(TJPEGImage, LoadsThroughPictureAndSavesItsBytesUnchanged)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/chart_checks.h"
 
 using namespace vrk;
@@ -30,7 +32,8 @@ protected:
   {
     previous_ = fs::current_path();
     folder_ = fs::temp_directory_path() /
-              ("regressor_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("regressor_" + std::to_string(::getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     fs::current_path(folder_);

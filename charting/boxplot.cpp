@@ -1,0 +1,415 @@
+#include "charting/boxplot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/stringl.h"
+#include "numerics/math1.h"
+
+namespace vrk {
+
+namespace {
+
+constexpr int kOwnRows = 100;
+constexpr std::uint8_t kFirstRefusedMark = 48;
+
+// Holds the chart's repainting for a batch of changes and gives back the
+// state found, which paints when that was "not suspended".
+class TRepaintHold {
+public:
+  explicit TRepaintHold(TCustomDAdive& chart) : chart_(chart), was_(chart.RepaintSuspended())
+  {
+    chart_.SuspendRepaint(true);
+  }
+  ~TRepaintHold() { chart_.SuspendRepaint(was_); }
+  TRepaintHold(const TRepaintHold&) = delete;
+  TRepaintHold& operator=(const TRepaintHold&) = delete;
+
+private:
+  TCustomDAdive& chart_;
+  bool was_;
+};
+
+}  // namespace
+
+// ---- TBoxPlotLabel ----------------------------------------------------------------------
+
+TBoxPlotLabel::TBoxPlotLabel()
+{
+  SetTxtLblColorBkg(0xC0C0C0);
+  SetTxtLblColorBrd(clBlack);
+  SetTxtLblColorShadow(0x808080);
+  SetTxtLblShadowDx(3);
+  SetTxtLblShadowDy(2);
+  SetTxtLblTranspar(false);
+  Font()->SetColor(clBlack);
+}
+
+void TBoxPlotLabel::SetPosition(int value)
+{
+  if (value == position_)
+    return;
+  position_ = value;
+  Changed();
+}
+
+// Any text label gives its look; a box plot label also its position.
+void TBoxPlotLabel::Assign(const TPersistent* source)
+{
+  const auto* other = dynamic_cast<const TCustomTextLabel*>(source);
+  if (!other) {
+    TCustomTextLabel::Assign(source);
+    return;
+  }
+  if (other == this)
+    return;
+  // One report for the whole copy.
+  const TNotifyEvent onChange = OnChange;
+  OnChange = nullptr;
+  SetTxtLblPosX(other->PosX());
+  SetTxtLblPosY(other->PosY());
+  SetTxtLblLayer(other->Layer());
+  SetTxtLblShadowDx(other->ShadowDx());
+  SetTxtLblShadowDy(other->ShadowDy());
+  SetTxtLblColorShadow(other->ColorShadow());
+  SetTxtLblAlignment(other->Alignment());
+  SetTxtLblVertAlignment(other->VerticalAlignment());
+  SetTxtLblScreenPos(other->AttachToData());
+  SetTxtLblColorBkg(other->ColorBkg());
+  SetTxtLblColorBrd(other->ColorBorder());
+  SetTxtLblTranspar(other->Transparent());
+  SetTxtLblFont(other->Font());
+  SetTxtLblCaption(other->Caption());
+  SetTxtLblMode(other->Mode());
+  SetTxtLblVisible(other->Visible());
+  if (const auto* boxLabel = dynamic_cast<const TBoxPlotLabel*>(source))
+    position_ = boxLabel->position_;
+  OnChange = onChange;
+  Changed();
+}
+
+// ---- TBoxPlot: life ---------------------------------------------------------------------
+
+TBoxPlot::TBoxPlot(TComponent* owner)
+    : TCustomDAdive(owner), ownTable_(std::make_unique<TDataTable>(nullptr)),
+      labels_(std::make_unique<TBoxPlotLabel>())
+{
+  ownTable_->Resize(1, kOwnRows);
+  for (int row = 1; row <= kOwnRows; ++row)
+    ownTable_->SetElem(1, row, GaussRandom());
+
+  for (int i = 1; i <= kDAdiveTextLabels; ++i) {
+    TTextLabel& l = *GetTextLabel(i);
+    l.SetTxtLblPosX(i);
+    l.SetTxtLblPosY(Height() - MarginBottom() - labels_->Position());
+    l.SetTxtLblCaption(ProcessHexChars(ownTable_->GetColName(i)));
+    l.SetTxtLblScreenPos(tlamXOnly);
+    l.SetTxtLblColorBkg(labels_->ColorBkg());
+    l.SetTxtLblColorBrd(labels_->ColorBorder());
+    l.Font()->SetColor(labels_->Font()->Color());
+    l.SetTxtLblVisible(labels_->Visible());
+    l.SetTxtLblTranspar(labels_->Transparent());
+    l.SetTxtLblAlignment(taCenter);
+    l.SetTxtLblVertAlignment(vaBottom);
+  }
+  Listen(*ownTable_);
+  labels_->OnChange = [this](TObject*) { CalcStatistics(); };
+
+  Scale1X()->SetVisible(false);
+  TCustomDAdive::SetRange(1, 0, -1, 2, 1);
+  SetMarginBottom(24);
+  SetCaption("BoxPlot");
+
+  // There is no window to wait for: the plot may paint from now on.
+  constructed_ = true;
+  ShowScalesAndLabels();
+  SuspendRepaint(false);
+  CalcStatistics();
+}
+
+// The subscription unhooks itself from a table still alive; the template
+// must not call back while the chart goes.
+TBoxPlot::~TBoxPlot()
+{
+  subscription_.Reset();
+  labels_->OnChange = nullptr;
+}
+
+void TBoxPlot::Listen(TDataTable& table)
+{
+  TDataTableListener listener;
+  listener.OnChange = [this](TObject*) { CalcStatistics(); };
+  // Columns added or removed count as much as changed values.
+  listener.OnResize = [this](TObject*, int, int, int, int) { CalcStatistics(); };
+  subscription_ = table.Subscribe(std::move(listener));
+}
+
+void TBoxPlot::SetDataTable(TDataTable* table)
+{
+  if (!table || table == DataTable())
+    return;
+  Listen(*table);
+  ownTable_.reset();
+  CalcStatistics();
+}
+
+TDataTable* TBoxPlot::DataTable() const { return subscription_.Table(); }
+
+void TBoxPlot::SetBounds(int left, int top, int width, int height)
+{
+  TCustomDAdive::SetBounds(left, top, width, height);
+  if (!constructed_)
+    return;
+  TRepaintHold hold(*this);
+  ShowScalesAndLabels();
+}
+
+// ---- Statistics -------------------------------------------------------------------------
+
+void TBoxPlot::CalcStatistics()
+{
+  if (!constructed_ || IsLoading())
+    return;
+  const TDataTable* table = DataTable();
+  const int columns = table ? table->NrOfColumns() : 0;
+  stats_.assign(static_cast<std::size_t>(columns), {});
+  const int rows = table ? table->NrOfRows() : 0;
+  for (int i = 1; i <= columns; ++i) {
+    if (i <= kDAdiveTextLabels) {
+      TTextLabel& l = *GetTextLabel(i);
+      const TNotifyEvent onChange = l.OnChange;
+      l.OnChange = nullptr;
+      l.SetTxtLblCaption(ProcessHexChars(table->GetColName(i)));
+      l.OnChange = onChange;
+    }
+    TColumnStats& s = stats_[static_cast<std::size_t>(i - 1)];
+    double min = 0, max = 0;
+    if (table->MinMax(i, 1, i, rows, min, max) == 0)
+      continue;
+    s.hasNumbers = true;
+    s.min = min;
+    s.max = max;
+    table->Quartiles(i, 1, i, rows, s.q1, s.median, s.q3);
+    s.p10 = table->Percentile(i, 1, i, rows, 10);
+    s.p90 = table->Percentile(i, 1, i, rows, 90);
+    double variance = 0;
+    table->MeanVar(i, 1, i, rows, s.mean, variance);
+  }
+  Redraw();
+}
+
+// ---- Items ------------------------------------------------------------------------------
+
+void TBoxPlot::Redraw()
+{
+  // A table that went away leaves nothing to show.
+  if (!DataTable())
+    stats_.clear();
+  TRepaintHold hold(*this);
+  ClearItems();
+  static constexpr GridStyleType kGrid[3][2] = {
+      {gsNone, gsNone}, {gsVertLines, gsHorizLines}, {gsVertDotLines, gsHorizDotLines}};
+  TCustomDAdive::SetGridStyle(kGrid[gridStyle_][orientation_ == bpltVertical ? 1 : 0]);
+  for (std::size_t i = 0; i < stats_.size(); ++i)
+    if (stats_[i].hasNumbers)
+      DrawBox(static_cast<int>(i) + 1, stats_[i]);
+  PlaceLabels();
+}
+
+void TBoxPlot::DrawBox(int column, const TColumnStats& s)
+{
+  TColor lines = colorLines_, body = colorBody_, minMax = colorMinMax_;
+  TColor perc = color90Perc_, mean = colorMean_, median = colorMedian_;
+  if (OnBeforeBoxDraw)
+    OnBeforeBoxDraw(this, column, lines, body, minMax, perc, mean, median);
+
+  const bool vertical = orientation_ == bpltVertical;
+  const double c = column;
+  const double w = boxWidth_;
+  // (position across the boxes, value) in chart coordinates.
+  const auto line = [&](double c1, double v1, double c2, double v2) {
+    if (vertical)
+      AddLine(c1, v1, c2, v2);
+    else
+      AddLine(v1, c1, v2, c2);
+  };
+  const auto mark = [&](double value, std::uint8_t symbol) {
+    if (vertical)
+      AddMark(c, value, symbol);
+    else
+      AddMark(value, c, symbol);
+  };
+  const auto markOrBar = [&](double value, std::uint8_t symbol, double halfBar) {
+    if (symbol == 0)
+      line(c - halfBar, value, c + halfBar, value);
+    else
+      mark(value, symbol);
+  };
+
+  SetDataColor(minMax);
+  line(c, s.min, c, s.q1);
+  line(c, s.max, c, s.q3);
+  if (showMinMax_) {
+    mark(s.min, symbolMin_);
+    mark(s.max, symbolMax_);
+  }
+  SetFillColor(body);
+  SetDataColor(lines);
+  if (vertical)
+    AddRectangle(c - w / 2, s.q1, c + w / 2, s.q3);
+  else
+    AddRectangle(s.q1, c - w / 2, s.q3, c + w / 2);
+  if (show90Perc_) {
+    SetDataColor(perc);
+    markOrBar(s.p10, symbol90Perc_, w / 4);
+    markOrBar(s.p90, symbol90Perc_, w / 4);
+  }
+  if (showMedian_) {
+    SetDataColor(median);
+    markOrBar(s.median, symbolMedian_, w / 2);
+  }
+  if (showMean_) {
+    SetDataColor(mean);
+    markOrBar(s.mean, symbolMean_, w / 2);
+  }
+}
+
+// Every label of a column, with numbers or without, goes to its place and
+// takes the template's look; the others hide.
+void TBoxPlot::PlaceLabels()
+{
+  const int columns = static_cast<int>(stats_.size());
+  const int position = labels_->Position();
+  for (int i = 1; i <= kDAdiveTextLabels; ++i) {
+    TTextLabel& l = *GetTextLabel(i);
+    const TNotifyEvent onChange = l.OnChange;
+    l.OnChange = nullptr;
+    if (orientation_ == bpltVertical) {
+      l.SetTxtLblPosX(i);
+      l.SetTxtLblScreenPos(tlamXOnly);
+      l.SetTxtLblAlignment(taCenter);
+      if (position < 0) {
+        l.SetTxtLblPosY(MarginTop() + std::abs(position));
+        l.SetTxtLblVertAlignment(vaTop);
+      } else {
+        l.SetTxtLblPosY(Height() - position - MarginBottom());
+        l.SetTxtLblVertAlignment(vaBottom);
+      }
+    } else {
+      l.SetTxtLblPosY(i);
+      l.SetTxtLblScreenPos(tlamYOnly);
+      l.SetTxtLblVertAlignment(vaCenter);
+      if (position < 0) {
+        l.SetTxtLblPosX(MarginLeft() + std::abs(position));
+        l.SetTxtLblAlignment(taLeftJustify);
+      } else {
+        l.SetTxtLblPosX(Width() - position - MarginRight());
+        l.SetTxtLblAlignment(taRightJustify);
+      }
+    }
+    if (i <= columns) {
+      l.SetTxtLblVisible(labels_->Visible());
+      l.SetTxtLblTranspar(labels_->Transparent());
+      l.SetTxtLblShadowDx(labels_->ShadowDx());
+      l.SetTxtLblShadowDy(labels_->ShadowDy());
+      l.SetTxtLblMode(labels_->Mode());
+      l.SetTxtLblFont(labels_->Font());
+      l.SetTxtLblColorBkg(labels_->ColorBkg());
+      l.SetTxtLblColorBrd(labels_->ColorBorder());
+      l.SetTxtLblColorShadow(labels_->ColorShadow());
+    } else {
+      l.SetTxtLblVisible(false);
+    }
+    l.OnChange = onChange;
+  }
+}
+
+// The value scale shows, the scale across the boxes does not.
+void TBoxPlot::ShowScalesAndLabels()
+{
+  const bool vertical = orientation_ == bpltVertical;
+  Scale1Y()->SetVisible(vertical);
+  Scale1X()->SetVisible(!vertical);
+  PlaceLabels();
+}
+
+// ---- Properties -------------------------------------------------------------------------
+
+template <typename T>
+void TBoxPlot::Store(T& field, T value)
+{
+  if (field == value)
+    return;
+  field = value;
+  Redraw();
+}
+
+void TBoxPlot::SetOrientation(TBoxPlotOrientation value)
+{
+  if (value == orientation_)
+    return;
+  orientation_ = value;
+  TRepaintHold hold(*this);
+  const TScaleProps& x = *Scale1X();
+  const TScaleProps& y = *Scale1Y();
+  TCustomDAdive::SetRange(1, y.RangeLow(), x.RangeLow(), y.RangeHigh(), x.RangeHigh());
+  ShowScalesAndLabels();
+  Redraw();
+}
+
+void TBoxPlot::SetBoxWidth(double value)
+{
+  if (std::isnan(value))
+    return;
+  Store(boxWidth_, std::clamp(value, 0.0, 1.0));
+}
+
+void TBoxPlot::SetColorBody(TColor value) { Store(colorBody_, value); }
+void TBoxPlot::SetColorLines(TColor value) { Store(colorLines_, value); }
+void TBoxPlot::SetColorMedian(TColor value) { Store(colorMedian_, value); }
+void TBoxPlot::SetColorMean(TColor value) { Store(colorMean_, value); }
+void TBoxPlot::SetColor90Perc(TColor value) { Store(color90Perc_, value); }
+void TBoxPlot::SetColorMinMax(TColor value) { Store(colorMinMax_, value); }
+void TBoxPlot::SetShowMinMax(bool value) { Store(showMinMax_, value); }
+void TBoxPlot::SetShowMean(bool value) { Store(showMean_, value); }
+void TBoxPlot::SetShowMedian(bool value) { Store(showMedian_, value); }
+void TBoxPlot::SetShow90Perc(bool value) { Store(show90Perc_, value); }
+void TBoxPlot::SetGridStyle(TBoxPlotGridStyle value) { Store(gridStyle_, value); }
+
+void TBoxPlot::SetSymbolMin(std::uint8_t value)
+{
+  if (value < kFirstRefusedMark)
+    Store(symbolMin_, value);
+}
+
+void TBoxPlot::SetSymbolMax(std::uint8_t value)
+{
+  if (value < kFirstRefusedMark)
+    Store(symbolMax_, value);
+}
+
+void TBoxPlot::SetSymbolMean(std::uint8_t value)
+{
+  if (value < kFirstRefusedMark)
+    Store(symbolMean_, value);
+}
+
+void TBoxPlot::SetSymbolMedian(std::uint8_t value)
+{
+  if (value < kFirstRefusedMark)
+    Store(symbolMedian_, value);
+}
+
+void TBoxPlot::SetSymbol90Perc(std::uint8_t value)
+{
+  if (value < kFirstRefusedMark)
+    Store(symbol90Perc_, value);
+}
+
+void TBoxPlot::SetLabels(const TCustomTextLabel* value)
+{
+  if (value)
+    labels_->Assign(value);
+}
+
+}  // namespace vrk

@@ -1,0 +1,166 @@
+#pragma once
+
+// TBoxPlot: a box-and-whisker chart of the columns of a data table. Each
+// column with numbers gets a box from the lower to the upper quartile, with
+// whiskers to the minimum and maximum and optional marks or bars for median,
+// mean and the 10th and 90th percentiles, all drawn as chart items on layer
+// 1; the first thirty columns are labelled with their names. The plot follows
+// the table's changes. TBoxPlotLabel is the template of the column labels.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "charting/dadive.h"
+#include "numerics/datatable.h"
+
+namespace vrk {
+
+enum TBoxPlotOrientation : std::uint8_t { bpltHorizontal, bpltVertical };
+enum TBoxPlotGridStyle : std::uint8_t { bpgsNone, bpgsLines, bpgsDotLines };
+
+// The handler may change the colours of the box of one column (1-based).
+using TOnBeforeBoxDrawEvent =
+    std::function<void(TObject* sender, int column, TColor& colorLines, TColor& colorBody, TColor& colorMinMax,
+                       TColor& color90Perc, TColor& colorMean, TColor& colorMedian)>;
+
+class TBoxPlotLabel : public TCustomTextLabel {
+public:
+  TBoxPlotLabel();
+  std::string ClassName() const override { return "TBoxPlotLabel"; }
+  // Copies the settings of another text label (and the position of a box
+  // plot label), then reports one change.
+  void Assign(const TPersistent* source) override;
+
+  // Pixels between the labels and the chart's bottom (vertical boxes) or
+  // right (horizontal boxes) edge inside the margin; negative values count
+  // from the top or left edge.
+  int Position() const { return position_; }
+  void SetPosition(int value);
+
+private:
+  int position_ = 8;
+};
+
+class TBoxPlot : public TCustomDAdive {
+public:
+  explicit TBoxPlot(TComponent* owner);
+  ~TBoxPlot() override;
+  std::string ClassName() const override { return "TBoxPlot"; }
+  void SetBounds(int left, int top, int width, int height) override;
+
+  // Shows an application's table from now on and follows its changes; the
+  // plot never frees it. The plot's own random table is freed. nullptr is
+  // ignored. Either the plot or the table may be destroyed first.
+  void SetDataTable(TDataTable* table);
+  // The table shown: the plot's own, the application's, or nullptr once the
+  // application's table is gone.
+  TDataTable* DataTable() const;
+  // Rebuilds the items from the current statistics and repaints.
+  void Redraw();
+  void AutoRange(double margin) { TCustomDAdive::AutoRange(1, margin); }
+  void SetRange(double xLow, double yLow, double xHigh, double yHigh)
+  {
+    TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);
+  }
+
+  TBoxPlotOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TBoxPlotOrientation value);
+  // In data units; clamped into 0..1.
+  double BoxWidth() const { return boxWidth_; }
+  void SetBoxWidth(double value);
+  TColor ColorBody() const { return colorBody_; }
+  void SetColorBody(TColor value);
+  TColor ColorLines() const { return colorLines_; }
+  void SetColorLines(TColor value);
+  TColor ColorMedian() const { return colorMedian_; }
+  void SetColorMedian(TColor value);
+  TColor ColorMean() const { return colorMean_; }
+  void SetColorMean(TColor value);
+  TColor Color90Perc() const { return color90Perc_; }
+  void SetColor90Perc(TColor value);
+  TColor ColorMinMax() const { return colorMinMax_; }
+  void SetColorMinMax(TColor value);
+  bool ShowMinMax() const { return showMinMax_; }
+  void SetShowMinMax(bool value);
+  bool ShowMean() const { return showMean_; }
+  void SetShowMean(bool value);
+  bool ShowMedian() const { return showMedian_; }
+  void SetShowMedian(bool value);
+  bool Show90Perc() const { return show90Perc_; }
+  void SetShow90Perc(bool value);
+  // Marker codes; 48 and above are refused. 0 for median, mean and the
+  // percentiles draws a bar instead of a mark.
+  std::uint8_t SymbolMin() const { return symbolMin_; }
+  void SetSymbolMin(std::uint8_t value);
+  std::uint8_t SymbolMax() const { return symbolMax_; }
+  void SetSymbolMax(std::uint8_t value);
+  std::uint8_t SymbolMean() const { return symbolMean_; }
+  void SetSymbolMean(std::uint8_t value);
+  std::uint8_t SymbolMedian() const { return symbolMedian_; }
+  void SetSymbolMedian(std::uint8_t value);
+  std::uint8_t Symbol90Perc() const { return symbol90Perc_; }
+  void SetSymbol90Perc(std::uint8_t value);
+  // Hides the chart's grid style, which follows this one.
+  TBoxPlotGridStyle GridStyle() const { return gridStyle_; }
+  void SetGridStyle(TBoxPlotGridStyle value);
+  // Owned; the writer copies the given label's settings.
+  TBoxPlotLabel* Labels() const { return labels_.get(); }
+  void SetLabels(const TCustomTextLabel* value);
+
+  TCrossHair* CrossHair1() const { return CrossHair(1); }
+  void SetCrossHair1(const TCrossHair* value) { CrossHair(1)->Assign(value); }
+  TScalePropsHoriz* Scale1X() const { return LayerXProps(1); }
+  TScalePropsVert* Scale1Y() const { return LayerYProps(1); }
+  void SetScale1X(const TScalePropsHoriz* value) { LayerXProps(1)->Assign(value); }
+  void SetScale1Y(const TScalePropsVert* value) { LayerYProps(1)->Assign(value); }
+
+  TOnBeforeBoxDrawEvent OnBeforeBoxDraw;
+
+private:
+  struct TColumnStats {
+    bool hasNumbers = false;
+    double min = 0, max = 0;
+    double q1 = 0, median = 0, q3 = 0;
+    double p10 = 0, p90 = 0;
+    double mean = 0;
+  };
+
+  void CalcStatistics();
+  void Listen(TDataTable& table);
+  void PlaceLabels();
+  void ShowScalesAndLabels();
+  void DrawBox(int column, const TColumnStats& stats);
+  template <typename T>
+  void Store(T& field, T value);
+
+  std::unique_ptr<TDataTable> ownTable_;
+  TDataTableSubscription subscription_;
+  std::vector<TColumnStats> stats_;  // one per column
+  std::unique_ptr<TBoxPlotLabel> labels_;
+  bool constructed_ = false;
+
+  TBoxPlotOrientation orientation_ = bpltVertical;
+  double boxWidth_ = 0.5;
+  TColor colorBody_ = 0xE9E9E9;
+  TColor colorLines_ = clBlack;
+  TColor colorMedian_ = clBlack;
+  TColor colorMean_ = 0xFF0000;
+  TColor color90Perc_ = 0xFF0000;
+  TColor colorMinMax_ = clBlack;
+  bool showMinMax_ = true;
+  bool showMean_ = true;
+  bool showMedian_ = true;
+  bool show90Perc_ = false;
+  std::uint8_t symbolMin_ = 26;
+  std::uint8_t symbolMax_ = 26;
+  std::uint8_t symbolMean_ = 5;
+  std::uint8_t symbolMedian_ = 0;
+  std::uint8_t symbol90Perc_ = 0;
+  TBoxPlotGridStyle gridStyle_ = bpgsNone;
+};
+
+}  // namespace vrk

@@ -1,0 +1,608 @@
+#include "chem/chemgrph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/univconst.h"
+#include "platform/sysutils.h"
+
+namespace vrk {
+
+namespace {
+
+constexpr std::uint32_t kColourBits = 0x03FFFFFFu;
+constexpr std::uint32_t kAttribBits = 0x70000000u;
+constexpr std::uint32_t kNoOwnColour = 0x80000000u;
+
+int ScreenX(double x, double scale, double ox) { return static_cast<int>(Round(x * scale + ox)); }
+
+}  // namespace
+
+TChemGraph::TChemGraph(TComponent* owner) : TGraphicControl(owner), structure_(std::make_unique<TCTab>(nullptr))
+{
+  SetBounds(Left(), Top(), 300, 200);
+  Font()->SetName("Courier New");
+  Font()->SetSize(14);
+  Font()->SetStyle(0);
+  structure_->OnChange = [this](TObject* sender) { StructureHasChanged(sender); };
+  suppressPaint_ = false;
+}
+
+TChemGraph::~TChemGraph() { structure_->OnChange = nullptr; }
+
+void TChemGraph::Redraw()
+{
+  if (!suppressPaint_)
+    Repaint();
+}
+
+void TChemGraph::SetColorBakG(TColor value)
+{
+  if (value == colorBkg_)
+    return;
+  colorBkg_ = value;
+  Redraw();
+}
+
+void TChemGraph::SetColorScheme(TColorScheme value)
+{
+  if (value == colorScheme_)
+    return;
+  colorScheme_ = value;
+  bevelDark_ = SchemeShadowColor(value);
+  bevelLight_ = SchemeHighlightColor(value);
+  Redraw();
+}
+
+void TChemGraph::SetMolColor(TColor value)
+{
+  if (value == colorStructure_)
+    return;
+  colorStructure_ = value;
+  Redraw();
+}
+
+void TChemGraph::SetDispMode(TCGDispMode value)
+{
+  if (value == displayMode_)
+    return;
+  displayMode_ = value;
+  Redraw();
+}
+
+void TChemGraph::SetFrameStyle(TFrameStyle value)
+{
+  if (value == frameStyle_)
+    return;
+  frameStyle_ = value;
+  Redraw();
+}
+
+void TChemGraph::SetMaxbondleng(int value)
+{
+  if (value == maxBondLeng_)
+    return;
+  maxBondLeng_ = value;
+  Redraw();
+}
+
+void TChemGraph::SetSuppressPaint(bool value)
+{
+  suppressPaint_ = value;
+  if (!value)
+    Repaint();
+}
+
+void TChemGraph::SetDrawAsIs(bool value)
+{
+  if (value == drawAsIs_)
+    return;
+  drawAsIs_ = value;
+  Redraw();
+}
+
+void TChemGraph::StructureHasChanged(TObject*) { Redraw(); }
+
+void TChemGraph::SetAtColor(int a, TColor color)
+{
+  if (a < 1 || a > structure_->NAtoms())
+    return;
+  CTElem e = structure_->GetAtomEntries(a);
+  e.DisplayWord = (e.DisplayWord & kAttribBits) | (static_cast<std::uint32_t>(color) & kColourBits);
+  structure_->SetAtomEntries(a, e);
+}
+
+TColor TChemGraph::GetAtColor(int a) const
+{
+  if (a < 1 || a > structure_->NAtoms())
+    return 0;
+  return static_cast<TColor>(structure_->GetAtomEntries(a).DisplayWord & kColourBits);
+}
+
+void TChemGraph::SetVisAttrib(int a, int v)
+{
+  if (a < 1 || a > structure_->NAtoms())
+    return;
+  CTElem e = structure_->GetAtomEntries(a);
+  e.DisplayWord = (e.DisplayWord & ~kAttribBits) | (static_cast<std::uint32_t>(v & 7) << 28);
+  structure_->SetAtomEntries(a, e);
+}
+
+int TChemGraph::GetVisAttrib(int a) const
+{
+  if (a < 1 || a > structure_->NAtoms())
+    return 0;
+  return static_cast<int>((structure_->GetAtomEntries(a).DisplayWord & kAttribBits) >> 28);
+}
+
+void TChemGraph::SetClipBoundary(TDirection dir, int value) { clip_[dir & 3] = value; }
+int TChemGraph::GetClipBoundary(TDirection dir) const { return clip_[dir & 3]; }
+
+// ---- Labels ---------------------------------------------------------------------------
+
+int TChemGraph::ConstructElemSymb(int a, std::string& text) const
+{
+  const TCTab& t = *structure_;
+  text.clear();
+  if (a < 1 || a > t.NAtoms())
+    return 0;
+  const int z = t.GetAtNum(a);
+  const int charge = t.GetCharge(a);
+  int v = 10 * charge;
+  for (int k = 1; k <= kMaxConn; ++k)
+    if (t.GetConnTo(a, k) != 0)
+      v += t.GetTypConn(a, k);
+  const char* suffix = "";
+  if (z == 7 || z == 15) {
+    switch (v) {
+      case 0: suffix = "H3"; break;
+      case 1: suffix = "H2"; break;
+      case 2: suffix = "H"; break;
+      case 10: suffix = "H4+"; break;
+      case 11: suffix = "H3+"; break;
+      case 12: suffix = "H2+"; break;
+      case 13: suffix = "H+"; break;
+      case 14: suffix = "+"; break;
+      case -9: suffix = "H-"; break;
+      case -8: case -7: suffix = "-"; break;
+      default: break;
+    }
+  } else if (z == 8 || z == 16) {
+    switch (v) {
+      case 1: suffix = "H"; break;
+      case 11: suffix = "H2+"; break;
+      case 12: suffix = "H+"; break;
+      case -9: case -8: suffix = "-"; break;
+      default: break;
+    }
+  } else {
+    suffix = charge == -1 ? "-" : charge == 1 ? "+" : "";
+  }
+  text = CElemSymb(z) + suffix;
+  return static_cast<int>(text.size());
+}
+
+// ---- Drawing --------------------------------------------------------------------------
+
+void TChemGraph::DrawFrame(TCanvas& c) const
+{
+  const int w = Width(), h = Height();
+  c.Brush()->SetStyle(bsClear);
+  c.Pen()->SetColor(frameStyle_ == fsNone ? colorBkg_ : frameStyle_ == fsEmbossed ? bevelLight_ : bevelDark_);
+  if (frameStyle_ == fsNone || frameStyle_ == fsSimple) {
+    c.Rectangle(0, 0, w, h);
+    return;
+  }
+  c.Rectangle(0, 0, w - 1, h - 1);
+  TColor upper = bevelBlack_, lower = bevelLight_;  // fsLowered
+  if (frameStyle_ == fsRaised) {
+    upper = bevelLight_;
+    lower = bevelBlack_;
+  } else if (frameStyle_ == fsEmbossed) {
+    upper = lower = bevelDark_;
+  } else if (frameStyle_ == fsEngraved) {
+    upper = lower = bevelLight_;
+  }
+  const TPoint upperLeft[] = {{1, h - 3}, {1, 1}, {w - 2, 1}};
+  const TPoint lowerRight[] = {{1, h - 1}, {w - 1, h - 1}, {w - 1, 0}};
+  c.Pen()->SetColor(upper);
+  c.Polyline(upperLeft, 3);
+  c.Pen()->SetColor(lower);
+  c.Polyline(lowerRight, 3);
+}
+
+void TChemGraph::Fit(int left, int top, int right, int bottom, int bondLimit, double& scale, double& ox, double& oy,
+                     int& fontSize) const
+{
+  double minX, minY, maxX, maxY, cx, cy;
+  const double m = structure_->CalcMolExtents(minX, minY, maxX, maxY, cx, cy);
+  cx = (minX + maxX) / 2;
+  cy = (minY + maxY) / 2;
+  const double width = right - left, height = bottom - top;
+  const double sx = maxX - minX > 0 ? width / (maxX - minX) : width;
+  const double sy = maxY - minY > 0 ? height / (maxY - minY) : height;
+  scale = std::min(sx, sy);
+  if (bondLimit > 0)
+    scale = std::min(scale, m > 0 ? bondLimit / m : bondLimit);
+  ox = (left + right) / 2 - scale * cx;
+  oy = (top + bottom) / 2 - scale * cy;
+  fontSize = std::clamp(static_cast<int>(Round(m / 5 * scale)) + 4, 8, 20);
+}
+
+void TChemGraph::Paint()
+{
+  if (suppressPaint_ || (!Visible() && !IsDesigning()))
+    return;
+  const int w = Width(), h = Height();
+  TBitmap picture(w, h);
+  TCanvas& c = *picture.Canvas();
+  c.SetFont(Font());
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(colorBkg_);
+  c.FillRect(Rect(0, 0, w, h));
+  c.Font()->SetColor(colorStructure_);
+  DrawFrame(c);
+  if (structure_->NAtoms() == 0) {
+    const std::string notice = "no structure loaded";
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut((w - c.TextWidth(notice)) / 2 + 2, (h - c.TextHeight(notice)) / 2, notice);
+  } else if (drawAsIs_) {
+    DrawMolRaw(displayMode_, 1, 0, 0, false, c);
+  } else {
+    double scale = 1, ox = 0, oy = 0;
+    int fontSize = 8;
+    Fit(8, 8, w - 8, h - 8, maxBondLeng_, scale, ox, oy, fontSize);
+    c.Font()->SetSize(fontSize);
+    DrawMolRaw(displayMode_, scale, ox, oy, false, c);
+  }
+  Canvas()->Draw(0, 0, &picture);
+}
+
+void TChemGraph::ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left, int bottom, int right, int top,
+                                    int bondLength)
+{
+  if (structure_->NAtoms() == 0)
+    return;
+  double scale = 1, ox = 0, oy = 0;
+  int fontSize = 8;
+  Fit(left, top, right, bottom, bondLength, scale, ox, oy, fontSize);
+  TFont font;
+  font.Assign(canvas.Font());
+  canvas.Font()->SetName("Courier New");
+  canvas.Font()->SetSize(fontSize);
+  DrawMolRaw(mode, scale, ox, oy, false, canvas);
+  canvas.SetFont(&font);
+}
+
+void TChemGraph::DrawMolRaw(TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
+                            TCanvas& canvas)
+{
+  scale_ = scale;
+  offsetX_ = offsetX;
+  offsetY_ = offsetY;
+  const TColor penColour = canvas.Pen()->Color();
+  const TPenMode penMode = canvas.Pen()->Mode();
+  const TBrushStyle brushStyle = canvas.Brush()->Style();
+  const TColor brushColour = canvas.Brush()->Color();
+  const TColor fontColour = canvas.Font()->Color();
+  canvas.Pen()->SetColor(colorStructure_);
+  canvas.Pen()->SetMode(pmCopy);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Font()->SetColor(colorStructure_);
+
+  const TCTab& t = *structure_;
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    const TCGDispMode bondMode = mode == dmSkeleton && t.GetCharge(a) != 0 ? dmHeteroOnly : mode;
+    DrawConnections(a, true, bondMode, scale, offsetX, offsetY, useClip, canvas);
+  }
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    const bool label = mode == dmAllAtoms || mode == dmNumbers || t.GetNBonds(a) == 0 || t.GetCharge(a) != 0 ||
+                       (mode == dmHeteroOnly && t.GetAtNum(a) != 6);
+    if (label)
+      DispElemSymb(a, mode, scale, offsetX, offsetY, useClip, canvas);
+  }
+
+  canvas.Pen()->SetColor(penColour);
+  canvas.Pen()->SetMode(penMode);
+  canvas.Brush()->SetStyle(brushStyle);
+  canvas.Brush()->SetColor(brushColour);
+  canvas.Font()->SetColor(fontColour);
+}
+
+int TChemGraph::LabelGap(int a, TCGDispMode mode) const
+{
+  const TCTab& t = *structure_;
+  std::string text;
+  switch (mode) {
+    case dmSkeleton: return t.GetCharge(a) != 0 ? ConstructElemSymb(a, text) : 0;
+    case dmHeteroOnly: return t.GetAtNum(a) != 6 || t.GetCharge(a) != 0 ? ConstructElemSymb(a, text) : 0;
+    case dmAllAtoms: return ConstructElemSymb(a, text);
+    case dmNumbers: return a < 10 ? 1 : 2;
+  }
+  return 0;
+}
+
+void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scale, double offsetX, double offsetY,
+                                 bool useClip, TCanvas& canvas)
+{
+  const TCTab& t = *structure_;
+  if (a < 1 || a > t.NAtoms())
+    return;
+  const int half = canvas.Font()->Size() / 2 + 1;
+  for (int k = 1; k <= kMaxConn; ++k) {
+    const int c = t.GetConnTo(a, k);
+    if (c == 0 || c > t.NAtoms() || (once && c < a))
+      continue;
+    double x[2] = {t.GetCoords(a, 1) * scale + offsetX, t.GetCoords(c, 1) * scale + offsetX};
+    double y[2] = {t.GetCoords(a, 2) * scale + offsetY, t.GetCoords(c, 2) * scale + offsetY};
+    const double dx = x[1] - x[0], dy = y[1] - y[0];
+    // Each end moves along the bond to the edge of its label's box.
+    const int gaps[2] = {LabelGap(a, mode), LabelGap(c, mode)};
+    double shift[2] = {0, 0};
+    for (int end = 0; end < 2; ++end) {
+      if (gaps[end] == 0)
+        continue;
+      const double hw = gaps[end] * half, hh = half;
+      const double tx = dx != 0 ? hw / std::fabs(dx) : std::numeric_limits<double>::infinity();
+      const double ty = dy != 0 ? hh / std::fabs(dy) : std::numeric_limits<double>::infinity();
+      shift[end] = std::min({tx, ty, 0.5});
+    }
+    const double x0 = x[0] + dx * shift[0], y0 = y[0] + dy * shift[0];
+    const double x1 = x[1] - dx * shift[1], y1 = y[1] - dy * shift[1];
+    int px[2] = {static_cast<int>(Round(x0)), static_cast<int>(Round(x1))};
+    int py[2] = {static_cast<int>(Round(y0)), static_cast<int>(Round(y1))};
+    if (useClip)
+      for (int end = 0; end < 2; ++end) {
+        px[end] = std::clamp(px[end], clip_[diLeft] + 4, std::max(clip_[diLeft] + 4, clip_[diRight] - 4));
+        py[end] = std::clamp(py[end], clip_[diTop] + 4, std::max(clip_[diTop] + 4, clip_[diBottom] - 4));
+      }
+    const double length = std::hypot(dx, dy);
+    const double nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 0;
+    auto line = [&](double offset) {
+      const int ox = static_cast<int>(Round(nx * offset)), oy = static_cast<int>(Round(ny * offset));
+      canvas.MoveTo(px[0] + ox, py[0] + oy);
+      canvas.LineTo(px[1] + ox, py[1] + oy);
+    };
+    switch (t.GetTypConn(a, k)) {
+      case 1: line(0); break;
+      case 2:
+        line(1.65);
+        line(-1.65);
+        break;
+      case 3:
+        line(0);
+        line(3);
+        line(-3);
+        break;
+      case 4:
+        canvas.Pen()->SetStyle(psDash);
+        canvas.Pen()->SetWidth(1);
+        line(0);
+        canvas.Pen()->SetStyle(psSolid);
+        break;
+      default: break;
+    }
+  }
+}
+
+void TChemGraph::DispElemSymb(int a, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
+                              TCanvas& canvas)
+{
+  const TCTab& t = *structure_;
+  if (a < 1 || a > t.NAtoms() || (mode == dmHeteroOnly && t.GetAtNum(a) == 6 && t.GetCharge(a) == 0 &&
+                                  t.GetNBonds(a) > 0))
+    return;
+  const int x = ScreenX(t.GetCoords(a, 1), scale, offsetX);
+  const int y = ScreenX(t.GetCoords(a, 2), scale, offsetY);
+  if (useClip && (x <= clip_[diLeft] + 40 || x >= clip_[diRight] - 40 || y <= clip_[diTop] + 40 ||
+                  y >= clip_[diBottom] - 40))
+    return;
+  std::string text;
+  if (mode == dmNumbers)
+    text = std::to_string(a);
+  else
+    ConstructElemSymb(a, text);
+  const std::uint32_t word = t.GetAtomEntries(a).DisplayWord;
+  const TColor colour = word & kNoOwnColour ? colorStructure_ : static_cast<TColor>(word & kColourBits);
+  const int attrib = static_cast<int>((word & kAttribBits) >> 28);
+  const TFontStyles style = canvas.Font()->Style();
+  canvas.Font()->SetStyle((attrib & 1 ? fsBold : 0u) | (attrib & 4 ? fsItalic : 0u));
+  if (attrib & 2) {
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(colour);
+    canvas.Font()->SetColor(colorBkg_);
+  } else {
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Font()->SetColor(colour);
+  }
+  canvas.TextOut(x - canvas.TextWidth(text) / 2, y - canvas.TextHeight(text) / 2, text);
+  canvas.Font()->SetStyle(style);
+  canvas.Font()->SetColor(colorStructure_);
+  canvas.Brush()->SetStyle(bsClear);
+}
+
+// ---- Mouse and queries ----------------------------------------------------------------
+
+void TChemGraph::MouseMove(TShiftState shift, int x, int y)
+{
+  TGraphicControl::MouseMove(shift, x, y);
+  if (scale_ == 0)
+    return;
+  const double sx = (x - offsetX_) / scale_, sy = (y - offsetY_) / scale_;
+  // The drawing is flat: the nearest atom is the nearest drawn one, whatever its z.
+  const TCTab& t = *structure_;
+  int closest = 0;
+  double dist = static_cast<double>(uc_MaxDouble);
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    const double d = std::hypot(t.GetCoords(a, 1) - sx, t.GetCoords(a, 2) - sy);
+    if (d < dist) {
+      dist = d;
+      closest = a;
+    }
+  }
+  MoveOverStruct(closest, dist, shift, sx, sy);
+}
+
+void TChemGraph::MoveOverStruct(int closestAtom, double dist, TShiftState shift, double x, double y)
+{
+  if (OnMoveOverStruct)
+    OnMoveOverStruct(this, closestAtom, dist, shift, x, y);
+}
+
+void TChemGraph::FindRingNextToCursor(float x, float y, RingType& ring)
+{
+  ring = RingType{};
+  TCTab& t = *structure_;
+  std::vector<std::pair<double, int>> near;
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    const double dx = t.GetCoords(a, 1) - x, dy = t.GetCoords(a, 2) - y;
+    near.push_back({dx * dx + dy * dy, a});
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+  if (near.size() > 6)
+    near.resize(6);
+  if (near.empty())
+    return;
+  RingListType rings;
+  if (t.FindShortestRings(near[0].second, rings) < 2) {
+    if (rings.Count == 1)
+      ring = rings.Rings[1];
+    return;
+  }
+  RingListType all;
+  for (const auto& [d, a] : near) {
+    RingListType through;
+    t.FindShortestRings(a, through);
+    for (int r = 1; r <= through.Count; ++r)
+      if (all.Count < kMaxRings && !TCTab::RingInRingList(through.Rings[r], all))
+        all.Rings[++all.Count] = through.Rings[r];
+  }
+  double best = std::numeric_limits<double>::max();
+  for (int r = 1; r <= all.Count; ++r) {
+    double sum = 0;
+    for (int i = 1; i <= all.Rings[r].Count; ++i) {
+      const int a = all.Rings[r].Atoms[i];
+      sum += std::fabs(t.GetCoords(a, 1) - x) + std::fabs(t.GetCoords(a, 2) - y);
+    }
+    if (sum < best) {
+      best = sum;
+      ring = all.Rings[r];
+    }
+  }
+}
+
+int TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& list) const
+{
+  list.Count = 0;
+  const TCTab& t = *structure_;
+  int start = 0;
+  double best = std::numeric_limits<double>::max();
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    if (t.GetNBonds(a) > 2)
+      continue;
+    const double dx = t.GetCoords(a, 1) - x, dy = t.GetCoords(a, 2) - y;
+    if (dx * dx + dy * dy < best) {
+      best = dx * dx + dy * dy;
+      start = a;
+    }
+  }
+  if (start == 0)
+    return 0;
+  // Walks away from start through its k-th neighbour while atoms have two
+  // bonds; bounded by the atom count, so a ring of two-bonded atoms ends.
+  std::vector<bool> seen(t.NAtoms() + 1);
+  seen[start] = true;
+  auto walk = [&](int k) {
+    std::vector<int> path;
+    int previous = start, current = t.GetConnTo(start, k);
+    while (current != 0 && !seen[current]) {
+      seen[current] = true;
+      path.push_back(current);
+      if (t.GetNBonds(current) != 2)
+        break;
+      const int next = t.GetConnTo(current, 1) == previous ? t.GetConnTo(current, 2) : t.GetConnTo(current, 1);
+      previous = current;
+      current = next;
+    }
+    return path;
+  };
+  const std::vector<int> one = walk(1), two = walk(2);
+  std::vector<int> chain(one.rbegin(), one.rend());
+  chain.push_back(start);
+  chain.insert(chain.end(), two.begin(), two.end());
+  if (t.GetCoords(chain.back(), 1) < t.GetCoords(chain.front(), 1))
+    std::reverse(chain.begin(), chain.end());
+  for (int a : chain)
+    if (list.Count < kMaxAtoms)
+      list.Atoms[++list.Count] = a;
+  return list.Count;
+}
+
+double TChemGraph::Score(double l) const
+{
+  const TCTab& t = *structure_;
+  auto dist = [&](int p, int q) {
+    return std::sqrt(std::pow(t.GetCoords(p, 1) - t.GetCoords(q, 1), 2) +
+                     std::pow(t.GetCoords(p, 2) - t.GetCoords(q, 2), 2) +
+                     std::pow(t.GetCoords(p, 3) - t.GetCoords(q, 3), 2));
+  };
+  double score = 0;
+  for (int p = 1; p <= t.NAtoms(); ++p)
+    for (int q = p + 1; q <= t.NAtoms(); ++q) {
+      const double d = dist(p, q);
+      if (t.CheckConnect(p, q) == 0) {
+        score += d;
+        continue;
+      }
+      score -= (d - l) * (d - l) / 2;
+      for (auto [atom, other] : {std::pair{p, q}, std::pair{q, p}})
+        for (int k = 1; k <= kMaxConn; ++k)
+          if (const int n = t.GetConnTo(atom, k); n != 0 && n != other) {
+            const double e = dist(n, other) - 1.732 * l;
+            score -= e * e / 2;
+          }
+    }
+  return score;
+}
+
+void TChemGraph::OptimizeMolShape(double l)
+{
+  TCTab& t = *structure_;
+  const int n = t.NAtoms();
+  if (n < 2)
+    return;
+  // Every step changes the table; one picture at the end is enough.
+  const bool suppressed = suppressPaint_;
+  suppressPaint_ = true;
+  double score = Score(l);
+  for (int i = 1; i <= n * 100; ++i) {
+    // Shrinking steps, but never below a hundredth: past step 110 the rule
+    // would turn them round and let them grow again.
+    const double f = std::max((110.0 - i) / 100, 0.01);
+    int moved[2] = {1 + Random(n), i % 2 == 0 ? 1 + Random(n) : 0};
+    float before[2][2] = {};
+    for (int m = 0; m < 2; ++m) {
+      if (moved[m] == 0)
+        continue;
+      before[m][0] = static_cast<float>(t.GetCoords(moved[m], 1));
+      before[m][1] = static_cast<float>(t.GetCoords(moved[m], 2));
+      t.SetCoords(moved[m], 1, static_cast<float>(before[m][0] + (Random() * 2 * l - l) * f));
+      t.SetCoords(moved[m], 2, static_cast<float>(before[m][1] + (Random() * 2 * l - l) * f));
+    }
+    const double next = Score(l);
+    if (next >= score) {
+      score = next;
+      continue;
+    }
+    for (int m = 1; m >= 0; --m)
+      if (moved[m] != 0) {
+        t.SetCoords(moved[m], 1, before[m][0]);
+        t.SetCoords(moved[m], 2, before[m][1]);
+      }
+  }
+  SetSuppressPaint(suppressed);
+}
+
+}  // namespace vrk

@@ -1,0 +1,273 @@
+#pragma once
+
+// TCTab: one molecular structure as a connection table of up to 63 atoms,
+// each with up to 10 bonds; editing, geometry, comparison, merging, the
+// readers of structure files, and ring perception.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "chem/cdata.h"
+#include "chem/cform.h"
+#include "platform/classes.h"
+
+namespace vrk {
+
+class TextFile;
+class TStream;
+
+constexpr int kMaxAtoms = 63;
+constexpr int kMaxConn = 10;
+constexpr int kMaxRingSize = 64;
+constexpr int kMaxRings = 100;
+constexpr int kMaxProps = 20;
+
+// One atom. Arrays are one-based (index 0 unused). The isotope mass is 16-bit:
+// the nominal masses of the heaviest elements pass 255.
+struct CTElem {
+  std::uint8_t AtNum = 0;
+  std::uint16_t AtWeight = 0;
+  std::uint8_t AtFlag = 0;  // free marker; join label; the ring search uses it
+  std::uint8_t Attrib = 0;  // structural attribute bits (CalcAttributes)
+  std::int8_t Charge = 0;
+  std::array<std::uint8_t, kMaxConn + 1> ConnTo{};   // neighbour atom numbers, 0 = free
+  std::array<std::uint8_t, kMaxConn + 1> TypConn{};  // 1 single, 2 double, 3 triple, 4 aromatic
+  std::array<float, 4> Coords{};                     // x, y, z at 1..3
+  std::uint32_t DisplayWord = 0x80000000u;           // bit 31: no colour of its own
+};
+
+void ClearCTElem(CTElem& elem);
+
+// Kinds of bonds and groups that FragmentCount counts.
+enum FrgType : std::uint8_t {
+  NSglBnd, NCCSgl, NDblBnd, NCCDbl, NTrplBnd, NCCTrpl, NAroBnd, NBranch, XCnt, COOH,
+  COO, NO2, AnyCO, AroCl, AroBr, AnyOH, PhOH, NH2, NHR, NR2,
+  NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
+};
+
+enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngstrom };
+enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
+
+// Atom numbers of one ring in path order, Atoms[1..Count].
+struct RingType {
+  std::uint8_t Count = 0;
+  std::array<std::uint8_t, kMaxRingSize + 1> Atoms{};
+};
+
+struct RingListType {
+  std::int32_t Count = 0;
+  std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
+};
+
+struct AtListType {
+  std::int32_t Count = 0;
+  std::array<std::int32_t, kMaxAtoms + 1> Atoms{};
+};
+
+// Data items of an SD record; an empty name marks a free entry.
+struct TPropEntry {
+  std::string Name;  // at most 15 characters
+  double Value = 0;
+};
+struct TPropRec {
+  std::array<TPropEntry, kMaxProps + 1> Entries{};  // 1..20
+};
+
+// The bits of CTElem::Attrib that CalcAttributes sets.
+constexpr std::uint8_t kAttrChain = 0x01;
+constexpr std::uint8_t kAttrOtherRing = 0x02;
+constexpr std::uint8_t kAttrRing5 = 0x04;
+constexpr std::uint8_t kAttrRing6 = 0x08;
+constexpr std::uint8_t kAttrBranch = 0x10;
+constexpr std::uint8_t kAttrRing = 0x20;
+constexpr std::uint8_t kAttrEnd = 0x40;
+constexpr std::uint8_t kAttrMultiRing = 0x80;
+
+class TCTab : public TComponent {
+public:
+  explicit TCTab(TComponent* owner);
+  std::string ClassName() const override { return "TCTab"; }
+
+  TNotifyEvent OnChange;
+
+  int NAtoms() const { return nAtoms_; }
+  const std::string& StrucName() const { return strucName_; }
+  void SetStrucName(const std::string& name) { strucName_ = name; }
+  CoordUnitType CoordUnit() const { return coordUnit_; }
+  void SetCoordUnit(CoordUnitType unit) { coordUnit_ = unit; }
+  // The CAS number formatted; "0-00-0" when there is none.
+  std::string CASNr() const;
+  // Stores the number only when the text is a valid formatted CAS number;
+  // OnChange fires in every case.
+  void SetCASNr(const std::string& text);
+  TCASNr CASNumber() const { return casNr_; }
+  static bool CheckCASNr(TCASNr n) { return vrk::CheckCASNr(n); }
+
+  // ---- Atoms: readers give 0 out of range, writers ignore it and fire OnChange
+  int GetAtNum(int a) const;
+  void SetAtNum(int a, int z);  // z in 1..103 only
+  int GetAtWeight(int a) const;
+  void SetAtWeight(int a, int mass);
+  int GetAtFlag(int a) const;
+  void SetAtFlag(int a, int flag);
+  int GetAttrib(int a) const;
+  void SetAttrib(int a, int value);
+  int GetCharge(int a) const;
+  void SetCharge(int a, int charge);
+  int GetConnTo(int a, int k) const;
+  void SetConnTo(int a, int k, int b);
+  int GetTypConn(int a, int k) const;
+  void SetTypConn(int a, int k, int t);
+  double GetCoords(int a, int k) const;
+  void SetCoords(int a, int k, float v);
+  CTElem GetAtomEntries(int a) const;
+  void SetAtomEntries(int a, const CTElem& elem);
+
+  // ---- Bonds -----------------------------------------------------------------
+  int GetNBonds(int a) const;
+  // The largest bond count, and in a the first atom that has it.
+  int MaxNBonds(int& a) const;
+  // The bond type from a to b, 0 when they are not bonded.
+  int CheckConnect(int a, int b) const;
+  int AtomCount(int z) const;
+  bool ContainsUnconnectedAtom() const;
+
+  // ---- Editing (none of these fires OnChange unless it says so) ----------
+  // False when the table is full. The new atom's bonds enter its own list only.
+  bool AddAtom(const CTElem& elem);
+  // Enters b with type t into a's list only (a full list is left alone).
+  void EnterConn(int a, int b, int t);
+  // t > 0 bonds a and b both ways; t = 0 removes the bond, true when one was there.
+  bool MakeConnection(int a, int b, int t);
+  void MakeSymmetricConnections();
+  // Removes the atom; its neighbours are bonded to one another instead, and
+  // the last atom takes its number.
+  void DeleteAtom(int a);
+  void RemoveHydrogen();
+  void Clear();  // fires OnChange
+  void ClearAttributes();
+  void CopyFrom(const TCTab& source);  // fires OnChange
+  // Merges frag by join labels (AtFlag): a labelled atom of frag becomes this
+  // table's atom of the same label, the others are appended. False, with
+  // nothing changed, when the result would pass 63 atoms.
+  bool JoinFragment(const TCTab& frag);
+  // Appends frag's atoms and bonds each old labelled atom to the new atoms of
+  // the same label; nothing happens when the result would pass 63 atoms.
+  void LinkFragment(const TCTab& frag);
+  // Strips chain atoms until only ring systems and their links remain.
+  int StripfromChains();
+  int FindNextEndAtom(int a) const;
+
+  // ---- Geometry --------------------------------------------------------------
+  bool GetCoordsPresent() const;
+  void SetCoordsPresent(bool present);
+  void CalcMolCenter(double& x, double& y, double& z) const;
+  // The x-y box and centre of the atoms; the result is the mean bond length
+  // in the x-y plane (0 without bonds).
+  double CalcMolExtents(double& minX, double& minY, double& maxX, double& maxY, double& centerX,
+                        double& centerY) const;
+  int FindAtomInBox(double x, double y, double z, double dx, double dy, double dz) const;
+  void FindClosestAtom(double x, double y, double z, int& atom, double& dist) const;
+  // Turns the x-y coordinates onto their principal axes.
+  void RotateWithPCA();
+
+  // Bit set of differences (0 equal): 1 NAtoms, 2 name (ignoring case), 4
+  // unit, 8 CAS number, 16 AtNum, 32 AtWeight, 64 AtFlag, 128 Attrib, 256
+  // Charge, 512 x, 1024 y, 2048 z, 4096 ConnTo, 8192 TypConn.
+  int CompareWith(const TCTab& other) const;
+
+  // ---- Readers ---------------------------------------------------------------
+  // Every reader parses into a separate table and takes it only when the
+  // whole record was read and is sound; on false the table is untouched.
+  // Consecutive calls continue where the previous one stopped.
+  bool ReadFromMDLCTabFile(TextFile& f);
+  bool ReadFromMDLCTabStream(TStream& stream);
+  bool ReadFromMDLMolFile(TextFile& f);
+  bool ReadFromMDLMolStream(TStream& stream);
+  // One SD record up to and including its "$$$$" line, which is always
+  // consumed, so that a bad record does not stop the next.
+  bool ReadFromMDLSDFile(TextFile& f, TPropRec& props);
+  bool ReadFromClearTextFile(TextFile& f);
+  bool ReadConnTabBody(TextFile& f);
+  bool ReadFromClearTextFileCTABG(TextFile& f);
+
+  // ---- Writers ---------------------------------------------------------------
+  // An MDL connection-table block (V2000) that the block readers read back.
+  void WriteToMDLCTabFile(TextFile& f) const;
+  void WriteToMDLCTabStream(TStream& stream) const;
+  // Header lines: the name, then s1 with n and s2, then s3.
+  void WriteToMDLMolFile(TextFile& f, std::string& s1, const std::string& s2, int n, const std::string& s3) const;
+  void WriteToMDLMolStream(TStream& stream, std::string& s1, const std::string& s2, int n,
+                           const std::string& s3) const;
+  // The "CONTAB" clear-text format that ReadFromClearTextFile reads back.
+  void WriteToClearTextFile(TextFile& f) const;
+  // Atom number, symbol, neighbour count and neighbours per line, after a
+  // line with n and the atom count.
+  void WriteToMolConnXFile(int n, TextFile& f) const;
+
+  // ---- Rings and attributes --------------------------------------------------
+  // Independent rings: bonds - atoms + fragments.
+  int RingsInMolecule() const;
+  // The shortest rings through atom, all of one size; AtFlag is used as a
+  // visited mark and left 0.
+  int FindShortestRings(int atom, RingListType& list);
+  int FindSSSR(RingListType& list);
+  static bool RingInRingList(const RingType& ring, const RingListType& list);
+  int CalcAttributes();
+  // Connected parts of the structure (0 for an empty table).
+  int CountFragments() const;
+
+  // ---- Hydrogens, formula and fragments -------------------------------------
+  // Hydrogens on atom a from the valence table, stored hydrogen neighbours
+  // included; never negative; 0 for a hydrogen atom.
+  int NrHAtoms(int a) const;
+  int CalcMissingH() const;
+  double CalcChemMolWeight() const;
+  // C, H, N, O, S, P, F, Cl, Br, I, then the other species as they come;
+  // false (formula untouched) beyond 20 species.
+  bool CalcMolecularFormula(TFormulaRec& formula) const;
+  int FragmentCount(FrgType kind) const;
+  // The atom-centred fragment code: the centre in bits 0-3, each neighbour
+  // entry (4 x its code + bond type mod 4) in 6 bits from bit 4 up, largest
+  // first; -1 for an element outside the fragment table, -2 beyond 4 bonds.
+  int FragmentCode(int a, int& secondSphere) const;
+  static std::string FragmentStr(int code);
+
+  // ---- Substructure search and templates ------------------------------------
+  // At least as many atoms in all and of every element as sub has.
+  bool SumForContained(const TCTab& sub) const;
+  // Whether sub occurs in this table: every sub atom paired with its own
+  // structure atom of the same element, at least as many bonds and (when
+  // sub's attributes are set) the same attribute bits, every sub bond with a
+  // bond of the structure (of the same type when checkBondTypes). map (index
+  // atom number - 1) marks the structure atoms of the match with 1.
+  bool SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>& map, bool checkBondTypes) const;
+  // Atoms of element atNum (or not of -atNum), of nBonds bonds (or not of
+  // -nBonds), whose bonds supply the listed types (each entry its own bond).
+  void MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8_t, kMaxConn>& bondTypes,
+                         AtListType& list) const;
+
+protected:
+  void Changed();
+
+private:
+  friend struct TCTabReader;
+  bool ValidAtom(int a) const { return a >= 1 && a <= nAtoms_; }
+  void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint8_t, kMaxRingSize + 1>& path,
+                         int& pathLength, int& best, RingListType& list);
+  void NormaliseCoordinates(const std::array<std::array<double, 4>, kMaxAtoms + 1>& coords);
+  std::string MDLBlock() const;
+  void TakeFrom(const TCTab& source);
+  // Takes a whole parsed table, display words included, and fires OnChange.
+  void Replace(const TCTab& parsed);
+
+  int nAtoms_ = 0;
+  std::string strucName_;
+  TCASNr casNr_ = 0;
+  CoordUnitType coordUnit_ = cuUnknown;
+  std::array<CTElem, kMaxAtoms + 1> atoms_{};
+};
+
+}  // namespace vrk

@@ -1,0 +1,162 @@
+// Ring perception: the ring count, the shortest rings through an atom, a set
+// of smallest rings built from them, and the attribute bits of every atom.
+
+#include <vector>
+
+#include "chem/cstruct.h"
+
+namespace vrk {
+
+int TCTab::CountFragments() const
+{
+  std::array<bool, kMaxAtoms + 1> seen{};
+  std::vector<int> stack;
+  int fragments = 0;
+  for (int start = 1; start <= nAtoms_; ++start) {
+    if (seen[start])
+      continue;
+    ++fragments;
+    seen[start] = true;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int a = stack.back();
+      stack.pop_back();
+      for (int k = 1; k <= kMaxConn; ++k) {
+        const int b = atoms_[a].ConnTo[k];
+        if (b >= 1 && b <= nAtoms_ && !seen[b]) {
+          seen[b] = true;
+          stack.push_back(b);
+        }
+      }
+    }
+  }
+  return fragments;
+}
+
+int TCTab::RingsInMolecule() const
+{
+  int ends = 0;
+  for (int a = 1; a <= nAtoms_; ++a)
+    ends += GetNBonds(a);
+  return ends / 2 - nAtoms_ + CountFragments();
+}
+
+bool TCTab::RingInRingList(const RingType& ring, const RingListType& list)
+{
+  for (int r = 1; r <= list.Count && r <= kMaxRings; ++r) {
+    std::array<bool, 256> member{};
+    const RingType& candidate = list.Rings[r];
+    for (int i = 1; i <= candidate.Count && i <= kMaxRingSize; ++i)
+      member[candidate.Atoms[i]] = true;
+    bool all = true;
+    for (int i = 1; all && i <= ring.Count && i <= kMaxRingSize; ++i)
+      all = member[ring.Atoms[i]];
+    if (all)
+      return true;
+  }
+  return false;
+}
+
+void TCTab::ShortestRingsFrom(int previous, int current, int start, std::array<std::uint8_t, kMaxRingSize + 1>& path,
+                              int& pathLength, int& best, RingListType& list)
+{
+  path[++pathLength] = static_cast<std::uint8_t>(current);
+  bool closes = false;
+  for (int k = 1; k <= kMaxConn; ++k) {
+    const int b = atoms_[current].ConnTo[k];
+    if (b == 0)
+      break;
+    if (b == start && start != previous) {
+      closes = true;
+      break;
+    }
+    if (b != previous && b <= nAtoms_ && atoms_[b].AtFlag == 0 && pathLength <= best &&
+        pathLength < kMaxRingSize) {
+      atoms_[current].AtFlag = 1;
+      ShortestRingsFrom(current, b, start, path, pathLength, best, list);
+    }
+  }
+  if (closes) {
+    RingType ring;
+    ring.Count = static_cast<std::uint8_t>(pathLength);
+    for (int i = 1; i <= pathLength; ++i)
+      ring.Atoms[i] = path[i];
+    if (pathLength < best) {
+      list.Count = 1;
+      list.Rings[1] = ring;
+      best = pathLength;
+    } else if (pathLength == best && list.Count < kMaxRings && !RingInRingList(ring, list)) {
+      list.Rings[++list.Count] = ring;
+    }
+  }
+  atoms_[current].AtFlag = 0;
+  --pathLength;
+}
+
+int TCTab::FindShortestRings(int atom, RingListType& list)
+{
+  list.Count = 0;
+  if (atom < 1 || atom > nAtoms_)
+    return 0;
+  for (int a = 1; a <= nAtoms_; ++a)
+    atoms_[a].AtFlag = 0;
+  std::array<std::uint8_t, kMaxRingSize + 1> path{};
+  int pathLength = 0;
+  int best = kMaxRingSize;
+  ShortestRingsFrom(0, atom, atom, path, pathLength, best, list);
+  return list.Count;
+}
+
+int TCTab::FindSSSR(RingListType& list)
+{
+  list.Count = 0;
+  std::array<bool, kMaxAtoms + 1> done{};
+  RingListType through;
+  for (int a = 1; a <= nAtoms_; ++a) {
+    if (done[a])
+      continue;
+    FindShortestRings(a, through);
+    for (int r = 1; r <= through.Count; ++r) {
+      const RingType& ring = through.Rings[r];
+      if (list.Count >= kMaxRings || RingInRingList(ring, list))
+        continue;
+      list.Rings[++list.Count] = ring;
+      // Atoms of two bonds belong to no further ring.
+      for (int i = 1; i <= ring.Count; ++i)
+        if (GetNBonds(ring.Atoms[i]) <= 2)
+          done[ring.Atoms[i]] = true;
+    }
+  }
+  return list.Count;
+}
+
+int TCTab::CalcAttributes()
+{
+  for (CTElem& e : atoms_)
+    e.Attrib = 0;
+  RingListType rings;
+  const int count = FindSSSR(rings);
+  for (int r = 1; r <= count; ++r) {
+    const RingType& ring = rings.Rings[r];
+    const std::uint8_t code = ring.Count == 5   ? kAttrRing | kAttrRing5
+                              : ring.Count == 6 ? kAttrRing | kAttrRing6
+                                                : kAttrRing | kAttrOtherRing;
+    for (int i = 1; i <= ring.Count; ++i) {
+      std::uint8_t& attrib = atoms_[ring.Atoms[i]].Attrib;
+      if (attrib & (kAttrRing | kAttrOtherRing | kAttrRing5 | kAttrRing6))
+        attrib |= code | kAttrMultiRing;
+      else
+        attrib |= code;
+    }
+  }
+  for (int a = 1; a <= nAtoms_; ++a) {
+    CTElem& e = atoms_[a];
+    if (e.Attrib == 0)
+      e.Attrib = GetNBonds(a) == 1 ? kAttrChain | kAttrEnd : kAttrChain;
+    if (GetNBonds(a) > 2)
+      e.Attrib |= kAttrBranch;
+  }
+  return count;
+}
+
+}  // namespace vrk

@@ -1,0 +1,171 @@
+// Substructure search and atom templates. The search pairs every
+// substructure atom with a structure atom of its own (no structure atom
+// serves twice) by backtracking over candidates in the order of the
+// substructure's bonds, with the atom and bond comparisons of the table.
+
+#include <vector>
+
+#include "chem/cstruct.h"
+
+namespace vrk {
+
+bool TCTab::SumForContained(const TCTab& sub) const
+{
+  if (nAtoms_ < sub.nAtoms_)
+    return false;
+  std::array<int, 256> have{}, need{};
+  for (int a = 1; a <= nAtoms_; ++a)
+    ++have[atoms_[a].AtNum];
+  for (int a = 1; a <= sub.nAtoms_; ++a)
+    ++need[sub.atoms_[a].AtNum];
+  for (std::size_t z = 0; z < have.size(); ++z)
+    if (need[z] > have[z])
+      return false;
+  return true;
+}
+
+namespace {
+
+struct TMatcher {
+  const TCTab& target;
+  const TCTab& sub;
+  bool checkBondTypes;
+  std::vector<int> order;                  // substructure atoms in matching order
+  std::array<int, kMaxAtoms + 1> pairOf{};  // substructure atom -> structure atom
+  std::array<bool, kMaxAtoms + 1> used{};   // structure atoms taken
+
+  bool AtomsFit(int s, int q) const
+  {
+    if (target.GetAtNum(s) != sub.GetAtNum(q))
+      return false;
+    const int attrib = sub.GetAttrib(q);
+    if (attrib != 0 && (target.GetAttrib(s) & attrib) != attrib)
+      return false;
+    return target.GetNBonds(s) >= sub.GetNBonds(q);
+  }
+
+  // Every bond of q to an already paired atom has its bond in the structure.
+  bool BondsFit(int s, int q) const
+  {
+    for (int k = 1; k <= kMaxConn; ++k) {
+      const int r = sub.GetConnTo(q, k);
+      if (r == 0 || pairOf[r] == 0)
+        continue;
+      const int type = target.CheckConnect(s, pairOf[r]);
+      if (type == 0 || (checkBondTypes && type != sub.GetTypConn(q, k)))
+        return false;
+    }
+    return true;
+  }
+
+  bool TryPair(int s, int q, std::size_t depth)
+  {
+    if (used[s] || !AtomsFit(s, q) || !BondsFit(s, q))
+      return false;
+    pairOf[q] = s;
+    used[s] = true;
+    if (Extend(depth + 1))
+      return true;
+    pairOf[q] = 0;
+    used[s] = false;
+    return false;
+  }
+
+  bool Extend(std::size_t depth)
+  {
+    if (depth == order.size())
+      return true;
+    const int q = order[depth];
+    // A paired neighbour narrows the candidates to its partner's neighbours.
+    for (int k = 1; k <= kMaxConn; ++k) {
+      const int r = sub.GetConnTo(q, k);
+      if (r == 0 || pairOf[r] == 0)
+        continue;
+      for (int j = 1; j <= kMaxConn; ++j)
+        if (const int s = target.GetConnTo(pairOf[r], j); s != 0 && TryPair(s, q, depth))
+          return true;
+      return false;
+    }
+    for (int s = 1; s <= target.NAtoms(); ++s)
+      if (TryPair(s, q, depth))
+        return true;
+    return false;
+  }
+
+  // The first atom that is not carbon leads (scarcer elements prune sooner);
+  // then every atom after one of its neighbours, fragment by fragment.
+  void MakeOrder()
+  {
+    const int n = sub.NAtoms();
+    int start = n;
+    for (int a = 1; a < n; ++a)
+      if (sub.GetAtNum(a) != 6) {
+        start = a;
+        break;
+      }
+    std::array<bool, kMaxAtoms + 1> queued{};
+    auto spread = [&](int from) {
+      std::size_t head = order.size();
+      order.push_back(from);
+      queued[from] = true;
+      for (; head < order.size(); ++head)
+        for (int k = 1; k <= kMaxConn; ++k)
+          if (const int b = sub.GetConnTo(order[head], k); b >= 1 && b <= n && !queued[b]) {
+            queued[b] = true;
+            order.push_back(b);
+          }
+    };
+    spread(start);
+    for (int a = 1; a <= n; ++a)
+      if (!queued[a])
+        spread(a);
+  }
+};
+
+}  // namespace
+
+bool TCTab::SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>& map, bool checkBondTypes) const
+{
+  map.fill(0);
+  if (sub.nAtoms_ == 0 || !SumForContained(sub) || RingsInMolecule() < sub.RingsInMolecule())
+    return false;
+  TMatcher m{*this, sub, checkBondTypes, {}, {}, {}};
+  m.MakeOrder();
+  if (!m.Extend(0))
+    return false;
+  for (int q = 1; q <= sub.nAtoms_; ++q)
+    map[m.pairOf[q] - 1] = 1;
+  return true;
+}
+
+void TCTab::MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8_t, kMaxConn>& bondTypes,
+                              AtListType& list) const
+{
+  list.Count = 0;
+  for (int a = 1; a <= nAtoms_; ++a) {
+    const int z = atoms_[a].AtNum, n = GetNBonds(a);
+    if ((atNum > 0 && z != atNum) || (atNum < 0 && z == -atNum))
+      continue;
+    if ((nBonds > 0 && n != nBonds) || (nBonds < 0 && n == -nBonds))
+      continue;
+    // Each listed type takes a bond of its own.
+    std::array<bool, kMaxConn + 1> spent{};
+    bool supplied = true;
+    for (std::uint8_t wanted : bondTypes) {
+      if (wanted == 0)
+        continue;
+      int k = 1;
+      while (k <= kMaxConn && (spent[k] || atoms_[a].ConnTo[k] == 0 || atoms_[a].TypConn[k] != wanted))
+        ++k;
+      if (k > kMaxConn) {
+        supplied = false;
+        break;
+      }
+      spent[k] = true;
+    }
+    if (supplied)
+      list.Atoms[++list.Count] = a;
+  }
+}
+
+}  // namespace vrk

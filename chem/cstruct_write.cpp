@@ -1,0 +1,164 @@
+// Writers of structure files, each read back by the matching reader.
+
+#include <charconv>
+#include <string>
+
+#include "chem/cstruct.h"
+#include "platform/classes.h"
+#include "platform/textfile.h"
+
+namespace vrk {
+
+namespace {
+
+std::string Fixed(double v, int decimals)
+{
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, res.ptr);
+}
+
+std::string PadLeft(std::string s, std::size_t width)
+{
+  if (s.size() < width)
+    s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+std::string PadRight(std::string s, std::size_t width)
+{
+  if (s.size() < width)
+    s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string Int3(int v) { return PadLeft(std::to_string(v), 3); }
+
+// A name on one line: line breaks would end it early.
+std::string OneLine(std::string s)
+{
+  for (char& c : s)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return s;
+}
+
+void WriteLines(TextFile& f, const std::string& text)
+{
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    f.WriteLn(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void WriteText(TStream& stream, const std::string& text) { stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size())); }
+
+std::string MolHeader(const std::string& name, std::string& s1, const std::string& s2, int n, const std::string& s3)
+{
+  std::string second = s1;
+  if (!s2.empty())
+    second += (second.empty() ? "" : " ") + s2;
+  second += (second.empty() ? "" : " ") + std::to_string(n);
+  second = OneLine(second).substr(0, 80);
+  s1 = second;
+  return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";
+}
+
+}  // namespace
+
+// Counts line, atom lines with the charge codes the readers take, each bond once, "M  END".
+std::string TCTab::MDLBlock() const
+{
+  int bonds = 0;
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= kMaxConn; ++k)
+      bonds += atoms_[a].ConnTo[k] > a && atoms_[a].ConnTo[k] <= nAtoms_;
+  std::string text = Int3(nAtoms_) + Int3(bonds) + "  0  0  0  0  0  0  0  0999 V2000\n";
+  for (int a = 1; a <= nAtoms_; ++a) {
+    const CTElem& e = atoms_[a];
+    const int charge = e.Charge;
+    const int code = charge >= -3 && charge <= 3 && charge != 0 ? 4 - charge : 0;
+    int massDiff = e.AtWeight - IntAtWeight(e.AtNum);
+    if (massDiff < -9 || massDiff > 99)
+      massDiff = 0;  // the field has two columns
+    for (int k = 1; k <= 3; ++k)
+      text += PadLeft(Fixed(e.Coords[k], 4), 10);
+    text += " " + PadRight(CElemSymb(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
+            "  0  0  0  0  0  0  0  0  0  0\n";
+  }
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= kMaxConn; ++k) {
+      const int b = atoms_[a].ConnTo[k];
+      if (b > a && b <= nAtoms_)
+        text += Int3(a) + Int3(b) + Int3(atoms_[a].TypConn[k]) + "  0\n";
+    }
+  std::string charges;
+  int chargeCount = 0;
+  for (int a = 1; a <= nAtoms_; ++a)
+    if (atoms_[a].Charge < -3 || atoms_[a].Charge > 3) {
+      charges += " " + Int3(a) + " " + Int3(atoms_[a].Charge);
+      ++chargeCount;
+    }
+  if (chargeCount > 0)
+    text += "M  CHG" + Int3(chargeCount) + charges + "\n";
+  return text + "M  END\n";
+}
+
+void TCTab::WriteToMDLCTabFile(TextFile& f) const { WriteLines(f, MDLBlock()); }
+void TCTab::WriteToMDLCTabStream(TStream& stream) const { WriteText(stream, MDLBlock()); }
+
+void TCTab::WriteToMDLMolFile(TextFile& f, std::string& s1, const std::string& s2, int n, const std::string& s3) const
+{
+  WriteLines(f, MolHeader(strucName_, s1, s2, n, s3) + MDLBlock());
+}
+
+void TCTab::WriteToMDLMolStream(TStream& stream, std::string& s1, const std::string& s2, int n,
+                                const std::string& s3) const
+{
+  WriteText(stream, MolHeader(strucName_, s1, s2, n, s3) + MDLBlock());
+}
+
+void TCTab::WriteToClearTextFile(TextFile& f) const
+{
+  const std::string name = OneLine(strucName_);
+  const int nameLines = name.empty() ? 0 : 1;
+  std::string text = "/CONTAB \n" + std::to_string(nameLines + 2 * nAtoms_) + " " + std::to_string(nAtoms_) + "\n";
+  if (nameLines)
+    text += " " + name + "\n";
+  for (int a = 1; a <= nAtoms_; ++a) {
+    const CTElem& e = atoms_[a];
+    text += std::to_string(a) + " " + std::to_string(e.AtNum) + " " + std::to_string(e.AtWeight) + " " +
+            std::to_string(e.Attrib) + " " + std::to_string(e.Charge);
+    for (int k = 1; k <= 3; ++k) {
+      char buf[64];
+      const auto res = std::to_chars(buf, buf + sizeof buf, e.Coords[k]);  // shortest text that reads back exactly
+      text += " " + std::string(buf, res.ptr);
+    }
+    std::string neighbours, types;
+    int n = 0;
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (e.ConnTo[k] != 0) {
+        ++n;
+        neighbours += " " + std::to_string(e.ConnTo[k]);
+        types += " " + std::to_string(e.TypConn[k]);
+      }
+    text += "\n" + std::to_string(n) + neighbours + types + "\n";
+  }
+  WriteLines(f, text);
+}
+
+void TCTab::WriteToMolConnXFile(int n, TextFile& f) const
+{
+  std::string text = std::to_string(n) + " " + std::to_string(nAtoms_) + "\n";
+  for (int a = 1; a <= nAtoms_; ++a) {
+    text += std::to_string(a) + " " + CElemSymb(atoms_[a].AtNum) + " " + std::to_string(GetNBonds(a));
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (atoms_[a].ConnTo[k] != 0)
+        text += " " + std::to_string(atoms_[a].ConnTo[k]);
+    text += "\n";
+  }
+  WriteLines(f, text);
+}
+
+}  // namespace vrk

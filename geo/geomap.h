@@ -1,0 +1,627 @@
+#pragma once
+
+// Calibrated map images. A calibration relates the pixels of a map image
+// (column X to the right, row Y downwards, origin at the top-left corner) to
+// latitude and longitude in degrees (north and east positive) through
+// reference points and one of four models; it is kept as an XML file
+// (element set "geomap") beside the image.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "platform/textfile.h"
+
+namespace vrk {
+
+class EVRKGeoMapError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+enum TCalibModel : std::uint8_t { cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical };
+enum TGratLineKind : std::uint8_t { gtlMeridian, gtlParallel };
+enum TCorners : std::uint8_t { gcoTopLeft, gcoBottomLeft, gcoBottomRight, gcoTopRight };
+
+// The model names of the calibration file, in TCalibModel order.
+inline constexpr std::string_view CalibModelNames[4] = {"parabolicip", "biquadraticpn",
+                                                        "conicconformal", "millercylindrical"};
+
+inline constexpr int kMaxGratLines = 25;
+inline constexpr int kMaxGratLinePoints = 10;
+inline constexpr int kMaxCalQuads = 200;
+
+// A fixed number of entries indexed 1..N; an index outside raises std::out_of_range.
+template <typename T, int N>
+class TOneBasedArray {
+public:
+  static constexpr int Capacity = N;
+  T& operator[](int i) { return items_.at(static_cast<std::size_t>(i - 1)); }
+  const T& operator[](int i) const { return items_.at(static_cast<std::size_t>(i - 1)); }
+
+private:
+  std::array<T, N> items_{};
+};
+
+struct TLatLong {
+  double Lat = 0;
+  double Long = 0;
+  friend bool operator==(const TLatLong&, const TLatLong&) = default;
+};
+// Indexed by TCorners.
+using TCoords = std::array<TLatLong, 4>;
+
+// A graticule calibration line: a meridian (Value is its longitude) or a
+// parallel (its latitude) through up to 10 image pixels.
+struct TGratLine {
+  TGratLineKind Kind = gtlMeridian;
+  double Value = 0;
+  int NumPoints = 0;
+  TOneBasedArray<TPoint, kMaxGratLinePoints> Points;
+};
+
+// A calibration point ("calquad"): a position and its image pixel.
+struct TCalQuad {
+  double Lat = 0;
+  double Long = 0;
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TCalQuad&, const TCalQuad&) = default;
+};
+
+struct TCalibData {
+  std::string MapImageName;
+  std::string Caption;
+  TCoords Corners{};
+  double Resolution = 0;  // metres per pixel along the middle row
+  int NumGratLines = 0;
+  TOneBasedArray<TGratLine, kMaxGratLines> GratLines;
+  int NumCalQuads = 0;
+  TOneBasedArray<TCalQuad, kMaxCalQuads> CalQuads;
+};
+// Equal in everything in use: entries beyond the counts are not compared.
+bool operator==(const TCalibData& a, const TCalibData& b);
+
+// Draws over a generated blank map before it is saved.
+using TDrawEmptyMapProc =
+    std::function<void(TObject* sender, TCanvas& canvas, double latLow, double longLow,
+                       double latHigh, double longHigh, int width, int height)>;
+
+// Whether the position lies strictly inside the quadrilateral of the corners.
+bool PositionInMap(double lat, double lon, const TCoords& corners);
+
+// Writes the whole calibration file content to an open text file.
+void WriteRawCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id,
+                                  const TCalibData& calData, TCalibModel model);
+// Reads the calibration of the root with the given id (the first root when id
+// is empty) into calData and model, which change only when the whole element
+// was read. False when the file cannot be opened, the stream is null or no
+// such root exists; malformed content raises EVRKGeoMapError.
+bool ParseCalibData(const std::string& fileName, const std::string& id, TCalibData& calData,
+                    TCalibModel& model);
+bool ParseCalibData(TMemoryStream* stream, const std::string& id, TCalibData& calData,
+                    TCalibModel& model);
+
+// The calibration of one map image: its points, the model in force and the
+// fits of all four models. Conversions never raise and never report a place
+// that is not a finite number; a model without a usable fit converts nothing.
+class TGeoCalibration {
+public:
+  // owner, when given, names the component in messages.
+  explicit TGeoCalibration(const TComponent* owner = nullptr);
+  ~TGeoCalibration();
+  TGeoCalibration(const TGeoCalibration&) = delete;
+  TGeoCalibration& operator=(const TGeoCalibration&) = delete;
+
+  const TCalibData& CalibData() const { return data_; }
+  // Takes the record (counts clamped to the tables) and refits every model.
+  void SetCalibData(const TCalibData& value);
+  // Takes a record and its model at once, as a reader does.
+  void Assign(const TCalibData& value, TCalibModel model);
+  void SetMapImageName(const std::string& name) { data_.MapImageName = name; }
+
+  TCalibModel CalibModel() const { return model_; }
+  void SetCalibModel(TCalibModel value);
+
+  // Size of the map image in pixels; the extents and the conic fit's start depend on it.
+  int MapWidth() const { return mapWidth_; }
+  int MapHeight() const { return mapHeight_; }
+  void SetMapSize(int width, int height);
+
+  bool AddCalibPoint(TGratLineKind kind, double value, int x, int y);
+  bool AddCalibPoint(double lat, double lon, int x, int y);
+  bool RemoveCalibPoint(TGratLineKind kind, double value, int x, int y);
+  bool RemoveCalibPoint(int x, int y);
+  void RestoreLastDeletedCalPoint();
+  void ClearCalibData();
+  void RecalcCalibration();
+
+  // Whether the model in force has a usable fit.
+  bool CalibrationValid() const;
+
+  double CalcLatitude(int x, int y, bool& valid) const;
+  double CalcLatitude(const TPoint& p, bool& valid) const { return CalcLatitude(p.X, p.Y, valid); }
+  double CalcLongitude(int x, int y, bool& valid) const;
+  double CalcLongitude(const TPoint& p, bool& valid) const { return CalcLongitude(p.X, p.Y, valid); }
+  // False (x and y 0) when the model cannot place the position.
+  bool CalcPixelCoords(double lat, double lon, int& x, int& y) const;
+
+  void CalibQuality(double& qualX, double& qualY) const;
+  void CalcExtentsAndResolution();
+  bool IsPositionWithinMap(double lat, double lon) const;
+
+  bool RecalcGratMat();
+  void CalcBiquadraticCalibration();
+  void CalcConicCalibration();
+  void CalcMillerCylCalibration();
+
+  // The calibration file. Writers recompute the extents first; file names are
+  // written through a temporary file that replaces the target when complete.
+  void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
+  void SaveCalDataAsXML(TStream& stream, const std::string& id);
+  // Readers take the calibration only when the whole element was read; false
+  // (nothing changed) when the file cannot be opened or has no such root.
+  bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
+  bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
+
+  // Draws a blank graticule map, saves it as a 16-colour bitmap and its
+  // calibration beside it (the file name's extension replaced by ".bmp" and
+  // ".xml"), takes the map size and loads the calibration. Returns the name
+  // of the calibration file.
+  std::string CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,
+                                    double latHigh, double longHigh, double latStep,
+                                    double longStep, int width, int height,
+                                    const TDrawEmptyMapProc& drawProc, TObject* sender = nullptr);
+
+  // "Component "<Name>": ", the start of every message.
+  std::string MessagePrefix() const;
+
+  // Called after every change of the points, the model or the record.
+  std::function<void()> OnChange;
+
+private:
+  struct Fits;
+
+  void RefitAll();
+  void Changed();
+  void Raise(const std::string& text) const;
+
+  const TComponent* owner_;
+  TCalibData data_;
+  TCalibModel model_ = cmBiquadraticPn;
+  int mapWidth_ = 0;
+  int mapHeight_ = 0;
+  std::unique_ptr<Fits> fits_;
+};
+
+
+// ==== Landmarks ==========================================================================
+
+enum TLandMarkElement : std::uint8_t {
+  lmCross, lmSquare, lmTriangle, lmCircle, lmArrowFrom, lmArrowTo, lmCrossBox, lmSpade, lmUserDef
+};
+inline constexpr std::string_view LMTypeNames[9] = {"Cross",   "Square",   "Triangle",
+                                                    "Circle",  "ArrowFrom", "ArrowTo",
+                                                    "CrossBox", "Spade",   "User-Defined"};
+enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
+
+// A landmark name of at most 15 characters; longer names are cut when stored.
+using TLMIdentifier = std::string;
+inline constexpr int kMaxLMNameLength = 15;
+
+struct TLandMark {
+  double Lat = 0;
+  double Long = 0;
+  double Height = 0;
+  std::uint8_t Class = 0;
+  std::int32_t UserTag = 0;
+  TLandMarkElement Element = lmCross;
+  std::int32_t Size = 7;  // half the symbol's width in pixels
+  TColor ColorFg = static_cast<TColor>(0xFF0000);
+  TColor ColorBg = static_cast<TColor>(0xFFFFFF);
+  bool Transp = false;  // outline only
+  std::int32_t Dir = 0;  // degrees clockwise from north
+  std::int32_t Leng = 10;  // arrow length in pixels
+  TLMIdentifier Name;
+  double Date = 0;  // TDateTime
+  friend bool operator==(const TLandMark&, const TLandMark&) = default;
+};
+
+using TLandMarkActionEvent = std::function<void(TObject* sender, bool& allowed, TLandMarkAction action,
+                                                const TLandMark& landMarkData)>;
+using TDrawLandMarkEvent = std::function<void(TObject* sender, bool& handled, TCanvas& canvas,
+                                              TPoint aPoint, const TLandMark& landMarkData)>;
+
+// Draws a landmark symbol centred on (x, y).
+void DrawLandMarkSymbolOnCanvas(TCanvas& canvas, int x, int y, TLandMarkElement element,
+                                TColor colorFg, TColor colorBg, int size, int dir, int leng,
+                                bool transp);
+
+// ==== Landmark symbol repository ===========================================================
+
+// A landmark symbol style: what DrawLandMarkSymbolOnCanvas needs, a name of
+// at most 40 characters and a category.
+struct TSymbol {
+  TLandMarkElement Element = lmCross;
+  std::int32_t Size = 8;
+  TColor ColorFg = clBlack;
+  TColor ColorBg = static_cast<TColor>(0x0000FF);
+  bool Transp = false;
+  std::int32_t Dir = 90;
+  std::int32_t Leng = 40;
+  std::string Name;
+  std::int32_t Category = 0;
+  friend bool operator==(const TSymbol&, const TSymbol&) = default;
+};
+inline constexpr int kMaxSymbolNameLength = 40;
+
+TSymbol DefaultSymbolRecord();
+
+// A numbered list (1..NumEntries) of symbol styles with a backup copy, kept
+// as an XML file (element set "lmsymbols").
+class TSymbolRepository : public TComponent {
+public:
+  explicit TSymbolRepository(TComponent* owner);
+  ~TSymbolRepository() override;
+  std::string ClassName() const override { return "TSymbolRepository"; }
+  void Assign(const TPersistent* source) override;
+
+  int NumEntries() const { return static_cast<int>(entries_.size()); }
+  // New entries are the default style; a negative count is ignored.
+  void SetNEntries(int n);
+  // The default style outside 1..NumEntries.
+  TSymbol GetValues(int index) const;
+  void SetValues(int index, const TSymbol& symbol);
+  void Clear();
+  void Backup();
+  void Restore();
+  int BackupCount() const { return static_cast<int>(backup_.size()); }
+
+  // Written through a temporary file that replaces the target when complete.
+  void StoreOnFile(const std::string& fileName, const std::string& id) const;
+  // The entries are replaced only by a whole, well-formed element; false
+  // (nothing changed) for a missing file or root or malformed content.
+  bool LoadFromFile(const std::string& fileName, const std::string& id);
+  bool ReadFromOpenXMLFile(TextFile& f, const std::string& id);
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+
+private:
+  std::vector<TSymbol> entries_;
+  std::vector<TSymbol> backup_;
+};
+
+// ==== The map control ==================================================================
+
+enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };
+
+// One slot of the zoom history.
+struct TZoomStackEntry {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  double Magnification = 0;
+  friend bool operator==(const TZoomStackEntry&, const TZoomStackEntry&) = default;
+};
+
+using TZoomPanEvent = std::function<void(TObject* sender)>;
+using TRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
+using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fileName)>;
+// APoint is a map-image pixel.
+using TOnRubberBandActionEvent = std::function<void(TObject* sender, TPoint aPoint)>;
+
+// The largest map image the control takes, in pixels.
+inline constexpr long long kMaxMapImagePixels = 38000000;
+
+// Shows a map image at a magnification and scroll position with the
+// graticule of its calibration, its calibration points and a frame, and
+// pans, zooms and selects with the mouse. Positions are control pixels
+// unless called map pixels (the map image's own).
+class TGeoMap : public TCustomControl {
+public:
+  explicit TGeoMap(TComponent* owner);
+  ~TGeoMap() override;
+  std::string ClassName() const override { return "TGeoMap"; }
+
+  // ---- Published properties ----
+  bool AllowPan() const { return GetAllowPan(); }
+  bool GetAllowPan() const { return mouseAction_ == maPan; }
+  void SetAllowPan(bool value);
+  bool AntiAlias() const { return antiAlias_; }
+  void SetAntiAlias(bool value);
+  double CacheMagLimit() const { return cacheMagLimit_; }
+  void SetCacheMagLimit(double value);
+  TColor ColorBackGnd() const { return colorBackGnd_; }
+  void SetColorBakGnd(TColor value);
+  TColor ColorGraticule() const { return colorGraticule_; }
+  void SetColorGratLine(TColor value);
+  TColor ColorCalibPoints() const { return colorCalibPoints_; }
+  void SetColorGratPoints(TColor value);
+  TColor ColorFrame() const { return colorFrame_; }
+  void SetColorFrame(TColor value);
+  bool ConfinePanToMapImage() const { return confinePan_; }
+  void SetConfinePan(bool value);
+  const std::string& EmptyMsg() const { return emptyMsg_; }
+  void SetEmptyMsg(const std::string& value);
+  TFrameStyle FrameStyle() const { return frameStyle_; }
+  void SetFrameStyle(TFrameStyle value);
+  double GratLineDist() const { return gratLineDist_; }
+  void SetGratLineDist(double value);
+  TMouseActMode MouseAction() const { return mouseAction_; }
+  void SetMouseAction(TMouseActMode value);
+  TShowGrat ShowGraticule() const { return showGrat_; }
+  void SetShowGrat(TShowGrat value);
+
+  TZoomPanEvent OnZoomPan;
+  TProgressEvent OnDataLoading;
+  TRenderEvent OnDataRendered;
+  TMapImgRequestEvent OnMapImageRequest;
+  TOnRubberBandActionEvent OnBeginRubberBand;
+  TOnRubberBandActionEvent OnContinueRubberBand;
+  TOnRubberBandActionEvent OnEndRubberBand;
+
+  // ---- View state ----
+  double Magnification() const { return magnification_; }
+  void SetMagnification(double value);
+  TPoint TopLeft() const { return topLeft_; }
+  void SetTopLeft(const TPoint& p);
+  bool SuppressPaint() const { return suppressPaint_; }
+  void SetSuppressPaint(bool value);
+  int RandSampleLimit() const { return randSampleLimit_; }
+  void SetRandSampleLimit(int value);
+  void BringMapPixelToCenter(const TPoint& p);
+  void BringLocationToCenter(double lat, double lon);
+  void PanMapToFillWindow();
+  void ZoomFitPage();
+  void DoZoomPanEvent();
+
+  // ---- Map image ----
+  const std::string& MapImgName() const { return mapImgName_; }
+  int MapWidth() const { return mapWidth_; }
+  int MapHeight() const { return mapHeight_; }
+  // Loads a ".bmp", ".jpg" or ".jpeg" file; a load either succeeds whole or
+  // raises and leaves the previous map and view as they were. A missing file
+  // empties the map.
+  void SetMapImgName(const std::string& fileName);
+  void SetMapBitMap(const TBitmap& bitmap);
+  bool RenameMapImg(const std::string& newName);
+  void Clear();
+  const TBitmap& MapImage() const { return *mapImage_; }
+
+  // ---- Conversions ----
+  TPoint ControlToMapImage(const TPoint& p) const;
+  TPoint MapImageToControl(const TPoint& p) const;
+  TPoint LastMClickPos() const { return lastMClick_; }
+  double GetLastMClickLatitude() const;
+  double GetLastMClickLongitude() const;
+
+  // ---- Zoom history ----
+  void ZoomStateOnStack();
+  void ZoomHistory(int index);
+  TZoomStackEntry GetZoomStackEntry(int index) const;
+  void ClearZoomHistory();
+
+  // ---- Drawing ----
+  void ConstructInternalMapImg();
+  void CopyToClipboard();
+  void CopyEntireMapToClipboard();
+  // Draws the map with its graticule scaled by scale with its top-left
+  // corner at origin; a, b, c, d give the part of the map in map pixels
+  // (left, top, right, bottom; all 0 for the whole map).
+  void CopyToBMP(TBitmap& bitmap, const TPoint& origin, double scale, int a, int b, int c, int d);
+
+  // ---- Printing (on the platform's printer) ----
+  // Prints the view, scaled by scale, as a document of one page.
+  void PrintIt(double scale);
+  // Draws the view scaled by scale at (x, y) of the open printer's page; y
+  // moves below what was drawn.
+  void CopyToOpenPrinter(int& x, int& y, double scale);
+  // Draws the map part area (map pixels) at (a, b) of the page, scaled by c percent.
+  void CopyToOpenPrinter(const TRect& area, int a, int b, int c);
+  // Draws the map part (a, b)-(c, d) at origin of the page, scaled by e percent.
+  void CopyToOpenPrinter(const TPoint& origin, int a, int b, int c, int d, int e);
+  // The size in printer pixels of the map part area printed at a percent.
+  void CalcExtentsOfPrint(const TRect& area, int a, int& w, int& h) const;
+
+  // ---- Box selection ----
+  // Waits, with the program's events running, until the user has drawn a box
+  // with the mouse; false when it was aborted (right button, Escape,
+  // MouseBoxAbort, the control's destruction or the program's end).
+  bool MouseBox(int& left, int& top, int& right, int& bottom);
+  void MouseBoxAbort();
+
+  // ---- Calibration (the control's own; changes repaint the map) ----
+  TGeoCalibration& Calibration() { return *calib_; }
+  const TGeoCalibration& Calibration() const { return *calib_; }
+  const TCalibData& CalibData() const { return calib_->CalibData(); }
+  void SetCalibData(const TCalibData& value) { calib_->SetCalibData(value); }
+  TCalibModel CalibModel() const { return calib_->CalibModel(); }
+  void SetCalibModel(TCalibModel value) { calib_->SetCalibModel(value); }
+  bool AddCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->AddCalibPoint(kind, value, x, y); }
+  bool AddCalibPoint(double lat, double lon, int x, int y) { return calib_->AddCalibPoint(lat, lon, x, y); }
+  bool RemoveCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->RemoveCalibPoint(kind, value, x, y); }
+  bool RemoveCalibPoint(int x, int y) { return calib_->RemoveCalibPoint(x, y); }
+  void RestoreLastDeletedCalPoint() { calib_->RestoreLastDeletedCalPoint(); }
+  void ClearCalibData() { calib_->ClearCalibData(); }
+  void RecalcCalibration() { calib_->RecalcCalibration(); }
+  double CalcLatitude(int x, int y, bool& valid) const { return calib_->CalcLatitude(x, y, valid); }
+  double CalcLatitude(const TPoint& p, bool& valid) const { return calib_->CalcLatitude(p, valid); }
+  double CalcLongitude(int x, int y, bool& valid) const { return calib_->CalcLongitude(x, y, valid); }
+  double CalcLongitude(const TPoint& p, bool& valid) const { return calib_->CalcLongitude(p, valid); }
+  bool CalcPixelCoords(double lat, double lon, int& x, int& y) const { return calib_->CalcPixelCoords(lat, lon, x, y); }
+  void CalibQuality(double& qualX, double& qualY) const { calib_->CalibQuality(qualX, qualY); }
+  void CalcExtentsAndResolution() { calib_->CalcExtentsAndResolution(); }
+  bool IsPositionWithinMap(double lat, double lon) const { return calib_->IsPositionWithinMap(lat, lon); }
+  bool RecalcGratMat() { return calib_->RecalcGratMat(); }
+  void CalcBiquadraticCalibration() { calib_->CalcBiquadraticCalibration(); }
+  void CalcConicCalibration() { calib_->CalcConicCalibration(); }
+  void CalcMillerCylCalibration() { calib_->CalcMillerCylCalibration(); }
+
+  // ---- Calibration file ----
+  const std::string& CalDatName() const { return calDatName_; }
+  void SetCalDatName(const std::string& fileName);
+  void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
+  void SaveCalDataAsXML(TStream& stream, const std::string& id);
+  // The calibration and the image it names are taken together or not at all.
+  bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
+  bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
+  void CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,
+                             double latHigh, double longHigh, double latStep, double longStep,
+                             int width, int height, const TDrawEmptyMapProc& drawProc);
+
+  // ---- Landmarks ----
+  TLandMarkActionEvent OnLandMarkAction;
+  TDrawLandMarkEvent OnDrawLandmark;
+  int NumLandMarks() const { return static_cast<int>(landmarks_.size()); }
+  // Room held for landmarks: steps of 1000.
+  int LandMarkCapacity() const { return lmCapacity_; }
+  void AddLandMark(double lat, double lon, double height);
+  void AddLandMark(double lat, double lon, double height, TLMIdentifier& name, double date);
+  void AddLandMark(double lat, double lon, double height, TLandMarkElement element,
+                   std::uint8_t lmClass, TLMIdentifier& name, double date, int userTag,
+                   TColor colorFg, TColor colorBg, int size, bool transp, int dir, int leng);
+  // A class of -1, below -1 or above 255 means every class.
+  int RemoveLandMark(double lat, double lon, int lmClass, double radius);
+  int RemoveLandMark(const TRectDouble& area, int lmClass);
+  int RemoveLandMark(double lat, double lon, int lmClass);
+  void RemoveLastLandMark();
+  void RemoveAllLandMarks(std::uint8_t lmClass);
+  void RemoveAllLandMarks();
+  int FindLandMark(double lat, double lon, int lmClass) const;
+  // An index outside 1..NumLandMarks gives the landmark defaults.
+  TLandMark GetLandMarkData(int index) const;
+  void SetLandMarkData(int index, const TLandMark& lm);
+  bool GetClassVisibility(std::uint8_t lmClass) const { return classVisible_[lmClass]; }
+  void SetClassVisibility(std::uint8_t lmClass, bool visible);
+  int HighLM() const { return highLM_; }
+  void SetHighLM(int index);
+  void SetHighLightProperties(TColor colorFg, TColor colorBg, bool transp);
+  // The attributes the short AddLandMark forms take.
+  const TLandMark& LandMarkDefaults() const { return lmDefaults_; }
+  void SaveLandmarks(const std::string& fileName, const std::string& id);
+  void WriteLandMarksToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // The landmarks are replaced only by a whole, well-formed element; false
+  // (nothing changed) for a missing file or root or malformed content.
+  bool LoadLandMarks(const std::string& fileName, const std::string& id);
+  bool ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id);
+  // The landmarks drawn at the last paint.
+  int LandMarksDrawn() const { return lmDrawn_; }
+
+protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+
+private:
+  struct BoxState;
+
+  void RequestPaint();
+  void TakeCalibration(const TCalibData& data, TCalibModel model);
+  void TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name);
+  void DrawGraticule(TCanvas& canvas);
+  void DrawCalibMarker(TCanvas& canvas, int x, int y);
+  void DrawMapPart(TCanvas& canvas, const TRect& dest, double srcLeft, double srcTop,
+                   double scale, bool useCache);
+  void XorRect(const TPoint& a, const TPoint& b);
+  void XorLine(const TPoint& a, const TPoint& b);
+  void BeginXor();
+  void EndXor();
+  void SetZoomPan(double magnification, const TPoint& topLeft);
+
+
+  void AppendLandMark(const TLandMark& lm, bool ask);
+  int RemoveMarked(const std::function<bool(const TLandMark&)>& matches);
+  void ResetLandMarks();
+  void DrawLandMarks(TCanvas& canvas);
+  void DrawHighLM(TCanvas& canvas);
+  bool OfferLandMark(const TLandMark& lm, int x, int y, TColor fg, TColor bg, bool transp,
+                     TCanvas& canvas);
+
+  std::vector<TLandMark> landmarks_;
+  int lmCapacity_ = 1000;
+  std::array<bool, 256> classVisible_;
+  TLandMark lmDefaults_;
+  int highLM_ = 0;
+  TColor highFg_ = static_cast<TColor>(0xFF0000);
+  TColor highBg_ = static_cast<TColor>(0x00FFFF);
+  bool highTransp_ = false;
+  int lmDrawn_ = 0;
+
+  std::unique_ptr<TGeoCalibration> calib_;
+  std::unique_ptr<TBitmap> mapImage_;
+  std::unique_ptr<TBitmap> drawImage_;
+  std::unique_ptr<TBitmap> cache_;
+  double cacheMag_ = 0;
+  bool cacheAntiAlias_ = false;
+
+  bool antiAlias_ = true;
+  double cacheMagLimit_ = 2.0 / 3.0;
+  TColor colorBackGnd_ = static_cast<TColor>(0xC0C0C0);
+  TColor colorGraticule_ = static_cast<TColor>(0xFF0000);
+  TColor colorCalibPoints_ = static_cast<TColor>(0x0000FF);
+  TColor colorFrame_ = clBlack;
+  bool confinePan_ = true;
+  std::string emptyMsg_ = "GeoMap: empty";
+  TFrameStyle frameStyle_ = fsSimple;
+  double gratLineDist_ = 0;
+  TMouseActMode mouseAction_ = maPan;
+  TShowGrat showGrat_ = sgNone;
+
+  double magnification_ = 1.0;
+  TPoint topLeft_;
+  bool suppressPaint_ = false;
+  int randSampleLimit_ = 20000;
+  std::string mapImgName_;
+  int mapWidth_ = 0;
+  int mapHeight_ = 0;
+  std::string calDatName_;
+
+  std::array<TZoomStackEntry, 16> zoomStack_{};
+  int zoomPointer_ = 1;
+
+  // Mouse state.
+  TPoint lastMClick_;
+  std::shared_ptr<BoxState> box_;
+  bool zoomWindow_ = false;
+  TPoint zoomAnchor_, zoomCorner_;
+  bool dragging_ = false;
+  TPoint dragStart_, dragStartTopLeft_;
+  bool rubberBand_ = false;
+  TPoint bandStart_, bandEnd_;
+};
+
+namespace detail {
+// The readers behind the public ones, raising with the given message prefix.
+bool ParseCalibFile(const std::string& fileName, const std::string& id, const std::string& prefix,
+                    TCalibData& calData, TCalibModel& model);
+bool ParseCalibStream(TStream& stream, const std::string& id, const std::string& prefix,
+                      TCalibData& calData, TCalibModel& model);
+bool ParseCalibTextFile(TextFile& f, const std::string& id, const std::string& prefix,
+                        TCalibData& calData, TCalibModel& model);
+// Draws the blank map, writes its bitmap and calibration files and returns
+// the calibration file's name; raises EVRKGeoMapError (with prefix) for an
+// empty area or a size beyond the map image limit.
+std::string WriteEmptyMap(const std::string& fileName, double latLow, double longLow,
+                          double latHigh, double longHigh, double latStep, double longStep,
+                          int width, int height, const TDrawEmptyMapProc& drawProc,
+                          TObject* sender, const std::string& prefix);
+// The element of a name of LMTypeNames (case ignored); lmCross for any other.
+TLandMarkElement LandMarkElementFromName(std::string_view name);
+}  // namespace detail
+
+}  // namespace vrk

@@ -1,0 +1,54 @@
+#pragma once
+
+// Hands a web address or a file to the desktop, and starts programs as
+// processes of their own. Neither waits for what it started.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace vrk {
+
+enum TShellAction { saOpenUrl, saStartProgram };
+
+struct TShellRequest {
+  TShellAction Action = saOpenUrl;
+  std::string Target;      // the address, or the program's path or name
+  std::string Parameters;  // command line of a program (double quotes group words)
+};
+
+// ErrorNumber is 0 on success, else an errno value (ENOENT: no such program,
+// EACCES: not executable, EIO: the desktop or the system refused).
+struct TShellResult {
+  int ErrorNumber = 0;
+  bool Succeeded() const { return ErrorNumber == 0; }
+};
+
+// Opens an address ("https://...", "file:///...") with the desktop's handler
+// for its kind.
+TShellResult ShellOpenUrl(const std::string& url);
+// Starts a program (a path, or a name searched along PATH) detached from this
+// process, with the parameters split as a shell would split them.
+TShellResult ShellStartProgram(const std::string& program, const std::string& parameters);
+// A path to an executable file, or a name that PATH finds one for.
+bool IsProgram(const std::string& name);
+
+// Answers every request in place of the desktop while a hook is set; returns
+// the hook set before. Without a hook on the offscreen platform an address is
+// not opened (there is no desktop) and the request fails with EIO; programs
+// are started.
+using TShellHook = std::function<TShellResult(const TShellRequest& request)>;
+TShellHook SetShellHook(TShellHook hook);
+
+class TShellHookScope {
+public:
+  explicit TShellHookScope(TShellHook hook) : previous_(SetShellHook(std::move(hook))) {}
+  ~TShellHookScope() { SetShellHook(std::move(previous_)); }
+  TShellHookScope(const TShellHookScope&) = delete;
+  TShellHookScope& operator=(const TShellHookScope&) = delete;
+
+private:
+  TShellHook previous_;
+};
+
+}  // namespace vrk

@@ -1,0 +1,322 @@
+#include "chem/chemgrph.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "chem_fixtures.h"
+
+using namespace vrk;
+using namespace chemtest;
+
+namespace {
+
+TColor Pixel(TControl& c, int x, int y) { return c.ControlBitmap()->Canvas()->Pixels(x, y); }
+
+// Pixels of colour in the box of half-size r around (x, y).
+int CountColour(TControl& c, int x, int y, int r, TColor colour)
+{
+  int n = 0;
+  for (int j = y - r; j <= y + r; ++j)
+    for (int i = x - r; i <= x + r; ++i)
+      n += Pixel(c, i, j) == colour;
+  return n;
+}
+
+int NotBackground(TChemGraph& g, int x, int y, int r)
+{
+  return (2 * r + 1) * (2 * r + 1) - CountColour(g, x, y, r, g.ColorBkg());
+}
+
+struct Graph {
+  TChemGraph g{nullptr};
+  explicit Graph(const std::string& molfile = "")
+  {
+    g.SetColorBakG(clWhite);
+    if (!molfile.empty())
+      EXPECT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + molfile));
+    g.Repaint();
+  }
+  int X(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 1) * g.DrawScale() + g.DrawOffsetX())); }
+  int Y(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 2) * g.DrawScale() + g.DrawOffsetY())); }
+};
+
+TEST(ChemGraph, ANewControlShowsItsFrameAndANotice)
+{
+  TChemGraph g(nullptr);
+  g.Repaint();
+  EXPECT_EQ(g.Width(), 300);
+  EXPECT_EQ(g.Height(), 200);
+  EXPECT_EQ(g.ColorStructure(), 0x000080);
+  EXPECT_EQ(g.FrameStyle(), fsRaised);
+  EXPECT_EQ(g.MaxBondLeng(), 30);
+  EXPECT_EQ(g.DisplayMode(), dmSkeleton);
+  EXPECT_EQ(Pixel(g, 1, 1), clWhite);                          // raised: light upper left
+  EXPECT_EQ(Pixel(g, g.Width() - 1, g.Height() - 1), clBlack);  // and black lower right
+  EXPECT_GT(CountColour(g, 150, 100, 12, g.ColorStructure()), 10);  // the notice's letters
+  EXPECT_EQ(CountColour(g, 40, 40, 10, g.ColorStructure()), 0);
+}
+
+TEST(ChemGraph, LabelsByRule)
+{
+  TChemGraph g(nullptr);
+  TCTab& t = *g.Structure();
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "sub/ethanol.mol"));
+  std::string text;
+  EXPECT_EQ(g.ConstructElemSymb(3, text), 2);
+  EXPECT_EQ(text, "OH");
+  EXPECT_EQ(g.ConstructElemSymb(1, text), 1);
+  EXPECT_EQ(text, "C");
+  t.SetAtNum(3, 7);
+  t.SetCharge(3, 1);
+  g.ConstructElemSymb(3, text);
+  EXPECT_EQ(text, "NH3+");
+  struct Case {
+    int z, charge, bondType;
+    const char* label;
+  };
+  const Case cases[] = {{7, 0, 2, "NH"}, {7, 0, 3, "N"}, {8, 0, 2, "O"}, {8, -1, 1, "O-"}, {16, 1, 1, "SH2+"},
+                        {6, -1, 1, "C-"}, {11, 1, 1, "Na+"}, {6, 2, 1, "C"}};
+  for (const Case& c : cases) {
+    t.SetAtNum(3, c.z);
+    t.SetCharge(3, c.charge);
+    t.MakeConnection(2, 3, c.bondType);
+    g.ConstructElemSymb(3, text);
+    EXPECT_EQ(text, c.label) << c.z << " " << c.charge << " " << c.bondType;
+  }
+  EXPECT_EQ(g.ConstructElemSymb(9, text), 0);
+}
+
+TEST(ChemGraph, DisplayModesDrawLabelsWhereTheyBelong)
+{
+  Graph e("sub/ethanol.mol");  // C1 C2 O3
+  auto ink = [&](TCGDispMode mode, int a) {
+    e.g.SetDispMode(mode);
+    e.g.Repaint();
+    return NotBackground(e.g, e.X(a), e.Y(a), 4);
+  };
+  const int skeletonO = ink(dmSkeleton, 3), skeletonC = ink(dmSkeleton, 1);
+  EXPECT_GT(ink(dmHeteroOnly, 3), skeletonO + 8);  // "OH"
+  EXPECT_EQ(ink(dmHeteroOnly, 1), skeletonC);       // no C
+  EXPECT_GT(ink(dmAllAtoms, 1), skeletonC + 8);     // "C"
+  EXPECT_GT(ink(dmNumbers, 1), skeletonC + 4);      // "1"
+  // The bond stops short of a label and reaches an unlabelled atom.
+  e.g.SetDispMode(dmHeteroOnly);
+  e.g.Repaint();
+  EXPECT_GT(NotBackground(e.g, e.X(1), e.Y(1), 1), 0);
+}
+
+TEST(ChemGraph, AtomColoursAndInverseLabels)
+{
+  Graph e("sub/ethanol.mol");
+  e.g.SetDispMode(dmHeteroOnly);
+  e.g.SetAtColor(3, clRed);
+  EXPECT_EQ(e.g.GetAtColor(3), clRed);
+  EXPECT_GT(CountColour(e.g, e.X(3), e.Y(3), 8, clRed), 5);
+  EXPECT_EQ(CountColour(e.g, e.X(3), e.Y(3), 8, e.g.ColorStructure()), 0);
+  e.g.SetVisAttrib(3, 2);
+  EXPECT_EQ(e.g.GetVisAttrib(3), 2);
+  EXPECT_EQ(e.g.GetAtColor(3), clRed);
+  EXPECT_GT(CountColour(e.g, e.X(3), e.Y(3), 3, clRed), 20);  // a solid box behind the letters
+  EXPECT_GT(CountColour(e.g, e.X(3), e.Y(3), 6, clWhite), 3);  // the letters in the background colour
+  EXPECT_EQ(e.g.GetAtColor(0), 0);
+  EXPECT_EQ(e.g.GetVisAttrib(4), 0);
+}
+
+TEST(ChemGraph, BondsBySpecies)
+{
+  TChemGraph g(nullptr);
+  g.SetColorBakG(clWhite);
+  g.SetDrawAsIs(true);
+  TCTab& t = *g.Structure();
+  struct Case {
+    int type;
+    std::vector<int> inkRows, emptyRows;  // offsets from the axis at the bond's middle
+  };
+  const Case cases[] = {
+      {1, {0}, {-2, 2}},
+      {2, {-2, 2}, {0}},
+      {3, {-3, 0, 3}, {-2, 2}},
+  };
+  for (const Case& c : cases) {
+    t.Clear();
+    CTElem e;
+    e.AtNum = 6;
+    e.Coords = {0, 50, 100, 0};
+    t.AddAtom(e);
+    e.Coords = {0, 250, 100, 0};
+    t.AddAtom(e);
+    t.MakeConnection(1, 2, c.type);
+    g.Repaint();
+    for (int dy : c.inkRows)
+      EXPECT_EQ(Pixel(g, 150, 100 + dy), g.ColorStructure()) << c.type << " " << dy;
+    for (int dy : c.emptyRows)
+      EXPECT_EQ(Pixel(g, 150, 100 + dy), clWhite) << c.type << " " << dy;
+  }
+  // An aromatic bond is dashed: ink and gaps along the axis.
+  t.MakeConnection(1, 2, 4);
+  g.Repaint();
+  const int inked = CountColour(g, 150, 100, 0, g.ColorStructure());
+  int along = 0;
+  for (int x = 60; x < 240; ++x)
+    along += Pixel(g, x, 100) == g.ColorStructure();
+  EXPECT_GT(along, 30);
+  EXPECT_LT(along, 170);
+  (void)inked;
+}
+
+TEST(ChemGraph, ClippedDrawingKeepsBondsAndLabelsInside)
+{
+  TChemGraph g(nullptr);
+  TCTab& t = *g.Structure();
+  CTElem e;
+  e.AtNum = 8;
+  e.Coords = {0, 20, 100, 0};
+  t.AddAtom(e);
+  e.Coords = {0, 280, 100, 0};
+  t.AddAtom(e);
+  t.MakeConnection(1, 2, 1);
+  g.SetClipBoundary(TChemGraph::diLeft, 50);
+  g.SetClipBoundary(TChemGraph::diRight, 250);
+  TBitmap b(300, 200);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, 300, 200));
+  g.DrawMolRaw(dmAllAtoms, 1, 0, 0, true, *b.Canvas());
+  int outside = 0, inside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      (x < 54 || x > 246 ? outside : inside) += b.Canvas()->Pixels(x, y) != clWhite;
+  EXPECT_EQ(outside, 0);  // the labels lie outside the clip and are left out
+  EXPECT_GT(inside, 100);
+}
+
+TEST(ChemGraph, FittingHonoursTheLongestBond)
+{
+  Graph e("naphthalene.mol");
+  double minX, minY, maxX, maxY, cx, cy;
+  const double m = e.g.Structure()->CalcMolExtents(minX, minY, maxX, maxY, cx, cy);
+  EXPECT_NEAR(m * e.g.DrawScale(), 30, 1e-9);
+  e.g.SetMaxbondleng(0);
+  const double fill = std::min(284 / (maxX - minX), 184 / (maxY - minY));
+  EXPECT_NEAR(e.g.DrawScale(), fill, 1e-9);
+  EXPECT_GT(m * e.g.DrawScale(), 30);
+  // Centred on the control.
+  EXPECT_NEAR((minX + maxX) / 2 * e.g.DrawScale() + e.g.DrawOffsetX(), 150, 1e-6);
+}
+
+TEST(ChemGraph, TheMouseReportsTheNearestDrawnAtom)
+{
+  Graph e("sub/toluene.mol");
+  int atom = -1;
+  double dist = -1, rx = 0, ry = 0;
+  e.g.OnMoveOverStruct = [&](TObject*, int closest, double d, TShiftState, double x, double y) {
+    atom = closest;
+    dist = d;
+    rx = x;
+    ry = y;
+  };
+  e.g.HandleMouseMove(0, e.X(4), e.Y(4));
+  EXPECT_EQ(atom, 4);
+  EXPECT_LT(dist, 1 / e.g.DrawScale());
+  EXPECT_NEAR(rx, e.g.Structure()->GetCoords(4, 1), 1 / e.g.DrawScale());
+  EXPECT_NEAR(ry, e.g.Structure()->GetCoords(4, 2), 1 / e.g.DrawScale());
+  // Depth does not hide an atom drawn under the pointer.
+  e.g.Structure()->SetCoords(4, 3, 5000);
+  e.g.HandleMouseMove(0, e.X(4), e.Y(4));
+  EXPECT_EQ(atom, 4);
+}
+
+TEST(ChemGraph, RingsAndChainsNearAPoint)
+{
+  TChemGraph g(nullptr);
+  TCTab& t = *g.Structure();
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "naphthalene.mol"));
+  // The middle of the ring of atoms whose mean x is the smallest.
+  RingListType rings;
+  ASSERT_EQ(t.FindSSSR(rings), 2);
+  for (int r = 1; r <= 2; ++r) {
+    double x = 0, y = 0;
+    for (int i = 1; i <= 6; ++i) {
+      x += t.GetCoords(rings.Rings[r].Atoms[i], 1) / 6;
+      y += t.GetCoords(rings.Rings[r].Atoms[i], 2) / 6;
+    }
+    RingType found;
+    g.FindRingNextToCursor(static_cast<float>(x), static_cast<float>(y), found);
+    ASSERT_EQ(found.Count, 6);
+    RingListType one;
+    one.Count = 1;
+    one.Rings[1] = rings.Rings[r];
+    EXPECT_TRUE(TCTab::RingInRingList(found, one)) << r;
+  }
+
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "sub/pentane.mol"));
+  AtListType chain;
+  EXPECT_EQ(g.FindChainNexttoCursor(static_cast<float>(t.GetCoords(3, 1)), static_cast<float>(t.GetCoords(3, 2)), chain), 5);
+  EXPECT_LE(t.GetCoords(chain.Atoms[1], 1), t.GetCoords(chain.Atoms[5], 1));
+  // A ring of two-bonded atoms has no end: the walk stops when it comes round.
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "sub/cyclohexane.mol"));
+  EXPECT_EQ(g.FindChainNexttoCursor(0, 0, chain), 6);
+}
+
+TEST(ChemGraph, LayoutImprovementBringsBondsToTheirLength)
+{
+  TChemGraph g(nullptr);
+  TCTab& t = *g.Structure();
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "sub/butane.mol"));
+  // Squash it: all bonds far too long.
+  for (int a = 1; a <= 4; ++a)
+    t.SetCoords(a, 1, static_cast<float>(a * 400));
+  auto spread = [&] {
+    double worst = 0;
+    for (int a = 1; a < 4; ++a)
+      worst = std::max(worst, std::fabs(std::hypot(t.GetCoords(a + 1, 1) - t.GetCoords(a, 1),
+                                                   t.GetCoords(a + 1, 2) - t.GetCoords(a, 2)) - 30));
+    return worst;
+  };
+  const double before = spread();
+  int changes = 0;
+  const auto handler = t.OnChange;
+  t.OnChange = [&](TObject* s) {
+    ++changes;
+    handler(s);
+  };
+  g.OptimizeMolShape(30);
+  EXPECT_LT(spread(), before);
+  EXPECT_GT(changes, 0);
+}
+
+TEST(ChemGraph, DrawingIntoABoxOnAnyCanvas)
+{
+  TChemGraph g(nullptr);
+  ASSERT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + "caffeine.mol"));
+  TBitmap b(400, 300);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(Rect(0, 0, 400, 300));
+  g.ShowMoleculeInABox(*b.Canvas(), dmHeteroOnly, 200, 300, 400, 100, 0);
+  int left = 0, right = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x)
+      (x < 185 || y < 85 ? left : right) += b.Canvas()->Pixels(x, y) != clWhite;  // labels may spill a little
+  EXPECT_EQ(left, 0);
+  EXPECT_GT(right, 200);
+}
+
+TEST(ChemGraph, SettersAndSuppressedPainting)
+{
+  TChemGraph g(nullptr);
+  g.SetColorScheme(csSystem);
+  EXPECT_EQ(g.ColorScheme(), csSystem);
+  g.SetClipBoundary(TChemGraph::diRight, 500);
+  EXPECT_EQ(g.GetClipBoundary(TChemGraph::diRight), 500);
+  EXPECT_EQ(g.GetClipBoundary(TChemGraph::diBottom), 600);
+  g.SetColorBakG(clWhite);
+  g.SetSuppressPaint(true);
+  g.SetColorBakG(clYellow);
+  g.Repaint();
+  EXPECT_NE(Pixel(g, 100, 100), clYellow);
+  g.SetSuppressPaint(false);
+  EXPECT_EQ(Pixel(g, 100, 100), clYellow);
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chem/cstruct.h"
+#include "chem_fixtures.h"
+#include "platform/classes.h"
+#include "platform/textfile.h"
+
+using namespace vrk;
+using namespace chemtest;
+
+namespace {
+
+std::string RingSizes(TCTab& t)
+{
+  RingListType rings;
+  const int n = t.FindSSSR(rings);
+  std::vector<int> sizes;
+  for (int r = 1; r <= n; ++r)
+    sizes.push_back(rings.Rings[r].Count);
+  std::sort(sizes.begin(), sizes.end());
+  std::string s;
+  for (int v : sizes)
+    s += (s.empty() ? "" : ",") + std::to_string(v);
+  return s.empty() ? "-" : s;
+}
+
+bool SameBonds(const TCTab& p, const TCTab& q)
+{
+  if (p.NAtoms() != q.NAtoms())
+    return false;
+  for (int a = 1; a <= p.NAtoms(); ++a) {
+    if (p.GetNBonds(a) != q.GetNBonds(a))
+      return false;
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (int b = p.GetConnTo(a, k); b != 0 && q.CheckConnect(a, b) != p.GetTypConn(a, k))
+        return false;
+  }
+  return true;
+}
+
+bool ReadMolText(TCTab& t, const std::string& text)
+{
+  TMemoryStream stream;
+  stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+  stream.SetPosition(0);
+  return t.ReadFromMDLMolStream(stream);
+}
+
+TEST(StructureFiles, ToolkitMolfilesGiveTheToolkitsCounts)
+{
+  const auto expected = ExpectedCounts();
+  ASSERT_GE(expected.size(), 15u);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const std::string path = FixtureDir() + e.name + ".mol";
+    TCTab t(nullptr);
+    const bool fits = e.atoms <= kMaxAtoms;
+    ASSERT_EQ(ReadMolFile(t, path), fits);
+    if (!fits) {
+      EXPECT_EQ(t.NAtoms(), 0);
+      continue;
+    }
+    EXPECT_EQ(t.StrucName(), e.name);
+    EXPECT_EQ(t.NAtoms(), e.atoms);
+    EXPECT_EQ(BondCount(t), e.bonds);
+    EXPECT_EQ(t.CountFragments(), e.fragments);
+    EXPECT_EQ(t.RingsInMolecule(), e.rings);
+    EXPECT_EQ(RingSizes(t), e.ringSizes);
+    for (int a = 1; a <= t.NAtoms(); ++a)
+      for (int k = 1; k <= kMaxConn; ++k)
+        if (int b = t.GetConnTo(a, k))
+          EXPECT_EQ(t.CheckConnect(b, a), t.GetTypConn(a, k)) << a << "-" << b;
+
+    // The stream reader reads the same.
+    TCTab s(nullptr);
+    ASSERT_TRUE(ReadMolText(s, ReadAll(path)));
+    EXPECT_EQ(s.CompareWith(t), 0);
+  }
+}
+
+TEST(StructureFiles, AromaticBenzeneWithScaledCoordinates)
+{
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "benzene_aromatic.mol"));
+  ASSERT_EQ(t.NAtoms(), 6);
+  double minX = 1e9, minY = 1e9, maxX = -1e9;
+  for (int a = 1; a <= 6; ++a) {
+    EXPECT_EQ(t.GetNBonds(a), 2);
+    EXPECT_EQ(t.GetTypConn(a, 1), 4);
+    EXPECT_EQ(t.GetTypConn(a, 2), 4);
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_EQ(t.GetCoords(a, k), std::round(t.GetCoords(a, k)));
+    minX = std::min(minX, t.GetCoords(a, 1));
+    maxX = std::max(maxX, t.GetCoords(a, 1));
+    minY = std::min(minY, t.GetCoords(a, 2));
+  }
+  EXPECT_EQ(minX, 0);
+  EXPECT_EQ(minY, 0);
+  EXPECT_EQ(maxX, 800);  // the wider x range is scaled onto 800
+}
+
+TEST(StructureFiles, ElementsChargesAndSymbolCase)
+{
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "chlorobenzene.mol"));
+  EXPECT_EQ(t.AtomCount(17), 1);  // "Cl " in the symbol columns
+  std::string text = ReadAll(FixtureDir() + "chlorobenzene.mol");
+  const std::size_t cl = text.find(" Cl ");
+  ASSERT_NE(cl, std::string::npos);
+  text.replace(cl, 4, " CL ");
+  TCTab before(nullptr);
+  before.CopyFrom(t);
+  EXPECT_FALSE(ReadMolText(t, text));
+  EXPECT_EQ(t.CompareWith(before), 0);
+
+  // Charge codes and mass differences of the atom columns.
+  const std::string mol =
+      "ions\n\n\n"
+      "  3  0  0  0  0  0  0  0  0  0999 V2000\n"
+      "    0.0000    0.0000    0.0000 N   0  3  0  0  0  0  0  0  0  0  0  0\n"
+      "    1.0000    0.0000    0.0000 O   0  5  0  0  0  0  0  0  0  0  0  0\n"
+      "    2.0000    0.0000    0.0000 C   1  0  0  0  0  0  0  0  0  0  0  0\n"
+      "M  END\n";
+  ASSERT_TRUE(ReadMolText(t, mol));
+  EXPECT_EQ(t.GetCharge(1), 1);
+  EXPECT_EQ(t.GetCharge(2), -1);
+  EXPECT_EQ(t.GetCharge(3), 0);
+  EXPECT_EQ(t.GetAtWeight(3), 13);
+}
+
+// Benzene's molfile with one line changed, or cut short.
+struct Damage {
+  const char* what;
+  std::function<void(std::vector<std::string>&)> change;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+  std::string s;
+  for (const std::string& l : lines)
+    s += l + "\n";
+  return s;
+}
+
+TEST(StructureFiles, DamagedMolfilesAreRefusedWithNothingLost)
+{
+  const std::string benzene = ReadAll(FixtureDir() + "benzene.mol");
+  // Lines: 0-2 header, 3 counts, 4-9 atoms, 10-15 bonds, 16 "M  END".
+  const Damage cases[] = {
+      {"empty file", [](auto& l) { l.clear(); }},
+      {"header only", [](auto& l) { l.resize(3); }},
+      {"no bond lines", [](auto& l) { l.resize(10); }},
+      {"cut in the atoms", [](auto& l) { l.resize(7); }},
+      {"cut in the bonds", [](auto& l) { l.resize(13); }},
+      {"counts not numbers", [](auto& l) { l[3] = "  a  6" + l[3].substr(6); }},
+      {"bond count not a number", [](auto& l) { l[3] = "  6 xx" + l[3].substr(6); }},
+      {"no atoms", [](auto& l) { l[3] = "  0  0" + l[3].substr(6); }},
+      {"64 atoms", [](auto& l) { l[3] = " 64  6" + l[3].substr(6); }},
+      {"negative bond count", [](auto& l) { l[3] = "  6 -1" + l[3].substr(6); }},
+      {"bond count beyond any table", [](auto& l) { l[3] = "  6999" + l[3].substr(6); }},
+      {"more bonds than lines", [](auto& l) { l[3] = "  6  9" + l[3].substr(6); }},
+      {"bond to atom 0", [](auto& l) { l[10] = "  0  2  1  0"; }},
+      {"bond beyond the atoms", [](auto& l) { l[10] = "  1  7  1  0"; }},
+      {"bond to itself", [](auto& l) { l[10] = "  1  1  1  0"; }},
+      {"bond of type 8", [](auto& l) { l[10] = "  1  2  8  0"; }},
+      {"bond of type 0", [](auto& l) { l[10] = "  1  2  0  0"; }},
+      {"bond atom not a number", [](auto& l) { l[10] = "  1  x  1  0"; }},
+      {"unknown symbol", [](auto& l) { l[4].replace(31, 3, "Xx "); }},
+      {"query atom", [](auto& l) { l[4].replace(31, 3, "*  "); }},
+      {"no symbol", [](auto& l) { l[4].replace(31, 3, "   "); }},
+      {"coordinate not a number", [](auto& l) { l[4].replace(0, 10, "    abcdef"); }},
+      {"coordinate not finite", [](auto& l) { l[4].replace(0, 10, "       inf"); }},
+      {"mass difference not a number", [](auto& l) { l[4].replace(34, 2, " x"); }},
+      {"isotope mass below 1", [](auto& l) { l[4].replace(34, 2, "-9"); l[4].replace(31, 3, "H  "); }},
+  };
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "naphthalene.mol"));
+  t.SetAtFlag(1, 9);
+  TCTab before(nullptr);
+  before.CopyFrom(t);
+  int changes = 0;
+  t.OnChange = [&](TObject*) { ++changes; };
+  for (const Damage& d : cases) {
+    auto lines = Lines(benzene);
+    d.change(lines);
+    EXPECT_FALSE(ReadMolText(t, Join(lines))) << d.what;
+    EXPECT_EQ(t.CompareWith(before), 0) << d.what;
+  }
+  EXPECT_EQ(changes, 0);
+  EXPECT_TRUE(ReadMolText(t, benzene));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(StructureFiles, AnAtomWithMoreThanTenNeighboursIsRefused)
+{
+  std::string mol = "star\n\n\n 12 11  0  0  0  0  0  0  0  0999 V2000\n";
+  for (int a = 1; a <= 12; ++a)
+    mol += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+  for (int b = 2; b <= 12; ++b)
+    mol += "  1" + std::string(b < 10 ? "  " : " ") + std::to_string(b) + "  1  0\n";
+  TCTab t(nullptr);
+  EXPECT_FALSE(ReadMolText(t, mol + "M  END\n"));
+  EXPECT_EQ(t.NAtoms(), 0);
+}
+
+TEST(StructureFiles, BlockReaderAndWriterAgree)
+{
+  TCTab t(nullptr), back(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "caffeine.mol"));
+  t.SetCharge(3, 1);
+  t.SetCharge(4, -2);
+  t.SetAtWeight(5, t.GetAtWeight(5) + 1);
+  {
+    TMemoryStream s;
+    std::string s1 = "vrk";
+    t.WriteToMDLMolStream(s, s1, "test", 7, "a comment");
+    EXPECT_EQ(s1, "vrk test 7");
+    s.SetPosition(0);
+    ASSERT_TRUE(back.ReadFromMDLMolStream(s));
+  }
+  // Neighbours may come in another order: the same bonds, the rest equal.
+  EXPECT_EQ(back.CompareWith(t) & ~4096, 0);
+  EXPECT_TRUE(SameBonds(back, t));
+
+  TempFile file("");
+  {
+    TextFile f(file.Path());
+    f.Rewrite();
+    t.WriteToMDLCTabFile(f);
+    f.Close();
+  }
+  TextFile f(file.Path());
+  f.Reset();
+  TCTab block(nullptr);
+  ASSERT_TRUE(block.ReadFromMDLCTabFile(f));
+  EXPECT_EQ(block.CompareWith(t) & ~4096, 2);  // a bare block has no name
+  EXPECT_TRUE(SameBonds(block, t));
+}
+
+// ---- SD files -----------------------------------------------------------------------------
+
+TEST(StructureFiles, ToolkitSDFileRecordByRecord)
+{
+  const auto expected = ExpectedCounts();
+  TextFile f(FixtureDir() + "structures.sdf");
+  f.Reset();
+  TCTab t(nullptr);
+  int record = 0;
+  for (const Expected& e : expected) {
+    if (e.atoms > kMaxAtoms)
+      continue;
+    SCOPED_TRACE(e.name);
+    TPropRec props;
+    ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+    EXPECT_EQ(t.StrucName(), e.name);
+    EXPECT_EQ(t.NAtoms(), e.atoms);
+    EXPECT_EQ(BondCount(t), e.bonds);
+    EXPECT_EQ(t.RingsInMolecule(), e.rings);
+    EXPECT_EQ(t.CASNr(), "7732-18-5");
+    EXPECT_EQ(props.Entries[1].Name, "MELTP");
+    EXPECT_DOUBLE_EQ(props.Entries[1].Value, 100.5 + record);
+    EXPECT_EQ(props.Entries[2].Name, "");
+    // The SD reader agrees with the molfile reader.
+    TCTab m(nullptr);
+    ASSERT_TRUE(ReadMolFile(m, FixtureDir() + e.name + ".mol"));
+    EXPECT_EQ(m.CompareWith(t), 8);  // only the CAS number differs
+    ++record;
+  }
+  TPropRec props;
+  TCTab before(nullptr);
+  before.CopyFrom(t);
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.CompareWith(before), 0);
+}
+
+TEST(StructureFiles, SDDataItems)
+{
+  const std::string block = "x\n  prog\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                            "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+  std::string sd = block;
+  const char* names[] = {"MELTP", "BOILP", "DENSI", "REFRX", "LGKOC", "ACCOF", "WAALA", "WAALB", "WSOLU", "DHF0",
+                         "DFF0",  "LOGKF", "ENTR0", "LOGHY", "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
+  sd += "> <meltp>\n1\n\n";     // names are compared exactly
+  sd += "> <OTHER>\n2\n\n";
+  sd += "> <BOILP>\nnot a number\n\n";
+  int i = 0;
+  for (const char* n : names)
+    sd += std::string("> <") + n + ">\n" + std::to_string(++i) + ".5\n\n";
+  sd += ">  <MELTP>  (1)\n99\n\n";  // a 21st item finds no free entry
+  sd += "> <CASREGNR>\n64-17-5\n\n$$$$\n";
+  sd += block + "$$$$\n";
+  TempFile file(sd);
+  TextFile f(file.Path());
+  f.Reset();
+  TCTab t(nullptr);
+  TPropRec props;
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  for (int k = 1; k <= kMaxProps; ++k) {
+    EXPECT_EQ(props.Entries[k].Name, names[k - 1]);
+    EXPECT_DOUBLE_EQ(props.Entries[k].Value, k + 0.5);
+  }
+  EXPECT_EQ(t.CASNr(), "64-17-5");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(props.Entries[1].Name, "");
+  EXPECT_EQ(t.CASNumber(), 0);
+}
+
+TEST(StructureFiles, ABadSDRecordIsSkippedAndTheNextRead)
+{
+  std::string sdf = ReadAll(FixtureDir() + "structures.sdf");
+  // Cut the first record's atom block short: its "$$$$" comes early.
+  const std::size_t bondStart = sdf.find("  1  2  2  0");
+  const std::size_t end = sdf.find("M  END");
+  ASSERT_NE(bondStart, std::string::npos);
+  sdf.erase(bondStart - 70, end - (bondStart - 70));
+  TempFile file(sdf);
+  TextFile f(file.Path());
+  f.Reset();
+  TCTab t(nullptr);
+  TPropRec props;
+  props.Entries[1].Name = "kept";
+  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.NAtoms(), 0);
+  EXPECT_EQ(props.Entries[1].Name, "kept");
+  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.StrucName(), "naphthalene");
+}
+
+// ---- Clear-text formats -------------------------------------------------------------------
+
+bool ReadClearText(TCTab& t, const std::string& text, bool ctabg)
+{
+  TempFile file(text);
+  TextFile f(file.Path());
+  f.Reset();
+  return ctabg ? t.ReadFromClearTextFileCTABG(f) : t.ReadFromClearTextFile(f);
+}
+
+TEST(StructureFiles, ClearTextRoundTripAndRecordsInARow)
+{
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "steroid.mol"));
+  t.SetCharge(2, -1);
+  t.SetAttrib(3, 0x28);
+  t.SetCoords(1, 1, 1.25f);
+  t.SetStrucName("a steroid");
+  TempFile file("");
+  {
+    TextFile f(file.Path());
+    f.Rewrite();
+    f.WriteLn("some text before / the record /CONTAX");
+    t.WriteToClearTextFile(f);
+    TCTab second(nullptr);
+    ASSERT_TRUE(ReadMolFile(second, FixtureDir() + "cubane.mol"));
+    second.WriteToClearTextFile(f);
+    f.Close();
+  }
+  TextFile f(file.Path());
+  f.Reset();
+  TCTab back(nullptr);
+  ASSERT_TRUE(back.ReadFromClearTextFile(f));
+  EXPECT_EQ(back.CompareWith(t), 0);
+  EXPECT_EQ(back.StrucName(), "a steroid");
+  ASSERT_TRUE(back.ReadFromClearTextFile(f));
+  EXPECT_EQ(back.NAtoms(), 8);
+  EXPECT_FALSE(back.ReadFromClearTextFile(f));
+  EXPECT_EQ(back.NAtoms(), 8);
+}
+
+TEST(StructureFiles, ClearTextRecordsAndTheirDamage)
+{
+  // Ethanol in both formats: C1-C2-O3.
+  const std::string contab =
+      "/CONTAB 7 3\n"
+      " ethanol\n"
+      "1 6 12 0 0 0.0 0.0 0.0\n1 2 1\n"
+      "2 6 12 0 0 1.5 0.0 0.0\n2 1 3 1 1\n"
+      "3 8 16 0 0 2.0 1.0 0.0\n1 2 1\n";
+  const std::string ctabg =
+      "x /CTABG 4 3\n"
+      " ethanol\n"
+      "6 12 0 0 0.0 0.0 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"
+      "6 12 0 0 1.5 0.0 1 3 0 0 0 0 0 0 1 1 0 0 0 0 0 0\n"
+      "8 16 0 -1 2.0 1.0 2 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n";
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadClearText(t, contab, false));
+  EXPECT_EQ(t.NAtoms(), 3);
+  EXPECT_EQ(t.StrucName(), "ethanol");
+  EXPECT_EQ(t.CheckConnect(2, 3), 1);
+  EXPECT_EQ(t.GetCoords(3, 2), 1.0);
+  ASSERT_TRUE(ReadClearText(t, ctabg, true));
+  EXPECT_EQ(t.NAtoms(), 3);
+  EXPECT_EQ(t.GetCharge(3), -1);
+  EXPECT_EQ(t.CheckConnect(3, 2), 1);
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ctabg;
+  };
+  auto replace = [](std::string s, const std::string& from, const std::string& to) {
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  std::string eleven = "/CONTAB 3 1\n\n1 6 12 0 0 0 0 0\n11";
+  for (int i = 0; i < 22; ++i)
+    eleven += " 1";
+  const Case cases[] = {
+      {"no keyword", replace(contab, "CONTAB", "CONTAX"), false},
+      {"no lines", replace(contab, "7 3", "0 3"), false},
+      {"more atoms than a table", replace(contab, "7 3", "200 64"), false},
+      {"fewer lines than atoms", replace(contab, "7 3", "5 3"), false},
+      {"cut short", contab.substr(0, contab.size() - 10), false},
+      {"eleven neighbours", eleven, false},
+      {"neighbour beyond the atoms", replace(contab, "2 1 3 1 1", "2 1 4 1 1"), false},
+      {"neighbour 0", replace(contab, "2 1 3 1 1", "2 1 0 1 1"), false},
+      {"unknown element", replace(contab, "3 8 16", "3 0 16"), false},
+      {"count not a number", replace(contab, "2 1 3 1 1", "x 1 3 1 1"), false},
+      {"bond type 9", replace(contab, "2 1 3 1 1", "2 1 3 1 9"), false},
+      {"CTABG neighbour beyond", replace(ctabg, "1 3 0 0", "1 9 0 0"), true},
+      {"CTABG cut short", ctabg.substr(0, ctabg.size() - 20), true},
+  };
+  TCTab before(nullptr);
+  before.CopyFrom(t);
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ReadClearText(t, c.text, c.ctabg)) << c.what;
+    EXPECT_EQ(t.CompareWith(before), 0) << c.what;
+  }
+}
+
+TEST(StructureFiles, MolConnXWriter)
+{
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolFile(t, FixtureDir() + "sodium_acetate.mol"));
+  TempFile file("");
+  {
+    TextFile f(file.Path());
+    f.Rewrite();
+    t.WriteToMolConnXFile(1, f);
+    f.Close();
+  }
+  const std::string text = ReadAll(file.Path());
+  EXPECT_EQ(text.substr(0, 5), "1 5\r\n");
+  EXPECT_NE(text.find("Na 0"), std::string::npos);
+}
+
+}  // namespace

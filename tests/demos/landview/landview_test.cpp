@@ -1,0 +1,336 @@
+#include "demos/landview/frmmap.h"
+#include "demos/landview/graticule.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/forms.h"
+
+namespace vrk {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Press(TControl* c)
+{
+  c->HandleMouseDown(mbLeft, ssLeft, 5, 5);
+  c->HandleMouseUp(mbLeft, 0, 5, 5);
+}
+
+class Landview : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() /
+          ("vrk_landview_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A generated blank map of 50..40 N, 5..15 E at 600 x 400 pixels.
+    TGeoCalibration cal;
+    cal.CreateAndLoadEmptyMap(Path("blank"), 50, 5, 40, 15, 1, 1, 600, 400, nullptr);
+    dialog = std::make_unique<TFrmGratPoint>(nullptr);
+    form = std::make_unique<TFrmMap>(nullptr, dialog.get());
+  }
+  void TearDown() override
+  {
+    form.reset();
+    dialog.reset();
+    fs::remove_all(dir);
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  // Runs action with the file dialogs answering name (or cancelling for "").
+  void WithFile(const std::string& name, const std::function<void()>& action)
+  {
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      if (name.empty())
+        return false;
+      dynamic_cast<TOpenDialog&>(d).SetFileName(name);
+      return true;
+    });
+    action();
+  }
+  // Message boxes shown while action runs.
+  int Messages(const std::function<void()>& action)
+  {
+    int shown = 0;
+    TMessageBoxHookScope hook([&](const TMessageBoxRequest&) {
+      ++shown;
+      return mrOk;
+    });
+    action();
+    return shown;
+  }
+  void LoadMap(const std::string& name)
+  {
+    WithFile(name, [&] { form->ButLoadMapClick(nullptr); });
+  }
+  // A press on the map at control pixel (x, y), the dialog answering with
+  // the given values (or cancelled when ok is false).
+  void PressMap(int x, int y, double lat = 0, double value = 0, int gratKind = 0, bool ok = true)
+  {
+    TShowModalHookScope hook([&](TForm& f) {
+      EXPECT_EQ(&f, dialog.get());
+      dialog->NIOLat->SetLabValue(lat);
+      dialog->NIOVal->SetLabValue(value);
+      dialog->RGGratType->SetItemIndex(gratKind);
+      return ok ? mrOk : mrCancel;
+    });
+    form->GM->HandleMouseDown(mbLeft, ssLeft, x, y);
+    form->GM->HandleMouseUp(mbLeft, 0, x, y);
+  }
+
+  fs::path dir;
+  std::unique_ptr<TFrmGratPoint> dialog;
+  std::unique_ptr<TFrmMap> form;
+};
+
+TEST_F(Landview, StartsEmptyWithTheModelListAndTheMapInStep)
+{
+  EXPECT_EQ(form->Caption(), "Geographical Maps");
+  EXPECT_EQ(form->GM->MapImgName(), "");
+  EXPECT_EQ(form->GM->EmptyMsg(), "no map loaded, please click \"Load Map\"");
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), 1);
+  EXPECT_EQ(form->GM->CalibModel(), cmBiquadraticPn);
+  for (TControl* c : std::initializer_list<TControl*>{form->SBAddLandmark, form->SBRemoveLM, form->SBAddCalib,
+                                                      form->SBRemoveCalib, form->SBMoveCalibPoint, form->SBOops,
+                                                      form->BButStoreMap, form->BButClearMap, form->BButLoadLM,
+                                                      form->BButSaveLM, form->RGShowGrat})
+    EXPECT_FALSE(c->Enabled());
+  EXPECT_TRUE(form->BButLoadMap->Enabled());
+  EXPECT_TRUE(form->BButLoadMapImg->Enabled());
+  EXPECT_EQ(dialog->Caption(), "Graticule Calibration Point");
+  EXPECT_EQ(form->NLabLMSize->Value(), 20);
+  EXPECT_EQ(form->NLabHeadSize->Value(), 40);
+  EXPECT_FALSE(form->SBarHead->Enabled());
+}
+
+TEST_F(Landview, LoadingACalibratedMapAndReadingThePositionUnderTheMouse)
+{
+  LoadMap(Path("blank.xml"));
+  EXPECT_EQ(form->GM->MapImgName(), Path("blank.bmp"));
+  for (TControl* c : std::initializer_list<TControl*>{form->BButClearMap, form->BButLoadLM, form->BButSaveLM,
+                                                      form->SBAddLandmark, form->SBAddCalib, form->SBRemoveCalib,
+                                                      form->RGShowGrat, form->SBMoveCalibPoint})
+    EXPECT_TRUE(c->Enabled());
+  form->GM->HandleMouseMove(0, 300, 200);
+  EXPECT_NEAR(form->NLabLat->Value(), 45, 1e-9);
+  EXPECT_NEAR(form->NLabLong->Value(), 10, 1e-9);
+  EXPECT_EQ(form->NLabX->Value(), 300);
+  EXPECT_EQ(form->NLabY->Value(), 200);
+  EXPECT_FALSE(form->NLabLat->Empty());
+  EXPECT_FALSE(form->NLabX->Empty());
+
+  // A map whose calibration cannot place anything shows empty labels.
+  form->GM->ClearCalibData();
+  form->GM->HandleMouseMove(0, 300, 200);
+  EXPECT_TRUE(form->NLabLat->Empty());
+  EXPECT_TRUE(form->NLabLong->Empty());
+}
+
+TEST_F(Landview, AFailedLoadIsReportedAndChangesNothing)
+{
+  std::ofstream(Path("bad.xml")) << "<geomap sig=\"DARAVoriz\" id=\"\">\n<calquads npoints=\"5\">[1,2,3,4] </calquads>\n</geomap>\n";
+  std::ofstream(Path("none.xml")) << "nothing here\n";
+  for (const char* name : {"bad.xml", "none.xml", "missing.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Messages([&] { LoadMap(Path(name)); }), 1);
+    EXPECT_EQ(form->GM->MapImgName(), "");
+    EXPECT_FALSE(form->BButClearMap->Enabled());
+  }
+  std::ofstream(Path("broken.jpg")) << "not a picture";
+  EXPECT_EQ(Messages([&] { WithFile(Path("broken.jpg"), [&] { form->BButLoadMapImgClick(nullptr); }); }), 1);
+  EXPECT_FALSE(form->SBAddCalib->Enabled());
+  // A cancelled dialog does nothing at all.
+  EXPECT_EQ(Messages([&] { LoadMap(""); }), 0);
+}
+
+TEST_F(Landview, CalibratingAMapImageWithEachModel)
+{
+  WithFile(Path("blank.bmp"), [&] { form->BButLoadMapImgClick(nullptr); });
+  ASSERT_EQ(form->GM->MapWidth(), 600);
+  EXPECT_TRUE(form->SBAddCalib->Enabled());
+  Press(form->SBAddCalib);
+  ASSERT_TRUE(form->SBAddCalib->Down());
+  EXPECT_EQ(form->GM->Cursor(), crCross);
+  EXPECT_EQ(form->RGShowGrat->ItemIndex(), 3);
+  // Right after loading, without choosing a model: the dialog asks for what
+  // the map's model takes, so nothing raises.
+  PressMap(30, 370, 40, 5);
+  ASSERT_EQ(form->GM->CalibData().NumCalQuads, 1);
+  EXPECT_EQ(form->GM->CalibData().CalQuads[1], (TCalQuad{40, 5, 30, 370}));
+  EXPECT_TRUE(form->BButStoreMap->Enabled());
+  PressMap(300, 200, 45, 10);
+  PressMap(570, 30, 50, 15);
+  PressMap(30, 30, 50, 5, 0, false);  // cancelled
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 3);
+
+  for (int model : {3, 2, 1}) {
+    form->CBoxCalibModel->SetItemIndex(model);
+    form->CBoxCalibModelChange(nullptr);
+    EXPECT_EQ(form->GM->CalibModel(), static_cast<TCalibModel>(model));
+  }
+  // Under the parabolic model the dialog asks for graticule lines.
+  form->CBoxCalibModel->SetItemIndex(0);
+  form->CBoxCalibModelChange(nullptr);
+  PressMap(84, 100, 0, 6, 0);
+  PressMap(30, 336, 0, 41, 1);
+  EXPECT_TRUE(dialog->RGGratType->Visible());
+  EXPECT_FALSE(dialog->NIOLat->Visible());
+  EXPECT_EQ(dialog->LblLongLat->Caption(), "Latitude");
+  ASSERT_EQ(form->GM->CalibData().NumGratLines, 2);
+  EXPECT_EQ(form->GM->CalibData().GratLines[1].Kind, gtlMeridian);
+  EXPECT_EQ(form->GM->CalibData().GratLines[2].Value, 41);
+}
+
+TEST_F(Landview, MovingRemovingAndRestoringCalibrationPoints)
+{
+  WithFile(Path("blank.bmp"), [&] { form->BButLoadMapImgClick(nullptr); });
+  // Moving when there is no point refuses quietly.
+  Press(form->SBMoveCalibPoint);
+  EXPECT_EQ(form->GM->MouseAction(), maNone);
+  EXPECT_EQ(form->CBoxMouseAct->ItemIndex(), 0);
+  form->GM->HandleMouseMove(ssLeft, 100, 100);
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 0);
+
+  LoadMap(Path("blank.xml"));
+  form->GM->HandleMouseMove(ssLeft, 310, 215);  // the point at (300, 200) follows
+  EXPECT_EQ(form->GM->CalibData().CalQuads[5], (TCalQuad{45, 10, 310, 215}));
+  Press(form->SBMoveCalibPoint);
+
+  Press(form->SBRemoveCalib);
+  form->GM->HandleMouseDown(mbLeft, ssLeft, 305, 210);
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 8);
+  EXPECT_TRUE(form->SBOops->Enabled());
+  Press(form->SBOops);
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 9);
+  EXPECT_FALSE(form->SBOops->Enabled());
+}
+
+TEST_F(Landview, LandmarksOfTheSixKindsAddRemoveStoreAndReload)
+{
+  LoadMap(Path("blank.xml"));
+  Press(form->SBAddLandmark);
+  form->CSelForegnd->SetSelColor(clBlue);
+  form->SBarSize->SetPosition(9);
+  form->SBarHead->SetPosition(30);
+  form->SBarAngle->SetPosition(90);
+  form->CBoxTransp->SetChecked(true);
+  for (int kind = 0; kind < 6; ++kind) {
+    form->RGLMType->SetItemIndex(kind);
+    form->GM->HandleMouseDown(mbLeft, ssLeft, 100 + 60 * kind, 200);
+    form->GM->HandleMouseUp(mbLeft, 0, 100 + 60 * kind, 200);
+  }
+  EXPECT_TRUE(form->SBarAngle->Enabled());  // arrows take a direction
+  ASSERT_EQ(form->GM->NumLandMarks(), 6);
+  for (int i = 1; i <= 6; ++i) {
+    const TLandMark lm = form->GM->GetLandMarkData(i);
+    EXPECT_EQ(lm.Element, static_cast<TLandMarkElement>(i - 1));
+    EXPECT_EQ(lm.Name, "TEST");
+    EXPECT_EQ(lm.ColorFg, clBlue);
+    EXPECT_EQ(lm.ColorBg, clWhite);
+    EXPECT_EQ(lm.Size, 9);
+    EXPECT_EQ(lm.Leng, 30);
+    EXPECT_EQ(lm.Dir, 90);
+    EXPECT_TRUE(lm.Transp);
+    EXPECT_NEAR(lm.Lat, 45, 1e-9);
+  }
+  EXPECT_NEAR(form->GM->GetLandMarkData(3).Long, 5 + (220 - 30) / 54.0, 1e-9);
+
+  WithFile(Path("marks.txt"), [&] { form->BButSaveLMClick(nullptr); });
+  ASSERT_TRUE(fs::exists(Path("marks.xml")));
+
+  EXPECT_TRUE(form->SBRemoveLM->Enabled());
+  Press(form->SBRemoveLM);
+  form->GM->HandleMouseDown(mbLeft, ssLeft, 165, 205);  // nearest: the second
+  EXPECT_EQ(form->GM->NumLandMarks(), 5);
+  for (int i = 0; i < 5; ++i)
+    form->GM->HandleMouseDown(mbLeft, ssLeft, 300, 200);
+  EXPECT_EQ(form->GM->NumLandMarks(), 0);
+  EXPECT_FALSE(form->SBRemoveLM->Down());
+
+  WithFile(Path("marks.xml"), [&] { form->BButLoadLMClick(nullptr); });
+  ASSERT_EQ(form->GM->NumLandMarks(), 6);
+  EXPECT_EQ(form->GM->GetLandMarkData(4).Element, lmCircle);
+}
+
+TEST_F(Landview, StoringTheCalibratedMapNamesItXml)
+{
+  LoadMap(Path("blank.xml"));
+  Press(form->SBRemoveCalib);
+  form->GM->HandleMouseDown(mbLeft, ssLeft, 30, 30);
+  WithFile(Path("stored.txt"), [&] { form->ButStoreMapClick(nullptr); });
+  ASSERT_TRUE(fs::exists(Path("stored.xml")));
+  TCalibData d;
+  TCalibModel m = cmParabolicIp;
+  ASSERT_TRUE(ParseCalibData(Path("stored.xml"), "mydataid", d, m));
+  EXPECT_EQ(d.NumCalQuads, 8);
+  EXPECT_EQ(d.MapImageName, Path("blank.bmp"));
+  EXPECT_EQ(m, cmBiquadraticPn);
+
+  form->BButClearMapClick(nullptr);
+  EXPECT_EQ(form->GM->MapImgName(), "");
+  EXPECT_FALSE(form->SBAddLandmark->Enabled());
+  EXPECT_FALSE(form->BButStoreMap->Enabled());
+  LoadMap(Path("stored.xml"));
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 8);
+}
+
+TEST_F(Landview, ZoomButtonsAndMouseActions)
+{
+  LoadMap(Path("blank.xml"));
+  for (int i = 0; i < 4; ++i)
+    Press(form->SBZoomIn);
+  EXPECT_NEAR(form->GM->Magnification(), 2, 1e-12);
+  EXPECT_NEAR(form->NLabMag->Value(), 2, 1e-12);
+  for (int i = 0; i < 20; ++i)
+    Press(form->SBZoomIn);
+  EXPECT_EQ(form->GM->Magnification(), 10);
+  Press(form->SBZoomOut);
+  EXPECT_NEAR(form->GM->Magnification(), 10 / std::pow(2, 0.25), 1e-12);
+  Press(form->NLabMag);
+  EXPECT_EQ(form->GM->Magnification(), 1);
+
+  const TMouseActMode modes[] = {maNone, maPan, maZoomWind, maZoomDrag, maPanHoriz, maPanVert};
+  for (int i = 0; i < 6; ++i) {
+    form->CBoxMouseAct->SetItemIndex(i);
+    form->CBoxMouseActChange(nullptr);
+    EXPECT_EQ(form->GM->MouseAction(), modes[i]);
+  }
+  // A zoom window through the list's mode shows in the magnification label.
+  form->CBoxMouseAct->SetItemIndex(2);
+  form->CBoxMouseActChange(nullptr);
+  form->GM->HandleMouseDown(mbLeft, ssLeft, 100, 100);
+  form->GM->HandleMouseMove(ssLeft, 200, 150);
+  form->GM->HandleMouseUp(mbLeft, 0, 200, 150);
+  EXPECT_EQ(form->GM->Magnification(), 6);
+  EXPECT_EQ(form->NLabMag->Value(), 6);
+
+  form->RGShowGrat->SetItemIndex(0);
+  EXPECT_EQ(form->GM->ShowGraticule(), sgNone);
+  form->RGShowGrat->SetItemIndex(2);
+  EXPECT_EQ(form->GM->ShowGraticule(), sgLines);
+}
+
+TEST_F(Landview, TheDialogClosesWithEnterAndFollowsTheLineKind)
+{
+  dialog->RGGratType->SetItemIndex(1);
+  EXPECT_EQ(dialog->LblLongLat->Caption(), "Latitude");
+  dialog->RGGratType->SetItemIndex(0);
+  EXPECT_EQ(dialog->LblLongLat->Caption(), "Longitude");
+  char32_t key = U'\r';
+  dialog->NIOValKeyPress(dialog->NIOVal, key);
+  EXPECT_EQ(dialog->ModalResult(), mrOk);
+  dialog->BButCancelClick(nullptr);
+  EXPECT_EQ(dialog->ModalResult(), mrCancel);
+}
+
+}  // namespace
+}  // namespace vrk
