@@ -1,0 +1,244 @@
+// The report list at 10^5 and 10^6 rows x 8 columns: filling the rows,
+// sorting by a column, painting a page after a scroll, saving and loading the
+// XML state. Loading and saving are compared with Qt's streaming XML reader
+// and writer doing the same work: the same element set written from the same
+// cells, and read back into a table of texts.
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/replist.h"
+#include "platform/platforminit.h"
+#include "platform/sysutils.h"
+
+namespace {
+
+constexpr int kCols = 8;
+const char* const kWords[] = {"alpha", "bravo", "charlie", "delta", "echo & co", "foxtrot", "golf", "<hotel>"};
+
+std::string Cell(int c, int r)
+{
+  // Mixed texts; column 3 has many equal keys, column 2 few.
+  if (c == 3)
+    return kWords[(r * 7) % 8];
+  return std::string(kWords[(r + c) % 8]).substr(0, 4) + std::to_string((r * 2654435761u) % 1000003u);
+}
+
+void Fill(vrk::TRLData& d, int rows)
+{
+  d.SetNrCols(kCols);
+  d.SetNrRows(rows);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      d.SetElem(c, r, Cell(c, r));
+}
+
+std::unique_ptr<vrk::TRLData> MakeData(int rows)
+{
+  auto d = std::make_unique<vrk::TRLData>(nullptr);
+  Fill(*d, rows);
+  return d;
+}
+
+// The peer's save: the same elements and attributes from the same cells.
+QByteArray PeerSave(const vrk::TRLData& d)
+{
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  w.writeStartDocument();
+  w.writeComment(" TRLData / VRK Component Suite ");
+  w.writeStartElement("replist");
+  w.writeAttribute("sig", "DARAVoriz");
+  w.writeAttribute("vers", "950");
+  w.writeAttribute("id", "bench");
+  w.writeTextElement("comment", QString::fromStdString(d.Comment()));
+  w.writeTextElement("numcols", QString::number(d.NrOfColumns()));
+  w.writeTextElement("numrows", QString::number(d.NrOfRows()));
+  w.writeTextElement("commonheader", QString::fromStdString(d.CommonHeader()));
+  for (int c = 1; c <= d.NrOfColumns(); ++c) {
+    w.writeStartElement("colname");
+    w.writeAttribute("ix", QString::number(c));
+    w.writeCharacters(QString::fromStdString(d.GetColName(c)));
+    w.writeEndElement();
+  }
+  for (int r = 1; r <= d.NrOfRows(); ++r)
+    for (int c = 0; c <= d.NrOfColumns(); ++c) {
+      const std::string s = d.Cells()->GetString(c, r);
+      if (s.empty())
+        continue;
+      w.writeStartElement("cell");
+      w.writeAttribute("ix", QString::number(c));
+      w.writeAttribute("iy", QString::number(r));
+      w.writeCharacters(QString::fromStdString(s));
+      w.writeEndElement();
+    }
+  w.writeEndElement();
+  w.writeEndDocument();
+  return out;
+}
+
+// The peer's load: every cell into a table of texts sized by the file.
+std::vector<std::string> PeerLoad(const QByteArray& xml)
+{
+  QXmlStreamReader rd(xml);
+  std::vector<std::string> cells;
+  int cols = 1;
+  while (!rd.atEnd()) {
+    if (rd.readNext() != QXmlStreamReader::StartElement)
+      continue;
+    const auto name = rd.name();
+    if (name == u"numcols") {
+      cols = rd.readElementText().toInt();
+    } else if (name == u"numrows") {
+      cells.assign(static_cast<std::size_t>(rd.readElementText().toInt()) * (cols + 1), {});
+    } else if (name == u"cell") {
+      const int ix = rd.attributes().value("ix").toInt();
+      const int iy = rd.attributes().value("iy").toInt();
+      std::string text = rd.readElementText().toStdString();
+      const std::size_t at = static_cast<std::size_t>(iy - 1) * (cols + 1) + ix;
+      if (iy >= 1 && ix >= 0 && ix <= cols && at < cells.size())
+        cells[at] = std::move(text);
+    }
+  }
+  return cells;
+}
+
+void BM_FillRows(benchmark::State& state)
+{
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    vrk::TRLData d(nullptr);
+    Fill(d, rows);
+    benchmark::DoNotOptimize(d.NrOfRows());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_SortColumn(benchmark::State& state)
+{
+  auto d = MakeData(static_cast<int>(state.range(0)));
+  const int col = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    d->UnSort();
+    d->Sort(col, 0, true);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ScrollPage(benchmark::State& state)
+{
+  const int rows = static_cast<int>(state.range(0));
+  vrk::TReportListView v(nullptr);
+  v.SetBounds(0, 0, 800, 600);
+  v.SetNrCols(kCols);
+  v.SetNrRows(rows);
+  v.Data()->Assign(MakeData(rows).get());
+  int top = 1;
+  for (auto _ : state) {
+    top = top + 20 > rows - 30 ? 1 : top + 20;
+    v.SetTopRow(top);
+    v.Repaint();
+  }
+}
+
+void BM_Save(benchmark::State& state)
+{
+  auto d = MakeData(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(d->XMLText(true, "bench").size());
+}
+
+void BM_PeerSave(benchmark::State& state)
+{
+  auto d = MakeData(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PeerSave(*d).size());
+}
+
+void BM_Load(benchmark::State& state)
+{
+  auto d = MakeData(static_cast<int>(state.range(0)));
+  const std::string xml = d->XMLText(true, "bench");
+  for (auto _ : state) {
+    vrk::TRLData back(nullptr);
+    if (!back.ReadFromXMLString(xml, ""))
+      state.SkipWithError("load failed");
+  }
+}
+
+void BM_PeerLoad(benchmark::State& state)
+{
+  auto d = MakeData(static_cast<int>(state.range(0)));
+  const QByteArray xml = PeerSave(*d);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PeerLoad(xml).size());
+}
+
+template <typename F>
+double BestMs(F&& f, int runs)
+{
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
+  }
+  return best;
+}
+
+void PrintRatios()
+{
+  std::printf("%10s %12s %12s %7s %12s %12s %7s\n", "rows", "save ours", "save peer", "ratio", "load ours",
+              "load peer", "ratio");
+  for (int rows : {100000, 1000000}) {
+    auto d = MakeData(rows);
+    const std::string xml = d->XMLText(true, "bench");
+    const QByteArray peerXml = PeerSave(*d);
+    const int runs = rows > 100000 ? 3 : 7;
+    const double saveOurs = BestMs([&] { benchmark::DoNotOptimize(d->XMLText(true, "bench").size()); }, runs);
+    const double savePeer = BestMs([&] { benchmark::DoNotOptimize(PeerSave(*d).size()); }, runs);
+    const double loadOurs = BestMs([&] {
+      vrk::TRLData back(nullptr);
+      back.ReadFromXMLString(xml, "");
+    }, runs);
+    const double loadPeer = BestMs([&] { benchmark::DoNotOptimize(PeerLoad(peerXml).size()); }, runs);
+    std::printf("%10d %9.1f ms %9.1f ms %7.2f %9.1f ms %9.1f ms %7.2f\n", rows, saveOurs, savePeer,
+                saveOurs / savePeer, loadOurs, loadPeer, loadOurs / loadPeer);
+  }
+  std::printf("ratio = ours / peer\n");
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortColumn)->Args({100000, 2})->Args({100000, 3})->Args({1000000, 2})->Args({1000000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  vrk::InitPlatform(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  vrk::ShutdownPlatform();
+  return 0;
+}

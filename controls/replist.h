@@ -1,0 +1,480 @@
+#pragma once
+
+// The report list: TRLData, a table of text cells with named columns,
+// per-column formats and check-box columns, kept in a string table and saved
+// as the "replist" XML element set; TReportListView, the grid that shows it
+// as a report with sortable headers, shaded bands, row selection, check
+// boxes, password columns and in-place editing; and the view's modal row
+// editor, built from the column formats.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/dstruct.h"
+#include "base/vrkbase.h"
+#include "platform/classes.h"
+#include "platform/datetime.h"
+#include "platform/forms.h"
+#include "platform/graphics.h"
+#include "platform/grids.h"
+#include "platform/textfile.h"
+
+namespace vrk {
+
+class EVRKRLDataError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+class EVRKRepListError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+using TNameStrType = std::string;   // at most kRLNameLength characters
+using TColFmtString = std::string;  // at most kRLColFmtLength characters
+constexpr int kRLNameLength = 50;
+constexpr int kRLColFmtLength = 80;
+constexpr int kRLCellLength = 255;
+
+using TBeforeHTMLExportEvent = std::function<void(TObject* sender, std::string& text, int col, int row)>;
+using TCheckStateChangeEvent = std::function<void(TObject* sender, bool state, int col, int row)>;
+using TRequestEditFormatEvent = std::function<void(TObject* sender, int col, int row, std::string& format)>;
+using TRenderCellEvent =
+    std::function<void(TObject* sender, int aCol, int aRow, TColor& penColor, TColor& brushColor,
+                       TColor& fontColor, TFontStyles& fontStyles, std::string& text)>;
+
+enum TRepListXmlTag {
+  xmlNumCols,
+  xmlNumRows,
+  xmlColName,
+  xmlCheckedColumn,
+  xmlCommonHd,
+  xmlColumnFormat,
+  xmlCell,
+  xmlComment,
+  xmlEndReplist,
+  xmlInvalid
+};
+
+class TReportListView;
+
+class TRLData : public TComponent {
+public:
+  explicit TRLData(TComponent* owner);
+  ~TRLData() override;
+  std::string ClassName() const override { return "TRLData"; }
+  void Assign(const TPersistent* source) override;
+  void AssignTo(TPersistent* dest) const override;
+
+  int NrOfColumns() const { return nrCols_; }
+  void SetNrCols(int n);
+  int NrOfRows() const { return nrRows_; }
+  void SetNrRows(int n);
+  const std::string& CommonHeader() const { return commonHeader_; }
+  void SetCommonHeader(const std::string& text);
+  const std::string& Comment() const { return comment_; }
+  void SetComment(const std::string& text) { comment_ = text; }
+  const std::string& DataID() const { return dataID_; }
+  void SetDataID(const std::string& id) { dataID_ = id; }
+  int SortColumn() const { return sortCol_; }
+  bool SortAscending() const { return sortAscending_; }
+  bool NextSortAscending() const { return nextSortAscending_; }
+  void SetNextSortAscending(bool value) { nextSortAscending_ = value; }
+  TReportListView* OwningView() const { return view_; }
+  void SetOwningView(TReportListView* view) { view_ = view; }
+  // The string table behind the cells (column c, row r).
+  TStringArray* Cells() const { return cells_.get(); }
+  int ProgressTotal() const { return progressTotal_; }
+  int ProgressStep() const { return progressStep_; }
+
+  std::string GetElem(int col, int row) const;
+  void SetElem(int col, int row, std::string_view text);
+  bool GetElemChecked(int col, int row) const;
+  void SetElemChecked(int col, int row, bool state);
+  int CountCheckedElemsInCol(int col) const;
+  int CountCheckedElemsInRow(int row) const;
+  bool GetCheckedCol(int col) const;
+  void SetCheckedCol(int col, bool state);
+  std::string GetColName(int col) const;
+  void SetColName(int col, std::string_view name);
+  std::string GetColumnFormat(int col) const;
+  void SetColumnFormat(int col, std::string_view format);
+  int ColumnIndex(std::string_view name, bool partial) const;
+  // The number of the visible text (a check mark is not part of it).
+  double GetAsNumber(int col, int row) const;
+  std::string GetCellDefaultValue(int col, int row) const;
+  void Fill(std::string_view text);
+  void Clear();
+  void Sort(int col, int tieCol, bool ascending);
+  void UnSort();
+
+  // The text put on the clipboard; password columns are masked when the
+  // owning view marks them so.
+  std::string ClipboardText(int col1, int row1, int col2, int row2, bool withHeader,
+                            bool tabSeparated, const std::string* separator) const;
+  void CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader, bool tabSeparated) const;
+  void CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader,
+                       const std::string& separator) const;
+
+  void BeforeSortExchange(TObject* sender, const std::string& in, std::string& out);
+  void BeforeHTMLExport(std::string& text, int col, int row);
+
+  // Reading replaces the whole content only when the element set was read
+  // to its end; otherwise the list stays as it was.
+  bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
+  bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
+  bool ReadFromXMLString(std::string_view xml, std::string_view dataID);
+  bool ReadFromXMLStream(TStream& stream, std::string_view dataID);
+  void WriteToOpenXMLFile(TextFile& f, bool withHeader, std::string_view dataID);
+  void WriteToXMLStream(TStream& stream, bool withHeader, std::string_view dataID);
+  // Written safely: a failed save leaves the previous file (EInOutError).
+  void SaveAsXMLFile(const std::string& fileName, std::string_view dataID);
+  // The element set as text, lines ending CR LF.
+  std::string XMLText(bool withHeader, std::string_view dataID);
+  // Lines firstLine..lastLine (1-based; lastLine < 1: to the end) of a text
+  // file become the rows; the text of each line is split at tabs into the
+  // columns. False when the file cannot be read.
+  bool LoadLinesFromFile(int firstLine, int lastLine, const std::string& fileName);
+  // An HTML table of columns col1..col2 and rows row1..row2 (0 for the
+  // ends); colWidths gives pixel widths per column (missing: none).
+  void ExportHTMLTable(const std::string& fileName, int col1, int row1, int col2, int row2,
+                       const std::vector<int>& colWidths, int border, int cellPadding, int cellSpacing,
+                       int tableWidth, bool withHeader, const std::string& title,
+                       const std::string& headerColor, const std::string& bodyColor);
+
+  TBeforeSortExchgEvent OnBeforeSortExchange;
+  TBeforeHTMLExportEvent OnBeforeHTMLExport;
+  TOnPercentDoneEvent OnPercentDone;
+
+private:
+  friend class TReportListView;
+  struct Reader;
+  void RefreshProgress();
+  void Percent(int p) const;
+  void TakeContent(TRLData& other);
+  [[noreturn]] void Raise(const std::string& what) const;
+
+  std::string comment_;
+  std::vector<TNameStrType> names_;
+  std::vector<TColFmtString> formats_;
+  std::vector<bool> checked_;
+  std::string commonHeader_ = "VRK Report Listview";
+  int nrCols_ = 1;
+  int nrRows_ = 0;
+  int sortCol_ = -1;
+  bool sortAscending_ = true;
+  std::string dataID_;
+  bool nextSortAscending_ = true;
+  int progressTotal_ = 1;
+  int progressStep_ = 1;
+  TReportListView* view_ = nullptr;
+  std::unique_ptr<TStringArray> cells_;
+};
+
+bool CheckIfValidReplist(const std::string& fileName, std::string_view dataID);
+bool CheckIfValidReplist(TStream& stream, std::string_view dataID);
+std::string DecStr(int value, int digits);
+// Reads a date or time text by a display format; error 0 when it fits, -1 a
+// literal does not match, -2 an unknown field, -3 a field cannot be read.
+// An impossible date raises EConvertError.
+TDateTime StrToDateByFormat(std::string_view text, std::string_view format, TLanguage language, int& error);
+
+// The parts of a column format as the row editor reads it.
+struct TRLEditFormat {
+  char Kind = 's';
+  bool ReadOnly = false;
+  int DropDownCount = 8;
+  std::string DateFormat;
+  int Width = 200;
+  std::string Default;
+};
+TRLEditFormat ParseRLEditFormat(std::string_view format);
+
+class TReportListView : public TCustomDrawGrid {
+public:
+  explicit TReportListView(TComponent* owner);
+  ~TReportListView() override;
+  std::string ClassName() const override { return "TReportListView"; }
+  void Assign(const TPersistent* source) override;
+  void AssignTo(TPersistent* dest) const override;
+
+  TRLData* Data() const { return data_; }
+
+  // ---- Size -------------------------------------------------------------------
+  int NrOfColumns() const { return data_->NrOfColumns(); }
+  int NrOfRows() const { return data_->NrOfRows(); }
+  int GetNrCols() const { return NrOfColumns(); }
+  int GetNrRows() const { return NrOfRows(); }
+  void SetNrCols(int n);
+  void SetNrRows(int n);
+  int AddRow();
+  int InsertRow(int r);
+  void RemoveRow(int r);
+  void RemoveEmptyRows();
+  void Clear();
+
+  // ---- Cells (forwarded) --------------------------------------------------------
+  std::string GetElem(int col, int row) const { return data_->GetElem(col, row); }
+  void SetElem(int col, int row, std::string_view text);
+  bool GetElemChecked(int col, int row) const { return data_->GetElemChecked(col, row); }
+  void SetElemChecked(int col, int row, bool state);
+  int CountCheckedElemsInCol(int col) const { return data_->CountCheckedElemsInCol(col); }
+  int CountCheckedElemsInRow(int row) const { return data_->CountCheckedElemsInRow(row); }
+  double GetAsNumber(int col, int row) const { return data_->GetAsNumber(col, row); }
+  std::string GetColName(int col) const { return data_->GetColName(col); }
+  void SetColName(int col, std::string_view name);
+  std::string GetColumnFormat(int col) const { return data_->GetColumnFormat(col); }
+  void SetColumnFormat(int col, std::string_view format);
+  bool GetCheckedCol(int col) const { return data_->GetCheckedCol(col); }
+  void SetCheckedCol(int col, bool state);
+  int ColumnIndex(std::string_view name, bool partial) const { return data_->ColumnIndex(name, partial); }
+  std::string GetCommonHeader() const { return data_->CommonHeader(); }
+  std::string CommonHeader() const { return data_->CommonHeader(); }
+  void SetCommonHeader(const std::string& text);
+  std::string GetComment() const { return data_->Comment(); }
+  void SetComment(const std::string& text) { data_->SetComment(text); }
+  std::string GetDataID() const { return data_->DataID(); }
+  void SetDataID(const std::string& id) { data_->SetDataID(id); }
+  int GetSortColumn() const { return data_->SortColumn(); }
+  bool GetSortOrder() const { return data_->SortAscending(); }
+  void Fill(std::string_view text);
+  void CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader, bool tabSeparated) const
+  {
+    data_->CopyToClipBoard(col1, row1, col2, row2, withHeader, tabSeparated);
+  }
+  void CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader, const std::string& separator) const
+  {
+    data_->CopyToClipBoard(col1, row1, col2, row2, withHeader, separator);
+  }
+  std::string GetCellDefaultValue(int col, int row) const { return data_->GetCellDefaultValue(col, row); }
+  void Sort(int col, int tieCol, bool ascending);
+  void UnSort();
+
+  // ---- XML ------------------------------------------------------------------------
+  bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
+  void SaveAsXMLFile(const std::string& fileName, std::string_view dataID) { data_->SaveAsXMLFile(fileName, dataID); }
+  bool LoadLinesFromFile(int firstLine, int lastLine, const std::string& fileName);
+  bool ReadFromXMLString(std::string_view xml, std::string_view dataID);
+  bool ReadFromXMLStream(TStream& stream, std::string_view dataID);
+  bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
+  void WriteToOpenXMLFile(TextFile& f, bool withHeader, std::string_view dataID)
+  {
+    data_->WriteToOpenXMLFile(f, withHeader, dataID);
+  }
+  void WriteToXMLStream(TStream& stream, bool withHeader, std::string_view dataID)
+  {
+    data_->WriteToXMLStream(stream, withHeader, dataID);
+  }
+  void ExportHTMLTable(const std::string& fileName, int col1, int row1, int col2, int row2,
+                       const std::vector<int>& colWidths, int border, int cellPadding, int cellSpacing,
+                       int tableWidth, bool withHeader, const std::string& title,
+                       const std::string& headerColor, const std::string& bodyColor)
+  {
+    data_->ExportHTMLTable(fileName, col1, row1, col2, row2, colWidths, border, cellPadding, cellSpacing,
+                           tableWidth, withHeader, title, headerColor, bodyColor);
+  }
+
+  // ---- Columns ---------------------------------------------------------------------
+  void AutoColWidth(int col, bool withHeader, int extra);
+  void ExpandColWidth(int col, int margin);
+  void SetColWidths(int col, int width);
+  int GetColWidths(int col) const;
+  TAlignment GetColAlignment(int col) const;
+  void SetColAlignment(int col, TAlignment alignment);
+  bool GetColumnEditable(int col) const;
+  void SetColumnEditable(int col, bool editable);
+  bool GetColumnIsPwd(int col) const;
+  void SetColumnIsPwd(int col, bool isPwd);
+
+  // ---- Selection ---------------------------------------------------------------------
+  bool GetRowSelect(int row) const;
+  void SetRowSelect(int row, bool state);
+  bool GetColSelect(int col) const;
+  void SetColSelect(int col, bool state);
+  int FirstSelectedRow() const;
+  int FirstSelectedColumn() const;
+  int NumSelectedRows() const;
+  int NumSelectedColumns() const;
+  void SelectAllRows();
+  void DeselectAllRows();
+  void SelectAllColumns();
+  void DeselectAllColumns();
+  int RowSelectMode() const { return rowSelectMode_; }
+  void SetRowSelectMode(int mode);
+
+  // Data column and row under a client point: row 0 outside the rows, -1 on
+  // the column headers, -2 on the common header.
+  void MouseCell(int x, int y, int& col, int& row) const;
+  int CountHeadRows() const;
+  // The column name as the header shows it: cut with "..." when too wide.
+  std::string ColumnHeaderText(int col);
+  void SetTopRow(int r);
+  void SetLeftCol(int c);
+  int GetLeftCol() const;
+
+  // ---- Properties ---------------------------------------------------------------------
+  bool AutoAdvance() const { return autoAdvance_; }
+  void SetAutoAdvance(bool value) { autoAdvance_ = value; }
+  TAlignment CommonHeaderAlignment() const { return commonHdAlign_; }
+  void SetCommonHeaderAlignment(TAlignment a);
+  bool CommonHeaderVisible() const { return commonHdVisible_; }
+  void SetCommonHeaderVisible(bool v);
+  bool ColumnHeadersVisible() const { return colHdVisible_; }
+  void SetColumnHeadersVisible(bool v);
+  bool SortEnabled() const { return sortEnabled_; }
+  void SetSortEnabled(bool v) { sortEnabled_ = v; }
+  bool ShowEmptyCheckBoxes() const { return showEmptyCBx_; }
+  void SetShowEmptyCBx(bool v);
+  void SetShowEmptyCheckBoxes(bool v) { SetShowEmptyCBx(v); }
+  bool ROCheckmarks() const { return roCheckmarks_; }
+  void SetROCheckmarks(bool v);
+  bool SuppressPaint() const { return suppressPaint_; }
+  void SetSuppressPaint(bool v);
+  int InterRowIndicator() const { return interRow_; }
+  void SetInterRowIndi(int row);
+  bool FixedFirstColumn() const { return fixedFirstCol_; }
+  void SetFixedColOne(bool v);
+  void SetFixedFirstColumn(bool v) { SetFixedColOne(v); }
+  bool HighLightBold() const { return hiBold_; }
+  void SetHighLightBold(bool v);
+  int HighLightRow() const { return hiRow_; }
+  void SetHighLightRow(int r);
+  int HighLightColumn() const { return hiCol_; }
+  void SetHighLightColumn(int c);
+  int RowColPattern() const { return rowColPattern_; }
+  void SetRowColPattern(int n);
+  int InterRowIndicatorWidth() const { return interRowWidth_; }
+  void SetInterRowIndicatorWidth(int w);
+  bool ViewEnabled() const { return enabled_; }
+  void SetEnabled(bool enabled) override;
+  void SetDefaultColWidth(int width) override;
+  void SetDefRowHeight(int height);
+
+  // Colours.
+#define VRK_RL_COLOR(Name, member)                  \
+  TColor Name() const { return member; }           \
+  void Set##Name(TColor c) { SetColorValue(member, c); }
+  VRK_RL_COLOR(ColorCommonHd, colCommonHd_)
+  VRK_RL_COLOR(ColorCommonHdText, colCommonHdText_)
+  VRK_RL_COLOR(ColorColumnHd, colColumnHd_)
+  VRK_RL_COLOR(ColorColumnHdText, colColumnHdText_)
+  VRK_RL_COLOR(ColorSelectedRow, colSelRow_)
+  VRK_RL_COLOR(ColorSelectedRowText, colSelRowText_)
+  VRK_RL_COLOR(ColorSelectedCol, colSelCol_)
+  VRK_RL_COLOR(ColorSelectedColText, colSelColText_)
+  VRK_RL_COLOR(ColorSelectedBoth, colSelBoth_)
+  VRK_RL_COLOR(ColorSelectedBothText, colSelBothText_)
+  VRK_RL_COLOR(ColorHigh, colHigh_)
+  VRK_RL_COLOR(ColorHighText, colHighText_)
+  VRK_RL_COLOR(ColorText, colText_)
+  VRK_RL_COLOR(ColorBkgdNormal, colBkgdNormal_)
+  VRK_RL_COLOR(ColorBkgdShaded, colBkgdShaded_)
+  VRK_RL_COLOR(InterRowIndicatorColor, colInterRow_)
+#undef VRK_RL_COLOR
+  TColor FixedColor() const { return colColumnHd_; }
+  void SetFixedColor(TColor c) { SetColorColumnHd(c); }
+
+  // ---- Row editor ----------------------------------------------------------------------
+  TModalResult EditRowEntries(int row, int x, int y);
+  TModalResult EditRowEntries(int row, int x, int y, const std::string& caption, const std::string& okCaption,
+                              const std::string& cancelCaption);
+  TModalResult EditRowEntries(int row, TForm* form, int x, int y);
+  TModalResult EditRowEntriesIntern(int row, TForm* form, int x, int y, const std::string& caption,
+                                    const std::string& okCaption, const std::string& cancelCaption);
+  void EdRowOKClick(TObject* sender);
+  void EdRowCancelClick(TObject* sender);
+  void EdRowKeyPress(TObject* sender, char32_t& key);
+  TForm* RowEditorForm() const { return rowEditorForm_; }
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChangeSetup;
+  TNotifyEvent OnSelectedChange;
+  TCheckStateChangeEvent OnCheckedChange;
+  TRequestEditFormatEvent OnRequestEditFormat;
+  TOnPercentDoneEvent OnPercentDone;
+  TRenderCellEvent OnBeforeRenderCell;
+  TBeforeSortExchgEvent OnBeforeSortExchange;
+  TBeforeHTMLExportEvent OnBeforeHTMLExport;
+
+protected:
+  void Paint() override;
+  void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) override;
+  bool SelectCell(int col, int row) override;
+  std::string GetEditText(int col, int row) override;
+  void SetEditText(int col, int row, const std::string& value) override;
+  void TopLeftChanged() override;
+  bool CanEditShow() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  void KeyPress(char32_t& key) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void DblClick() override;
+
+private:
+  void SetColorValue(TColor& member, TColor c);
+  void StringsHasChanged();
+  void RepListPercDone(int percent);
+  void ResizeGridRows();
+  void SizeHeaderRows();
+  void ChangedSetup();
+  void ChangedContent();
+  void SelectedChanged();
+  void SetRowSelectQuiet(int row, bool state);
+  void DeselectAllQuiet();
+  void SyncColumnArrays();
+  void ResizeToData();
+  int ColumnHeaderRow() const;  // grid row of the column headers, -1 when hidden
+  std::string ShortenHeader(const std::string& name, int avail, TCanvas& canvas) const;
+
+  TRLData* data_;
+  bool autoAdvance_ = false;
+  int mouseX_ = 0;
+  int mouseY_ = 0;
+  std::vector<TAlignment> alignments_;
+  std::vector<bool> editable_;
+  std::vector<bool> pwd_;
+  TAlignment commonHdAlign_ = taCenter;
+  bool commonHdVisible_ = false;
+  TColor colCommonHd_ = clBtnFace;
+  TColor colCommonHdText_ = clBlack;
+  bool colHdVisible_ = true;
+  TColor colColumnHd_ = clBtnFace;
+  TColor colColumnHdText_ = clBlack;
+  bool enabled_ = true;
+  int rangeAnchor_ = 1;
+  int rowSelectMode_ = 1;
+  bool sortEnabled_ = true;
+  TColor colSelRow_ = 0x94BAED;
+  TColor colSelRowText_ = 0x800000;
+  TColor colSelCol_ = 0;
+  TColor colSelColText_ = 0;
+  TColor colSelBoth_ = 0;
+  TColor colSelBothText_ = 0;
+  bool showEmptyCBx_ = true;
+  bool roCheckmarks_ = false;
+  TColor colHigh_ = 0xCC9966;
+  TColor colHighText_ = 0xFFFFFF;
+  bool hiBold_ = false;
+  int hiRow_ = 0;
+  int hiCol_ = 0;
+  bool suppressPaint_ = false;
+  TColor colText_ = 0x002000;
+  TColor colBkgdNormal_ = 0xFFFFFF;
+  TColor colBkgdShaded_ = 0xF0E0D0;
+  int rowColPattern_ = 1;
+  int interRow_ = 0;
+  TColor colInterRow_ = clRed;
+  int interRowWidth_ = 3;
+  bool fixedFirstCol_ = false;
+  TForm* rowEditorForm_ = nullptr;
+  TControl* rowEditorCancel_ = nullptr;
+  bool inDblClickOnHeader_ = false;
+};
+
+}  // namespace vrk

@@ -1,0 +1,966 @@
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "base/filesys.h"
+#include "base/streams.h"
+#include "base/stringl.h"
+#include "controls/replist.h"
+#include "platform/clipbrd.h"
+#include "platform/safefile.h"
+#include "platform/sysutils.h"
+
+namespace vrk {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kRepListTags = {
+    "numcols", "numrows", "colname", "checkedcolumn", "commonheader",
+    "columnformat", "cell", "comment", "/replist", "invalidtag"};
+
+// Bounds that a file's size fields may ask for before any cell backs them.
+constexpr int kMaxColumns = 4096;
+constexpr int kMaxTrailingEmptyRows = 1 << 16;
+
+std::string CutChars(std::string_view s, int count)
+{
+  return Utf8Length(s) > count ? Utf8Copy(s, 1, count) : std::string(s);
+}
+
+// The id attribute of a lower-cased root line; false when it has none.
+bool RootID(const std::string& line, std::string& id)
+{
+  std::size_t at = line.find(" id=\"");
+  if (at == std::string::npos)
+    return false;
+  const std::size_t from = at + 5;
+  const std::size_t to = line.find('"', from);
+  if (to == std::string::npos)
+    return false;
+  id = StripLTBlanks(ResolveXMLEntities(line.substr(from, to - from)));
+  return true;
+}
+
+// Whether a lower-cased line is the root start tag wanted; sets the id.
+bool IsRootLine(const std::string& line, const std::string& wanted, std::string& id)
+{
+  if (line.find("<replist") == std::string::npos || line.find("daravoriz") == std::string::npos)
+    return false;
+  id.clear();
+  const bool hasID = RootID(line, id);
+  return wanted.empty() || (hasID && id == wanted);
+}
+
+int AttribNumber(const std::string& attributes, std::string_view name)
+{
+  // The number right behind the opening quote of name="...".
+  const std::string lower = LowerCase(attributes);
+  std::size_t at = 0;
+  while ((at = lower.find(name, at)) != std::string::npos) {
+    const bool startOk = at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t';
+    const std::size_t eq = at + name.size();
+    if (startOk && eq + 1 < lower.size() && lower[eq] == '=' && lower[eq + 1] == '"') {
+      int pos = static_cast<int>(eq) + 3;
+      return ScanDecimal(lower, pos);
+    }
+    at = eq;
+  }
+  return 0;
+}
+
+void Raise(const std::string& name, const std::string& what)
+{
+  throw EVRKRLDataError("Component \"" + name + "\": " + what);
+}
+
+}  // namespace
+
+std::string DecStr(int value, int digits)
+{
+  if (digits < 1)
+    digits = 1;
+  const long long magnitude = std::llabs(static_cast<long long>(value));
+  std::string text = std::to_string(magnitude);
+  if (static_cast<int>(text.size()) > digits)
+    text = text.substr(text.size() - digits);
+  else
+    text.insert(0, digits - text.size(), '0');
+  return value < 0 ? "-" + text : text;
+}
+
+// ---- Construction ---------------------------------------------------------------
+
+TRLData::TRLData(TComponent* owner) : TComponent(owner)
+{
+  try {
+    names_.assign(1, "C-1");
+    formats_.assign(1, "");
+    checked_.assign(1, false);
+    cells_ = std::make_unique<TStringArray>(nullptr);
+  } catch (const std::bad_alloc&) {
+    vrk::Raise(Name(), "failed to initialize (out of memory)");
+  }
+  cells_->SetAllocRowsBy(10);
+  cells_->Resize(1, 1);
+  cells_->OnBeforeSortExchange = [this](TObject* s, const std::string& in, std::string& out) {
+    BeforeSortExchange(s, in, out);
+  };
+  RefreshProgress();
+}
+
+TRLData::~TRLData() = default;
+
+void TRLData::Raise(const std::string& what) const
+{
+  vrk::Raise(Name(), what);
+}
+
+void TRLData::RefreshProgress()
+{
+  const long long total = static_cast<long long>(nrRows_) * (nrCols_ + 1);
+  progressTotal_ = static_cast<int>(std::min<long long>(std::max<long long>(total, 1), INT_MAX));
+  progressStep_ = progressTotal_ / 100 + 1;
+}
+
+void TRLData::Percent(int p) const
+{
+  if (OnPercentDone)
+    OnPercentDone(const_cast<TRLData*>(this), p);
+}
+
+void TRLData::SetNrCols(int n)
+{
+  n = std::max(n, 1);
+  if (!cells_->Resize(n, std::max(nrRows_, 1)))
+    Raise("not enough memory on heap");
+  try {
+    for (int c = static_cast<int>(names_.size()) + 1; c <= n; ++c)
+      names_.push_back("C-" + IntToStr(c));
+    names_.resize(n);
+    formats_.resize(n);
+    checked_.resize(n, false);
+  } catch (const std::bad_alloc&) {
+    Raise("not enough memory on heap");
+  }
+  nrCols_ = n;
+  RefreshProgress();
+}
+
+void TRLData::SetNrRows(int n)
+{
+  n = std::max(n, 0);
+  // Growing by half the size keeps adding rows one by one linear.
+  if (n > cells_->NrOfRows())
+    cells_->SetAllocRowsBy(std::max(10, std::min(n / 2, 1 << 20)));
+  if (!cells_->Resize(nrCols_, std::max(n, 1)))
+    Raise("not enough memory on heap");
+  if (n == 0)
+    cells_->Clear();
+  nrRows_ = n;
+  RefreshProgress();
+}
+
+void TRLData::SetCommonHeader(const std::string& text)
+{
+  if (text != commonHeader_)
+    commonHeader_ = text;
+}
+
+// ---- Cells ----------------------------------------------------------------------
+
+std::string TRLData::GetElem(int col, int row) const
+{
+  std::string s = cells_->GetString(col, row);
+  if (GetCheckedCol(col) && !s.empty())
+    s.erase(0, 1);
+  return s;
+}
+
+void TRLData::SetElem(int col, int row, std::string_view text)
+{
+  const std::string cut = CutChars(text, kRLCellLength);
+  if (GetCheckedCol(col)) {
+    const std::string old = cells_->GetString(col, row);
+    cells_->SetString(col, row, (old.empty() ? std::string(" ") : old.substr(0, 1)) + cut);
+  } else {
+    cells_->SetString(col, row, cut);
+  }
+}
+
+bool TRLData::GetElemChecked(int col, int row) const
+{
+  if (!GetCheckedCol(col))
+    return false;
+  const std::string s = cells_->GetString(col, row);
+  return !s.empty() && s[0] != ' ';
+}
+
+void TRLData::SetElemChecked(int col, int row, bool state)
+{
+  if (!GetCheckedCol(col))
+    return;
+  std::string s = cells_->GetString(col, row);
+  if (s.empty())
+    s = state ? "X" : " ";
+  else
+    s[0] = state ? 'X' : ' ';
+  cells_->SetString(col, row, s);
+}
+
+int TRLData::CountCheckedElemsInCol(int col) const
+{
+  if (!GetCheckedCol(col))
+    return 0;
+  int n = 0;
+  for (int r = 1; r <= nrRows_; ++r)
+    n += GetElemChecked(col, r) ? 1 : 0;
+  return n;
+}
+
+int TRLData::CountCheckedElemsInRow(int row) const
+{
+  int n = 0;
+  for (int c = 1; c <= nrCols_; ++c)
+    n += GetElemChecked(c, row) ? 1 : 0;
+  return n;
+}
+
+bool TRLData::GetCheckedCol(int col) const
+{
+  return col >= 1 && col <= nrCols_ && checked_[col - 1];
+}
+
+void TRLData::SetCheckedCol(int col, bool state)
+{
+  if (col < 1 || col > nrCols_ || checked_[col - 1] == state)
+    return;
+  checked_[col - 1] = state;
+  TNotifyEvent saved = std::move(cells_->OnChange);
+  cells_->OnChange = nullptr;
+  for (int r = 1; r <= nrRows_; ++r) {
+    const std::string s = cells_->GetString(col, r);
+    if (s.empty())
+      continue;
+    cells_->SetString(col, r, state ? " " + s : s.substr(1));
+  }
+  cells_->OnChange = std::move(saved);
+}
+
+std::string TRLData::GetColName(int col) const
+{
+  return col >= 1 && col <= nrCols_ ? names_[col - 1] : std::string();
+}
+
+void TRLData::SetColName(int col, std::string_view name)
+{
+  if (col >= 1 && col <= nrCols_)
+    names_[col - 1] = CutChars(name, kRLNameLength);
+}
+
+std::string TRLData::GetColumnFormat(int col) const
+{
+  return col >= 1 && col <= nrCols_ ? formats_[col - 1] : std::string();
+}
+
+void TRLData::SetColumnFormat(int col, std::string_view format)
+{
+  if (col >= 1 && col <= nrCols_)
+    formats_[col - 1] = CutChars(format, kRLColFmtLength);
+}
+
+int TRLData::ColumnIndex(std::string_view name, bool partial) const
+{
+  const std::string wanted = LowerCase(name);
+  for (int c = nrCols_; c >= 1; --c) {
+    const std::string have = LowerCase(names_[c - 1]);
+    if (partial ? have.find(wanted) != std::string::npos : have == wanted)
+      return c;
+  }
+  return -1;
+}
+
+double TRLData::GetAsNumber(int col, int row) const
+{
+  if (!GetCheckedCol(col))
+    return cells_->GetAsNumber(col, row);
+  // The mark is no digit: read the visible text alone.
+  TStringArray probe(nullptr);
+  probe.Resize(1, 1);
+  probe.SetString(1, 1, GetElem(col, row));
+  return probe.GetAsNumber(1, 1);
+}
+
+std::string TRLData::GetCellDefaultValue(int col, int row) const
+{
+  const std::string format = GetColumnFormat(col);
+  const std::size_t close = format.find(']');
+  if (close == std::string::npos)
+    return {};
+  const std::string head = format.substr(0, close);
+  std::string rest = format.substr(close + 1);
+  if (rest.empty())
+    return {};
+  if (const std::size_t second = rest.find(']'); second != std::string::npos)
+    rest = rest.substr(second + 1);
+  const std::size_t open = head.find('[');
+  const char kind = open != std::string::npos && open + 1 < head.size() ? head[open + 1] : '\0';
+  const std::string lower = LowerCase(rest);
+  switch (kind) {
+  case 'c':
+  case 'l':
+    return rest.substr(0, rest.find('|'));
+  case 'd':
+    return rest;
+  case 'e':
+  case 'f':
+  case 'h':
+  case 'i': {
+    if (lower.find("rix") == std::string::npos)
+      return rest;
+    int pos = 4;
+    const int n = std::clamp(ScanDecimal(rest, pos), 0, 64);
+    if (kind == 'h')
+      return Hex(row, n);
+    if (kind == 'i')
+      return DecStr(row, n);
+    return strff(row, 1, n);
+  }
+  case 's': {
+    if (lower.find("$pwd$") == std::string::npos)
+      return rest;
+    int pos = 6;
+    return InventPassword(std::clamp(ScanDecimal(rest, pos), 0, 255));
+  }
+  default:
+    return {};
+  }
+}
+
+void TRLData::Fill(std::string_view text)
+{
+  const std::string cut = CutChars(text, kRLCellLength);
+  for (int c = 1; c <= nrCols_; ++c)
+    for (int r = 1; r <= nrRows_; ++r) {
+      if (GetCheckedCol(c)) {
+        const bool on = GetElemChecked(c, r);
+        cells_->SetString(c, r, (on ? "X" : " ") + cut);
+      } else {
+        cells_->SetString(c, r, cut);
+      }
+    }
+}
+
+void TRLData::Clear()
+{
+  cells_->Clear();
+  for (int c = 1; c <= nrCols_; ++c) {
+    names_[c - 1] = "C-" + IntToStr(c);
+    formats_[c - 1].clear();
+    checked_[c - 1] = false;
+  }
+}
+
+void TRLData::Sort(int col, int tieCol, bool ascending)
+{
+  sortCol_ = col;
+  sortAscending_ = ascending;
+  TStringArray& t = *cells_;
+  auto percent = [&](int p) {
+    if (t.OnPercentDone)
+      t.OnPercentDone(&t, p);
+  };
+  percent(0);
+  const int n = nrRows_;
+  if (n > 1) {
+    // The table's comb sort, with each key computed once rather than per comparison.
+    auto keysOf = [&](int c) {
+      std::vector<std::string> keys(static_cast<std::size_t>(n) + 1);
+      if (c >= 0 && c <= nrCols_)
+        for (int r = 1; r <= n; ++r)
+          keys[r] = LowerCase(t.BeforeSortExchange(t.GetString(c, r)));
+      return keys;
+    };
+    // Keys move with their rows, so that each pass reads memory in order.
+    std::vector<std::string> keys = keysOf(col);
+    std::vector<std::string> ties = tieCol >= 1 ? keysOf(tieCol) : std::vector<std::string>();
+    std::vector<int> perm(static_cast<std::size_t>(n) + 1);
+    for (int r = 0; r <= n; ++r)
+      perm[r] = r;
+    auto compare = [&](int a, int b) {
+      const int order = keys[a].compare(keys[b]);
+      if (order != 0 || tieCol < 1)
+        return order;
+      return ties[a].compare(ties[b]);
+    };
+    auto exchange = [&](int a, int b) {
+      std::swap(perm[a], perm[b]);
+      keys[a].swap(keys[b]);
+      if (tieCol >= 1)
+        ties[a].swap(ties[b]);
+    };
+    std::int64_t total = n;
+    for (int gap = n;;) {
+      gap = std::max(static_cast<int>(gap / 1.3), 1);
+      total += n - gap;
+      if (gap == 1)
+        break;
+    }
+    std::int64_t done = 0;
+    int gap = n;
+    bool exchanged = true;
+    while (gap > 1 || exchanged) {
+      gap = std::max(static_cast<int>(gap / 1.3), 1);
+      exchanged = false;
+      for (int d = 1; d <= n - gap; ++d) {
+        const int order = compare(d, d + gap);
+        if (ascending ? order > 0 : order < 0) {
+          exchange(d, d + gap);
+          exchanged = true;
+        }
+      }
+      done += n - gap;
+      percent(static_cast<int>(std::min<std::int64_t>(
+          Round(static_cast<double>(done) / static_cast<double>(total) * 100), 100)));
+    }
+    std::vector<int> physical(static_cast<std::size_t>(n) + 1);
+    for (int r = 1; r <= n; ++r)
+      physical[r] = t.GetSortOrder(perm[r]);
+    for (int r = 1; r <= n; ++r)
+      t.SetSortOrder(r, physical[r]);
+    t.Changed();
+  }
+  percent(100);
+}
+
+void TRLData::UnSort()
+{
+  sortCol_ = -1;
+  cells_->UnSort();
+}
+
+// ---- Clipboard --------------------------------------------------------------------
+
+std::string TRLData::ClipboardText(int col1, int row1, int col2, int row2, bool withHeader,
+                                   bool tabSeparated, const std::string* separator) const
+{
+  col1 = std::max(col1, 1);
+  row1 = std::max(row1, 1);
+  col2 = std::min(col2, nrCols_);
+  row2 = std::min(row2, nrRows_);
+  const bool fixed = separator == nullptr && !tabSeparated;
+  const std::string sep = separator ? *separator : std::string(tabSeparated ? "\t" : "");
+  std::vector<int> widths;
+  if (fixed) {
+    for (int c = col1; c <= col2; ++c) {
+      int w = withHeader ? Utf8Length(GetColName(c)) : 0;
+      for (int r = row1; r <= row2; ++r)
+        w = std::max(w, Utf8Length(cells_->GetString(c, r)));
+      widths.push_back(w);
+    }
+  }
+  auto masked = [&](int c, std::string text) {
+    if (view_ && view_->GetColumnIsPwd(c))
+      return std::string("******");
+    return text;
+  };
+  auto line = [&](auto&& textOf) {
+    std::string out;
+    for (int c = col1; c <= col2; ++c) {
+      std::string text = textOf(c);
+      if (fixed)
+        text.append(static_cast<std::size_t>(std::max(0, widths[c - col1] + 1 - Utf8Length(text))), ' ');
+      else if (c > col1)
+        out += sep;
+      out += text;
+    }
+    return out + "\n";
+  };
+  std::string out;
+  if (withHeader)
+    out += line([&](int c) { return GetColName(c); }) + "\n";
+  for (int r = row1; r <= row2; ++r)
+    out += line([&](int c) { return masked(c, GetElem(c, r)); });
+  return out;
+}
+
+void TRLData::CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader, bool tabSeparated) const
+{
+  Clipboard().SetAsText(ClipboardText(col1, row1, col2, row2, withHeader, tabSeparated, nullptr));
+}
+
+void TRLData::CopyToClipBoard(int col1, int row1, int col2, int row2, bool withHeader,
+                              const std::string& separator) const
+{
+  Clipboard().SetAsText(ClipboardText(col1, row1, col2, row2, withHeader, false, &separator));
+}
+
+void TRLData::BeforeSortExchange(TObject*, const std::string& in, std::string& out)
+{
+  if (OnBeforeSortExchange)
+    OnBeforeSortExchange(this, in, out);
+}
+
+void TRLData::BeforeHTMLExport(std::string& text, int col, int row)
+{
+  if (OnBeforeHTMLExport)
+    OnBeforeHTMLExport(this, text, col, row);
+}
+
+// ---- Assign -------------------------------------------------------------------------
+
+void TRLData::Assign(const TPersistent* source)
+{
+  const auto* src = dynamic_cast<const TRLData*>(source);
+  if (!src) {
+    TComponent::Assign(source);
+    return;
+  }
+  if (src == this)
+    return;
+  auto fresh = std::make_unique<TStringArray>(nullptr);
+  fresh->SetAllocRowsBy(src->cells_->AllocRowsBy());
+  if (!fresh->Resize(src->nrCols_, std::max(src->nrRows_, 1)))
+    Raise("not enough memory on heap");
+  const TStringArray& from = *src->cells_;
+  for (int c = 0; c <= src->nrCols_; ++c)
+    fresh->SetColAttrib(c, from.GetColAttrib(c));
+  // Cells go by physical row, then the permutation shows them in the same order.
+  for (int r = 1; r <= src->nrRows_; ++r) {
+    const int p = from.GetSortOrder(r);
+    fresh->SetRowAttrib(p, from.GetRowAttrib(r));
+    for (int c = 1; c <= src->nrCols_; ++c)
+      fresh->SetString(c, p, from.GetString(c, r));
+  }
+  for (int r = 1; r <= src->nrRows_; ++r)
+    fresh->SetSortOrder(r, from.GetSortOrder(r));
+  fresh->OnChange = std::move(cells_->OnChange);
+  fresh->OnPercentDone = std::move(cells_->OnPercentDone);
+  fresh->OnBeforeSortExchange = std::move(cells_->OnBeforeSortExchange);
+  cells_ = std::move(fresh);
+  nrCols_ = src->nrCols_;
+  nrRows_ = src->nrRows_;
+  sortCol_ = src->sortCol_;
+  sortAscending_ = src->sortAscending_;
+  nextSortAscending_ = src->nextSortAscending_;
+  comment_ = src->comment_;
+  commonHeader_ = src->commonHeader_;
+  OnBeforeSortExchange = src->OnBeforeSortExchange;
+  dataID_ = src->dataID_;
+  names_ = src->names_;
+  formats_ = src->formats_;
+  checked_ = src->checked_;
+  RefreshProgress();
+  cells_->Changed();
+}
+
+void TRLData::AssignTo(TPersistent* dest) const
+{
+  if (auto* d = dynamic_cast<TRLData*>(dest)) {
+    d->Assign(this);
+    return;
+  }
+  TComponent::AssignTo(dest);
+}
+
+// ---- XML ----------------------------------------------------------------------------
+
+std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
+{
+  const std::string id = dataID.empty() ? dataID_ : std::string(dataID);
+  std::string out;
+  out.reserve(64 + static_cast<std::size_t>(nrRows_) * static_cast<std::size_t>(nrCols_) * 24);
+  auto ln = [&out](std::string_view s) {
+    out += s;
+    out += "\r\n";
+  };
+  Percent(0);
+  if (withHeader)
+    ln("<?xml version=\"1.0\"?>");
+  ln("");
+  ln("<!-- TRLData / VRK Component Suite -->");
+  ln("<replist sig=\"DARAVoriz\" vers=\"950\" id=\"" + EscapeXMLText(id) + "\">");
+  ln("<comment>" + EscapeXMLText(comment_) + "</comment>");
+  ln("<numcols>" + IntToStr(nrCols_) + "</numcols>");
+  ln("<numrows>" + IntToStr(nrRows_) + "</numrows>");
+  ln("<commonheader>" + EscapeXMLText(commonHeader_) + "</commonheader>");
+  for (int c = 1; c <= nrCols_; ++c)
+    ln("<colname ix=\"" + IntToStr(c) + "\">" + EscapeXMLText(names_[c - 1]) + "</colname>");
+  for (int c = 1; c <= nrCols_; ++c)
+    if (!formats_[c - 1].empty())
+      ln("<columnformat ix=\"" + IntToStr(c) + "\">" + EscapeXMLText(formats_[c - 1]) + "</columnformat>");
+  for (int c = 1; c <= nrCols_; ++c)
+    if (checked_[c - 1])
+      ln("<checkedcolumn ix=\"" + IntToStr(c) + "\" />");
+  const long long total = static_cast<long long>(nrCols_ + 1) * nrRows_;
+  const long long step = total / 100 + 1;
+  for (int r = 1; r <= nrRows_; ++r)
+    for (int c = 0; c <= nrCols_; ++c) {
+      if (OnPercentDone && total > 0 && (static_cast<long long>(c) * nrRows_ + r) % step == 0)
+        Percent(static_cast<int>(Round((static_cast<double>(c) + static_cast<double>(r) * nrCols_) * 100.0 /
+                                       static_cast<double>(total))));
+      const std::string stored = cells_->GetString(c, r);
+      if (stored.empty())
+        continue;
+      const bool cb = GetCheckedCol(c);
+      if (cb && stored == " ")
+        continue;
+      out += "<cell ix=\"";
+      out += IntToStr(c);
+      out += "\" iy=\"";
+      out += IntToStr(r);
+      out += cb && stored[0] != ' ' ? "\" checked=\"\">" : "\">";
+      out += EscapeXMLText(cb ? std::string_view(stored).substr(1) : std::string_view(stored));
+      out += "</cell>\r\n";
+    }
+  ln("</replist>");
+  Percent(100);
+  return out;
+}
+
+void TRLData::WriteToOpenXMLFile(TextFile& f, bool withHeader, std::string_view dataID)
+{
+  f.Write(XMLText(withHeader, dataID));
+}
+
+void TRLData::WriteToXMLStream(TStream& stream, bool withHeader, std::string_view dataID)
+{
+  WriteStringStream(stream, XMLText(withHeader, dataID));
+}
+
+void TRLData::SaveAsXMLFile(const std::string& fileName, std::string_view dataID)
+{
+  TextFile f(fileName);
+  f.Rewrite();
+  WriteToOpenXMLFile(f, true, dataID);
+  f.Close();
+}
+
+// Reads the element set into a fresh object; the caller takes it when whole.
+struct TRLData::Reader {
+  TRLData& target;
+  TRLData temp{nullptr};
+  int declaredRows;
+  int rowsReached = 0;
+  int count = 0;
+  bool rowsFromFile = false;
+
+  explicit Reader(TRLData& t) : target(t), declaredRows(t.nrRows_)
+  {
+    temp.SetName(t.Name());
+    temp.comment_ = t.comment_;
+    temp.commonHeader_ = t.commonHeader_;
+    temp.nextSortAscending_ = t.nextSortAscending_;
+    temp.OnBeforeSortExchange = t.OnBeforeSortExchange;
+    temp.SetNrCols(t.nrCols_);
+    // Rows come as the cells need them; the declared count is applied at the end.
+    temp.SetNrRows(std::min(t.nrRows_, kMaxTrailingEmptyRows));
+  }
+
+  void NeedRow(int iy)
+  {
+    if (iy <= temp.nrRows_ || iy > declaredRows)
+      return;
+    temp.SetNrRows(std::min(declaredRows, std::max(iy, temp.nrRows_ * 2)));
+  }
+
+  // False for a malformed element set.
+  bool Element(int tag, const std::string& attributes, const std::string& raw)
+  {
+    const std::string content = ResolveXMLEntities(raw);
+    switch (tag) {
+    case xmlNumCols: {
+      const int n = StrToIntDef(Trim(content), -1);
+      if (n < 0 || n > kMaxColumns)
+        return false;
+      if (n > 0)
+        temp.SetNrCols(n);
+      return true;
+    }
+    case xmlNumRows: {
+      const int n = StrToIntDef(Trim(content), -1);
+      if (n < 0)
+        return false;
+      if (n > 0) {
+        declaredRows = n;
+        rowsFromFile = true;
+        if (temp.nrRows_ > n)
+          temp.SetNrRows(n);
+      }
+      return true;
+    }
+    case xmlColName:
+    case xmlColumnFormat:
+    case xmlCheckedColumn: {
+      const int ix = AttribNumber(attributes, "ix");
+      if (ix > 0) {
+        if (tag == xmlColName)
+          temp.SetColName(ix, content);
+        else if (tag == xmlColumnFormat)
+          temp.SetColumnFormat(ix, content);
+        else
+          temp.SetCheckedCol(ix, true);
+      }
+      return true;
+    }
+    case xmlCommonHd:
+      temp.commonHeader_ = content;
+      return true;
+    case xmlComment:
+      temp.comment_ = content;
+      return true;
+    case xmlCell: {
+      const int ix = AttribNumber(attributes, "ix");
+      const int iy = AttribNumber(attributes, "iy");
+      NeedRow(iy);
+      rowsReached = std::max(rowsReached, std::min(iy, declaredRows));
+      temp.SetElem(ix, iy, content);
+      if (LowerCase(attributes).find("checked=\"\"") != std::string::npos)
+        temp.SetElemChecked(ix, iy, true);
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
+  void Progress()
+  {
+    ++count;
+    const long long total = static_cast<long long>(declaredRows) * (temp.nrCols_ + 1);
+    if (!target.OnPercentDone || total <= 0)
+      return;
+    const long long step = total / 100 + 1;
+    if (count % step == 0)
+      target.Percent(static_cast<int>(std::min<long long>(Round(count * 100.0 / static_cast<double>(total)), 100)));
+  }
+
+  // At the end tag: sizes as declared, when the rows are backed by the data.
+  bool Finish()
+  {
+    if (rowsFromFile && declaredRows - rowsReached > kMaxTrailingEmptyRows && declaredRows > temp.nrRows_)
+      return false;
+    temp.SetNrRows(declaredRows);
+    return true;
+  }
+
+  template <class NextTag>
+  bool Run(const std::string& id, NextTag&& nextTag)
+  {
+    temp.dataID_ = id;
+    std::string attributes, contents;
+    while (true) {
+      const int tag = nextTag(attributes, contents);
+      if (tag == xmlEndReplist)
+        return Finish();
+      if (tag < 0 || tag >= xmlEndReplist || !Element(tag, attributes, contents))
+        return false;
+      Progress();
+    }
+  }
+};
+
+void TRLData::TakeContent(TRLData& other)
+{
+  other.cells_->OnChange = std::move(cells_->OnChange);
+  other.cells_->OnPercentDone = std::move(cells_->OnPercentDone);
+  other.cells_->OnBeforeSortExchange = std::move(cells_->OnBeforeSortExchange);
+  std::swap(cells_, other.cells_);
+  comment_ = std::move(other.comment_);
+  names_ = std::move(other.names_);
+  formats_ = std::move(other.formats_);
+  checked_ = std::move(other.checked_);
+  commonHeader_ = std::move(other.commonHeader_);
+  nrCols_ = other.nrCols_;
+  nrRows_ = other.nrRows_;
+  dataID_ = std::move(other.dataID_);
+  sortCol_ = -1;
+  RefreshProgress();
+  cells_->Changed();
+}
+
+bool TRLData::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
+{
+  Percent(0);
+  bool ok = false;
+  try {
+    const std::string wanted = LowerCase(dataID);
+    std::string id;
+    bool found = false;
+    while (!f.Eof() && !found)
+      found = IsRootLine(LowerCase(f.ReadLn()), wanted, id);
+    if (found) {
+      Reader reader(*this);
+      if (reader.Run(id, [&](std::string& a, std::string& c) {
+            return ReadNextTagInTextFile(f, kRepListTags, a, c);
+          })) {
+        TakeContent(reader.temp);
+        ok = true;
+      }
+    }
+  } catch (const EInOutError&) {
+    ok = false;
+  } catch (const EVRKRLDataError&) {
+    ok = false;
+  }
+  Percent(100);
+  return ok;
+}
+
+bool TRLData::ReadFromXMLStream(TStream& stream, std::string_view dataID)
+{
+  Percent(0);
+  bool ok = false;
+  try {
+    const std::string wanted = LowerCase(dataID);
+    std::string id;
+    bool found = false, end = false;
+    while (!end && !found)
+      found = IsRootLine(LowerCase(ReadLnStream(stream, end, 2)), wanted, id);
+    if (found) {
+      Reader reader(*this);
+      if (reader.Run(id, [&](std::string& a, std::string& c) {
+            return ReadNextTagInStream(stream, kRepListTags, a, c);
+          })) {
+        TakeContent(reader.temp);
+        ok = true;
+      }
+    }
+  } catch (const EStreamError&) {
+    ok = false;
+  } catch (const EVRKRLDataError&) {
+    ok = false;
+  }
+  Percent(100);
+  return ok;
+}
+
+bool TRLData::ReadFromXMLString(std::string_view xml, std::string_view dataID)
+{
+  TStringStream stream{std::string(xml)};
+  return ReadFromXMLStream(stream, dataID);
+}
+
+bool TRLData::LoadFromXMLFile(const std::string& fileName, std::string_view dataID)
+{
+  TextFile f(fileName);
+  try {
+    f.Reset();
+  } catch (const EInOutError&) {
+    return false;
+  }
+  return ReadFromOpenXMLFile(f, dataID);
+}
+
+bool CheckIfValidReplist(const std::string& fileName, std::string_view dataID)
+{
+  try {
+    TextFile f(fileName);
+    f.Reset();
+    const std::string wanted = LowerCase(dataID);
+    std::string id;
+    while (!f.Eof())
+      if (IsRootLine(LowerCase(f.ReadLn()), wanted, id))
+        return true;
+  } catch (const EInOutError&) {
+  }
+  return false;
+}
+
+bool CheckIfValidReplist(TStream& stream, std::string_view dataID)
+{
+  const std::string wanted = LowerCase(dataID);
+  std::string id;
+  bool end = false;
+  while (!end)
+    if (IsRootLine(LowerCase(ReadLnStream(stream, end, 2)), wanted, id))
+      return true;
+  return false;
+}
+
+// ---- Text and HTML ---------------------------------------------------------------------
+
+bool TRLData::LoadLinesFromFile(int firstLine, int lastLine, const std::string& fileName)
+{
+  std::vector<std::string> lines;
+  try {
+    TextFile f(fileName);
+    f.Reset();
+    int n = 0;
+    while (!f.Eof()) {
+      std::string line = f.ReadLn();
+      ++n;
+      if (n < std::max(firstLine, 1))
+        continue;
+      if (lastLine >= 1 && n > lastLine)
+        break;
+      lines.push_back(std::move(line));
+    }
+  } catch (const EInOutError&) {
+    return false;
+  }
+  int cols = 1;
+  for (const std::string& l : lines)
+    cols = std::max<int>(cols, static_cast<int>(std::count(l.begin(), l.end(), '\t')) + 1);
+  if (cols > kMaxColumns)
+    return false;
+  cells_->Clear();
+  sortCol_ = -1;
+  cells_->UnSort();
+  SetNrCols(std::max(nrCols_, cols));
+  SetNrRows(static_cast<int>(lines.size()));
+  for (int r = 1; r <= static_cast<int>(lines.size()); ++r) {
+    std::string_view rest = lines[r - 1];
+    for (int c = 1;; ++c) {
+      const std::size_t tab = rest.find('\t');
+      SetElem(c, r, rest.substr(0, tab));
+      if (tab == std::string_view::npos)
+        break;
+      rest.remove_prefix(tab + 1);
+    }
+  }
+  return true;
+}
+
+void TRLData::ExportHTMLTable(const std::string& fileName, int col1, int row1, int col2, int row2,
+                              const std::vector<int>& colWidths, int border, int cellPadding, int cellSpacing,
+                              int tableWidth, bool withHeader, const std::string& title,
+                              const std::string& headerColor, const std::string& bodyColor)
+{
+  col1 = col1 < 1 ? 1 : col1;
+  row1 = row1 < 1 ? 1 : row1;
+  col2 = col2 < 1 || col2 > nrCols_ ? nrCols_ : col2;
+  row2 = row2 < 1 || row2 > nrRows_ ? nrRows_ : row2;
+  std::string out = "<html>\r\n<head><title>" + EscapeXMLText(title) + "</title></head>\r\n<body>\r\n";
+  out += "<table border=\"" + IntToStr(border) + "\" cellpadding=\"" + IntToStr(cellPadding) +
+         "\" cellspacing=\"" + IntToStr(cellSpacing) + "\"";
+  if (tableWidth > 0)
+    out += " width=\"" + IntToStr(tableWidth) + "\"";
+  out += ">\r\n";
+  auto cell = [&](const char* tag, int c, std::string text, const std::string& color) {
+    std::string s = std::string("<") + tag;
+    if (c - col1 < static_cast<int>(colWidths.size()) && colWidths[c - col1] > 0)
+      s += " width=\"" + IntToStr(colWidths[c - col1]) + "\"";
+    if (!color.empty())
+      s += " bgcolor=\"" + EscapeXMLText(color) + "\"";
+    return s + ">" + (text.empty() ? std::string("&nbsp;") : EscapeXMLText(text)) + "</" + tag + ">";
+  };
+  if (withHeader) {
+    out += "<tr>";
+    for (int c = col1; c <= col2; ++c)
+      out += cell("th", c, GetColName(c), headerColor);
+    out += "</tr>\r\n";
+  }
+  for (int r = row1; r <= row2; ++r) {
+    out += "<tr>";
+    for (int c = col1; c <= col2; ++c) {
+      std::string text = GetElem(c, r);
+      BeforeHTMLExport(text, c, r);
+      out += cell("td", c, text, bodyColor);
+    }
+    out += "</tr>\r\n";
+  }
+  out += "</table>\r\n</body>\r\n</html>\r\n";
+  SaveFileAtomically(fileName, out);
+}
+
+}  // namespace vrk

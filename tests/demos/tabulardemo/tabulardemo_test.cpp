@@ -1,0 +1,300 @@
+#include "demos/tabulardemo/ureplist.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "controls/numio.h"
+#include "platform/clipbrd.h"
+#include "platform/comctrls.h"
+#include "platform/sysutils.h"
+
+using namespace vrk;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void ClickOn(TControl& control, TShiftState shift = 0)
+{
+  const int x = control.Width() / 2, y = control.Height() / 2;
+  control.HandleMouseDown(mbLeft, ssLeft | shift, x, y);
+  control.HandleMouseUp(mbLeft, shift, x, y);
+}
+
+class TabularDemo : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    SetRandSeed(4711);
+    form_ = std::make_unique<TForm1>(nullptr);
+    form_->FormShow(form_.get());
+    dir_ = fs::temp_directory_path() / ("vrk_tabulardemo_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override
+  {
+    form_.reset();
+    fs::remove_all(dir_);
+  }
+  TReportListView& RL() { return *form_->RL1; }
+  // Centre of data cell (c, r); r = -1 is the column header.
+  TPoint At(int c, int r)
+  {
+    const int heads = RL().CountHeadRows();
+    const TRect cell = RL().CellRect(c - 1, r < 0 ? heads - 1 : heads + r - 1);
+    return {(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+  }
+  void ClickCell(int c, int r, TShiftState shift = 0)
+  {
+    const TPoint p = At(c, r);
+    RL().HandleMouseDown(mbLeft, ssLeft | shift, p.X, p.Y);
+    RL().HandleMouseUp(mbLeft, shift, p.X, p.Y);
+  }
+  std::string Rows()
+  {
+    std::string s;
+    for (int r = 1; r <= RL().NrOfRows(); ++r)
+      for (int c = 1; c <= 6; ++c)
+        s += RL().Data()->Cells()->GetString(c, r) + "|";
+    return s;
+  }
+
+  std::unique_ptr<TForm1> form_;
+  fs::path dir_;
+};
+
+TEST_F(TabularDemo, StartsWith25NumberedCustomers)
+{
+  EXPECT_EQ(form_->Caption(), "Report List View");
+  EXPECT_EQ(RL().NrOfRows(), 25);
+  EXPECT_EQ(RL().NrOfColumns(), 6);
+  EXPECT_EQ(RL().GetColName(6), "Expiration Date");
+  EXPECT_EQ(RL().GetColWidths(4), 194);
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(RL().GetElem(1, r), IntToStr(r));
+    const std::string date = RL().GetElem(6, r);
+    EXPECT_GE(date, "1990-01-01");
+    EXPECT_LE(date, "2009-12-28");
+    EXPECT_EQ(date.size(), 10u);
+    EXPECT_FALSE(RL().GetElem(5, r).empty());
+  }
+  EXPECT_EQ(form_->CSText->GetSelColor(), RL().ColorText());
+  EXPECT_EQ(RL().GetColumnFormat(6), "[dyyyy-MM-dd][120]");
+}
+
+TEST_F(TabularDemo, AddingCustomersAndUnsorting)
+{
+  ClickOn(*form_->BButAddRow);
+  ClickOn(*form_->BButAddRow);
+  EXPECT_EQ(RL().NrOfRows(), 225);
+  EXPECT_EQ(RL().GetElem(1, 26), "26");
+  EXPECT_EQ(RL().GetElem(1, 225), "225");
+  ClickCell(2, -1);  // header click sorts descending first
+  EXPECT_EQ(RL().GetSortColumn(), 2);
+  EXPECT_GE(RL().GetElem(2, 1), RL().GetElem(2, 225));
+  ClickOn(*form_->BButUnsort);
+  EXPECT_EQ(RL().GetSortColumn(), -1);
+  EXPECT_EQ(RL().GetElem(1, 1), "1");
+}
+
+TEST_F(TabularDemo, SortByHeaderClickKeepsTheSelectedCustomer)
+{
+  ClickCell(1, 4);
+  const std::string name = RL().GetElem(3, 4);
+  ClickCell(3, -1);
+  EXPECT_EQ(RL().GetSortColumn(), 3);
+  EXPECT_FALSE(RL().GetSortOrder());
+  for (int r = 1; r < 25; ++r)
+    EXPECT_GE(LowerCase(RL().GetElem(3, r)), LowerCase(RL().GetElem(3, r + 1)));
+  ASSERT_EQ(RL().NumSelectedRows(), 1);
+  EXPECT_EQ(RL().GetElem(1, RL().FirstSelectedRow()), "4");
+  EXPECT_EQ(RL().GetElem(3, RL().FirstSelectedRow()), name);
+  ClickCell(3, -1);
+  EXPECT_TRUE(RL().GetSortOrder());
+}
+
+TEST_F(TabularDemo, MultipleRowSelection)
+{
+  ClickCell(2, 3);
+  ClickCell(2, 6, ssShift);
+  EXPECT_EQ(RL().NumSelectedRows(), 4);
+  ClickCell(2, 4, ssCtrl);
+  EXPECT_EQ(RL().NumSelectedRows(), 3);
+  EXPECT_FALSE(RL().GetRowSelect(4));
+  ClickCell(2, 10);
+  EXPECT_EQ(RL().NumSelectedRows(), 1);
+  EXPECT_TRUE(RL().GetRowSelect(10));
+}
+
+TEST_F(TabularDemo, CheckedColumnButtonAndBoxes)
+{
+  ClickOn(*form_->SBCheckedCol1);
+  ASSERT_TRUE(form_->SBCheckedCol1->Down());
+  EXPECT_TRUE(RL().GetCheckedCol(1));
+  EXPECT_EQ(RL().GetElem(1, 3), "3");
+  const TRect cell = RL().CellRect(0, RL().CountHeadRows() + 2);
+  RL().HandleMouseDown(mbLeft, ssLeft, cell.Left + 8, cell.Top + 8);
+  RL().HandleMouseUp(mbLeft, 0, cell.Left + 8, cell.Top + 8);
+  EXPECT_TRUE(RL().GetElemChecked(1, 3));
+  EXPECT_EQ(RL().CountCheckedElemsInCol(1), 1);
+  ClickOn(*form_->SBCheckedCol1);
+  EXPECT_FALSE(RL().GetCheckedCol(1));
+  EXPECT_EQ(RL().GetElem(1, 3), "3");
+}
+
+TEST_F(TabularDemo, InPlaceEditOfAnEditableColumn)
+{
+  RL().SetColumnEditable(4, true);
+  ClickCell(4, 2);
+  RL().SetEditorMode(true);
+  ASSERT_TRUE(RL().EditorMode());
+  RL().SetEditorText("Reykjavik");
+  RL().HideEditor(true);
+  EXPECT_EQ(RL().GetElem(4, 2), "Reykjavik");
+}
+
+TEST_F(TabularDemo, RowEditorOffersEachFormatAndKeepsTheCountry)
+{
+  const std::string country = RL().GetElem(5, 7);
+  const std::string before = Rows();
+  ClickCell(2, 7);
+  bool opened = false;
+  {
+    TShowModalHookScope scope([&](TForm& dlg) {
+      opened = true;
+      EXPECT_EQ(dlg.Caption(), "Editing Row 7");
+      auto* num = dynamic_cast<TNumIO*>(dlg.FindComponent("runtime_rlre_NumIO1"));
+      EXPECT_TRUE(num && num->InputFormat() == itInt && num->Text() == "7");
+      auto* list = dynamic_cast<TComboBox*>(dlg.FindComponent("runtime_rlre_CBox5"));
+      EXPECT_TRUE(list && list->Style() == csDropDownList && list->Items()->Count() == 1 &&
+                  list->Items()->Strings(0) == "$request$");
+      auto* date = dynamic_cast<TDateTimePicker*>(dlg.FindComponent("runtime_rlre_DtPick6"));
+      EXPECT_TRUE(date && date->Format() == "yyyy-MM-dd");
+      EXPECT_EQ(date->Text(), RL().GetElem(6, 7));
+      auto* first = dynamic_cast<TEdit*>(dlg.FindComponent("runtime_rlre_Edit2"));
+      EXPECT_NE(first, nullptr);
+      if (first)
+        first->SetText("Zoe");
+      return mrOk;
+    });
+    const TPoint p = At(2, 7);
+    RL().HandleMouseMove(0, p.X, p.Y);
+    RL().HandleDblClick(mbLeft, ssLeft, p.X, p.Y);
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(RL().GetElem(2, 7), "Zoe");
+  EXPECT_EQ(RL().GetElem(5, 7), country);
+  // Confirming without a change changes nothing at all.
+  const std::string edited = Rows();
+  {
+    TShowModalHookScope scope([](TForm&) { return mrOk; });
+    RL().EditRowEntries(7, 0, 0);
+  }
+  EXPECT_EQ(Rows(), edited);
+  EXPECT_NE(edited, before);
+}
+
+TEST_F(TabularDemo, CopySaveAndReload)
+{
+  RL().CopyToClipBoard(1, 1, 2, 2, true, true);
+  EXPECT_EQ(Clipboard().AsText(), "Cust.No.\tFirst Name\n\n1\t" + RL().GetElem(2, 1) + "\n2\t" +
+                                      RL().GetElem(2, 2) + "\n");
+  ClickOn(*form_->SBCheckedCol1);
+  RL().SetElemChecked(1, 5, true);
+  const std::string saved = Rows();
+  const std::string chosen = (dir_ / "data.txt").string();
+  std::string filter;
+  {
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      auto& dlg = dynamic_cast<TOpenDialog&>(d);
+      filter = dlg.Filter();
+      dlg.SetFileName(chosen);
+      return true;
+    });
+    ClickOn(*form_->ButStoreXML);
+  }
+  EXPECT_EQ(filter, "XML Files|*.xml");
+  ASSERT_TRUE(fs::exists(dir_ / "data.xml"));
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_TRUE(CheckIfValidReplist((dir_ / "data.xml").string(), "TestRepList"));
+
+  ClickOn(*form_->BButAddRow);
+  ClickOn(*form_->SBCheckedCol1);
+  ASSERT_FALSE(RL().GetCheckedCol(1));
+  {
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      dynamic_cast<TOpenDialog&>(d).SetFileName((dir_ / "data.xml").string());
+      return true;
+    });
+    ClickOn(*form_->BButLoadXML);
+  }
+  EXPECT_EQ(RL().NrOfRows(), 25);
+  EXPECT_EQ(Rows(), saved);
+  EXPECT_TRUE(form_->SBCheckedCol1->Down());
+  EXPECT_TRUE(RL().GetElemChecked(1, 5));
+}
+
+TEST_F(TabularDemo, FailedLoadShowsTheMessageAndKeepsTheList)
+{
+  const std::string other = (dir_ / "other.xml").string();
+  std::ofstream(other) << "<?xml version=\"1.0\"?>\n<something>else</something>\n";
+  const std::string before = Rows();
+  std::string message;
+  TMessageBoxHookScope boxes([&](const TMessageBoxRequest& r) {
+    message = r.Text;
+    return mrOk;
+  });
+  TDialogHookScope hook([&](TCommonDialog& d) {
+    dynamic_cast<TOpenDialog&>(d).SetFileName(other);
+    return true;
+  });
+  ClickOn(*form_->BButLoadXML);
+  EXPECT_EQ(message, "could not read report list from selected file");
+  EXPECT_EQ(RL().NrOfRows(), 25);
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(TabularDemo, ColoursPatternAndGridLines)
+{
+  form_->CSText->SetSelColor(clRed);
+  form_->CSTextChange(form_->CSText);
+  EXPECT_EQ(RL().ColorText(), clRed);
+  form_->CSBkg1->SetSelColor(clYellow);
+  form_->CSBkg1Change(form_->CSBkg1);
+  EXPECT_EQ(RL().ColorBkgdNormal(), clYellow);
+  form_->CSBkg2->SetSelColor(clAqua);
+  form_->CSBkg2Change(form_->CSBkg2);
+  EXPECT_EQ(RL().ColorBkgdShaded(), clAqua);
+  {
+    TDialogHookScope hook([](TCommonDialog& d) {
+      dynamic_cast<TColorDialog&>(d).SetColor(0x112233);
+      return true;
+    });
+    ClickOn(*form_->SpeedButton1);
+    EXPECT_EQ(RL().ColorBkgdNormal(), 0x112233);
+    ClickOn(*form_->SpeedButton2);
+    EXPECT_EQ(RL().ColorBkgdShaded(), 0x112233);
+  }
+  form_->SBarRowPat->SetPosition(3);
+  EXPECT_EQ(RL().RowColPattern(), 3);
+  ClickOn(*form_->CBVertLines);
+  EXPECT_TRUE(RL().Options() & goVertLine);
+  ClickOn(*form_->CBHorzLines);
+  EXPECT_TRUE(RL().Options() & goHorzLine);
+  ClickOn(*form_->CBVertLines);
+  EXPECT_FALSE(RL().Options() & goVertLine);
+  std::string fmt = "[l]$request$";
+  form_->RL1RequestEditOptions(nullptr, 5, 1, fmt);
+  EXPECT_EQ(ParseRLEditFormat(fmt).Default.substr(0, 15), "Austria|France|");
+  form_->Show();
+  ClickOn(*form_->BButExit);
+  EXPECT_FALSE(form_->Visible());
+}
+
+}  // namespace
