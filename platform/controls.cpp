@@ -305,6 +305,17 @@ void TControl::SetEnabled(bool enabled)
   NotifyHost(&TControlHostLink::EnabledChanged);
   CMEnabledChanged();
   Invalidate();
+  // Children draw themselves greyed by the whole chain of parents, so they
+  // change their look with this one.
+  InvalidateDescendants();
+}
+
+void TControl::InvalidateDescendants()
+{
+  ForEachChild([](TControl* child) {
+    child->Invalidate();
+    child->InvalidateDescendants();
+  });
 }
 
 bool TControl::IsEnabledInTree() const

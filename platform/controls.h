@@ -324,6 +324,7 @@ private:
   friend class TWinControl;
   virtual void SizeChanged() {}
   virtual void ForEachChild(const std::function<void(TControl*)>& action) {}
+  void InvalidateDescendants();
   TPoint ClientOrigin() const;
   void DetachHost();
   void FontChangedInternally();

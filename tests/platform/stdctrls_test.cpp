@@ -146,6 +146,31 @@ TEST(Label, PaintsItsTextAlignedAndMouseEnterAndLeaveArrive)
   EXPECT_EQ(log.seen, (std::vector<std::string>{"enter", "leave"}));
 }
 
+TEST(Label, FollowsItsFormBeingDisabledAndEnabledAgain)
+{
+  TFixture f;
+  auto* label = f.Add<TLabel>();
+  label->SetAutoSize(false);
+  label->SetBounds(0, 0, 100, 20);
+  label->SetColor(clWhite);
+  label->SetCaption("XXXX");
+  auto blackPixels = [&] {
+    label->PaintIfStale();
+    TCanvas& canvas = *label->ControlBitmap()->Canvas();
+    int n = 0;
+    for (int x = 0; x < 100; ++x)
+      for (int y = 0; y < 20; ++y)
+        n += canvas.Pixels(x, y) == clBlack;
+    return n;
+  };
+  const int enabled = blackPixels();
+  ASSERT_GT(enabled, 0);
+  f.form.SetEnabled(false);
+  EXPECT_NE(blackPixels(), enabled);  // greyed with its form
+  f.form.SetEnabled(true);
+  EXPECT_EQ(blackPixels(), enabled);
+}
+
 // ---- Buttons -----------------------------------------------------------------------
 
 TEST(Button, ClicksAsThePlatformDoes)
