@@ -1,12 +1,15 @@
 #include "charting/dadive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <numbers>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,11 +26,15 @@ namespace vrk {
 
 // ---- Item list -------------------------------------------------------------------------
 
-// The items, shared with the charts that show the same data, kept in three
-// parallel arrays: the first point, the attributes drawing reads, and the
-// rest; plus where each run of equal attributes starts. Drawing a long
-// draw-to run then streams through 16 bytes per item. The arrays grow
-// geometrically; `capacity` is the size counted in AllocSize steps that callers see.
+// The items, shared with the charts that show the same data. What every item
+// has is kept per item: its first point and its mark (17 bytes). The
+// attributes drawing reads are kept once per run of items that share them,
+// with where each run starts. The rest (second point, frame, tag, text...),
+// which the one-point kinds leave at their defaults, sits in a side table of
+// only the items that set any of it, ordered by index. Drawing a long
+// draw-to run then streams through 16 bytes per item, and a million points
+// take about 17 MB. The arrays grow geometrically; `capacity` is the size
+// counted in AllocSize steps that callers see.
 struct TDAdiveXY {
   double X1 = 0;
   double Y1 = 0;
@@ -54,46 +61,146 @@ struct TDAdiveCold {
   std::int32_t KindValue2 = 0;
   bool Transparent = false;
   TFrameStyle FrameStyle = fsNone;
-  std::uint8_t Mark = 0;
   std::string Text;
+  friend bool operator==(const TDAdiveCold&, const TDAdiveCold&) = default;
+};
+
+// An array of plain values that grows through realloc: a large block then
+// grows in place or is remapped, not copied into fresh pages that the system
+// must first supply, which is most of the cost of adding items one by one.
+template <typename T>
+class TDAdivePod {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TDAdivePod() = default;
+  TDAdivePod(const TDAdivePod& other) { *this = other; }
+  TDAdivePod& operator=(const TDAdivePod& other)
+  {
+    if (this != &other) {
+      reserve(other.size_);
+      if (other.size_ != 0)
+        std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  TDAdivePod(TDAdivePod&& other) noexcept { swap(other); }
+  TDAdivePod& operator=(TDAdivePod&& other) noexcept
+  {
+    TDAdivePod(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~TDAdivePod() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  void push_back(const T& value)
+  {
+    if (size_ == capacity_)
+      reserve(capacity_ < 16 ? 16 : 2 * capacity_);
+    data_[size_++] = value;
+  }
+  void pop_back() { --size_; }
+  // Shrinks only.
+  void resize(std::size_t n) { size_ = std::min(size_, n); }
+
+  void swap(TDAdivePod& other) noexcept
+  {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+private:
+  void reserve(std::size_t n)
+  {
+    if (n <= capacity_)
+      return;
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+      throw std::bad_alloc();
+    void* grown = std::realloc(data_, n * sizeof(T));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = n;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 struct TDAdiveItems {
-  std::vector<TDAdiveXY> xy;
-  std::vector<TDAdiveAttr> attr;
-  std::vector<TDAdiveCold> cold;
-  std::vector<std::size_t> runs;  // first index of each run of equal attributes
+  TDAdivePod<TDAdiveXY> xy;
+  TDAdivePod<std::uint8_t> mark;
+  std::vector<std::size_t> runs;     // first index of each run of equal attributes
+  std::vector<TDAdiveAttr> runAttr;  // the attributes of each run
+  std::vector<std::pair<std::size_t, TDAdiveCold>> cold;  // by item index, ascending
   int capacity = 0;
 
   std::size_t size() const { return xy.size(); }
+
+  // Index of the run that holds item i.
+  std::size_t runOf(std::size_t i) const
+  {
+    return static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), i) - runs.begin()) - 1;
+  }
+  // End of run r.
+  std::size_t runEnd(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1] : size(); }
+
+  const TDAdiveAttr& attrAt(std::size_t i) const { return runAttr[runOf(i)]; }
+
+  const TDAdiveCold& coldAt(std::size_t i) const
+  {
+    static const TDAdiveCold none;
+    const auto it = std::lower_bound(cold.begin(), cold.end(), i,
+                                     [](const auto& entry, std::size_t index) { return entry.first < index; });
+    return it != cold.end() && it->first == i ? it->second : none;
+  }
 
   void push_back(const TDAdiveItem& it)
   {
     const TDAdiveAttr a{it.Color, it.FillColor, it.LineWidth, it.Kind, it.ClassNo,
                         static_cast<std::uint8_t>(it.Layer), static_cast<std::uint8_t>(it.PenStyle)};
     const std::size_t n = size();
-    const bool newRun = n == 0 || !(attr.back() == a);
+    const bool newRun = n == 0 || !(runAttr.back() == a);
+    // By the bits, so that -0 and NaN come back as they went in.
+    const auto zero = [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; };
+    const bool hasCold = !zero(it.X2) || !zero(it.Y2) || it.FrameColorDark != 0 || it.FrameColorLight != 0 ||
+                         it.Tag != 0 || it.KindValue != 0 || it.KindValue2 != 0 || it.Transparent ||
+                         it.FrameStyle != fsNone || !it.Text.empty();
     try {
-      if (newRun)
+      if (newRun) {
         runs.push_back(n);
+        runAttr.push_back(a);
+      }
+      if (hasCold)
+        cold.emplace_back(n, TDAdiveCold{it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag,
+                                         it.KindValue, it.KindValue2, it.Transparent, it.FrameStyle, it.Text});
       xy.push_back({it.X1, it.Y1});
-      attr.push_back(a);
-      cold.push_back({it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag, it.KindValue, it.KindValue2,
-                      it.Transparent, it.FrameStyle, it.Mark, it.Text});
+      mark.push_back(it.Mark);
     } catch (...) {
       xy.resize(n);
-      attr.resize(n);
-      cold.resize(n);
-      if (newRun && !runs.empty() && runs.back() == n)
+      mark.resize(n);
+      if (hasCold && !cold.empty() && cold.back().first == n)
+        cold.pop_back();
+      if (newRun && !runs.empty() && runs.back() == n) {
         runs.pop_back();
+        runAttr.resize(runs.size());
+      }
       throw;
     }
   }
 
   TDAdiveItem operator[](std::size_t i) const
   {
-    const TDAdiveAttr& a = attr[i];
-    const TDAdiveCold& c = cold[i];
+    const TDAdiveAttr& a = attrAt(i);
+    const TDAdiveCold& c = coldAt(i);
     TDAdiveItem it;
     it.X1 = xy[i].X1;
     it.Y1 = xy[i].Y1;
@@ -114,49 +221,74 @@ struct TDAdiveItems {
     it.Text = c.Text;
     it.KindValue = c.KindValue;
     it.KindValue2 = c.KindValue2;
-    it.Mark = c.Mark;
+    it.Mark = mark[i];
     return it;
   }
 
   void pop_back()
   {
     xy.pop_back();
-    attr.pop_back();
-    cold.pop_back();
-    if (!runs.empty() && runs.back() == size())
+    mark.pop_back();
+    const std::size_t n = size();
+    if (!cold.empty() && cold.back().first == n)
+      cold.pop_back();
+    if (!runs.empty() && runs.back() == n) {
       runs.pop_back();
+      runAttr.pop_back();
+    }
   }
 
   // Keeps the items for which keep(index) holds, in their order.
   template <typename Keep>
   void filter(Keep keep)
   {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < size(); ++i) {
-      if (!keep(i))
-        continue;
-      if (kept != i) {
-        xy[kept] = xy[i];
-        attr[kept] = attr[i];
-        cold[kept] = std::move(cold[i]);
+    const std::size_t n = size();
+    std::vector<bool> kept(n);
+    for (std::size_t i = 0; i < n; ++i)
+      kept[i] = keep(i);
+    std::vector<std::size_t> newRuns;
+    std::vector<TDAdiveAttr> newAttr;
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      for (std::size_t i = runs[r]; i < runEnd(r); ++i) {
+        if (!kept[i])
+          continue;
+        if (newAttr.empty() || !(newAttr.back() == runAttr[r])) {
+          newRuns.push_back(count);
+          newAttr.push_back(runAttr[r]);
+        }
+        xy[count] = xy[i];
+        mark[count] = mark[i];
+        ++count;
       }
-      ++kept;
     }
-    xy.resize(kept);
-    attr.resize(kept);
-    cold.resize(kept);
-    runs.clear();
-    for (std::size_t i = 0; i < kept; ++i)
-      if (i == 0 || !(attr[i] == attr[i - 1]))
-        runs.push_back(i);
+    // The side table follows the items it belongs to.
+    std::size_t keptCold = 0;
+    std::size_t rank = 0;  // kept items before cold[c]'s item
+    std::size_t scanned = 0;
+    for (std::size_t c = 0; c < cold.size(); ++c) {
+      const std::size_t index = cold[c].first;
+      for (; scanned < index; ++scanned)
+        rank += kept[scanned] ? 1 : 0;
+      if (!kept[index])
+        continue;
+      cold[keptCold] = {rank, std::move(cold[c].second)};
+      ++keptCold;
+    }
+    cold.resize(keptCold);
+    xy.resize(count);
+    mark.resize(count);
+    runs = std::move(newRuns);
+    runAttr = std::move(newAttr);
   }
 
   void release()
   {
-    std::vector<TDAdiveXY>().swap(xy);
-    std::vector<TDAdiveAttr>().swap(attr);
-    std::vector<TDAdiveCold>().swap(cold);
+    TDAdivePod<TDAdiveXY>().swap(xy);
+    TDAdivePod<std::uint8_t>().swap(mark);
     std::vector<std::size_t>().swap(runs);
+    std::vector<TDAdiveAttr>().swap(runAttr);
+    std::vector<std::pair<std::size_t, TDAdiveCold>>().swap(cold);
     capacity = 0;
   }
 };
@@ -968,7 +1100,7 @@ int TCustomDAdive::RemoveItemsOfClass(std::uint8_t classNo)
 {
   TDAdiveItems& list = *items_;
   const std::size_t before = list.size();
-  list.filter([&](std::size_t i) { return list.attr[i].ClassNo != classNo; });
+  list.filter([&](std::size_t i) { return list.attrAt(i).ClassNo != classNo; });
   const int removed = static_cast<int>(before - list.size());
   PropagateItems();
   return removed;
@@ -983,7 +1115,7 @@ void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
 
 std::uint8_t TCustomDAdive::LastItemKind() const
 {
-  return items_->size() == 0 ? 0 : items_->attr.back().Kind;
+  return items_->size() == 0 ? 0 : items_->runAttr.back().Kind;
 }
 
 int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist)
@@ -998,7 +1130,7 @@ int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::u
   int found = -1;
   const TDAdiveItems& list = *items_;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const TDAdiveAttr& it = list.attr[i];
+    const TDAdiveAttr& it = list.attrAt(i);
     const bool kindMatches = kind == 10 || (kind == 11 ? it.Kind != 8 : it.Kind == kind);
     if (!kindMatches || (classNo != 255 && it.ClassNo != classNo))
       continue;
@@ -1414,12 +1546,12 @@ void TCustomDAdive::ItemBounds(int layer, double margin, double minSpan, double&
   };
   const TDAdiveItems& list = *items_;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const TDAdiveAttr& a = list.attr[i];
+    const TDAdiveAttr& a = list.attrAt(i);
     if (a.Layer != n || a.Kind == 12 || a.Kind == 13)
       continue;
     const TDAdiveXY& p = list.xy[i];
-    const TDAdiveCold& c = list.cold[i];
     if (a.Kind == 9) {
+      const TDAdiveCold& c = list.coldAt(i);
       addX(p.X1 - c.X2);
       addX(p.X1 + c.X2);
       addY(p.Y1 - c.Y2);
@@ -1429,6 +1561,7 @@ void TCustomDAdive::ItemBounds(int layer, double margin, double minSpan, double&
     addX(p.X1);
     addY(p.Y1);
     if (a.Kind == 2 || a.Kind == 4 || a.Kind == 5 || a.Kind == 6 || a.Kind == 14) {
+      const TDAdiveCold& c = list.coldAt(i);
       addX(c.X2);
       addY(c.Y2);
     }
@@ -2336,7 +2469,7 @@ struct TDAdiveRenderer {
     }
     const TDAdiveItems& list = *chart.items_;
     for (std::size_t j = pend.from; j <= pend.to; ++j) {
-      const TDAdiveAttr& h = list.attr[j];
+      const TDAdiveAttr& h = list.attrAt(j);
       if (h.Kind == 3 && h.Layer == pend.layer && Shown(h))
         Collapse(Pixel(h.Layer, list.xy[j].X1, list.xy[j].Y1));
     }
@@ -2602,7 +2735,7 @@ struct TDAdiveRenderer {
     for (std::size_t r = 0; r < list.runs.size(); ++r) {
       const std::size_t first = list.runs[r];
       const std::size_t end = r + 1 < list.runs.size() ? list.runs[r + 1] : count;
-      const TDAdiveAttr& a = list.attr[first];
+      const TDAdiveAttr& a = list.runAttr[r];
       if (!Shown(a))
         continue;
       const TColor color = bw ? clBlack : a.Color;

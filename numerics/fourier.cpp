@@ -1,17 +1,175 @@
 #include "numerics/fourier.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <numbers>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VRK_FFT_WIDE 1
+// Functions of the wide kernel: compiled for the vector extension, called
+// only when the processor reports it.
+#define VRK_WIDE __attribute__((target("avx2,fma")))
 #endif
 
 namespace vrk {
 
 namespace detail {
+
+// Every table holds complex values as interleaved (re, im) doubles.
+//
+// Twiddles of the passes inside a first-level block: for each half-span
+// h = 1, 2, ..., block/2 the segment at complex offset h - 1 of root holds
+// e^{+i pi j/h}, j < h, and that of root3 e^{+3i pi j/2h}. The passes over
+// larger spans (always radix-4) read W^j = e^{+i pi j/2h} from far at a
+// stride, far[m] = e^{+2 pi i m/n} for m < n/4, and form W^2j and W^3j by
+// products: one table of n/4 entries instead of one per span keeps both the
+// set-up and the memory the passes stream small.
+struct FftPlan {
+  explicit FftPlan(int n);
+
+  int n = 1;
+  int bits = 0;
+  // Transforms of 2^l1Bits elements run from the first-level cache, and
+  // groups of them of 2^l2Bits from the second level; the counts of stages
+  // between levels are even, so every pass outside the smallest block is
+  // radix-4.
+  int l1Bits = 0;
+  int l2Bits = 0;
+  std::vector<double> root;
+  std::vector<double> root3;
+  std::vector<double> far;
+  // Bit reversal works on tiles: an index is split into top and bottom
+  // parts of tileBits bits and a middle part; revTile and revMiddle reverse
+  // those parts.
+  int tileBits = 0;
+  int middleBits = 0;
+  std::vector<std::uint32_t> revTile;
+  std::vector<std::uint32_t> revMiddle;
+};
+
+namespace {
+
+constexpr int kTileBits = 4;  // tiles of 16 x 16 elements (4 KiB)
+constexpr int kL1Bits = 11;   // 32 KiB
+constexpr int kL2Bits = 15;   // 512 KiB
+
+std::uint32_t ReverseBits(std::uint32_t v, int bits) {
+  std::uint32_t r = 0;
+  for (int b = 0; b < bits; ++b) {
+    r = (r << 1) | (v & 1u);
+    v >>= 1;
+  }
+  return r;
+}
+
+// The largest block of at most maxBits bits whose count of stages below
+// `bits` is even.
+int BlockBits(int bits, int maxBits) {
+  if (bits <= maxBits) return bits;
+  return (bits - maxBits) % 2 == 0 ? maxBits : maxBits - 1;
+}
+
+// e^{+i pi j/h} for j < count, as the product of a coarse and a fine root
+// e^{+i pi (aF + b)/h}: only about 2 sqrt(h) calls of sin and cos (at
+// extended precision, so each factor is rounded once), and every entry within
+// about two units in the last place of a double.
+void FillRoots(double* out, int h, int count) {
+  int fineBits = 0;
+  while ((2 << (2 * fineBits)) <= h) ++fineBits;
+  const int fine = 1 << fineBits;
+  const int coarse = std::max((count + fine - 1) / fine, 1);
+  const long double step = std::numbers::pi_v<long double> / h;
+  std::vector<double> fineRe(static_cast<std::size_t>(fine)), fineIm(fineRe.size());
+  for (int b = 0; b < fine; ++b) {
+    fineRe[static_cast<std::size_t>(b)] = static_cast<double>(std::cos(step * b));
+    fineIm[static_cast<std::size_t>(b)] = static_cast<double>(std::sin(step * b));
+  }
+  for (int a = 0; a < coarse; ++a) {
+    const long double angle = step * (static_cast<long double>(a) * fine);
+    const double baseRe = static_cast<double>(std::cos(angle));
+    const double baseIm = static_cast<double>(std::sin(angle));
+    const int end = std::min(fine, count - a * fine);
+    double* row = out + 2 * static_cast<std::size_t>(a) * fine;
+    for (int b = 0; b < end; ++b) {
+      row[2 * b] = baseRe * fineRe[b] - baseIm * fineIm[b];
+      row[2 * b + 1] = baseRe * fineIm[b] + baseIm * fineRe[b];
+    }
+  }
+}
+
+}  // namespace
+
+FftPlan::FftPlan(int size) : n(size) {
+  while ((1 << bits) < n) ++bits;
+  l2Bits = BlockBits(bits, kL2Bits);
+  l1Bits = BlockBits(l2Bits, kL1Bits);
+
+  // The largest half-span's segment holds every other one at a stride.
+  const int block = 1 << l1Bits;
+  const int top = block / 2;
+  root.resize(2 * static_cast<std::size_t>(std::max(block - 1, 0)));
+  if (top >= 1) {
+    double* master = root.data() + 2 * static_cast<std::size_t>(top - 1);
+    FillRoots(master, top, top);
+    for (int h = 1; h < top; h *= 2) {
+      double* seg = root.data() + 2 * static_cast<std::size_t>(h - 1);
+      const int stride = top / h;
+      for (int j = 0; j < h; ++j) {
+        seg[2 * j] = master[2 * static_cast<std::size_t>(j) * stride];
+        seg[2 * j + 1] = master[2 * static_cast<std::size_t>(j) * stride + 1];
+      }
+    }
+  }
+  if (n > block) {
+    far.resize(2 * static_cast<std::size_t>(n / 4));
+    FillRoots(far.data(), n / 2, n / 4);
+  }
+  // Passes inside the first-level block take W^3j from a table: e^{+i pi m/2h}
+  // with m = 3j, which past a half turn is the negated entry m - 2h.
+  root3.resize(2 * static_cast<std::size_t>(std::max(block / 2 - 1, 0)));
+  for (int h = 1; 4 * h <= block; h *= 2) {
+    const double* twice = root.data() + 2 * static_cast<std::size_t>(2 * h - 1);
+    double* seg = root3.data() + 2 * static_cast<std::size_t>(h - 1);
+    for (int j = 0; j < h; ++j) {
+      const int m = 3 * j;
+      const double sign = m < 2 * h ? 1.0 : -1.0;
+      const int k = m < 2 * h ? m : m - 2 * h;
+      seg[2 * j] = sign * twice[2 * k];
+      seg[2 * j + 1] = sign * twice[2 * k + 1];
+    }
+  }
+
+  tileBits = std::min(kTileBits, bits / 2);
+  middleBits = bits - 2 * tileBits;
+  revTile.resize(std::size_t{1} << tileBits);
+  revMiddle.resize(std::size_t{1} << middleBits);
+  for (std::uint32_t i = 0; i < revTile.size(); ++i) revTile[i] = ReverseBits(i, tileBits);
+  for (std::uint32_t i = 0; i < revMiddle.size(); ++i) revMiddle[i] = ReverseBits(i, middleBits);
+}
+
+namespace {
+
+// The passes of one kernel. radix4 covers half-spans h and 2h with the
+// twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}) from tables; radix4Far
+// takes W^j at a stride and forms the other two.
+struct Kernel {
+  void (*firstTwo)(double* x, int len);
+  void (*radix4)(double* x, int len, int h, const double* w1, const double* w2, const double* w3);
+  void (*radix4Far)(double* x, int len, int h, const double* w, int stride);
+  void (*radix2)(double* x, int len, int h, const double* w);
+};
+
+namespace plain {
 
 #if defined(__SSE2__)
 
@@ -29,16 +187,6 @@ inline Cx operator*(Cx a, Cx w) {
   return {_mm_add_pd(byRe, NegateLow(byIm))};
 }
 inline Cx TimesI(Cx a) { return {NegateLow(_mm_shuffle_pd(a.v, a.v, 1))}; }
-inline Cx MakeCx(double re, double im) { return {_mm_set_pd(im, re)}; }
-// A twiddle factor laid out for the product: (re, re) and (-im, im).
-struct Tw {
-  __m128d re, im;
-};
-inline Tw MakeTw(double re, double im) { return {_mm_set1_pd(re), _mm_set_pd(im, -im)}; }
-inline Cx operator*(Cx a, const Tw& w) {
-  return {_mm_add_pd(_mm_mul_pd(a.v, w.re), _mm_mul_pd(_mm_shuffle_pd(a.v, a.v, 1), w.im))};
-}
-// Complex element k of an interleaved (re, im) array.
 inline Cx Load(const double* x, int k) { return {_mm_loadu_pd(x + 2 * k)}; }
 inline void Store(double* x, int k, Cx c) { _mm_storeu_pd(x + 2 * k, c.v); }
 
@@ -53,9 +201,6 @@ inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
 inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
 inline Cx operator*(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline Cx TimesI(Cx a) { return {-a.im, a.re}; }
-inline Cx MakeCx(double re, double im) { return {re, im}; }
-using Tw = Cx;
-inline Tw MakeTw(double re, double im) { return {re, im}; }
 inline Cx Load(const double* x, int k) { return {x[2 * k], x[2 * k + 1]}; }
 inline void Store(double* x, int k, Cx c) {
   x[2 * k] = c.re;
@@ -64,112 +209,8 @@ inline void Store(double* x, int k, Cx c) {
 
 #endif
 
-// Tiles of 16 x 16 elements (4 KiB) for the bit reversal.
-constexpr int kTileBits = 4;
-// Blocks of this many elements (64 KiB) stay in cache through their early
-// stages; the later stages make full passes over the data.
-constexpr int kBlock = 4096;
-
-// Everything a transform of one size needs, built once per size so the
-// transform itself neither allocates nor calls cos/sin.
-struct FftPlan {
-  explicit FftPlan(int n);
-
-  int n = 1;
-  int block = 1;  // min(n, kBlock)
-  // Twiddles per stage of half-span h: root[h + j - first] = e^{+i pi j/h}
-  // and root3[h + j - first] = e^{+3i pi j/2h} (for the radix-4 passes), j < h.
-  // Stages inside a block run from cache and are bound by arithmetic, so
-  // their twiddles (first = 1) are laid out for the product; the later
-  // stages are bound by memory, so theirs (first = block) stay compact.
-  std::vector<Tw> nearRoot, nearRoot3;
-  std::vector<Cx> farRoot, farRoot3;
-  // Bit reversal works on tiles: an index is split into top and bottom
-  // parts of tileBits bits and a middle part; revTile and revMiddle reverse
-  // those parts.
-  int tileBits = 0;
-  int middleBits = 0;
-  std::vector<std::uint32_t> revTile;
-  std::vector<std::uint32_t> revMiddle;
-};
-
-namespace {
-
-std::uint32_t ReverseBits(std::uint32_t v, int bits) {
-  std::uint32_t r = 0;
-  for (int b = 0; b < bits; ++b) {
-    r = (r << 1) | (v & 1u);
-    v >>= 1;
-  }
-  return r;
-}
-
-// Entry h + j - first is e^{+i pi multiple j / 2h} for the half-spans
-// first <= h < end. Computed at extended precision, so every entry is
-// accurate to its last bit instead of drifting along a recurrence.
-template <class T>
-std::vector<T> StageRoots(int first, int end, int multiple, T (*make)(double, double)) {
-  std::vector<T> table(static_cast<std::size_t>(std::max(end - first, 0)));
-  for (int h = first; h < end; h *= 2) {
-    for (int j = 0; j < h; ++j) {
-      const long double a = std::numbers::pi_v<long double> * multiple * j / (2 * h);
-      table[static_cast<std::size_t>(h + j - first)] =
-          make(static_cast<double>(std::cos(a)), static_cast<double>(std::sin(a)));
-    }
-  }
-  return table;
-}
-
-}  // namespace
-
-FftPlan::FftPlan(int size) : n(size), block(std::min(size, kBlock)) {
-  // A radix-4 pass covers half-spans h and 2h, so needs root3 only for 4h <= length.
-  nearRoot = StageRoots<Tw>(1, block, 2, MakeTw);
-  nearRoot3 = StageRoots<Tw>(1, block / 2, 3, MakeTw);
-  farRoot = StageRoots<Cx>(block, n, 2, MakeCx);
-  farRoot3 = StageRoots<Cx>(block, n / 2, 3, MakeCx);
-
-  int bits = 0;
-  while ((1 << bits) < n) ++bits;
-  tileBits = std::min(kTileBits, bits / 2);
-  middleBits = bits - 2 * tileBits;
-  revTile.resize(std::size_t{1} << tileBits);
-  revMiddle.resize(std::size_t{1} << middleBits);
-  for (std::uint32_t i = 0; i < revTile.size(); ++i) revTile[i] = ReverseBits(i, tileBits);
-  for (std::uint32_t i = 0; i < revMiddle.size(); ++i) revMiddle[i] = ReverseBits(i, middleBits);
-}
-
-namespace {
-
-// Index (top, middle, bottom) trades places with (rev bottom, rev middle,
-// rev top). For one middle value the tile of all top and bottom values is a
-// few rows of contiguous elements, small enough to stay in the first-level
-// cache, so the reordering does not miss the cache on every element.
-void BitReverse(const FftPlan& plan, double* x) {
-  const int tile = 1 << plan.tileBits;
-  const int topShift = plan.middleBits + plan.tileBits;
-  const int middleCount = 1 << plan.middleBits;
-  for (int mid = 0; mid < middleCount; ++mid) {
-    const int revMid = static_cast<int>(plan.revMiddle[mid]);
-    if (revMid < mid) continue;  // swapped when mid was revMid
-    for (int top = 0; top < tile; ++top) {
-      const int iBase = (top << topShift) | (mid << plan.tileBits);
-      const int jLow = (revMid << plan.tileBits) | static_cast<int>(plan.revTile[top]);
-      for (int bottom = 0; bottom < tile; ++bottom) {
-        const int i = iBase | bottom;
-        const int j = (static_cast<int>(plan.revTile[bottom]) << topShift) | jLow;
-        if (revMid == mid && j <= i) continue;
-        const Cx a = Load(x, i);
-        const Cx b = Load(x, j);
-        Store(x, i, b);
-        Store(x, j, a);
-      }
-    }
-  }
-}
-
 // The stages of half-span 1 and 2 together: their twiddles are 1 and i.
-void FirstTwoStages(double* x, int len) {
+void FirstTwo(double* x, int len) {
   for (int k = 0; k < len; k += 4) {
     const Cx x0 = Load(x, k), x1 = Load(x, k + 1), x2 = Load(x, k + 2), x3 = Load(x, k + 3);
     const Cx y0 = x0 + x1;
@@ -183,14 +224,12 @@ void FirstTwoStages(double* x, int len) {
   }
 }
 
-// One stage of half-span h; w[j] = e^{+i pi j/h}.
-template <class W>
-void Radix2Stage(const W* w, double* x, int len, int h) {
+void Radix2(double* x, int len, int h, const double* w) {
   for (int k = 0; k < len; k += 2 * h) {
     double* a = x + 2 * k;
     double* b = a + 2 * h;
     for (int j = 0; j < h; ++j) {
-      const Cx t = Load(b, j) * w[j];
+      const Cx t = Load(b, j) * Load(w, j);
       const Cx u = Load(a, j);
       Store(a, j, u + t);
       Store(b, j, u - t);
@@ -198,34 +237,15 @@ void Radix2Stage(const W* w, double* x, int len, int h) {
   }
 }
 
-// The twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}) of a radix-4 pass over
-// half-spans h and 2h, read from the tables of a plan.
-template <class T>
-struct Radix4Twiddles {
-  Radix4Twiddles(const std::vector<T>& root, const std::vector<T>& root3, int first, int h)
-      : w1(root.data() + (2 * h - first)), w2(root.data() + (h - first)),
-        w3(root3.data() + (h - first)) {}
-  const T* w1;
-  const T* w2;
-  const T* w3;
-};
-
-// The stages of half-span h and 2h in one pass over the data: a radix-4
-// butterfly on the four quarter-blocks, which after the bit reversal hold the
-// sub-transforms of the inputs of residue 0, 2, 1, 3 modulo 4. With
-// W = e^{+2 pi i/4h}, line j + qh is b0 + (-1)^q W^2j b1 + i^q W^j b2 + (-i)^q W^3j b3.
-template <class T>
-void Radix4Stages(const Radix4Twiddles<T>& w, double* x, int len, int h) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; ++j) {
+// After the bit reversal the four quarter-blocks hold the sub-transforms of
+// the inputs of residue 0, 2, 1, 3 modulo 4, so line j + qh is
+// b0 + (-1)^q W^2j b1 + i^q W^j b2 + (-i)^q W^3j b3.
+inline void Butterfly4(double* x0, double* x1, double* x2, double* x3, int j, Cx t1, Cx t2,
+                       Cx t3) {
       const Cx b0 = Load(x0, j);
-      const Cx c1 = Load(x1, j) * w.w2[j];
-      const Cx c2 = Load(x2, j) * w.w1[j];
-      const Cx c3 = Load(x3, j) * w.w3[j];
+      const Cx c1 = Load(x1, j) * t2;
+      const Cx c2 = Load(x2, j) * t1;
+      const Cx c3 = Load(x3, j) * t3;
       const Cx sum01 = b0 + c1;
       const Cx diff01 = b0 - c1;
       const Cx sum23 = c2 + c3;
@@ -234,41 +254,297 @@ void Radix4Stages(const Radix4Twiddles<T>& w, double* x, int len, int h) {
       Store(x2, j, sum01 - sum23);
       Store(x1, j, diff01 + diff23);
       Store(x3, j, diff01 - diff23);
+}
+
+void Radix4(double* x, int len, int h, const double* w1, const double* w2, const double* w3) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; ++j) Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
+  }
+}
+
+void Radix4Far(double* x, int len, int h, const double* w, int stride) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; ++j) {
+      const Cx t1 = Load(w, j * stride);
+      const Cx t2 = t1 * t1;
+      Butterfly4(x0, x1, x2, x3, j, t1, t2, t1 * t2);
     }
   }
 }
 
-// All stages of one block of plan.block elements.
-void BlockStages(const FftPlan& plan, double* x) {
-  const int len = plan.block;
-  int h = 1;
-  if (len >= 4) {
-    FirstTwoStages(x, len);
-    h = 4;
-  }
-  for (; 4 * h <= len; h *= 4)
-    Radix4Stages(Radix4Twiddles<Tw>(plan.nearRoot, plan.nearRoot3, 1, h), x, len, h);
-  if (2 * h <= len) Radix2Stage(plan.nearRoot.data() + (h - 1), x, len, h);
+constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
+
+}  // namespace plain
+
+#if defined(VRK_FFT_WIDE)
+namespace wide {
+
+// Two complex values in one register, interleaved as in memory. Every pass
+// here has a half-span of at least 4, so j steps by two.
+VRK_WIDE inline __m256d Load(const double* x, int k) { return _mm256_loadu_pd(x + 2 * k); }
+VRK_WIDE inline void Store(double* x, int k, __m256d v) { _mm256_storeu_pd(x + 2 * k, v); }
+
+VRK_WIDE inline __m256d Mul(__m256d a, __m256d w) {
+  const __m256d wRe = _mm256_movedup_pd(w);
+  const __m256d wIm = _mm256_permute_pd(w, 0xF);
+  const __m256d swapped = _mm256_permute_pd(a, 0x5);
+  return _mm256_fmaddsub_pd(a, wRe, _mm256_mul_pd(swapped, wIm));
 }
 
-// The stages that combine blocks, in passes over the whole data.
-void CombiningStages(const FftPlan& plan, double* x) {
-  const int n = plan.n;
-  const int first = plan.block;
-  int h = first;
-  for (; 4 * h <= n; h *= 4)
-    Radix4Stages(Radix4Twiddles<Cx>(plan.farRoot, plan.farRoot3, first, h), x, n, h);
-  if (2 * h <= n) Radix2Stage(plan.farRoot.data() + (h - first), x, n, h);
+VRK_WIDE inline __m256d TimesI(__m256d a) {
+  return _mm256_xor_pd(_mm256_permute_pd(a, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0));
+}
+
+// Two groups of four at once: the lanes are regrouped so each register
+// holds the same element of both groups.
+VRK_WIDE void FirstTwo(double* x, int len) {
+  for (int k = 0; k < len; k += 8) {
+    const __m256d a = Load(x, k), b = Load(x, k + 2), c = Load(x, k + 4), d = Load(x, k + 6);
+    const __m256d x0 = _mm256_permute2f128_pd(a, c, 0x20);
+    const __m256d x1 = _mm256_permute2f128_pd(a, c, 0x31);
+    const __m256d x2 = _mm256_permute2f128_pd(b, d, 0x20);
+    const __m256d x3 = _mm256_permute2f128_pd(b, d, 0x31);
+    const __m256d y0 = _mm256_add_pd(x0, x1);
+    const __m256d y1 = _mm256_sub_pd(x0, x1);
+    const __m256d y2 = _mm256_add_pd(x2, x3);
+    const __m256d y3 = TimesI(_mm256_sub_pd(x2, x3));
+    const __m256d o0 = _mm256_add_pd(y0, y2);
+    const __m256d o2 = _mm256_sub_pd(y0, y2);
+    const __m256d o1 = _mm256_add_pd(y1, y3);
+    const __m256d o3 = _mm256_sub_pd(y1, y3);
+    Store(x, k, _mm256_permute2f128_pd(o0, o1, 0x20));
+    Store(x, k + 4, _mm256_permute2f128_pd(o0, o1, 0x31));
+    Store(x, k + 2, _mm256_permute2f128_pd(o2, o3, 0x20));
+    Store(x, k + 6, _mm256_permute2f128_pd(o2, o3, 0x31));
+  }
+}
+
+VRK_WIDE void Radix2(double* x, int len, int h, const double* w) {
+  for (int k = 0; k < len; k += 2 * h) {
+    double* a = x + 2 * k;
+    double* b = a + 2 * h;
+    for (int j = 0; j < h; j += 2) {
+      const __m256d t = Mul(Load(b, j), Load(w, j));
+      const __m256d u = Load(a, j);
+      Store(a, j, _mm256_add_pd(u, t));
+      Store(b, j, _mm256_sub_pd(u, t));
+    }
+  }
+}
+
+VRK_WIDE inline void Butterfly4(double* x0, double* x1, double* x2, double* x3, int j,
+                                __m256d t1, __m256d t2, __m256d t3) {
+  const __m256d b0 = Load(x0, j);
+  const __m256d c1 = Mul(Load(x1, j), t2);
+  const __m256d c2 = Mul(Load(x2, j), t1);
+  const __m256d c3 = Mul(Load(x3, j), t3);
+  const __m256d sum01 = _mm256_add_pd(b0, c1);
+  const __m256d diff01 = _mm256_sub_pd(b0, c1);
+  const __m256d sum23 = _mm256_add_pd(c2, c3);
+  const __m256d diff23 = TimesI(_mm256_sub_pd(c2, c3));
+  Store(x0, j, _mm256_add_pd(sum01, sum23));
+  Store(x2, j, _mm256_sub_pd(sum01, sum23));
+  Store(x1, j, _mm256_add_pd(diff01, diff23));
+  Store(x3, j, _mm256_sub_pd(diff01, diff23));
+}
+
+VRK_WIDE void Radix4(double* x, int len, int h, const double* w1, const double* w2,
+                     const double* w3) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; j += 2)
+      Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
+  }
+}
+
+VRK_WIDE void Radix4Far(double* x, int len, int h, const double* w, int stride) {
+  for (int k = 0; k < len; k += 4 * h) {
+    double* x0 = x + 2 * k;
+    double* x1 = x0 + 2 * h;
+    double* x2 = x1 + 2 * h;
+    double* x3 = x2 + 2 * h;
+    for (int j = 0; j < h; j += 2) {
+      const double* at = w + 2 * static_cast<std::ptrdiff_t>(j) * stride;
+      const __m256d t1 = _mm256_loadu2_m128d(at + 2 * stride, at);
+      const __m256d t2 = Mul(t1, t1);
+      Butterfly4(x0, x1, x2, x3, j, t1, t2, Mul(t1, t2));
+    }
+  }
+}
+
+constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
+
+bool Supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+}  // namespace wide
+#endif
+
+// Index (top, middle, bottom) trades places with (rev bottom, rev middle,
+// rev top). The tiles of all top and bottom values for the middle values m
+// and rev m are copied whole into a small buffer and written back reordered:
+// every access to the data runs along a row of contiguous elements, and no
+// element needs a test of which side of its partner it lies.
+void BitReverse(const FftPlan& plan, double* x) {
+  const int tile = 1 << plan.tileBits;
+  const int midShift = plan.tileBits;
+  const int topShift = plan.middleBits + plan.tileBits;
+  const int middleCount = 1 << plan.middleBits;
+  const std::uint32_t* rev = plan.revTile.data();
+  struct Element {
+    double re, im;
+  };
+  Element* data = reinterpret_cast<Element*>(x);
+  constexpr int kMaxTile = 1 << kTileBits;
+  Element own[kMaxTile * kMaxTile];
+  Element partner[kMaxTile * kMaxTile];
+  auto gather = [&](int mid, Element* buf) {
+    for (int top = 0; top < tile; ++top) {
+      const Element* row = data + ((top << topShift) | (mid << midShift));
+      std::copy(row, row + tile, buf + top * tile);
+    }
+  };
+  // Writes the tile of middle value `mid` from the buffer of its partner.
+  auto scatter = [&](int mid, const Element* buf) {
+    for (int r = 0; r < tile; ++r) {
+      Element* row = data + ((r << topShift) | (mid << midShift));
+      const int bottom = static_cast<int>(rev[r]);
+      for (int c = 0; c < tile; ++c) row[c] = buf[static_cast<int>(rev[c]) * tile + bottom];
+    }
+  };
+  for (int mid = 0; mid < middleCount; ++mid) {
+    const int revMid = static_cast<int>(plan.revMiddle[mid]);
+    if (revMid < mid) continue;  // done when mid was revMid
+    gather(mid, own);
+    if (revMid == mid) {
+      scatter(mid, own);
+    } else {
+      gather(revMid, partner);
+      scatter(revMid, own);
+      scatter(mid, partner);
+    }
+  }
+}
+
+const double* Root(const FftPlan& plan, int h) {
+  return plan.root.data() + 2 * static_cast<std::size_t>(h - 1);
+}
+
+// The stages of half-span `from` up to len/2 inside a first-level block
+// whose sub-blocks of `from` elements are transformed already.
+void Stages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
+  int h = from;
+  for (; 4 * h <= len; h *= 4) {
+    const double* w3 = plan.root3.data() + 2 * static_cast<std::size_t>(h - 1);
+    kernel.radix4(x, len, h, Root(plan, 2 * h), Root(plan, h), w3);
+  }
+  if (2 * h <= len) kernel.radix2(x, len, h, Root(plan, h));
+}
+
+// The same beyond the first-level block, where the count of stages is even.
+void FarStages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
+  for (int h = from; 4 * h <= len; h *= 4)
+    kernel.radix4Far(x, len, h, plan.far.data(), plan.n / 4 / h);
+}
+
+// A block of the first-level size, transformed by itself.
+void SmallBlock(const Kernel& kernel, const FftPlan& plan, double* x, int len) {
+  if (len >= 4) {
+    kernel.firstTwo(x, len);
+    Stages(kernel, plan, x, len, 4);
+  } else {
+    Stages(plain::kKernel, plan, x, len, 1);
+  }
+}
+
+void Transform(const Kernel& kernel, const FftPlan& plan, double* x) {
+  BitReverse(plan, x);
+  const int l1 = 1 << plan.l1Bits;
+  const int l2 = 1 << plan.l2Bits;
+  for (int b2 = 0; b2 < plan.n; b2 += l2) {
+    double* block = x + 2 * static_cast<std::ptrdiff_t>(b2);
+    for (int b1 = 0; b1 < l2; b1 += l1) SmallBlock(kernel, plan, block + 2 * b1, l1);
+    FarStages(kernel, plan, block, l2, l1);
+  }
+  FarStages(kernel, plan, x, plan.n, l2);
+}
+
+std::atomic<FftKernel> chosenKernel{FftKernel::Wide};
+
+bool WideSupported() {
+#if defined(VRK_FFT_WIDE)
+  static const bool supported = wide::Supported();
+  return supported;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
 
+namespace {
+// Below this the heap serves the block faster than a mapping.
+constexpr std::size_t kMapBytes = std::size_t{256} << 10;
+}  // namespace
+
+ZeroedDoubles::ZeroedDoubles(std::size_t count) : size_(count) {
+  const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+#if defined(__unix__)
+  if (bytes >= kMapBytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<double*>(p);
+    mapped_ = true;
+    return;
+  }
+#endif
+  data_ = static_cast<double*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(double)));
+  if (!data_) throw std::bad_alloc();
+}
+
+ZeroedDoubles::~ZeroedDoubles() {
+#if defined(__unix__)
+  if (mapped_) {
+    munmap(data_, std::max<std::size_t>(size_, 1) * sizeof(double));
+    return;
+  }
+#endif
+  std::free(data_);
+}
+
+FftKernel ActiveFftKernel() {
+  return chosenKernel.load() == FftKernel::Wide && WideSupported() ? FftKernel::Wide
+                                                                    : FftKernel::Plain;
+}
+
+FftKernel UseFftKernel(FftKernel kernel) {
+  chosenKernel.store(kernel);
+  return ActiveFftKernel();
+}
+
 void ForwardTransform(const FftPlan& plan, double* x) {
   if (plan.n < 2) return;
-  BitReverse(plan, x);
-  // After the reordering each block transforms on its own up to its length.
-  for (int k = 0; k < plan.n; k += plan.block) BlockStages(plan, x + 2 * k);
-  CombiningStages(plan, x);
+#if defined(VRK_FFT_WIDE)
+  // The wide passes step two elements at a time from half-span 4 on.
+  if (plan.n >= 8 && ActiveFftKernel() == FftKernel::Wide) {
+    Transform(wide::kKernel, plan, x);
+    return;
+  }
+#endif
+  Transform(plain::kKernel, plan, x);
 }
 
 }  // namespace detail
@@ -284,7 +560,7 @@ bool IsValidSize(int n) { return n >= 1 && n <= kMaxSize && (n & (n - 1)) == 0; 
 
 TFastFourier::TFastFourier(TComponent* owner) : TComponent(owner) {
   SetSpectrumSize(kDefaultSize);
-  weights_.assign(weights_.size(), 1.0);
+  std::fill(weights_.data(), weights_.data() + weights_.size(), 1.0);
 }
 
 TFastFourier::~TFastFourier() = default;
@@ -294,11 +570,11 @@ void TFastFourier::SetSpectrumSize(int n) {
   if (!IsValidSize(n))
     throw EVRKFourierError("Component \"" + Name() + "\": data length must be power of 2");
   try {
-    std::vector<double> data(2 * static_cast<std::size_t>(n), 0.0);
-    std::vector<double> weights(static_cast<std::size_t>(n), 0.0);
+    detail::ZeroedDoubles data(2 * static_cast<std::size_t>(n));
+    detail::ZeroedDoubles weights(static_cast<std::size_t>(n));
     auto plan = std::make_unique<detail::FftPlan>(n);
-    data_.swap(data);
-    weights_.swap(weights);
+    data_ = std::move(data);
+    weights_ = std::move(weights);
     plan_ = std::move(plan);
     size_ = n;
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/vrkbase.h"
@@ -29,7 +30,42 @@ enum TFastFourierWgtWin : std::uint8_t {
 
 namespace detail {
 struct FftPlan;
-}
+// The passes a transform runs on: the wide vector ones where the processor
+// has them, else the plain ones (also chosen here so both can be tested).
+enum class FftKernel : std::uint8_t { Plain, Wide };
+FftKernel ActiveFftKernel();
+// Wide falls back to Plain where unsupported; returns the kernel in effect.
+FftKernel UseFftKernel(FftKernel kernel);
+
+// Doubles that start all zero. A large block is mapped from the system,
+// which zeroes each page when it is first touched, so preparing a size does
+// not write the whole block; std::bad_alloc on failure.
+class ZeroedDoubles {
+public:
+  ZeroedDoubles() = default;
+  explicit ZeroedDoubles(std::size_t count);
+  ZeroedDoubles(ZeroedDoubles&& other) noexcept { Swap(other); }
+  ZeroedDoubles& operator=(ZeroedDoubles&& other) noexcept {
+    ZeroedDoubles(std::move(other)).Swap(*this);
+    return *this;
+  }
+  ~ZeroedDoubles();
+  double& operator[](std::size_t i) { return data_[i]; }
+  double operator[](std::size_t i) const { return data_[i]; }
+  double* data() { return data_; }
+  std::size_t size() const { return size_; }
+
+private:
+  void Swap(ZeroedDoubles& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+  }
+  double* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+};
+}  // namespace detail
 
 // One block of N complex samples (N a power of two), windowed and transformed
 // in place: X_k = sum_n x_n e^{+2 pi i nk/N}, unscaled. Samples are numbered
@@ -80,8 +116,8 @@ private:
 
   int size_ = 0;
   TFastFourierWgtWin window_ = fwRectangle;
-  std::vector<double> data_;     // re, im of each element
-  std::vector<double> weights_;  // user weights
+  detail::ZeroedDoubles data_;     // re, im of each element
+  detail::ZeroedDoubles weights_;  // user weights
   std::unique_ptr<detail::FftPlan> plan_;
 };
 

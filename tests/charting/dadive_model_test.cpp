@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
@@ -429,4 +432,71 @@ TEST(DAdiveMapping, LayersMapIndependently)
   EXPECT_EQ(yp, 95);
   chart->WorldToScreen(-4, 0, 25, xp, yp);  // clamped to layer 1
   EXPECT_EQ(xp, 50);
+}
+
+// The list keeps points per item, attributes per run and the rarer fields
+// only for the items that set them; every record must come back whole, in
+// order, after items around it are removed.
+TEST(DAdiveModel, EveryFieldSurvivesRemovals)
+{
+  auto chart = MakeChart();
+  chart->SetTransparentItems(true);
+  const auto add = [&](std::uint8_t classNo, int step) {
+    chart->SetClassDefault(classNo);
+    chart->SetDataColor(static_cast<TColor>(0x102030 + step));
+    switch (step % 9) {
+      case 0: chart->MoveTo(step, -step); break;
+      case 1: chart->DrawTo(step, 0.5 * step); break;
+      case 2: chart->AddMark(step, 1, static_cast<std::uint8_t>(step % 50)); break;
+      case 3: chart->AddText(step, 2, 12, "label " + std::to_string(step)); break;
+      case 4: chart->AddEllipse(step, 3, -0.0, std::nan("")); break;
+      case 5: chart->AddFramedRect(step, 4, step + 1, 5, fsLowered, clRed, clWhite); break;
+      case 6: chart->AddBar3D(step, 0, step + 2, 6, 30, 5); break;
+      case 7: chart->AddArrow(step, 1, step + 3, 2, 7, true); break;
+      default: chart->AddRectangle(step, 1, step + 4, 9); break;
+    }
+  };
+  for (int step = 0; step < 40; ++step)
+    add(static_cast<std::uint8_t>(step % 3 == 1 ? 1 : 0), step);
+
+  std::vector<TDAdiveItem> expected;
+  for (int i = 0; i < chart->NumItems(); ++i)
+    if (ItemAt(*chart, i).ClassNo != 1)
+      expected.push_back(ItemAt(*chart, i));
+  EXPECT_EQ(chart->RemoveItemsOfClass(1), 40 - static_cast<int>(expected.size()));
+  chart->RemoveLastItem();
+  expected.pop_back();
+
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  ASSERT_EQ(chart->NumItems(), static_cast<int>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TDAdiveItem got = ItemAt(*chart, static_cast<int>(i));
+    const TDAdiveItem& want = expected[i];
+    EXPECT_EQ(bits(got.X1), bits(want.X1));
+    EXPECT_EQ(bits(got.Y1), bits(want.Y1));
+    EXPECT_EQ(bits(got.X2), bits(want.X2));
+    EXPECT_EQ(bits(got.Y2), bits(want.Y2));
+    EXPECT_EQ(got.Color, want.Color);
+    EXPECT_EQ(got.FillColor, want.FillColor);
+    EXPECT_EQ(got.FrameColorDark, want.FrameColorDark);
+    EXPECT_EQ(got.FrameColorLight, want.FrameColorLight);
+    EXPECT_EQ(got.PenStyle, want.PenStyle);
+    EXPECT_EQ(got.Tag, want.Tag);
+    EXPECT_EQ(got.LineWidth, want.LineWidth);
+    EXPECT_EQ(got.ClassNo, want.ClassNo);
+    EXPECT_EQ(got.Kind, want.Kind);
+    EXPECT_EQ(got.Layer, want.Layer);
+    EXPECT_EQ(got.Transparent, want.Transparent);
+    EXPECT_EQ(got.FrameStyle, want.FrameStyle);
+    EXPECT_EQ(got.Text, want.Text);
+    EXPECT_EQ(got.KindValue, want.KindValue);
+    EXPECT_EQ(got.KindValue2, want.KindValue2);
+    EXPECT_EQ(got.Mark, want.Mark);
+  }
+  // The fields the kinds set are there, not only equal to what was read before.
+  const TDAdiveItem text = ItemAt(*chart, 2);  // step 3, after steps 0 and 2
+  EXPECT_EQ(text.Kind, 7);
+  EXPECT_EQ(text.Text, "label 3");
+  EXPECT_EQ(chart->LastItemKind(), expected.back().Kind);
 }

@@ -47,8 +47,12 @@ Complex Element(const TFastFourier& fft, int k) {
   return Complex(fft.GetRealInput(k + 1), fft.GetImagInput(k + 1));
 }
 
-// Rounding grows with the size and the magnitude of the lines (about sqrt(N)).
-double Tolerance(int n) { return 1e-14 * n; }
+// 1e-12 of the root mean square of the lines, sqrt(sum |x_n|^2) by Parseval.
+double RelativeTolerance(const std::vector<Complex>& x) {
+  long double energy = 0;
+  for (const auto& v : x) energy += std::norm(v);
+  return 1e-12 * static_cast<double>(std::sqrt(energy));
+}
 
 TEST(TFastFourier, StartsWithDefaults) {
   TFastFourier fft(nullptr);
@@ -94,9 +98,19 @@ TEST(TFastFourier, SizeMustBeAPowerOfTwo) {
 
 TEST(TFastFourier, SizeChangeClearsSamplesAndUserWeights) {
   TFastFourier fft(nullptr);
-  for (int i = 1; i <= 256; ++i) fft.SetRealInput(i, 1.0);
-  fft.SetSpectrumSize(512);
-  for (int i = 1; i <= 512; ++i) ASSERT_EQ(fft.GetRealInput(i), 0.0);
+  // Small blocks come from the heap, large ones from the system's zeroed pages.
+  for (int n : {512, 1 << 16}) {
+    SCOPED_TRACE(n);
+    for (int i = 1; i <= fft.SpectrumSize(); ++i) {
+      fft.SetRealInput(i, 1.0);
+      fft.SetImagInput(i, 1.0);
+    }
+    fft.SetSpectrumSize(n);
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_EQ(fft.GetRealInput(i), 0.0);
+      ASSERT_EQ(fft.GetImagInput(i), 0.0);
+    }
+  }
 
   // The weights a new size starts with are all zero, so the user window
   // blanks the samples until weights are given.
@@ -156,25 +170,41 @@ TEST(TFastFourier, ClearImagKeepsRealParts) {
   }
 }
 
+// The transform runs on the wide vector passes where the processor has them
+// and on the plain ones elsewhere; each test below checks both.
+class EveryKernel : public ::testing::TestWithParam<detail::FftKernel> {
+protected:
+  void SetUp() override {
+    if (detail::UseFftKernel(GetParam()) != GetParam()) GTEST_SKIP() << "not on this processor";
+  }
+  void TearDown() override { detail::UseFftKernel(detail::FftKernel::Wide); }
+};
+
+INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
+                         ::testing::Values(detail::FftKernel::Plain, detail::FftKernel::Wide),
+                         [](const auto& info) {
+                           return info.param == detail::FftKernel::Plain ? "Plain" : "Wide";
+                         });
+
 // Every line of the transform against the direct sum, over sizes that take
 // every combination of the transform's passes.
-TEST(TFastFourier, TransformIsTheUnscaledPositiveExponentDft) {
-  for (int n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}) {
+TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
+  for (int n : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}) {
     SCOPED_TRACE(n);
     const auto x = RandomSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
     Load(fft, x);
     fft.Transform();
     for (int k = 0; k < n; ++k) {
-      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), Tolerance(n)) << "line " << k;
+      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
     }
   }
 }
 
-// Larger sizes transform cache-sized blocks first and then combine them with
-// one or two further stages; a sample of lines shows each combination.
-TEST(TFastFourier, LargeTransformsMatchTheDftOnSampledLines) {
-  for (int n : {1 << 13, 1 << 14, 1 << 15, 1 << 16}) {
+// Larger sizes transform cache-sized blocks first and then combine them in
+// one or two further levels; a sample of lines shows each combination.
+TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
+  for (int n : {1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}) {
     SCOPED_TRACE(n);
     const auto x = RandomSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
@@ -184,7 +214,7 @@ TEST(TFastFourier, LargeTransformsMatchTheDftOnSampledLines) {
     std::vector<int> lines = {0, 1, n / 4, n / 2, n - 1};
     for (int i = 0; i < 24; ++i) lines.push_back(static_cast<int>(gen() % static_cast<unsigned>(n)));
     for (int k : lines) {
-      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), Tolerance(n)) << "line " << k;
+      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
     }
   }
 }
