@@ -85,7 +85,7 @@ double Interpolated(const std::vector<double>& sorted, double p)
 struct TDataTable::Contents {
   int cols = 1;
   int rows = 1;
-  std::vector<std::uint8_t> states;  // column after column, as the matrix
+  std::vector<std::uint8_t, TUnfilledAllocator<std::uint8_t>> states;  // column after column, as the matrix
   std::vector<std::string> colNames;
   // Tables of many rows mostly keep the default row names: they are made
   // only when one of them changes or rows move.
@@ -94,10 +94,15 @@ struct TDataTable::Contents {
   std::vector<std::uint8_t> rowAttrib;
   std::vector<ColumnScale> scales;
 
-  // Defaults for a table of this size.
-  Contents(int columns, int rowCount) : cols(columns), rows(rowCount)
+  // Defaults for a table of this size; a reader that sets every state asks
+  // for them unfilled.
+  Contents(int columns, int rowCount, bool fillStates = true) : cols(columns), rows(rowCount)
   {
-    states.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), 0);
+    const std::size_t cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    if (fillStates)
+      states.assign(cells, 0);
+    else
+      states.resize(cells);
     colNames.reserve(static_cast<std::size_t>(cols));
     for (int c = 1; c <= cols; ++c)
       colNames.push_back(DefaultColName(c));
@@ -344,7 +349,7 @@ void TDataTable::NoMemory() const
 void TDataTable::MatrixExchanged(std::uint8_t exchgWhat, int index1, int index2, int first,
                                  int last)
 {
-  std::vector<std::uint8_t>& states = data_->states;
+  auto& states = data_->states;
   if (exchgWhat == 1) {
     if (index1 >= 1 && index1 <= cols_ && index2 >= 1 && index2 <= cols_)
       for (int r = std::max(first, 1); r <= std::min(last, rows_); ++r)
@@ -992,10 +997,10 @@ struct AscLayout {
   }
 };
 
-// Reads the names and rows. Values and states go to matrix and states
-// (column after column) when given; without them the body is only checked,
-// for a file too short to hold its counts.
-int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, TMatrix* matrix,
+// Reads the names and rows. Values and states go to values and states
+// (column after column, every cell written) when given; without them the body
+// is only checked, for a file too short to hold its counts.
+int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* values,
                 std::uint8_t* states)
 {
   if (layout.columnNames) {
@@ -1010,23 +1015,24 @@ int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, TMatrix* 
       std::uint8_t state = 0;
       if (!in.Value(attrib, state) || state != 0)
         return 251;
-      if (matrix)
+      if (values)
         body.rowAttrib.push_back(static_cast<std::uint8_t>(Round(attrib)));
     }
     if (layout.rowNames) {
       std::string name = in.Name();
-      if (matrix)
+      if (values)
         body.rowNames.push_back(std::move(name));
     }
-    for (int c = 1; c <= layout.cols; ++c) {
+    const auto row = static_cast<std::size_t>(r - 1);
+    for (std::size_t c = 0; c < static_cast<std::size_t>(layout.cols); ++c) {
       double value = 0;
       std::uint8_t state = 0;
       if (!in.Value(value, state))
         return 250;
-      if (!matrix)
+      if (!values)
         continue;
-      matrix->SetVal(c, r, value);
-      states[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)] = state;
+      values[c * rows + row] = value;
+      states[c * rows + row] = state;
     }
   }
   return 0;
@@ -1129,10 +1135,10 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
       FireResize(oldColumns, oldRows);
       return result != 0 ? result : 250;
     }
-    Contents loaded(layout.cols, layout.rows);
+    Contents loaded(layout.cols, layout.rows, false);
     auto matrix = std::make_unique<TMatrix>(nullptr);
-    matrix->Resize(layout.cols, layout.rows);
-    result = ReadAscRows(in, layout, body, matrix.get(), loaded.states.data());
+    double* values = matrix->ResizeUnfilled(layout.cols, layout.rows);
+    result = ReadAscRows(in, layout, body, values, loaded.states.data());
     if (result != 0) {
       FireResize(oldColumns, oldRows);
       return result;

@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 #include "base/univconst.h"
 #include "numerics/vector.h"
 #include "platform/sysutils.h"
@@ -29,10 +31,10 @@ void OrderAndClamp(int& lo, int& hi, int count)
 
 // Allocates count zeros; a size the address space cannot hold is reported as
 // the lack of memory it is.
-template <typename T>
-std::vector<T> Zeros(std::size_t count)
+template <typename T, typename A = std::allocator<T>>
+std::vector<T, A> Zeros(std::size_t count)
 {
-  std::vector<T> v;
+  std::vector<T, A> v;
   v.assign(count, T{});
   return v;
 }
@@ -56,8 +58,8 @@ std::size_t CellCount(int columns, int rows)
 
 // Column-major storage from oldColumns x oldRows to columns x rows, keeping
 // the overlapping block; on failure the old storage stays.
-template <typename T>
-void ResizeColumns(const TComponent* owner, std::vector<T>& data, int oldColumns, int oldRows,
+template <typename T, typename A>
+void ResizeColumns(const TComponent* owner, std::vector<T, A>& data, int oldColumns, int oldRows,
                    int columns, int rows)
 {
   if (rows == oldRows) {
@@ -68,7 +70,7 @@ void ResizeColumns(const TComponent* owner, std::vector<T>& data, int oldColumns
     });
     return;
   }
-  auto fresh = CatchingNoMemory(owner, [&] { return Zeros<T>(CellCount(columns, rows)); });
+  auto fresh = CatchingNoMemory(owner, [&] { return Zeros<T, A>(CellCount(columns, rows)); });
   const auto keep = static_cast<std::size_t>(std::min(rows, oldRows));
   for (int c = 0; c < std::min(columns, oldColumns); ++c)
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(CellCount(c, oldRows)), keep,
@@ -91,11 +93,23 @@ void ForEachInBlock(T* data, int rows, int loCol, int loRow, int hiCol, int hiRo
 
 }  // namespace
 
+void AdviseLargeBlock(void* block, std::size_t bytes) noexcept
+{
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (bytes < 4 * kHuge)
+    return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  if (last > first)
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+}
+
 // ---- TMatrix ----------------------------------------------------------------
 
 TMatrix::TMatrix(TComponent* owner) : TComponent(owner)
 {
-  data_ = CatchingNoMemory(this, [] { return Zeros<double>(1); });
+  data_ = CatchingNoMemory(this, [] { return Zeros<double, TUnfilledAllocator<double>>(1); });
 }
 
 TMatrix::~TMatrix() = default;
@@ -140,6 +154,19 @@ bool TMatrix::Resize(int columns, int rows)
   rows_ = rows;
   Changed();
   return true;
+}
+
+double* TMatrix::ResizeUnfilled(int columns, int rows)
+{
+  auto fresh = CatchingNoMemory(this, [&] {
+    decltype(data_) v;
+    v.resize(CellCount(columns, rows));
+    return v;
+  });
+  data_.swap(fresh);
+  cols_ = columns;
+  rows_ = rows;
+  return data_.data();
 }
 
 double TMatrix::GetVal(int column, int row) const

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/vrkbase.h"
@@ -15,6 +18,42 @@
 namespace vrk {
 
 class TVector;
+class TDataTable;
+
+// Lets the system back a large block with huge pages: a fresh block is
+// otherwise taken one page fault per 4 KiB.
+void AdviseLargeBlock(void* block, std::size_t bytes) noexcept;
+
+// Default-initializes what a resize adds: storage a loader fills cell by cell
+// is not zeroed first, which for fresh memory costs as much as the load.
+template <typename T>
+struct TUnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUnfilledAllocator<U>;
+  };
+  TUnfilledAllocator() = default;
+  template <typename U>
+  TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept
+  {
+  }
+  T* allocate(std::size_t n)
+  {
+    T* block = std::allocator<T>::allocate(n);
+    AdviseLargeBlock(block, n * sizeof(T));
+    return block;
+  }
+  template <typename U>
+  void construct(U* p) noexcept
+  {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args)
+  {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 class EVRKMatrixError : public EVRKError {
 public:
@@ -86,13 +125,18 @@ public:
   TOnCalcDistanceEvent OnCalcDistance;
 
 private:
+  friend class TDataTable;
+  // For the file reader, which writes every cell: the new size with contents
+  // left undefined, no event; the storage, column after column.
+  double* ResizeUnfilled(int columns, int rows);
+
   std::size_t Offset(int column, int row) const;
   bool Contains(int column, int row) const;
   void ClampBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const;
 
   int cols_ = 1;
   int rows_ = 1;
-  std::vector<double> data_;  // column after column
+  std::vector<double, TUnfilledAllocator<double>> data_;  // column after column
   std::string dataID_;
 };
 
