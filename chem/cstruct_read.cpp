@@ -89,6 +89,7 @@ bool ParseReal(std::string_view text, double& value)
 // The next blank-separated word of line from pos.
 std::string_view Word(std::string_view line, std::size_t& pos)
 {
+  pos = std::min(pos, line.size());  // a fixed-width field may have stepped past the end
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
     ++pos;
   const std::size_t start = pos;
@@ -180,7 +181,8 @@ bool TakeAtom(const TAtomText& text, CTElem& e)
   const int z = AtomicNumber(text.symbol);
   if (z == 0)
     return false;
-  const int mass = IntAtWeight(z) + text.massDiff;
+  // A free-format field may hold any int: add in a wider type.
+  const std::int64_t mass = std::int64_t{IntAtWeight(z)} + text.massDiff;
   if (mass < 1 || mass > 0xFFFF)
     return false;
   const int charge = text.chargeCode >= 1 && text.chargeCode <= 7 ? 4 - text.chargeCode : text.chargeCode;
@@ -309,8 +311,10 @@ struct TCTabReader {
     if (!in.Int(lines) || !in.Int(atoms))
       return false;
     in.SkipRestOfLine();
+    if (lines <= 0 || atoms < 0 || atoms > kMaxAtoms)
+      return false;
     const int nameLines = lines - (ctabg ? 1 : 2) * atoms;
-    if (lines <= 0 || atoms < 0 || atoms > kMaxAtoms || nameLines < 0)
+    if (nameLines < 0)
       return false;
     std::string line;
     for (int i = 0; i < nameLines; ++i) {

@@ -263,7 +263,8 @@ private:
   {
     std::string line;
     while (src_.ReadLine(line)) {
-      const std::string lower = AnsiLowerCase(line);
+      // A-Z only: the positions found must hold in line itself.
+      const std::string lower = LowerCase(line);
       const std::size_t at = lower.find("<geomap");
       if (at == std::string::npos || lower.find("daravoriz") == std::string::npos)
         continue;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "base/streams.h"
@@ -51,7 +52,11 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
                                 TColor colorFg, TColor colorBg, int size, int dir, int leng,
                                 bool transp)
 {
-  const int s = size;
+  // Sizes and lengths come from files: bounded far beyond any screen, so the
+  // point arithmetic below cannot overflow.
+  constexpr int kMaxExtent = 100000;
+  const int s = std::clamp(size, -kMaxExtent, kMaxExtent);
+  leng = std::clamp(leng, -kMaxExtent, kMaxExtent);
   const double theta = dir * kRad;
   auto line = [&](int x1, int y1, int x2, int y2) {
     c.MoveTo(x1, y1);
@@ -521,6 +526,16 @@ struct AttributeReader {
       ok = false;
     return v;
   }
+  // The fields stored in 32 bits: a value beyond them is malformed, not wrapped.
+  std::int32_t Integer32(std::string_view name)
+  {
+    const std::int64_t v = Integer(name);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+      ok = false;
+      return 0;
+    }
+    return static_cast<std::int32_t>(v);
+  }
   int HexValue(std::string_view name)
   {
     const std::string t = Trim(ScanForXMLAttrib(attributes, name));
@@ -578,7 +593,8 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
   bool found = false;
   while (!found && !f.Eof()) {
     const std::string line = f.ReadLn();
-    const std::string lower = AnsiLowerCase(line);
+    // A-Z only: the positions found must hold in line itself.
+    const std::string lower = LowerCase(line);
     const std::size_t at = lower.find("<gmlandmarks");
     if (at == std::string::npos || lower.find("daravoriz") == std::string::npos)
       continue;
@@ -609,14 +625,14 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
     lm.Long = a.Real("long");
     lm.Height = a.Real("height");
     lm.Class = static_cast<std::uint8_t>(a.Integer("class") & 0xFF);
-    lm.UserTag = static_cast<std::int32_t>(a.Integer("usertag"));
+    lm.UserTag = a.Integer32("usertag");
     lm.ColorFg = static_cast<TColor>(a.HexValue("colorfg"));
     lm.ColorBg = static_cast<TColor>(a.HexValue("colorbg"));
-    lm.Size = static_cast<std::int32_t>(a.Integer("size"));
+    lm.Size = a.Integer32("size");
     lm.Transp = AnsiLowerCase(ScanForXMLAttrib(attributes, "transp")).find("true") != std::string::npos;
     lm.Element = detail::LandMarkElementFromName(ScanForXMLAttrib(attributes, "element"));
-    lm.Dir = static_cast<std::int32_t>(a.Integer("dir"));
-    lm.Leng = static_cast<std::int32_t>(a.Integer("leng"));
+    lm.Dir = a.Integer32("dir");
+    lm.Leng = a.Integer32("leng");
     lm.Name = Utf8Copy(ResolveXMLEntities(ScanForXMLAttrib(attributes, "name")), 1, kMaxLMNameLength);
     lm.Date = a.Real("date");
     if (!a.ok)

@@ -128,7 +128,8 @@ bool TSymbolRepository::ReadFromOpenXMLFile(TextFile& f, const std::string& id)
   bool found = false;
   while (!found && !f.Eof()) {
     const std::string line = f.ReadLn();
-    const std::string lower = AnsiLowerCase(line);
+    // A-Z only: the positions found must hold in line itself.
+    const std::string lower = LowerCase(line);
     const std::size_t at = lower.find("<lmsymbols");
     if (at == std::string::npos || lower.find("daravoriz") == std::string::npos)
       continue;

@@ -341,6 +341,27 @@ TEST(StructureFiles, ABadSDRecordIsSkippedAndTheNextRead)
   EXPECT_EQ(t.StrucName(), "naphthalene");
 }
 
+TEST(StructureFiles, SDFreeFormatAtomLines)
+{
+  struct Case {
+    const char* line;
+    int mass;  // 0: the record is refused
+  };
+  // The mass difference is any integer; the symbol field may end the line.
+  for (const Case& k : {Case{"0.0 0.0 0.0 C", 12}, Case{"0.0 0.0 0.0 C  1 0", 13}, Case{"0.0 0.0 0.0 C  65535 0", 0},
+                        Case{"0.0 0.0 0.0 C  2147483647 0", 0}, Case{"0.0 0.0 0.0 C  -2147483648 0", 0}}) {
+    SCOPED_TRACE(k.line);
+    TempFile file(std::string("x\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n") + k.line + "\nM  END\n$$$$\n");
+    TextFile f(file.Path());
+    f.Reset();
+    TCTab t(nullptr);
+    TPropRec props;
+    EXPECT_EQ(t.ReadFromMDLSDFile(f, props), k.mass != 0);
+    EXPECT_EQ(t.NAtoms(), k.mass != 0 ? 1 : 0);
+    EXPECT_EQ(t.GetAtWeight(1), k.mass);
+  }
+}
+
 // ---- Clear-text formats -------------------------------------------------------------------
 
 bool ReadClearText(TCTab& t, const std::string& text, bool ctabg)
@@ -424,6 +445,8 @@ TEST(StructureFiles, ClearTextRecordsAndTheirDamage)
       {"no keyword", replace(contab, "CONTAB", "CONTAX"), false},
       {"no lines", replace(contab, "7 3", "0 3"), false},
       {"more atoms than a table", replace(contab, "7 3", "200 64"), false},
+      {"atom count whose lines overflow", replace(contab, "7 3", "7 2000000000"), false},
+      {"CTABG atom count whose lines overflow", replace(ctabg, "4 3", "4 -2147483648"), true},
       {"fewer lines than atoms", replace(contab, "7 3", "5 3"), false},
       {"cut short", contab.substr(0, contab.size() - 10), false},
       {"eleven neighbours", eleven, false},

@@ -28,9 +28,9 @@ inline void EnsurePlatform()
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
+    // The application object ends with the thread that made it, before any
+    // static; an atexit ShutdownPlatform would run after that and free it twice.
     InitPlatform(argc, argv);
-    // Before the libraries' own statics go: Qt cannot end that late.
-    std::atexit(ShutdownPlatform);
     return true;
   }();
   (void)started;

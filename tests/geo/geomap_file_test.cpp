@@ -215,6 +215,12 @@ TEST_F(GeoMapFile, ReadsTheRootOfTheRequestedID)
   EXPECT_FALSE(ParseCalibData(dir.string(), "", d, m));  // a folder
   EXPECT_FALSE(ParseCalibData(name, "c", d, m));
   EXPECT_EQ(d.NumCalQuads, 2);  // untouched by the failures
+
+  // Bytes that are no UTF-8 before the root: lower-casing them must not shift its attributes.
+  WriteText(name, "\xff\xff\xff\xff" + text);
+  ASSERT_TRUE(ParseCalibData(name, "a", d, m));
+  EXPECT_EQ(m, cmMillerCylindrical);
+  EXPECT_EQ(d.NumCalQuads, 1);
 }
 
 TEST_F(GeoMapFile, ModelAttribute)

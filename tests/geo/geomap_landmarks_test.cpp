@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,6 +194,9 @@ TEST_F(LandMarks, ReadingTakesOnlyAWholeWellFormedSet)
         root + "<landmark lat=\"1\" colorfg=\"12XY\" />\n</gmlandmarks>\n",
         root + "<landmark lat=\"1\" />\n<landmark lat=\"2\"",
         root + "<landmark lat=\"1\" />\n",
+        // 32-bit fields do not wrap around: 4294967303 is no size 7.
+        root + "<landmark lat=\"1\" size=\"4294967303\" />\n</gmlandmarks>\n",
+        root + "<landmark lat=\"1\" dir=\"-2147483649\" />\n</gmlandmarks>\n",
         std::string("<gmlandmarks id=\"x\">\n</gmlandmarks>\n")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(load(bad));
@@ -212,6 +217,10 @@ TEST_F(LandMarks, ReadingTakesOnlyAWholeWellFormedSet)
   EXPECT_TRUE(load(root + "</gmlandmarks>\n"));
   EXPECT_EQ(map->NumLandMarks(), 0);
   EXPECT_FALSE(map->LoadLandMarks(Path("in.xml"), "y"));
+  // Bytes that are no UTF-8 before the root: lower-casing them must not shift its attributes.
+  ASSERT_TRUE(load("\xff\xff\xff\xff" + root + "<landmark lat=\"7\" />\n</gmlandmarks>\n"));
+  ASSERT_EQ(map->NumLandMarks(), 1);
+  EXPECT_EQ(map->GetLandMarkData(1).Lat, 7);
 }
 
 // ---- Symbols ------------------------------------------------------------------------------------
@@ -248,6 +257,24 @@ TEST(LandMarkSymbols, PixelsOfEachElement)
       EXPECT_EQ(bmp.Canvas()->Pixels(50 + offset.X, 50 + offset.Y), color)
           << offset.X << "," << offset.Y;
   }
+}
+
+TEST(LandMarkSymbols, SizesFromAFileAtTheIntLimitsStillDraw)
+{
+  // A file may hold any 32-bit size and length; the point arithmetic must not overflow.
+  const TColor fg = kRed, bg = kYellow;
+  for (int e = lmCross; e <= lmUserDef; ++e)
+    for (const int extent : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
+      for (const bool transp : {false, true}) {
+        TBitmap bmp(40, 40);
+        DrawLandMarkSymbolOnCanvas(*bmp.Canvas(), 20, 20, static_cast<TLandMarkElement>(e), fg, bg, extent, 45, extent,
+                                   transp);
+      }
+  // A square larger than the bitmap covers it.
+  TBitmap bmp(40, 40);
+  DrawLandMarkSymbolOnCanvas(*bmp.Canvas(), 20, 20, lmSquare, fg, bg, std::numeric_limits<int>::max(), 0, 0, false);
+  EXPECT_EQ(bmp.Canvas()->Pixels(0, 0), bg);
+  EXPECT_EQ(bmp.Canvas()->Pixels(39, 39), bg);
 }
 
 // ---- Drawing on the map ----------------------------------------------------------------------

@@ -135,5 +135,16 @@ TEST_F(SymbolRepository, MalformedFilesChangeNothing)
   EXPECT_EQ(r.GetValues(1), expected);
 }
 
+TEST_F(SymbolRepository, RootAfterBytesThatAreNoUTF8)
+{
+  // Lower-casing such bytes changes their length; the root's attributes must still be found.
+  std::ofstream(Path("in.xml"), std::ios::binary)
+      << "\xff\xff\xff\xff<lmsymbols sig=\"DARAVoriz\" id=\"a\">\n<symbol size=\"4\" />\n</lmsymbols>\n";
+  TSymbolRepository r(nullptr);
+  ASSERT_TRUE(r.LoadFromFile(Path("in.xml"), "a"));
+  ASSERT_EQ(r.NumEntries(), 1);
+  EXPECT_EQ(r.GetValues(1).Size, 4);
+}
+
 }  // namespace
 }  // namespace vrk
