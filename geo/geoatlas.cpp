@@ -2,6 +2,10 @@
 
 #include "geo/geoatlas.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "platform/fileutils.h"
 #include "platform/forms.h"
 
@@ -288,6 +292,43 @@ void TGeoAtlas::FGeoMapDblClick(TObject*)
     OnDblClick(this);
 }
 
+namespace {
+
+// A corner of another map may lie millions of pixels away; the canvas would
+// walk every one of them, so the outline is cut to the visible area first.
+void DrawClippedSegment(TCanvas& c, TPoint a, TPoint b, int width, int height)
+{
+  const double xmin = -2, ymin = -2, xmax = width + 2.0, ymax = height + 2.0;
+  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+  double t0 = 0, t1 = 1;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.X - xmin, xmax - a.X, a.Y - ymin, ymax - a.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 > t1)
+      return;
+  }
+  auto at = [&](double t, TPoint end) {
+    if (t == 0 || t == 1)
+      return end;
+    return TPoint{static_cast<int>(std::lround(a.X + t * dx)), static_cast<int>(std::lround(a.Y + t * dy))};
+  };
+  const TPoint s = at(t0, a), e = at(t1, b);
+  c.MoveTo(s.X, s.Y);
+  c.LineTo(e.X, e.Y);
+}
+
+}  // namespace
+
 void TGeoAtlas::FGeoMapDataRendered(TObject*, TCanvas& c)
 {
   if (!mapOutlineVisible_)
@@ -300,15 +341,15 @@ void TGeoAtlas::FGeoMapDataRendered(TObject*, TCanvas& c)
       continue;
     const TCoords& k = maps_[i - 1].Corners;
     const TCorners path[] = {gcoTopRight, gcoTopLeft, gcoBottomLeft, gcoBottomRight, gcoTopRight};
+    std::optional<TPoint> from;
     for (int n = 0; n < 5; ++n) {
       int x = 0, y = 0;
       if (!map_->CalcPixelCoords(k[path[n]].Lat, k[path[n]].Long, x, y))
         continue;
       const TPoint p = map_->MapImageToControl(TPoint{x, y});
-      if (n == 0)
-        c.MoveTo(p.X, p.Y);
-      else
-        c.LineTo(p.X, p.Y);
+      if (from)
+        DrawClippedSegment(c, *from, p, map_->Width(), map_->Height());
+      from = p;
     }
   }
 }
