@@ -37,7 +37,7 @@ void VrkFuzzWriteSeeds(const std::string& dir)
   fit.ExportAsASC(name, "five points", 4);
   vrk::fuzz::WriteSeed(dir, "regressor-export.asc", vrk::fuzz::FileBytes(name));
   std::remove(name.c_str());
-  vrk::fuzz::WriteSeed(dir, "all-parts.asc",
+  vrk::fuzz::WriteSeed(dir, "every-header-line.asc",
                        "table with every part\r\n3\t;nr. of columns\r\n2\t;nr. of rows\r\n"
                        "TRUE TRUE TRUE TRUE\t;row attributes, column names, row names\r\n"
                        "alpha \"second col\" (.;#;.)\r\n"

@@ -23,6 +23,6 @@ void VrkFuzzWriteSeeds(const std::string& dir)
   colours.StoreOnFile(1, 40, name);
   vrk::fuzz::WriteSeed(dir, "scale-1-40.col", vrk::fuzz::FileBytes(name));
   colours.StoreOnFile(7, 9, name);
-  vrk::fuzz::WriteSeed(dir, "part-7-9.col", vrk::fuzz::FileBytes(name));
+  vrk::fuzz::WriteSeed(dir, "indexes-7-to-9.col", vrk::fuzz::FileBytes(name));
   std::remove(name.c_str());
 }

@@ -369,9 +369,9 @@ TEST(GeoCalibration, DegenerateCalibrationsAreNotValidAndConvertNothing)
         cal.AddCalibPoint(q.Lat, q.Long, q.X, q.Y);
     };
   };
-  auto lines = [](std::vector<std::tuple<TGratLineKind, double, std::vector<TPoint>>> spec) {
-    return [spec](TGeoCalibration& cal) {
-      for (const auto& [kind, value, pts] : spec)
+  auto lines = [](std::vector<std::tuple<TGratLineKind, double, std::vector<TPoint>>> wanted) {
+    return [wanted](TGeoCalibration& cal) {
+      for (const auto& [kind, value, pts] : wanted)
         for (const TPoint& pt : pts)
           cal.AddCalibPoint(kind, value, pt.X, pt.Y);
     };
