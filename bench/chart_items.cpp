@@ -3,6 +3,7 @@
 // consecutive draw-to points (x rising, y a random walk) in an 800 x 600
 // chart, beside a peer plot library drawing the same points as one graph
 // into an image of the same size without antialiasing.
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -200,34 +201,21 @@ void PrintMemory()
 }
 
 // Best of several runs, in milliseconds.
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 7; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
-
 void PrintRatio()
 {
   auto chart = MakeChart();
   auto plot = MakePeer();
   QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const double ours = BestMs([&] { chart->ShowItems(); });
-  const double peer = BestMs([&] { DrawPeer(*plot, image); });
+  const double ours = BestMs<7>([&] { chart->ShowItems(); });
+  const double peer = BestMs<7>([&] { DrawPeer(*plot, image); });
   std::printf("ShowItems of %d draw-to points: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f\n", kPoints, ours,
               peer, ours / peer);
-  const double oursFill = BestMs([] {
+  const double oursFill = BestMs<7>([] {
     vrk::TDAdive chart(nullptr);
     for (int i = 0; i < kPoints; ++i)
       chart.DrawTo(i, i);
   });
-  const double peerFill = BestMs([] {
+  const double peerFill = BestMs<7>([] {
     QCustomPlot plot;
     QCPGraph* graph = plot.addGraph();
     for (int i = 0; i < kPoints; ++i)

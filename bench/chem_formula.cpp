@@ -1,6 +1,7 @@
 // Parsing and weighing molecular formulas, beside the same work done with the
 // peer toolkit's element table; and the formula search by exact mass.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <GraphMol/PeriodicTable.h>
@@ -132,19 +133,6 @@ void BM_SearchExactMass(benchmark::State& state)
   }
   state.counters["hits"] = hits;
   state.counters["combinations"] = 31.0 * 61 * 11 * 16;
-}
-
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
 }
 
 void PrintRatio()

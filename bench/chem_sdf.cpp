@@ -2,6 +2,7 @@
 // rings of each, beside the peer toolkit reading the same file (without its
 // chemistry sanitising) and symmetrising its smallest set of smallest rings.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <GraphMol/FileParsers/MolSupplier.h>
@@ -93,19 +94,6 @@ void BM_PeerReadSDAndRings(benchmark::State& state)
     r = Peer();
   state.counters["records"] = r.first;
   state.counters["rings"] = r.second;
-}
-
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
 }
 
 void PrintRatio()

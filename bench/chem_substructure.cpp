@@ -4,6 +4,7 @@
 // so that both compare elements and the files' bond types; only the
 // searches are timed.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <GraphMol/FileParsers/FileParsers.h>
@@ -121,19 +122,6 @@ void BM_PeerSubstructMatch(benchmark::State& state)
   for (auto _ : state)
     hits = Peer();
   state.counters["hits"] = hits;
-}
-
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
 }
 
 void PrintRatio()

@@ -3,6 +3,7 @@
 // model of the same size drawing the same texts into a picture of the same
 // size. Both times should stay flat as the rows grow.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTableModel>
@@ -154,19 +155,6 @@ void BM_PeerJumpToLastRow(benchmark::State& state)
   }
 }
 
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 15; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
-
 void PrintRatios()
 {
   std::printf("%10s %12s %12s %8s %12s %12s %8s\n", "rows", "paint ours", "paint peer", "ratio", "jump ours",
@@ -174,12 +162,12 @@ void PrintRatios()
   for (int rows : {1000, 100000, 1000000}) {
     auto grid = MakeGrid(rows);
     auto peer = MakePeer(rows);
-    const double paintOurs = BestMs([&] { PaintGrid(*grid); });
-    const double paintPeer = BestMs([&] { PaintPeer(*peer); });
+    const double paintOurs = BestMs<15>([&] { PaintGrid(*grid); });
+    const double paintPeer = BestMs<15>([&] { PaintPeer(*peer); });
     bool a = true;
     bool b = true;
-    const double jumpOurs = BestMs([&] { JumpGrid(*grid, a); a = !a; });
-    const double jumpPeer = BestMs([&] { JumpPeer(*peer, b); b = !b; });
+    const double jumpOurs = BestMs<15>([&] { JumpGrid(*grid, a); a = !a; });
+    const double jumpPeer = BestMs<15>([&] { JumpPeer(*peer, b); b = !b; });
     std::printf("%10d %9.3f ms %9.3f ms %8.2f %9.3f ms %9.3f ms %8.2f\n", rows, paintOurs, paintPeer,
                 paintOurs / paintPeer, jumpOurs, jumpPeer, jumpOurs / jumpPeer);
   }

@@ -4,6 +4,7 @@
 // and writer doing the same work: the same element set written from the same
 // cells, and read back into a table of texts.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -183,19 +184,6 @@ void BM_PeerLoad(benchmark::State& state)
   const QByteArray xml = PeerSave(*d);
   for (auto _ : state)
     benchmark::DoNotOptimize(PeerLoad(xml).size());
-}
-
-template <typename F>
-double BestMs(F&& f, int runs)
-{
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
 }
 
 void PrintRatios()

@@ -4,6 +4,7 @@
 // with Eigen (the same integer matrix, points, division and clamping, the
 // same answer) to compare the plain loop with it.
 
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
@@ -128,19 +129,6 @@ void BM_EigenNearestPoint(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 15; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
-
 // Both searches must agree before their times are compared.
 void PrintRatio()
 {
@@ -154,10 +142,10 @@ void PrintRatio()
     std::printf("the two searches disagree: %d (%.3f) and %d (%.3f)\n", ours, oursDist, peer, peerDist);
     std::exit(1);
   }
-  const double oursMs = BestMs([&] { benchmark::DoNotOptimize(rot->FindNearestPoint(123, 456, oursDist, 5)); });
-  const double peerMs = BestMs([&] { benchmark::DoNotOptimize(eigen.Nearest(cloud, 123, 456, peerDist)); });
+  const double oursMs = BestMs<15>([&] { benchmark::DoNotOptimize(rot->FindNearestPoint(123, 456, oursDist, 5)); });
+  const double peerMs = BestMs<15>([&] { benchmark::DoNotOptimize(eigen.Nearest(cloud, 123, 456, peerDist)); });
   double angle = 0;
-  const double frameMs = BestMs([&] {
+  const double frameMs = BestMs<15>([&] {
     angle += 1;
     rot->SetViewAngles(110 + angle, 150, 210 + angle);
   });

@@ -7,6 +7,7 @@
 // The 1000 slides cycle through 8 distinct pictures held in memory, so that
 // the run measures decoding and drawing rather than the disk; no slide reuses
 // another's decoded picture.
+#include "bench_util.h"
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -201,33 +202,20 @@ void BM_DecodeThumbPeer(benchmark::State& state)
 }
 
 // Best of several runs, in milliseconds.
-template <typename F>
-double BestMs(F&& f)
-{
-  double best = 1e300;
-  for (int i = 0; i < 7; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return best;
-}
-
 void PrintRatios()
 {
   const auto& bytes = Pictures()[0];
   vrk::TBitmap thumb(kThumbWidth, kThumbHeight);
-  const double ours = BestMs([&] { DecodeOurs(bytes, thumb); });
-  const double peer = BestMs([&] { benchmark::DoNotOptimize(DecodePeer(bytes)); });
+  const double ours = BestMs<7>([&] { DecodeOurs(bytes, thumb); });
+  const double peer = BestMs<7>([&] { benchmark::DoNotOptimize(DecodePeer(bytes)); });
   std::printf("%d x %d JPEG (%zu bytes) to a %d x %d thumbnail: scaled decode %.2f ms; peer full decode and "
               "scale %.2f ms; ours / peer = %.2f\n",
               kPictureWidth, kPictureHeight, bytes.size(), kThumbWidth, kThumbHeight, ours, peer, ours / peer);
-  const double scaledPage = BestMs([] {
+  const double scaledPage = BestMs<7>([] {
     Viewer v(Decode::Scaled, false);
     v.strip.Repaint();
   });
-  const double fullPage = BestMs([] {
+  const double fullPage = BestMs<7>([] {
     Viewer v(Decode::Full, false);
     v.strip.Repaint();
   });
