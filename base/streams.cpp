@@ -9,6 +9,7 @@
 #include <map>
 
 #include "base/univconst.h"
+#include "base/vrkbase.h"
 #include "platform/datetime.h"
 #include "platform/sysutils.h"
 
@@ -419,7 +420,9 @@ bool FindXMLStateRoot(TextFile& f, std::string_view root, std::string_view dataI
     if (at == std::string::npos) continue;
     const std::size_t from = at + 4;
     const std::size_t to = line.find('"', from);
-    if (to != std::string::npos && StripLTBlanks(line.substr(from, to - from)) == wantedID) return true;
+    // Identifiers are written escaped.
+    if (to != std::string::npos && AsciiLower(StripLTBlanks(ResolveXMLEntities(line.substr(from, to - from)))) == wantedID)
+      return true;
   }
   return false;
 }

@@ -589,22 +589,7 @@ bool TGeoMap::LoadLandMarks(const std::string& fileName, const std::string& id)
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
 {
-  const std::string wanted = AnsiLowerCase(id);
-  bool found = false;
-  while (!found && !f.Eof()) {
-    const std::string line = f.ReadLn();
-    // A-Z only: the positions found must hold in line itself.
-    const std::string lower = LowerCase(line);
-    const std::size_t at = lower.find("<gmlandmarks");
-    if (at == std::string::npos || lower.find("daravoriz") == std::string::npos)
-      continue;
-    std::string attributes = line.substr(at + 12);
-    attributes = attributes.substr(0, attributes.find('>'));
-    const std::string rootID =
-        AnsiLowerCase(StripLTBlanks(ResolveXMLEntities(ScanForXMLAttrib(attributes, "id"))));
-    found = wanted.empty() || rootID == wanted;
-  }
-  if (!found)
+  if (!FindXMLStateRoot(f, "gmlandmarks", id))
     return false;
   std::vector<TLandMark> read;
   std::string attributes, contents;

@@ -124,22 +124,7 @@ bool TSymbolRepository::LoadFromFile(const std::string& fileName, const std::str
 
 bool TSymbolRepository::ReadFromOpenXMLFile(TextFile& f, const std::string& id)
 {
-  const std::string wanted = AnsiLowerCase(id);
-  bool found = false;
-  while (!found && !f.Eof()) {
-    const std::string line = f.ReadLn();
-    // A-Z only: the positions found must hold in line itself.
-    const std::string lower = LowerCase(line);
-    const std::size_t at = lower.find("<lmsymbols");
-    if (at == std::string::npos || lower.find("daravoriz") == std::string::npos)
-      continue;
-    std::string attributes = line.substr(at + 10);
-    attributes = attributes.substr(0, attributes.find('>'));
-    const std::string rootID =
-        AnsiLowerCase(StripLTBlanks(ResolveXMLEntities(ScanForXMLAttrib(attributes, "id"))));
-    found = wanted.empty() || rootID == wanted;
-  }
-  if (!found)
+  if (!FindXMLStateRoot(f, "lmsymbols", id))
     return false;
   std::vector<TSymbol> read;
   read.reserve(kBlock);
