@@ -101,6 +101,15 @@ struct TCustomGrid::Axis {
     const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
     return static_cast<int>(it - starts.begin()) - 1;
   }
+
+  // The first index from which everything up to the offset end fits in room.
+  int FirstFitting(long long end, long long room) const
+  {
+    int t = At(end - room);
+    if (t < 0 || Start(t) < end - room)
+      ++t;
+    return t;
+  }
 };
 
 // ---- In-place editors -------------------------------------------------------------
@@ -237,76 +246,65 @@ void TCustomGrid::EndUpdate()
     LayoutChanged();
 }
 
-void TCustomGrid::SetColCount(int count)
+void TCustomGrid::SetAxisCount(Axis& axis, int& count, int& fixed, int TGridCoord::*at, int value)
 {
-  count = std::max(count, 1);
-  if (count == colCount_)
+  value = std::max(value, 1);
+  if (value == count)
     return;
-  if (editorMode_ && editCell_.X >= count)
+  if (editorMode_ && editCell_.*at >= value)
     HideEditor(false);
-  colCount_ = count;
-  cols_->SetCount(count);
-  fixedCols_ = std::min(fixedCols_, count - 1);
-  cur_.X = std::clamp(cur_.X, fixedCols_, count - 1);
-  anchor_.X = std::clamp(anchor_.X, fixedCols_, count - 1);
+  count = value;
+  axis.SetCount(value);
+  fixed = std::min(fixed, value - 1);
+  cur_.*at = std::clamp(cur_.*at, fixed, value - 1);
+  anchor_.*at = std::clamp(anchor_.*at, fixed, value - 1);
   LayoutChanged();
 }
 
-void TCustomGrid::SetRowCount(int count)
+void TCustomGrid::SetAxisFixed(int count, int& fixed, int TGridCoord::*at, int value)
 {
-  count = std::max(count, 1);
-  if (count == rowCount_)
+  value = std::clamp(value, 0, count - 1);
+  if (value == fixed)
     return;
-  if (editorMode_ && editCell_.Y >= count)
-    HideEditor(false);
-  rowCount_ = count;
-  rows_->SetCount(count);
-  fixedRows_ = std::min(fixedRows_, count - 1);
-  cur_.Y = std::clamp(cur_.Y, fixedRows_, count - 1);
-  anchor_.Y = std::clamp(anchor_.Y, fixedRows_, count - 1);
+  fixed = value;
+  cur_.*at = std::max(cur_.*at, value);
+  anchor_.*at = std::max(anchor_.*at, value);
+  topLeft_.*at = std::max(topLeft_.*at, value);
   LayoutChanged();
 }
 
-void TCustomGrid::SetFixedCols(int count)
+void TCustomGrid::SetAxisDefault(Axis& axis, int& size, int value, void (TCustomGrid::*sizesChanged)())
 {
-  count = std::clamp(count, 0, colCount_ - 1);
-  if (count == fixedCols_)
-    return;
-  fixedCols_ = count;
-  cur_.X = std::max(cur_.X, count);
-  anchor_.X = std::max(anchor_.X, count);
-  topLeft_.X = std::max(topLeft_.X, count);
+  size = std::max(value, 0);
+  axis.SetDefault(size);
+  (this->*sizesChanged)();
   LayoutChanged();
 }
 
-void TCustomGrid::SetFixedRows(int count)
+void TCustomGrid::SetAxisSize(Axis& axis, int index, int value, void (TCustomGrid::*sizesChanged)())
 {
-  count = std::clamp(count, 0, rowCount_ - 1);
-  if (count == fixedRows_)
+  if (index < 0 || index >= axis.count || !axis.Set(index, std::max(value, 0)))
     return;
-  fixedRows_ = count;
-  cur_.Y = std::max(cur_.Y, count);
-  anchor_.Y = std::max(anchor_.Y, count);
-  topLeft_.Y = std::max(topLeft_.Y, count);
+  (this->*sizesChanged)();
   LayoutChanged();
 }
+
+void TCustomGrid::SetColCount(int count) { SetAxisCount(*cols_, colCount_, fixedCols_, &TGridCoord::X, count); }
+
+void TCustomGrid::SetRowCount(int count) { SetAxisCount(*rows_, rowCount_, fixedRows_, &TGridCoord::Y, count); }
+
+void TCustomGrid::SetFixedCols(int count) { SetAxisFixed(colCount_, fixedCols_, &TGridCoord::X, count); }
+
+void TCustomGrid::SetFixedRows(int count) { SetAxisFixed(rowCount_, fixedRows_, &TGridCoord::Y, count); }
 
 void TCustomGrid::SetDefaultColWidth(int width)
 {
-  width = std::max(width, 0);
-  defaultColWidth_ = width;
-  cols_->SetDefault(width);
-  ColWidthsChanged();
-  LayoutChanged();
+  SetAxisDefault(*cols_, defaultColWidth_, width, &TCustomGrid::ColWidthsChanged);
 }
 
 void TCustomGrid::SetDefaultRowHeight(int height)
 {
-  height = std::max(height, 0);
-  defaultRowHeight_ = height;
-  rows_->SetDefault(height);
-  RowHeightsChanged();
-  LayoutChanged();
+  SetAxisDefault(*rows_, defaultRowHeight_, height, &TCustomGrid::RowHeightsChanged);
 }
 
 int TCustomGrid::ColWidths(int col) const
@@ -314,13 +312,7 @@ int TCustomGrid::ColWidths(int col) const
   return col >= 0 && col < colCount_ ? cols_->Size(col) : 0;
 }
 
-void TCustomGrid::SetColWidths(int col, int width)
-{
-  if (col < 0 || col >= colCount_ || !cols_->Set(col, std::max(width, 0)))
-    return;
-  ColWidthsChanged();
-  LayoutChanged();
-}
+void TCustomGrid::SetColWidths(int col, int width) { SetAxisSize(*cols_, col, width, &TCustomGrid::ColWidthsChanged); }
 
 int TCustomGrid::RowHeights(int row) const
 {
@@ -329,10 +321,7 @@ int TCustomGrid::RowHeights(int row) const
 
 void TCustomGrid::SetRowHeights(int row, int height)
 {
-  if (row < 0 || row >= rowCount_ || !rows_->Set(row, std::max(height, 0)))
-    return;
-  RowHeightsChanged();
-  LayoutChanged();
+  SetAxisSize(*rows_, row, height, &TCustomGrid::RowHeightsChanged);
 }
 
 void TCustomGrid::SetGridLineWidth(int width)
@@ -476,42 +465,28 @@ int TCustomGrid::GridHeight() const
   return static_cast<int>(std::min<long long>(end, GridArea().Bottom));
 }
 
-int TCustomGrid::MaxTopRow() const
+int TCustomGrid::MaxFirst(const Axis& axis, int fixed, int limit) const
 {
-  const long long room = GridArea().Bottom - rows_->Start(fixedRows_);
-  const long long total = rows_->Start(rowCount_);
-  // The first row from which the rest fits; at least the last row.
-  int t = rows_->At(total - room);
-  if (t < 0 || rows_->Start(t) < total - room)
-    ++t;
-  return std::clamp(t, fixedRows_, rowCount_ - 1);
+  const long long room = limit - axis.Start(fixed);
+  // The first index from which the rest fits; at least the last one.
+  return std::clamp(axis.FirstFitting(axis.Start(axis.count), room), fixed, axis.count - 1);
 }
 
-int TCustomGrid::MaxLeftCol() const
-{
-  const long long room = GridArea().Right - cols_->Start(fixedCols_);
-  const long long total = cols_->Start(colCount_);
-  int t = cols_->At(total - room);
-  if (t < 0 || cols_->Start(t) < total - room)
-    ++t;
-  return std::clamp(t, fixedCols_, colCount_ - 1);
-}
+int TCustomGrid::MaxTopRow() const { return MaxFirst(*rows_, fixedRows_, GridArea().Bottom); }
 
-int TCustomGrid::VisibleColCount() const
+int TCustomGrid::MaxLeftCol() const { return MaxFirst(*cols_, fixedCols_, GridArea().Right); }
+
+int TCustomGrid::WholeCount(const Axis& axis, int fixed, int first, int limit) const
 {
-  const long long room = GridArea().Right - cols_->Start(fixedCols_);
-  const int end = cols_->At(cols_->Start(topLeft_.X) + room);
-  const int whole = std::min(end, colCount_) - topLeft_.X;
+  const long long room = limit - axis.Start(fixed);
+  const int end = axis.At(axis.Start(first) + room);
+  const int whole = std::min(end, axis.count) - first;
   return std::max(whole, 1);
 }
 
-int TCustomGrid::VisibleRowCount() const
-{
-  const long long room = GridArea().Bottom - rows_->Start(fixedRows_);
-  const int end = rows_->At(rows_->Start(topLeft_.Y) + room);
-  const int whole = std::min(end, rowCount_) - topLeft_.Y;
-  return std::max(whole, 1);
-}
+int TCustomGrid::VisibleColCount() const { return WholeCount(*cols_, fixedCols_, topLeft_.X, GridArea().Right); }
+
+int TCustomGrid::VisibleRowCount() const { return WholeCount(*rows_, fixedRows_, topLeft_.Y, GridArea().Bottom); }
 
 void TCustomGrid::ClampTopLeft()
 {
@@ -562,12 +537,12 @@ void TCustomGrid::ScrollBarChanged()
   Invalidate();
 }
 
-void TCustomGrid::SetLeftCol(int col)
+void TCustomGrid::ScrollTo(int TGridCoord::*at, int first)
 {
-  const int old = topLeft_.X;
-  topLeft_.X = col;
+  const int old = topLeft_.*at;
+  topLeft_.*at = first;
   ClampTopLeft();
-  if (topLeft_.X == old)
+  if (topLeft_.*at == old)
     return;
   UpdateScrollBars();
   TopLeftChanged();
@@ -576,19 +551,9 @@ void TCustomGrid::SetLeftCol(int col)
     Invalidate();
 }
 
-void TCustomGrid::SetTopRow(int row)
-{
-  const int old = topLeft_.Y;
-  topLeft_.Y = row;
-  ClampTopLeft();
-  if (topLeft_.Y == old)
-    return;
-  UpdateScrollBars();
-  TopLeftChanged();
-  PlaceEditor();
-  if (updating_ == 0)
-    Invalidate();
-}
+void TCustomGrid::SetLeftCol(int col) { ScrollTo(&TGridCoord::X, col); }
+
+void TCustomGrid::SetTopRow(int row) { ScrollTo(&TGridCoord::Y, row); }
 
 void TCustomGrid::TopLeftChanged()
 {
@@ -666,36 +631,27 @@ void TCustomGrid::SetRow(int row)
     FocusCell(cur_.X, row, true);
 }
 
+int TCustomGrid::FirstShowing(const Axis& axis, int fixed, int first, int index, int limit) const
+{
+  if (index < fixed || index >= axis.count)
+    return first;
+  if (index < first)
+    return index;
+  const long long room = limit - axis.Start(fixed);
+  const long long end = axis.Start(index + 1);
+  if (end - axis.Start(first) <= room)
+    return first;
+  // The last index shown whole must reach index: find the first that ends there.
+  return std::min(axis.FirstFitting(end, room), index);
+}
+
 void TCustomGrid::MakeCurrentVisible()
 {
+  const TRect area = GridArea();
   TGridCoord to = topLeft_;
-  if (cur_.Y >= fixedRows_ && cur_.Y < rowCount_) {
-    if (cur_.Y < to.Y) {
-      to.Y = cur_.Y;
-    } else {
-      const long long room = GridArea().Bottom - rows_->Start(fixedRows_);
-      // The last row shown whole must reach cur_: find the top that ends there.
-      if (rows_->Start(cur_.Y + 1) - rows_->Start(to.Y) > room) {
-        int t = rows_->At(rows_->Start(cur_.Y + 1) - room);
-        if (t < 0 || rows_->Start(t) < rows_->Start(cur_.Y + 1) - room)
-          ++t;
-        to.Y = std::min(t, cur_.Y);
-      }
-    }
-  }
-  if (!(options_ & goRowSelect) && cur_.X >= fixedCols_ && cur_.X < colCount_) {
-    if (cur_.X < to.X) {
-      to.X = cur_.X;
-    } else {
-      const long long room = GridArea().Right - cols_->Start(fixedCols_);
-      if (cols_->Start(cur_.X + 1) - cols_->Start(to.X) > room) {
-        int t = cols_->At(cols_->Start(cur_.X + 1) - room);
-        if (t < 0 || cols_->Start(t) < cols_->Start(cur_.X + 1) - room)
-          ++t;
-        to.X = std::min(t, cur_.X);
-      }
-    }
-  }
+  to.Y = FirstShowing(*rows_, fixedRows_, to.Y, cur_.Y, area.Bottom);
+  if (!(options_ & goRowSelect))
+    to.X = FirstShowing(*cols_, fixedCols_, to.X, cur_.X, area.Right);
   if (to == topLeft_)
     return;
   topLeft_ = to;
@@ -838,41 +794,32 @@ void TCustomGrid::Paint()
 
 // ---- Mouse ------------------------------------------------------------------------
 
-int TCustomGrid::SizingCol(int x, int y) const
+int TCustomGrid::LineNear(const Axis& axis, int fixed, int first, int pos, int limit) const
 {
-  if (!(options_ & goColSizing))
-    return -1;
-  const long long fixedH = rows_->Start(fixedRows_);
-  if (y < 0 || y >= fixedH)
-    return -1;
-  // The line nearest to x, searched among the visible columns only.
-  int c = IndexAt(*cols_, fixedCols_, topLeft_.X, x + kSizingZone, GridArea().Right + kSizingZone);
-  if (c < 0)
-    c = colCount_ - 1;
-  for (int i = std::max(c - 1, 0); i <= c; ++i) {
-    const long long end = StartOf(*cols_, fixedCols_, topLeft_.X, i) + cols_->Size(i);
-    if (end >= 0 && x >= end - kSizingZone && x <= end + kSizingZone)
+  // The line nearest to pos, searched among the visible indexes only.
+  int hit = IndexAt(axis, fixed, first, pos + kSizingZone, limit + kSizingZone);
+  if (hit < 0)
+    hit = axis.count - 1;
+  for (int i = std::max(hit - 1, 0); i <= hit; ++i) {
+    const long long end = StartOf(axis, fixed, first, i) + axis.Size(i);
+    if (end >= 0 && pos >= end - kSizingZone && pos <= end + kSizingZone)
       return i;
   }
   return -1;
 }
 
+int TCustomGrid::SizingCol(int x, int y) const
+{
+  if (!(options_ & goColSizing) || y < 0 || y >= rows_->Start(fixedRows_))
+    return -1;
+  return LineNear(*cols_, fixedCols_, topLeft_.X, x, GridArea().Right);
+}
+
 int TCustomGrid::SizingRow(int x, int y) const
 {
-  if (!(options_ & goRowSizing))
+  if (!(options_ & goRowSizing) || x < 0 || x >= cols_->Start(fixedCols_))
     return -1;
-  const long long fixedW = cols_->Start(fixedCols_);
-  if (x < 0 || x >= fixedW)
-    return -1;
-  int r = IndexAt(*rows_, fixedRows_, topLeft_.Y, y + kSizingZone, GridArea().Bottom + kSizingZone);
-  if (r < 0)
-    r = rowCount_ - 1;
-  for (int i = std::max(r - 1, 0); i <= r; ++i) {
-    const long long end = StartOf(*rows_, fixedRows_, topLeft_.Y, i) + rows_->Size(i);
-    if (end >= 0 && y >= end - kSizingZone && y <= end + kSizingZone)
-      return i;
-  }
-  return -1;
+  return LineNear(*rows_, fixedRows_, topLeft_.Y, y, GridArea().Bottom);
 }
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)

@@ -271,8 +271,22 @@ private:
   void LayoutChanged();
   void UpdateScrollBars();
   void ClampTopLeft();
+  // Setters shared by columns and rows; at names the cell coordinate along the axis.
+  void SetAxisCount(Axis& axis, int& count, int& fixed, int TGridCoord::*at, int value);
+  void SetAxisFixed(int count, int& fixed, int TGridCoord::*at, int value);
+  void SetAxisDefault(Axis& axis, int& size, int value, void (TCustomGrid::*sizesChanged)());
+  void SetAxisSize(Axis& axis, int index, int value, void (TCustomGrid::*sizesChanged)());
+  void ScrollTo(int TGridCoord::*at, int first);
+  // The largest first scrolling index along an axis whose view is limit pixels long.
+  int MaxFirst(const Axis& axis, int fixed, int limit) const;
   int MaxTopRow() const;
   int MaxLeftCol() const;
+  // Scrolling indexes from first on that fit whole (at least 1).
+  int WholeCount(const Axis& axis, int fixed, int first, int limit) const;
+  // The first scrolling index that shows index whole, moving away from first as little as may be.
+  int FirstShowing(const Axis& axis, int fixed, int first, int index, int limit) const;
+  // The index whose end line lies within the sizing zone of pos, or -1.
+  int LineNear(const Axis& axis, int fixed, int first, int pos, int limit) const;
   bool Selectable(int col, int row) const;
   void SizeAxis(Axis& axis, int count, int fixed);
   // Cell index at a coordinate along one axis; -1 beyond the cells.
