@@ -967,13 +967,19 @@ void TCustomDAdive::PropagateItems()
     sharer->items_ = items_;
 }
 
+TDAdiveItem TCustomDAdive::NewPointItem(std::uint8_t kind, double x, double y) const
+{
+  TDAdiveItem item = NewItem(kind);
+  item.X1 = x;
+  item.Y1 = y;
+  return item;
+}
+
 // Lines, boxes, ellipses, bars and arrows: two points and the current fill colour.
 TDAdiveItem TCustomDAdive::NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2,
                                            double y2) const
 {
-  TDAdiveItem item = NewItem(kind);
-  item.X1 = x1;
-  item.Y1 = y1;
+  TDAdiveItem item = NewPointItem(kind, x1, y1);
   item.X2 = x2;
   item.Y2 = y2;
   item.FillColor = fillColor_;
@@ -982,17 +988,12 @@ TDAdiveItem TCustomDAdive::NewTwoPointItem(std::uint8_t kind, double x1, double 
 
 void TCustomDAdive::MoveTo(double x, double y)
 {
-  TDAdiveItem item = NewItem(8);
-  item.X1 = x;
-  item.Y1 = y;
-  Append(item);
+  Append(NewPointItem(8, x, y));
 }
 
 void TCustomDAdive::DrawTo(double x, double y)
 {
-  TDAdiveItem item = NewItem(3);
-  item.X1 = x;
-  item.Y1 = y;
+  TDAdiveItem item = NewPointItem(3, x, y);
   item.FillColor = fillColor_;
   Append(item);
 }
@@ -1018,18 +1019,14 @@ void TCustomDAdive::AddEllipse(double xc, double yc, double rx, double ry)
 
 void TCustomDAdive::AddMark(double x, double y, std::uint8_t mark)
 {
-  TDAdiveItem item = NewItem(1);
-  item.X1 = x;
-  item.Y1 = y;
+  TDAdiveItem item = NewPointItem(1, x, y);
   item.Mark = mark;
   Append(item);
 }
 
 void TCustomDAdive::AddText(double x, double y, int size, const std::string& text)
 {
-  TDAdiveItem item = NewItem(7);
-  item.X1 = x;
-  item.Y1 = y;
+  TDAdiveItem item = NewPointItem(7, x, y);
   item.KindValue = size;
   item.Text = FirstCharacters(text, 15);
   Append(item);
@@ -1055,17 +1052,12 @@ void TCustomDAdive::AddBar3D(double x1, double y1, double x2, double y2, int ang
 
 void TCustomDAdive::MoveRel(int dx, int dy)
 {
-  TDAdiveItem item = NewItem(12);
-  item.X1 = dx;
-  item.Y1 = dy;
-  Append(item);
+  Append(NewPointItem(12, dx, dy));
 }
 
 void TCustomDAdive::DrawRel(int dx, int dy)
 {
-  TDAdiveItem item = NewItem(13);
-  item.X1 = dx;
-  item.Y1 = dy;
+  TDAdiveItem item = NewPointItem(13, dx, dy);
   item.FillColor = fillColor_;
   Append(item);
 }
@@ -2513,17 +2505,38 @@ struct TDAdiveRenderer {
 
   void Pixel1(TPoint p, TColor c) { canvas.SetPixels(p.X, p.Y, c); }
 
-  void Line(const TDAdiveItem& it, TColor color, TColor fill)
+  // Pen and brush of a two-point stroke and its end pixels; a stroke on one
+  // pixel is drawn as that pixel here, and false comes back.
+  bool StrokeEnds(const TDAdiveItem& it, TColor color, TColor fill, TBrushStyle style, TPoint& p1, TPoint& p2)
   {
     SetPenColor(color);
     SetPenStyle(it.PenStyle);
-    SetBrush(fill, brushStyle);
+    SetBrush(fill, style);
+    p1 = Pixel(it.Layer, it.X1, it.Y1);
+    p2 = Pixel(it.Layer, it.X2, it.Y2);
+    if (p1 != p2)
+      return true;
+    Pixel1(p1, color);
+    return false;
+  }
+
+  // Pen and solid brush of a filled rectangle item and its pixel rectangle.
+  TRect SolidRect(const TDAdiveItem& it, TColor penColor, TColor fill)
+  {
+    SetPenColor(penColor);
+    SetBrush(fill, bsSolid);
+    SetPenStyle(it.PenStyle);
     const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
     const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
-    if (p1 == p2) {
-      Pixel1(p1, color);
+    return Ordered(p1.X, p1.Y, p2.X, p2.Y);
+  }
+
+  void Line(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    TPoint p1;
+    TPoint p2;
+    if (!StrokeEnds(it, color, fill, brushStyle, p1, p2))
       return;
-    }
     canvas.MoveTo(p1.X, p1.Y);
     canvas.LineTo(p2.X, p2.Y);
   }
@@ -2546,14 +2559,9 @@ struct TDAdiveRenderer {
 
   void FramedRect(const TDAdiveItem& it, TColor fill)
   {
-    SetPenColor(fill);
-    SetBrush(fill, bsSolid);
-    SetPenStyle(it.PenStyle);
-    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
-    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
-    const TRect r = Ordered(p1.X, p1.Y, p2.X, p2.Y);
+    const TRect r = SolidRect(it, fill, fill);
     if (r.Left == r.Right && r.Top == r.Bottom)
-      Pixel1(p1, fill);
+      Pixel1({r.Left, r.Top}, fill);
     else
       canvas.FillRect(r);
     const int l = r.Left, t = r.Top, rt = r.Right, b = r.Bottom;
@@ -2584,12 +2592,7 @@ struct TDAdiveRenderer {
 
   void Bar(const TDAdiveItem& it, TColor color, TColor fill)
   {
-    SetPenColor(color);
-    SetBrush(fill, bsSolid);
-    SetPenStyle(it.PenStyle);
-    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
-    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
-    const TRect r = Ordered(p1.X, p1.Y, p2.X, p2.Y);
+    const TRect r = SolidRect(it, color, fill);
     const double angle = it.KindValue * std::numbers::pi / 180;
     const int a = Nint(std::cos(angle) * it.KindValue2);
     const int b = -Nint(std::sin(angle) * it.KindValue2);
@@ -2670,15 +2673,10 @@ struct TDAdiveRenderer {
 
   void Arrow(const TDAdiveItem& it, TColor color, TColor fill)
   {
-    SetPenColor(color);
-    SetPenStyle(it.PenStyle);
-    SetBrush(fill, it.Transparent ? bsClear : bsSolid);
-    const TPoint p1 = Pixel(it.Layer, it.X1, it.Y1);
-    const TPoint p2 = Pixel(it.Layer, it.X2, it.Y2);
-    if (p1 == p2) {
-      Pixel1(p1, color);
+    TPoint p1;
+    TPoint p2;
+    if (!StrokeEnds(it, color, fill, it.Transparent ? bsClear : bsSolid, p1, p2))
       return;
-    }
     // The line takes in its end pixel; the head follows the true direction.
     canvas.MoveTo(p1.X, p1.Y);
     canvas.LineTo(p2.X, p2.Y);

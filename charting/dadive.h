@@ -510,6 +510,7 @@ private:
 
   void Append(const TDAdiveItem& item);
   TDAdiveItem NewItem(std::uint8_t kind) const;
+  TDAdiveItem NewPointItem(std::uint8_t kind, double x, double y) const;
   TDAdiveItem NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2, double y2) const;
   void PropagateItems();
   void RepaintGroup();
