@@ -986,14 +986,43 @@ bool TGeoDB::BlobBlockComplete(const TgdbData& rec)
   return rec.DataOffset + BlockLength(rec) <= FileBytes(dataFile_);
 }
 
+namespace {
+
+// The meta block that heads a BLOB's data block.
+void ReadBlobMeta(BinFile& data, const TgdbData& rec, TMetaInfo& metaInfo)
+{
+  std::uint8_t block[kGdbMetaInfoSize];
+  data.ReadAt(rec.DataOffset, block, kGdbMetaInfoSize);
+  DecodeMeta(block, metaInfo);
+}
+
+// Copies the BLOB's bytes after its meta block to sink in blocks of up to
+// 16384, reporting the share done after each block.
+template <class Sink>
+void CopyBlobData(BinFile& data, const TgdbData& rec, Sink sink, const std::function<void(int)>& report)
+{
+  const std::int64_t pos = rec.DataOffset + kGdbMetaInfoSize;
+  const std::int64_t count = rec.DataCount;
+  std::vector<std::uint8_t> block(kCopyBlock);
+  std::int64_t left = count;
+  while (left > 0) {
+    const std::int64_t n = std::min<std::int64_t>(left, kCopyBlock);
+    data.ReadAt(pos + (count - left), block.data(), n);
+    sink(block.data(), n);
+    left -= n;
+    report(std::max(0, Percent(count - left, count)));
+  }
+}
+
+}  // namespace
+
 bool TGeoDB::GetMetaInfo(int index, TMetaInfo& metaInfo)
 {
   const TgdbData* d = BlobItem(index);
   if (!d || d->DataOffset + kGdbMetaInfoSize > FileBytes(dataFile_))
     return false;
-  std::uint8_t block[kGdbMetaInfoSize];
-  BinFile(dataFile_, fmOpenRead).ReadAt(d->DataOffset, block, kGdbMetaInfoSize);
-  DecodeMeta(block, metaInfo);
+  BinFile data(dataFile_, fmOpenRead);
+  ReadBlobMeta(data, *d, metaInfo);
   return true;
 }
 
@@ -1008,27 +1037,6 @@ bool TGeoDB::UpdateMetaInfo(int index, const TMetaInfo& metaInfo)
   return true;
 }
 
-namespace {
-
-// Copies count bytes of the data file from pos to sink in blocks of up to
-// 16384, reporting the share done after each block.
-template <class Sink>
-void CopyBlobData(BinFile& data, std::int64_t pos, std::int64_t count, Sink sink,
-                  const std::function<void(int)>& report)
-{
-  std::vector<std::uint8_t> block(kCopyBlock);
-  std::int64_t left = count;
-  while (left > 0) {
-    const std::int64_t n = std::min<std::int64_t>(left, kCopyBlock);
-    data.ReadAt(pos + (count - left), block.data(), n);
-    sink(block.data(), n);
-    left -= n;
-    report(std::max(0, Percent(count - left, count)));
-  }
-}
-
-}  // namespace
-
 bool TGeoDB::RetrieveBLOB(int index, const std::string& fileName, TMetaInfo& metaInfo)
 {
   const TgdbData* d = BlobItem(index);
@@ -1040,9 +1048,7 @@ bool TGeoDB::RetrieveBLOB(int index, const std::string& fileName, TMetaInfo& met
     return false;
   }
   BinFile data(dataFile_, fmOpenRead);
-  std::uint8_t block[kGdbMetaInfoSize];
-  data.ReadAt(d->DataOffset, block, kGdbMetaInfoSize);
-  DecodeMeta(block, metaInfo);
+  ReadBlobMeta(data, *d, metaInfo);
 
   std::string target = fileName;
   if (target.empty() || target.back() == '\\' || target.back() == '/') {
@@ -1053,8 +1059,8 @@ bool TGeoDB::RetrieveBLOB(int index, const std::string& fileName, TMetaInfo& met
   }
   NewFile out(target);
   CopyBlobData(
-      data, d->DataOffset + kGdbMetaInfoSize, d->DataCount,
-      [&](const std::uint8_t* p, std::int64_t n) { out.Write(p, n); }, [this](int p) { ReportPercent(p); });
+      data, *d, [&](const std::uint8_t* p, std::int64_t n) { out.Write(p, n); },
+      [this](int p) { ReportPercent(p); });
   out.Commit();
   ReportPercent(100);
   return true;
@@ -1069,14 +1075,12 @@ bool TGeoDB::RetrieveBLOB(int index, TMetaInfo& metaInfo, void* buffer, int size
   const TgdbData* d = BlobItem(index);
   if (d && BlobBlockComplete(*d)) {
     BinFile data(dataFile_, fmOpenRead);
-    std::uint8_t block[kGdbMetaInfoSize];
-    data.ReadAt(d->DataOffset, block, kGdbMetaInfoSize);
-    DecodeMeta(block, metaInfo);
+    ReadBlobMeta(data, *d, metaInfo);
     if (sizeOfBlobData < d->DataCount || (buffer == nullptr && d->DataCount > 0))
       Fail("RetrieveBLOB", "BLOB to be retrieved is larger than SizeOfBlobData.");
     auto* dest = static_cast<std::uint8_t*>(buffer);
     CopyBlobData(
-        data, d->DataOffset + kGdbMetaInfoSize, d->DataCount,
+        data, *d,
         [&](const std::uint8_t* p, std::int64_t n) {
           std::memcpy(dest, p, static_cast<std::size_t>(n));
           dest += n;
@@ -1102,12 +1106,9 @@ bool TGeoDB::RetrieveBLOB(int index, TMetaInfo& metaInfo, TMemoryStream& stream)
     const TgdbData* d = BlobItem(index);
     if (d && BlobBlockComplete(*d)) {
       BinFile data(dataFile_, fmOpenRead);
-      std::uint8_t block[kGdbMetaInfoSize];
-      data.ReadAt(d->DataOffset, block, kGdbMetaInfoSize);
-      DecodeMeta(block, metaInfo);
+      ReadBlobMeta(data, *d, metaInfo);
       CopyBlobData(
-          data, d->DataOffset + kGdbMetaInfoSize, d->DataCount,
-          [&](const std::uint8_t* p, std::int64_t n) { stream.WriteBuffer(p, n); },
+          data, *d, [&](const std::uint8_t* p, std::int64_t n) { stream.WriteBuffer(p, n); },
           [this](int p) { ReportPercent(p); });
       ok = true;
     }

@@ -155,6 +155,16 @@ void CheckMapSize(const TGeoCalibration& calib, int width, int height)
 }
 }  // namespace
 
+void TGeoMap::DropMapImage()
+{
+  mapImgName_.clear();
+  mapImage_ = std::make_unique<TBitmap>();
+  mapWidth_ = mapHeight_ = 0;
+  calib_->SetMapSize(0, 0);
+  cache_->SetSize(0, 0);
+  cacheMag_ = 0;
+}
+
 void TGeoMap::TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name)
 {
   CheckMapSize(*calib_, image->Width(), image->Height());
@@ -174,12 +184,7 @@ void TGeoMap::SetMapImgName(const std::string& fileName)
   if (OnMapImageRequest)
     OnMapImageRequest(this, loadName);
   if (!FileExists(loadName)) {
-    mapImgName_.clear();
-    mapImage_ = std::make_unique<TBitmap>();
-    mapWidth_ = mapHeight_ = 0;
-    calib_->SetMapSize(0, 0);
-    cache_->SetSize(0, 0);
-    cacheMag_ = 0;
+    DropMapImage();
     RequestPaint();
     return;
   }
@@ -230,12 +235,7 @@ bool TGeoMap::RenameMapImg(const std::string& newName)
 void TGeoMap::Clear()
 {
   calib_->ClearCalibData();
-  mapImgName_.clear();
-  mapImage_ = std::make_unique<TBitmap>();
-  mapWidth_ = mapHeight_ = 0;
-  calib_->SetMapSize(0, 0);
-  cache_->SetSize(0, 0);
-  cacheMag_ = 0;
+  DropMapImage();
   RequestPaint();
 }
 
@@ -389,16 +389,23 @@ void TGeoMap::TakeCalibration(const TCalibData& data, TCalibModel model)
   calib_->Assign(data, model);
 }
 
+bool TGeoMap::TakeParsedCalibration(const TCalibParser& parse)
+{
+  TCalibData d;
+  TCalibModel m = cmBiquadraticPn;
+  if (!parse(d, m))
+    return false;
+  TakeCalibration(d, m);
+  return true;
+}
+
 void TGeoMap::SetCalDatName(const std::string& fileName)
 {
   if (FileExists(fileName)) {
     calDatName_ = fileName;
     LoadCalDataFromXML(fileName, "");
   } else {
-    mapImgName_.clear();
-    mapImage_ = std::make_unique<TBitmap>();
-    mapWidth_ = mapHeight_ = 0;
-    calib_->SetMapSize(0, 0);
+    DropMapImage();
   }
   RequestPaint();
 }
@@ -423,32 +430,23 @@ void TGeoMap::SaveCalDataAsXML(TStream& stream, const std::string& id)
 
 bool TGeoMap::LoadCalDataFromXML(const std::string& fileName, const std::string& id)
 {
-  TCalibData d;
-  TCalibModel m = cmBiquadraticPn;
-  if (!detail::ParseCalibFile(fileName, id, calib_->MessagePrefix(), d, m))
-    return false;
-  TakeCalibration(d, m);
-  return true;
+  return TakeParsedCalibration([&](TCalibData& d, TCalibModel& m) {
+    return detail::ParseCalibFile(fileName, id, calib_->MessagePrefix(), d, m);
+  });
 }
 
 bool TGeoMap::LoadCalDataFromXML(TMemoryStream& stream, const std::string& id)
 {
-  TCalibData d;
-  TCalibModel m = cmBiquadraticPn;
-  if (!detail::ParseCalibStream(stream, id, calib_->MessagePrefix(), d, m))
-    return false;
-  TakeCalibration(d, m);
-  return true;
+  return TakeParsedCalibration([&](TCalibData& d, TCalibModel& m) {
+    return detail::ParseCalibStream(stream, id, calib_->MessagePrefix(), d, m);
+  });
 }
 
 bool TGeoMap::ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id)
 {
-  TCalibData d;
-  TCalibModel m = cmBiquadraticPn;
-  if (!detail::ParseCalibTextFile(f, id, calib_->MessagePrefix(), d, m))
-    return false;
-  TakeCalibration(d, m);
-  return true;
+  return TakeParsedCalibration([&](TCalibData& d, TCalibModel& m) {
+    return detail::ParseCalibTextFile(f, id, calib_->MessagePrefix(), d, m);
+  });
 }
 
 void TGeoMap::CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,

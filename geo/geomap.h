@@ -554,6 +554,11 @@ private:
 
   void RequestPaint();
   void TakeCalibration(const TCalibData& data, TCalibModel model);
+  // Parses into a temporary, taken only when whole.
+  using TCalibParser = std::function<bool(TCalibData& data, TCalibModel& model)>;
+  bool TakeParsedCalibration(const TCalibParser& parse);
+  // No image: the map shows its empty message.
+  void DropMapImage();
   void TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name);
   void DrawGraticule(TCanvas& canvas);
   void DrawCalibMarker(TCanvas& canvas, int x, int y);

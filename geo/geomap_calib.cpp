@@ -164,6 +164,27 @@ struct TGeoCalibration::Fits {
   std::vector<GratRow> grat;
   bool gratValid = false;
 
+  // Interpolates the value between the two lines of one kind (parallels or
+  // meridians) nearest to a point, across being the point's coordinate across
+  // those lines and along the one along them; false where no two lines apart
+  // are found.
+  bool GratValueAt(bool parallels, double across, double along, double& value) const
+  {
+    NearestTwo near;
+    for (int i = 0; i < static_cast<int>(grat.size()); ++i)
+      if (grat[i].parallel == parallels)
+        near.Offer(i, std::fabs(across - grat[i].At(along)));
+    if (!near.Found())
+      return false;
+    const GratRow& n = grat[near.nearest];
+    const GratRow& s = grat[near.second];
+    const double atN = n.At(along), atS = s.At(along);
+    if (atN == atS)
+      return false;
+    value = (n.value - s.value) * (across - atS) / (atN - atS) + s.value;
+    return true;
+  }
+
   bool biqValid = false;
   Quadratic biqLat, biqLong, biqX, biqY;
 
@@ -680,23 +701,10 @@ double TGeoCalibration::CalcLatitude(int x, int y, bool& valid) const
   double lat = 0;
   valid = false;
   switch (model_) {
-  case cmParabolicIp: {
-    if (!f.gratValid)
+  case cmParabolicIp:
+    if (!f.gratValid || !f.GratValueAt(true, y, x, lat))
       return 0;
-    NearestTwo near;
-    for (int i = 0; i < static_cast<int>(f.grat.size()); ++i)
-      if (f.grat[i].parallel)
-        near.Offer(i, std::fabs(y - f.grat[i].At(x)));
-    if (!near.Found())
-      return 0;
-    const Fits::GratRow& n = f.grat[near.nearest];
-    const Fits::GratRow& s = f.grat[near.second];
-    const double yN = n.At(x), yS = s.At(x);
-    if (yN == yS)
-      return 0;
-    lat = (n.value - s.value) * (y - yS) / (yN - yS) + s.value;
     break;
-  }
   case cmBiquadraticPn:
     if (!f.biqValid)
       return 0;
@@ -725,23 +733,10 @@ double TGeoCalibration::CalcLongitude(int x, int y, bool& valid) const
   double lon = 0;
   valid = false;
   switch (model_) {
-  case cmParabolicIp: {
-    if (!f.gratValid)
+  case cmParabolicIp:
+    if (!f.gratValid || !f.GratValueAt(false, x, y, lon))
       return 0;
-    NearestTwo near;
-    for (int i = 0; i < static_cast<int>(f.grat.size()); ++i)
-      if (!f.grat[i].parallel)
-        near.Offer(i, std::fabs(x - f.grat[i].At(y)));
-    if (!near.Found())
-      return 0;
-    const Fits::GratRow& n = f.grat[near.nearest];
-    const Fits::GratRow& s = f.grat[near.second];
-    const double xN = n.At(y), xS = s.At(y);
-    if (xN == xS)
-      return 0;
-    lon = (n.value - s.value) * (x - xS) / (xN - xS) + s.value;
     break;
-  }
   case cmBiquadraticPn:
     if (!f.biqValid)
       return 0;

@@ -1,6 +1,7 @@
 // The calibration file (element set "geomap") and the generated blank map.
 
 #include "geo/geomap.h"
+#include "geo/geomap_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +19,8 @@ namespace vrk {
 
 namespace {
 
-enum GeoMapTag {
-  tgGeoMap, tgGeoMapEnd, tgCalLine, tgCorners, tgResolution, tgLandmarks, tgLandmarksEnd,
-  tgLandmark, tgCalQuads, tgSymbols, tgSymbolsEnd, tgSymbol, tgInvalid
-};
-constexpr std::string_view kTags[] = {"geomap",      "/geomap",   "calline",   "corners",
-                                      "resolution",  "gmlandmarks", "/gmlandmarks", "landmark",
-                                      "calquads",    "lmsymbols", "/lmsymbols", "symbol",
-                                      "invalidtag"};
+using enum detail::GeoMapTag;
+using detail::kGeoMapTags;
 
 constexpr char kCaldataID[] = "VRK_geomap_caldata";
 constexpr long long kMaxEmptyMapPixels = 38000000;
@@ -120,7 +115,7 @@ public:
   }
   int ReadTag(std::string& attributes, std::string& contents) override
   {
-    return ReadNextTagInTextFile(f_, kTags, attributes, contents);
+    return ReadNextTagInTextFile(f_, kGeoMapTags, attributes, contents);
   }
   bool AtEnd() override { return f_.Eof(); }
 
@@ -141,7 +136,7 @@ public:
   }
   int ReadTag(std::string& attributes, std::string& contents) override
   {
-    return ReadNextTagInStream(s_, kTags, attributes, contents);
+    return ReadNextTagInStream(s_, kGeoMapTags, attributes, contents);
   }
   bool AtEnd() override { return s_.Position() >= s_.Size(); }
 
@@ -386,6 +381,11 @@ bool ParseCalibStream(TStream& stream, const std::string& id, const std::string&
 bool ParseCalibFile(const std::string& fileName, const std::string& id, const std::string& prefix,
                     TCalibData& calData, TCalibModel& model)
 {
+  return ReadTextFile(fileName, [&](TextFile& f) { return ParseCalibTextFile(f, id, prefix, calData, model); });
+}
+
+bool ReadTextFile(const std::string& fileName, const std::function<bool(TextFile& f)>& read)
+{
   if (!FileExists(fileName))
     return false;
   TextFile f(fileName);
@@ -394,7 +394,22 @@ bool ParseCalibFile(const std::string& fileName, const std::string& id, const st
   } catch (const EInOutError&) {
     return false;
   }
-  return ParseCalibTextFile(f, id, prefix, calData, model);
+  return read(f);
+}
+
+bool ReadStateElements(TextFile& f, GeoMapTag element, GeoMapTag end,
+                       const std::function<bool(const std::string& attributes)>& take)
+{
+  std::string attributes, contents;
+  for (;;) {
+    const int tag = ReadNextTagInTextFile(f, kGeoMapTags, attributes, contents);
+    if (tag == end)
+      return true;
+    if (tag == tgInvalid)
+      return !f.Eof();  // at the end: cut short before the root's end tag
+    if (tag == element && !take(attributes))
+      return false;
+  }
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 // (element set "gmlandmarks").
 
 #include "geo/geomap.h"
+#include "geo/geomap_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +23,6 @@ namespace {
 
 constexpr double kRad = std::numbers::pi / 180;
 constexpr int kLMBlock = 1000;
-
-constexpr std::string_view kTags[] = {"geomap",      "/geomap",   "calline",   "corners",
-                                      "resolution",  "gmlandmarks", "/gmlandmarks", "landmark",
-                                      "calquads",    "lmsymbols", "/lmsymbols", "symbol",
-                                      "invalidtag"};
-constexpr int kTagLandmarksEnd = 6, kTagLandmark = 7, kTagInvalid = 12;
 
 bool AnyClass(int lmClass)
 {
@@ -576,15 +571,7 @@ void TGeoMap::SaveLandmarks(const std::string& fileName, const std::string& id)
 
 bool TGeoMap::LoadLandMarks(const std::string& fileName, const std::string& id)
 {
-  if (!FileExists(fileName))
-    return false;
-  TextFile f(fileName);
-  try {
-    f.Reset();
-  } catch (const EInOutError&) {
-    return false;
-  }
-  return ReadLandMarksFromOpenXMLFile(f, id);
+  return detail::ReadTextFile(fileName, [&](TextFile& f) { return ReadLandMarksFromOpenXMLFile(f, id); });
 }
 
 bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
@@ -592,18 +579,7 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
   if (!FindXMLStateRoot(f, "gmlandmarks", id))
     return false;
   std::vector<TLandMark> read;
-  std::string attributes, contents;
-  for (;;) {
-    const int tag = ReadNextTagInTextFile(f, kTags, attributes, contents);
-    if (tag == kTagLandmarksEnd)
-      break;
-    if (tag == kTagInvalid) {
-      if (f.Eof())
-        return false;  // cut short before the root's end tag
-      break;
-    }
-    if (tag != kTagLandmark)
-      continue;
+  auto take = [&](const std::string& attributes) {
     AttributeReader a{attributes};
     TLandMark lm;
     lm.Lat = a.Real("lat");
@@ -623,7 +599,10 @@ bool TGeoMap::ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id)
     if (!a.ok)
       return false;
     read.push_back(std::move(lm));
-  }
+    return true;
+  };
+  if (!detail::ReadStateElements(f, detail::tgLandmark, detail::tgLandmarksEnd, take))
+    return false;
   ResetLandMarks();
   for (const TLandMark& lm : read)
     AppendLandMark(lm, false);

@@ -1,6 +1,7 @@
 // The landmark symbol repository and its file (element set "lmsymbols").
 
 #include "geo/geomap.h"
+#include "geo/geomap_p.h"
 
 #include <cmath>
 
@@ -14,11 +15,6 @@ namespace vrk {
 
 namespace {
 
-constexpr std::string_view kTags[] = {"geomap",      "/geomap",   "calline",   "corners",
-                                      "resolution",  "gmlandmarks", "/gmlandmarks", "landmark",
-                                      "calquads",    "lmsymbols", "/lmsymbols", "symbol",
-                                      "invalidtag"};
-constexpr int kTagSymbolsEnd = 10, kTagSymbol = 11, kTagInvalid = 12;
 constexpr int kBlock = 1000;
 
 }  // namespace
@@ -111,15 +107,7 @@ void TSymbolRepository::StoreOnFile(const std::string& fileName, const std::stri
 
 bool TSymbolRepository::LoadFromFile(const std::string& fileName, const std::string& id)
 {
-  if (!FileExists(fileName))
-    return false;
-  TextFile f(fileName);
-  try {
-    f.Reset();
-  } catch (const EInOutError&) {
-    return false;
-  }
-  return ReadFromOpenXMLFile(f, id);
+  return detail::ReadTextFile(fileName, [&](TextFile& f) { return ReadFromOpenXMLFile(f, id); });
 }
 
 bool TSymbolRepository::ReadFromOpenXMLFile(TextFile& f, const std::string& id)
@@ -128,18 +116,7 @@ bool TSymbolRepository::ReadFromOpenXMLFile(TextFile& f, const std::string& id)
     return false;
   std::vector<TSymbol> read;
   read.reserve(kBlock);
-  std::string attributes, contents;
-  for (;;) {
-    const int tag = ReadNextTagInTextFile(f, kTags, attributes, contents);
-    if (tag == kTagSymbolsEnd)
-      break;
-    if (tag == kTagInvalid) {
-      if (f.Eof())
-        return false;  // cut short before the root's end tag
-      break;
-    }
-    if (tag != kTagSymbol)
-      continue;
+  auto take = [&](const std::string& attributes) {
     bool ok = true;
     auto integer = [&](std::string_view name, std::int32_t fallback) {
       const std::string t = Trim(ScanForXMLAttrib(attributes, name));
@@ -173,7 +150,10 @@ bool TSymbolRepository::ReadFromOpenXMLFile(TextFile& f, const std::string& id)
     if (!ok)
       return false;
     read.push_back(std::move(s));
-  }
+    return true;
+  };
+  if (!detail::ReadStateElements(f, detail::tgSymbol, detail::tgSymbolsEnd, take))
+    return false;
   entries_ = std::move(read);
   return true;
 }
