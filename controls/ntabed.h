@@ -11,6 +11,7 @@
 // corner edits the table comment.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,8 @@ private:
   void MarkCommand(std::uint8_t bit, bool set, int what);
   // The selection in table indexes, clipped to the table.
   bool SelectedBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const;
+  // Changes each cell of the selected block without hearing the table's news, then reports once.
+  void ChangeSelectedCells(const std::function<void(int column, int row)>& change);
   void StartCommentEditing();
   void EndCommentEditing(bool keep);
   void InvertCell(int gridCol, int gridRow);

@@ -371,25 +371,7 @@ void TNTabEd::PopupMenuClickUnMarkAll(TObject*)
 
 // ---- Clear, toggle, copy, paste, extract --------------------------------------------
 
-void TNTabEd::PopupMenuClickClear(TObject*)
-{
-  int loCol, loRow, hiCol, hiRow;
-  if (!SelectedBlock(loCol, loRow, hiCol, hiRow))
-    return;
-  {
-    TSetScope quiet(quiet_);
-    TSetScope busy(busy_);
-    for (int c = loCol; c <= hiCol; ++c)
-      for (int r = loRow; r <= hiRow; ++r) {
-        table_->SetElem(c, r, 0);
-        table_->SetCellState(c, r, 0);
-      }
-  }
-  Redraw();
-  Changed();
-}
-
-void TNTabEd::PopupMenuClickEmptyCells(TObject*)
+void TNTabEd::ChangeSelectedCells(const std::function<void(int column, int row)>& change)
 {
   int loCol, loRow, hiCol, hiRow;
   if (!SelectedBlock(loCol, loRow, hiCol, hiRow))
@@ -399,10 +381,23 @@ void TNTabEd::PopupMenuClickEmptyCells(TObject*)
     TSetScope busy(busy_);
     for (int c = loCol; c <= hiCol; ++c)
       for (int r = loRow; r <= hiRow; ++r)
-        table_->SetCellState(c, r, GetCellState(c, r) ^ csUndefined);
+        change(c, r);
   }
   Redraw();
   Changed();
+}
+
+void TNTabEd::PopupMenuClickClear(TObject*)
+{
+  ChangeSelectedCells([this](int c, int r) {
+    table_->SetElem(c, r, 0);
+    table_->SetCellState(c, r, 0);
+  });
+}
+
+void TNTabEd::PopupMenuClickEmptyCells(TObject*)
+{
+  ChangeSelectedCells([this](int c, int r) { table_->SetCellState(c, r, GetCellState(c, r) ^ csUndefined); });
 }
 
 void TNTabEd::PopupMenuClickCopy(TObject*)
