@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/platforminit.h"
 
 // The best of several runs of f, in milliseconds: the least disturbed by the
 // rest of the machine.
@@ -22,4 +28,19 @@ template <int Runs, typename F>
 double BestMs(F&& f)
 {
   return BestMs(f, Runs);
+}
+
+// The main of a benchmark program over the components: the platform
+// offscreen, the registered benchmarks, then report (the ratios ours / peer)
+// while the platform still stands.
+inline int RunBenchmarksOffscreen(int argc, char** argv, const std::function<void()>& report)
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  vrk::InitPlatform(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  report();
+  vrk::ShutdownPlatform();
+  return 0;
 }

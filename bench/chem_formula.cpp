@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "chem/cform.h"
-#include "platform/platforminit.h"
 
 namespace {
 
@@ -162,12 +161,5 @@ BENCHMARK(BM_SearchExactMass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatio();
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, PrintRatio);
 }

@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include "chem/cstruct.h"
-#include "platform/platforminit.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -113,13 +112,8 @@ BENCHMARK(BM_PeerReadSDAndRings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatio();
-  std::filesystem::remove(SDFile());
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, [] {
+    PrintRatio();
+    std::filesystem::remove(SDFile());
+  });
 }

@@ -24,7 +24,6 @@
 
 #include "chem/cstruct.h"
 #include "platform/classes.h"
-#include "platform/platforminit.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -141,12 +140,5 @@ BENCHMARK(BM_PeerSubstructMatch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatio();
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, PrintRatio);
 }

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "platform/grids.h"
-#include "platform/platforminit.h"
 
 namespace {
 
@@ -183,12 +182,5 @@ BENCHMARK(BM_PeerJumpToLastRow)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benc
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, PrintRatios);
 }

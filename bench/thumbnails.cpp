@@ -24,7 +24,6 @@
 
 #include "controls/thumbnails.h"
 #include "platform/jpeg.h"
-#include "platform/platforminit.h"
 #include "platform/sysutils.h"
 
 namespace {
@@ -237,12 +236,5 @@ BENCHMARK(BM_DecodeThumbPeer)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, PrintRatios);
 }
