@@ -1,4 +1,5 @@
 #include "demos/Regressor/frmregress.h"
+#include "demos/common/demoapp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,15 +17,6 @@ constexpr std::uint8_t kPointMark = 26;
 constexpr int kSamples = 200;
 constexpr double kOffChart = 1000000;  // stands for a pole of the curve
 constexpr int kFitGroup = 99;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 std::string F(double value) { return strff(value, 1, 3); }
 

@@ -1,16 +1,7 @@
 #include "demos/Regressor/frmregress.h"
-#include "platform/forms.h"
-#include "platform/platforminit.h"
+#include "demos/common/demoapp.h"
 
 int main(int argc, char** argv)
 {
-  vrk::InitPlatform(argc, argv);
-  {
-    vrk::TFrmMain form(nullptr);
-    vrk::Application().SetMainForm(&form);
-    form.Show();
-    vrk::Application().Run();
-  }
-  vrk::ShutdownPlatform();
-  return 0;
+  return vrk::RunDemo<vrk::TFrmMain>(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "demos/SomViewer/frmsom.h"
+#include "demos/common/demoapp.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,15 +21,6 @@ constexpr int kSteps[19] = {10, 15, 20, 30, 50, 75, 100, 150, 200, 300, 500, 750
 constexpr TColor kClassColors[16] = {clRed,    clBlue,   clLime,  clYellow, clFuchsia, clBlack, clMaroon, clGreen,
                                      clOlive,  clNavy,   clPurple, clTeal,  clGray,    clSilver, clAqua,  clWhite};
 constexpr std::uint8_t kRowMark = 11;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 std::uint64_t NowMs()
 {

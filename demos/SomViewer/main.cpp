@@ -1,19 +1,13 @@
 #include "demos/SomViewer/frmprogress.h"
 #include "demos/SomViewer/frmsom.h"
-#include "platform/forms.h"
-#include "platform/platforminit.h"
+#include "demos/common/demoapp.h"
 
 int main(int argc, char** argv)
 {
-  vrk::InitPlatform(argc, argv);
-  {
+  return vrk::RunDemo(argc, argv, [] {
     vrk::TFrmSOM form(nullptr);
     vrk::TFrmProgress progress(nullptr);
     form.SetProgressForm(&progress);
-    vrk::Application().SetMainForm(&form);
-    form.Show();
-    vrk::Application().Run();
-  }
-  vrk::ShutdownPlatform();
-  return 0;
+    vrk::RunMainForm(form);
+  });
 }

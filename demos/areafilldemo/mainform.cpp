@@ -1,4 +1,5 @@
 #include "demos/areafilldemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 #include <vector>
@@ -9,15 +10,6 @@ namespace {
 
 const TDoublePoint kPolygon[] = {{3, 3}, {4, 3},   {5, 5},   {6, 2},  {5, 1},
                                  {4, -2}, {-2, -4}, {-2, -1}, {-1, 2}, {0, 1}};
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TRadioGroup* PlaceGroup(TForm& form, TWinControl* parent, int left, int width, const std::string& caption,
                         const char* first, const char* second)

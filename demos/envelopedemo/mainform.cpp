@@ -1,4 +1,5 @@
 #include "demos/envelopedemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 
@@ -11,15 +12,6 @@ namespace {
 
 constexpr std::uint8_t kPointMark = 9;
 constexpr int kNumberSize = 10;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 }  // namespace
 

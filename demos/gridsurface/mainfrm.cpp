@@ -1,4 +1,5 @@
 #include "demos/gridsurface/mainfrm.h"
+#include "demos/common/demoapp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +24,6 @@ constexpr std::uint8_t kDataClass = 99;
 constexpr int kMaxNeighbours = 100;  // what the estimator takes
 constexpr int kSampleRows = 40;
 constexpr int kLegendLines = 500;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TColor Blend(TColor from, TColor to, double f)
 {

@@ -1,4 +1,5 @@
 #include "demos/impedancedemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 
@@ -29,15 +30,6 @@ const TSweepPoint kSweep[] = {
 
 constexpr int kPanelWidth = 185;
 constexpr int kInnerWidth = kPanelWidth - 16;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* PlaceLabel(TForm& form, TWinControl* parent, int top, const std::string& caption, bool bold)
 {

@@ -1,4 +1,5 @@
 #include "demos/landview/frmmap.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 #include <exception>
@@ -10,15 +11,6 @@
 namespace vrk {
 
 namespace {
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 constexpr int kModeGroup = 99;
 const TMouseActMode kMouseActs[] = {maNone, maPan, maZoomWind, maZoomDrag, maPanHoriz, maPanVert};

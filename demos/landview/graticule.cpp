@@ -1,17 +1,9 @@
 #include "demos/landview/graticule.h"
+#include "demos/common/demoapp.h"
 
 namespace vrk {
 
 namespace {
-
-template <class T>
-T* Place(TForm& form, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(&form);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 void SetUpNumberInput(TNumIO& input)
 {
@@ -35,32 +27,32 @@ TFrmGratPoint::TFrmGratPoint(TComponent* owner) : TForm(owner)
   SetClientWidth(393);
   SetClientHeight(155);
 
-  RGGratType = Place<TRadioGroup>(*this, 8, 8, 160, 70);
+  RGGratType = Place<TRadioGroup>(*this, this, 8, 8, 160, 70);
   RGGratType->SetCaption("Type of Graticule Line ");
   RGGratType->Items()->Add("Meridian");
   RGGratType->Items()->Add("Parallel");
   RGGratType->SetItemIndex(0);
 
-  LblLatit = Place<TLabel>(*this, 176, 14, 70, 18);
+  LblLatit = Place<TLabel>(*this, this, 176, 14, 70, 18);
   LblLatit->SetCaption("Latitude");
   LblLatit->SetAlignment(taRightJustify);
   LblLatit->SetVisible(false);
-  NIOLat = Place<TNumIO>(*this, 252, 10, 130, 24);
+  NIOLat = Place<TNumIO>(*this, this, 252, 10, 130, 24);
   SetUpNumberInput(*NIOLat);
   NIOLat->SetVisible(false);
-  LblLongLat = Place<TLabel>(*this, 176, 46, 70, 18);
+  LblLongLat = Place<TLabel>(*this, this, 176, 46, 70, 18);
   LblLongLat->SetCaption("Longitude");
   LblLongLat->SetAlignment(taRightJustify);
-  NIOVal = Place<TNumIO>(*this, 252, 42, 130, 24);
+  NIOVal = Place<TNumIO>(*this, this, 252, 42, 130, 24);
   SetUpNumberInput(*NIOVal);
 
-  LblHelpLong = Place<TLabel>(*this, 8, 84, 380, 16);
+  LblHelpLong = Place<TLabel>(*this, this, 8, 84, 380, 16);
   LblHelpLong->SetCaption("Longitudes:  negative values = west, positive values = east");
-  LblHelpLat = Place<TLabel>(*this, 8, 100, 380, 16);
+  LblHelpLat = Place<TLabel>(*this, this, 8, 100, 380, 16);
   LblHelpLat->SetCaption("Latitudes: negative values = south, positive values = north");
-  BButOK = Place<TButton>(*this, 208, 122, 84, 26);
+  BButOK = Place<TButton>(*this, this, 208, 122, 84, 26);
   BButOK->SetCaption("OK");
-  BButCancel = Place<TButton>(*this, 298, 122, 84, 26);
+  BButCancel = Place<TButton>(*this, this, 298, 122, 84, 26);
   BButCancel->SetCaption("Cancel");
 
   RGGratType->OnClick = [this](TObject* s) { RGGratTypeClick(s); };

@@ -1,4 +1,5 @@
 #include "demos/linkedaxesdemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 
@@ -7,15 +8,6 @@
 namespace vrk {
 
 namespace {
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 void SetUpCrossHair(TCrossHair& c, double x, TColor color, TPenStyle style)
 {

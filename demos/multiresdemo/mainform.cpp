@@ -1,4 +1,5 @@
 #include "demos/multiresdemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +15,6 @@ constexpr double kMarginPercent = 5;
 // The inverse transform spreads a constant over several units in the last
 // place; any real shape spans many orders of magnitude more.
 constexpr double kNoiseUlps = 64;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* BoldLabel(TForm& form, TWinControl* parent, int left, int top, const std::string& caption)
 {

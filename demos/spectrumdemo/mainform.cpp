@@ -1,4 +1,5 @@
 #include "demos/spectrumdemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +32,6 @@ const TSpecView kSpecViews[] = {
 
 const char* const kWindows[] = {"Rectangle", "Triangle", "Cos2", "Gauss", "Hamming",
                                 "Blackman", "Blackman-Harris", "Blackman-Nuttall"};
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TLabel* PlaceLabel(TForm& form, int left, int top, const std::string& caption)
 {

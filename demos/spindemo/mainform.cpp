@@ -1,4 +1,5 @@
 #include "demos/spindemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include "demos/spindemo/frminfo.h"
 #include "platform/sysutils.h"
@@ -9,15 +10,6 @@ namespace {
 
 constexpr unsigned kAutoRotInterval = 20;  // milliseconds between steps
 constexpr TColor kPickedColor = 0x0000FF;
-
-template <class T>
-T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
-{
-  auto* control = new T(&form);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
 
 TScrollBar* PlaceBar(TForm& form, TWinControl* parent, int left, int top, int width, int min, int max, int position)
 {

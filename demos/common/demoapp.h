@@ -1,0 +1,52 @@
+#pragma once
+
+// What the demonstration programs share: building their forms in code and
+// their main.
+
+#include <functional>
+
+#include "platform/controls.h"
+#include "platform/forms.h"
+#include "platform/platforminit.h"
+
+namespace vrk {
+
+// A new control owned by the form, on parent at the given place.
+template <class T>
+T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int height)
+{
+  auto* control = new T(&form);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+// Shows the program's main form and runs until the user closes it.
+inline void RunMainForm(TForm& form)
+{
+  Application().SetMainForm(&form);
+  form.Show();
+  Application().Run();
+}
+
+// A program's main: run makes its forms and calls RunMainForm while the
+// platform stands; the forms go before the platform does.
+inline int RunDemo(int argc, char** argv, const std::function<void()>& run)
+{
+  InitPlatform(argc, argv);
+  run();
+  ShutdownPlatform();
+  return 0;
+}
+
+// The main of a program of one form.
+template <class TMainForm>
+int RunDemo(int argc, char** argv)
+{
+  return RunDemo(argc, argv, [] {
+    TMainForm form(nullptr);
+    RunMainForm(form);
+  });
+}
+
+}  // namespace vrk
