@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bytefile.h"
 #include "platform/datetime.h"
 
 namespace vrk {
@@ -18,44 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Bytes = std::vector<std::uint8_t>;
+using testsupport::Bytes;
+using testsupport::F32At;
+using testsupport::F64At;
+using testsupport::I32At;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 const char* const kExts[] = {".vrkgdd", ".vrkgds", ".vrkgi0", ".vrkgi1",
                              ".vrkgi2", ".vrkgi3", ".vrkgi4"};
-
-Bytes ReadBytes(const std::string& name)
-{
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& name, const Bytes& bytes)
-{
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::int32_t I32At(const Bytes& b, std::size_t pos)
-{
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<std::uint32_t>(b[pos + i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
-float F32At(const Bytes& b, std::size_t pos)
-{
-  return std::bit_cast<float>(I32At(b, pos));
-}
-
-double F64At(const Bytes& b, std::size_t pos)
-{
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i)
-    v |= static_cast<std::uint64_t>(b[pos + i]) << (8 * i);
-  return std::bit_cast<double>(v);
-}
 
 // A fresh folder per test; base is the database name without extension.
 class GeoDBFiles : public ::testing::Test {

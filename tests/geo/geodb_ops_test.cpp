@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bytefile.h"
 #include "common/filelimit.h"
 #include "geo/geodb.h"
 #include "platform/datetime.h"
@@ -20,28 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadBytes(const std::string& name)
-{
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& name, const Bytes& bytes)
-{
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::int32_t I32At(const Bytes& b, std::size_t pos)
-{
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<std::uint32_t>(b[pos + i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
+using testsupport::Bytes;
+using testsupport::I32At;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 Bytes Pattern(int size, int seed)
 {

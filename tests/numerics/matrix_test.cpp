@@ -9,21 +9,18 @@
 #include <random>
 #include <vector>
 
+#include "common/sortevents.h"
 #include "numerics/vector.h"
 
 namespace vrk {
 namespace {
 
-struct Exchange {
-  int what, index1, index2, first, last;
-  bool operator==(const Exchange&) const = default;
-};
+using testsupport::Exchange;
+using testsupport::Values;
 
 // A matrix filled with 10 * column + row, with counted events.
-struct Watched {
+struct Watched : testsupport::EventLog {
   TMatrix m{nullptr};
-  int changes = 0;
-  std::vector<Exchange> exchanges;
 
   Watched(int columns, int rows)
   {
@@ -31,10 +28,7 @@ struct Watched {
     for (int c = 1; c <= columns; ++c)
       for (int r = 1; r <= rows; ++r)
         m.SetVal(c, r, 10 * c + r);
-    m.OnChange = [this](TObject*) { ++changes; };
-    m.OnSortExchange = [this](TObject*, std::uint8_t what, int i1, int i2, int first, int last) {
-      exchanges.push_back({what, i1, i2, first, last});
-    };
+    Listen(m);
   }
 
   std::vector<double> Column(int c) const
@@ -45,14 +39,6 @@ struct Watched {
     return out;
   }
 };
-
-std::vector<double> Values(const TVector& v)
-{
-  std::vector<double> out;
-  for (int i = 1; i <= v.NrOfElem(); ++i)
-    out.push_back(v.GetVal(i));
-  return out;
-}
 
 TEST(Matrix, StartsAsOneZeroAndClampsCountsBelowOne)
 {

@@ -6,19 +6,16 @@
 #include <random>
 #include <vector>
 
+#include "common/sortevents.h"
+
 namespace vrk {
 namespace {
 
-struct Exchange {
-  int what, index1, index2, first, last;
-  bool operator==(const Exchange&) const = default;
-};
+using testsupport::Exchange;
 
 // A vector with counted events and recorded exchanges.
-struct Watched {
+struct Watched : testsupport::EventLog {
   TVector v{nullptr};
-  int changes = 0;
-  std::vector<Exchange> exchanges;
 
   explicit Watched(std::vector<double> values = {})
   {
@@ -27,19 +24,10 @@ struct Watched {
       for (std::size_t i = 0; i < values.size(); ++i)
         v.SetVal(static_cast<int>(i) + 1, values[i]);
     }
-    v.OnChange = [this](TObject*) { ++changes; };
-    v.OnSortExchange = [this](TObject*, std::uint8_t what, int i1, int i2, int first, int last) {
-      exchanges.push_back({what, i1, i2, first, last});
-    };
+    Listen(v);
   }
 
-  std::vector<double> Values() const
-  {
-    std::vector<double> out;
-    for (int i = 1; i <= v.NrOfElem(); ++i)
-      out.push_back(v.GetVal(i));
-    return out;
-  }
+  std::vector<double> Values() const { return testsupport::Values(v); }
 };
 
 TEST(Vector, StartsWithOneZero)

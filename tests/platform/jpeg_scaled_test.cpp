@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
+#include "common/jpegwrite.h"
 
 namespace vrk {
 namespace {
@@ -16,38 +16,13 @@ namespace {
 // the edge is.
 std::vector<std::uint8_t> WriteJpeg(int width, int height, bool progressive)
 {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr err{};
-  info.err = jpeg_std_error(&err);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  if (progressive)
-    jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-  for (int x = 0; x < width; ++x) {
+  const auto halves = [width](int x, int, int& r, int& g, int& b) {
     const bool left = x < width / 2;
-    row[3 * x] = left ? 255 : 0;
-    row[3 * x + 1] = 0;
-    row[3 * x + 2] = left ? 0 : 255;
-  }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+    r = left ? 255 : 0;
+    g = 0;
+    b = left ? 0 : 255;
+  };
+  return testsupport::EncodeJpeg(width, height, false, progressive, halves);
 }
 
 // Rewrites the size in the frame header, as a file that promises a picture
