@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/chart_checks.h"
+#include "common/dialoganswers.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
@@ -89,14 +90,7 @@ protected:
   fs::path folder_;
 };
 
-// Records the message boxes instead of showing them.
-struct TMessages {
-  std::vector<std::string> texts;
-  TMessageBoxHookScope scope{[this](const TMessageBoxRequest& r) {
-    texts.push_back(r.Text);
-    return mrOk;
-  }};
-};
+using testsupport::TMessageLog;
 
 }  // namespace
 
@@ -157,7 +151,7 @@ TEST_F(RegressorDemo, LinearFitDrawsOneLineAcrossTheChart)
 
 TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)
 {
-  TMessages messages;
+  TMessageLog messages;
   TFrmMain form(nullptr);
   Start(form);
   // Positive points on a gentle curve; the x range starts at 0, where the
@@ -237,7 +231,7 @@ TEST_F(RegressorDemo, PolynomialOrderFollowsTheSpinEdit)
 
 TEST_F(RegressorDemo, AFailingFitIsReportedAndLeavesNoCurve)
 {
-  TMessages messages;
+  TMessageLog messages;
   TFrmMain form(nullptr);
   Start(form);
   EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}});
@@ -309,7 +303,7 @@ TEST_F(RegressorDemo, PointsSurviveARestartAndClearingEmptiesTheFile)
 
 TEST_F(RegressorDemo, AnUnreadableFileIsNeverOverwritten)
 {
-  TMessages messages;
+  TMessageLog messages;
   const std::string garbage = "this is no data file\n\x01\x02\x03";
   std::ofstream("regress.asc", std::ios::binary) << garbage;
   TFrmMain form(nullptr);
@@ -356,7 +350,7 @@ TEST_F(RegressorDemo, QualityOfFitIsShownAfterEveryFitFromTheFirst)
 
 TEST_F(RegressorDemo, UnreadablePointFileKeepsTheUsersPointsInANewFileBesideIt)
 {
-  TMessages messages;
+  TMessageLog messages;
   const std::string garbage = "no data here\n";
   std::ofstream("regress.asc", std::ios::binary) << garbage;
   for (const char* expected : {"regress-1.asc", "regress-2.asc"}) {
@@ -391,21 +385,17 @@ TEST_F(RegressorDemo, AFailedSaveAsksBeforeThePointsAreLost)
 {
   // A folder where the file should be: writing it fails.
   fs::create_directory("regress.asc");
-  std::vector<std::string> asked;
-  TModalResult answer = mrNo;
-  TMessageBoxHookScope hook([&](const TMessageBoxRequest& r) {
-    asked.push_back(r.Text);
-    return answer;
-  });
+  TMessageLog asked;
+  asked.answer = mrNo;
   TFrmMain form(nullptr);
   form.FormShow(&form);
   EnterPoints(form, {{0.2, 0.3}});
   TCloseAction action = caHide;
   form.FormClose(&form, action);
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_NE(asked[0].find("Close anyway"), std::string::npos) << asked[0];
+  ASSERT_EQ(asked.texts.size(), 1u);
+  EXPECT_NE(asked.texts[0].find("Close anyway"), std::string::npos) << asked.texts[0];
   EXPECT_EQ(action, caNone) << "answering no keeps the program and its points";
-  answer = mrYes;
+  asked.answer = mrYes;
   action = caHide;
   form.FormClose(&form, action);
   EXPECT_EQ(action, caHide);
@@ -413,7 +403,7 @@ TEST_F(RegressorDemo, AFailedSaveAsksBeforeThePointsAreLost)
 
 TEST_F(RegressorDemo, PolynomialOrderBoxStaysWithinItsBoundsAndShowsTheOrderFitted)
 {
-  TMessages messages;
+  TMessageLog messages;
   TFrmMain form(nullptr);
   Start(form);
   EnterPoints(form, {{0.1, 0.1}, {0.6, 0.5}});
@@ -450,7 +440,7 @@ TEST_F(RegressorDemo, PolynomialOrderBoxStaysWithinItsBoundsAndShowsTheOrderFitt
 
 TEST_F(RegressorDemo, SmoothingBarRefitsTheSplineAfterAPolynomial)
 {
-  TMessages messages;
+  TMessageLog messages;
   TFrmMain form(nullptr);
   form.Show();
   Start(form);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialoganswers.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
@@ -48,14 +49,6 @@ protected:
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  TDialogHookScope Answer(const std::string& fileName)
-  {
-    return TDialogHookScope([fileName](TCommonDialog& d) {
-      static_cast<TOpenDialog&>(d).SetFileName(fileName);
-      return !fileName.empty();
-    });
-  }
-
   // The winning neuron of every row.
   std::vector<std::pair<int, int>> Winners()
   {
@@ -77,11 +70,7 @@ protected:
   TFrmProgress progress_{nullptr};
   std::vector<int> percents_;
   std::function<void(int)> duringTraining_;
-  std::vector<std::string> messages_;
-  TMessageBoxHookScope messageHook_{[this](const TMessageBoxRequest& r) {
-    messages_.push_back(r.Text);
-    return mrOk;
-  }};
+  testsupport::TMessageLog messages_;
 };
 
 TEST_F(SomViewer, StartState)
@@ -162,7 +151,7 @@ TEST_F(SomViewer, TrainedMapSeparatesTheClassesAndCanBeStored)
 
   const fs::path file = folder_ / "net.xml";
   {
-    auto hook = Answer((folder_ / "net").string());
+    auto hook = testsupport::AnswerFileDialogs((folder_ / "net").string());
     Click(*form_.BButStoreNet);
   }
   EXPECT_TRUE(fs::exists(file));
@@ -205,7 +194,7 @@ TEST_F(SomViewer, ContinuingWithDataOfAnotherWidthKeepsTheNetwork)
   form_.TEData->Redimension(3, 200);
   percents_.clear();
   Click(*form_.BButContTrain);
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_.texts.size(), 1u);
   EXPECT_TRUE(percents_.empty());
   EXPECT_EQ(form_.SomViewer1->NrOfInSens(), 10);
 }
@@ -220,7 +209,7 @@ TEST_F(SomViewer, StoredNetworkLoadsBack)
   Click(*form_.BButTrainIt);
   const fs::path file = folder_ / "net.xml";
   {
-    auto hook = Answer(file.string());
+    auto hook = testsupport::AnswerFileDialogs(file.string());
     Click(*form_.BButStoreNet);
   }
   const auto trained = Winners();
@@ -242,7 +231,7 @@ TEST_F(SomViewer, StoredNetworkLoadsBack)
       for (int col = 1; col <= 10; ++col)
         fresh.TEData->SetElem(col, i, form_.TEData->Elem(col, i));
     }
-    auto hook = Answer(file.string());
+    auto hook = testsupport::AnswerFileDialogs(file.string());
     Click(*fresh.BButLoadNet);
     EXPECT_EQ(fresh.NIOxsize->GetLabValue(), 5);
     EXPECT_EQ(fresh.NIOysize->GetLabValue(), 3);
@@ -265,21 +254,21 @@ TEST_F(SomViewer, LoadFailuresAreReported)
   const fs::path missing = folder_ / "missing.xml";
   for (const fs::path& file : {bad, missing}) {
     SCOPED_TRACE(file.string());
-    messages_.clear();
-    auto hook = Answer(file.string());
+    messages_.texts.clear();
+    auto hook = testsupport::AnswerFileDialogs(file.string());
     Click(*form_.BButLoadNet);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find(file.filename().string()), std::string::npos);
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_NE(messages_.texts[0].find(file.filename().string()), std::string::npos);
     EXPECT_FALSE(form_.BButContTrain->Enabled());
     EXPECT_EQ(form_.NoteBk->PageIndex(), 0);
   }
 
   const fs::path asc = folder_ / "bad.asc";
   std::ofstream(asc) << "not a table\n";
-  messages_.clear();
-  auto hook = Answer(asc.string());
+  messages_.texts.clear();
+  auto hook = testsupport::AnswerFileDialogs(asc.string());
   Click(*form_.BButLoad);
-  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_.texts.size(), 1u);
   EXPECT_EQ(form_.TEData->NrOfRows(), 200);
 }
 
@@ -287,9 +276,9 @@ TEST_F(SomViewer, LoadsData)
 {
   const fs::path asc = folder_ / "two.asc";
   std::ofstream(asc) << "c\n2\n3\nTRUE FALSE FALSE\n1 0.5 0.7\n2 0.1 0.2\n1 0.6 0.6\n";
-  auto hook = Answer(asc.string());
+  auto hook = testsupport::AnswerFileDialogs(asc.string());
   Click(*form_.BButLoad);
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(messages_.texts.empty());
   EXPECT_EQ(form_.TEData->NrOfRows(), 3);
   EXPECT_EQ(form_.TEData->RowAttrib(2), 2);
   EXPECT_TRUE(form_.BButTrainIt->Enabled());
@@ -306,8 +295,8 @@ TEST_F(SomViewer, AnErrorDuringTrainingReEnablesTheForm)
   EXPECT_TRUE(form_.Enabled());
   EXPECT_FALSE(progress_.Visible());
   EXPECT_FALSE(form_.Training());
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("disk on fire"), std::string::npos);
+  ASSERT_EQ(messages_.texts.size(), 1u);
+  EXPECT_NE(messages_.texts[0].find("disk on fire"), std::string::npos);
   EXPECT_TRUE(form_.SBSteps->Enabled());
 }
 

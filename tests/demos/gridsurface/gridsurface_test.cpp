@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialoganswers.h"
+
 using namespace vrk;
 namespace fs = std::filesystem;
 
@@ -68,16 +70,6 @@ protected:
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  // Answers the next dialogs with a file name (or cancels with an empty one).
-  TDialogHookScope Answer(const std::string& fileName)
-  {
-    return TDialogHookScope([fileName](TCommonDialog& d) {
-      if (fileName.empty())
-        return false;
-      static_cast<TOpenDialog&>(d).SetFileName(fileName);
-      return true;
-    });
-  }
 
   void SetRows(const std::vector<std::array<double, 3>>& rows)
   {
@@ -89,11 +81,7 @@ protected:
 
   fs::path folder_;
   TFrmDataVis form_{nullptr};
-  std::vector<std::string> messages_;
-  TMessageBoxHookScope messageHook_{[this](const TMessageBoxRequest& r) {
-    messages_.push_back(r.Text);
-    return mrOk;
-  }};
+  testsupport::TMessageLog messages_;
 };
 
 TEST_F(GridSurface, StartsWithSampleDataInterpolated)
@@ -291,10 +279,10 @@ TEST_F(GridSurface, LoadsDataAndRefusesBadFiles)
   WriteFile(good, "three points\n3\n4\nFALSE TRUE FALSE\nEast North Height\n"
                   "1 1 10\n2 1 20\n1 2 30\n2 2 40\n");
   {
-    auto hook = Answer(good.string());
+    auto hook = testsupport::AnswerFileDialogs(good.string());
     Click(*form_.BButLoadData);
   }
-  ASSERT_TRUE(messages_.empty());
+  ASSERT_TRUE(messages_.texts.empty());
   EXPECT_EQ(form_.TEData->NrOfRows(), 4);
   EXPECT_EQ(form_.RCCPlot->Scale1X()->Caption(), "East");
   EXPECT_EQ(form_.NLZCoord->LeftText(), "Height:");
@@ -310,14 +298,14 @@ TEST_F(GridSurface, LoadsDataAndRefusesBadFiles)
                       {"missing.asc", nullptr}};
   for (const Bad& bad : bads) {
     SCOPED_TRACE(bad.name);
-    messages_.clear();
+    messages_.texts.clear();
     const fs::path path = folder_ / bad.name;
     if (bad.text)
       WriteFile(path, bad.text);
-    auto hook = Answer(path.string());
+    auto hook = testsupport::AnswerFileDialogs(path.string());
     Click(*form_.BButLoadData);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_NE(messages_[0].find(bad.name), std::string::npos);
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_NE(messages_.texts[0].find(bad.name), std::string::npos);
     EXPECT_EQ(form_.TEData->NrOfRows(), 4);
     EXPECT_EQ(form_.TEData->NrOfColumns(), 3);
     EXPECT_EQ(form_.TEData->Elem(3, 4), 40);
@@ -352,14 +340,14 @@ TEST_F(GridSurface, ColourButtonsAndFiles)
 
   const fs::path stored = folder_ / "mine.cpc";
   {
-    auto hook = Answer((folder_ / "mine.txt").string());  // the extension is replaced
+    auto hook = testsupport::AnswerFileDialogs((folder_ / "mine.txt").string());  // the extension is replaced
     Click(*form_.SBSaveUserColor);
   }
   ASSERT_TRUE(fs::exists(stored));
   Click(*form_.SBStandardColors);
   EXPECT_EQ(ColorToRGB(form_.CSHigh->GetSelColor()), RGB(255, 128, 128));
   {
-    auto hook = Answer(stored.string());
+    auto hook = testsupport::AnswerFileDialogs(stored.string());
     Click(*form_.SBLoadUsercolor);
   }
   EXPECT_EQ(ColorToRGB(form_.CSHigh->GetSelColor()), RGB(10, 200, 30));
@@ -368,12 +356,12 @@ TEST_F(GridSurface, ColourButtonsAndFiles)
   const char* bads[] = {"1\n2\n", "1\nblue\n3\n", "", "1 2 3\n"};
   for (const char* bad : bads) {
     SCOPED_TRACE(bad);
-    messages_.clear();
+    messages_.texts.clear();
     const fs::path path = folder_ / "bad.cpc";
     WriteFile(path, bad);
-    auto hook = Answer(path.string());
+    auto hook = testsupport::AnswerFileDialogs(path.string());
     Click(*form_.SBLoadUsercolor);
-    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_.texts.size(), 1u);
     EXPECT_EQ(ColorToRGB(form_.CSHigh->GetSelColor()), RGB(10, 200, 30));
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dialoganswers.h"
 #include "platform/clipbrd.h"
 
 using namespace vrk;
@@ -249,15 +250,11 @@ TEST(ImpedanceDemo, AddedLabelsAreYellowBoxesAndTheThirtyFirstIsRefusedWithAMess
 
   for (int i = 2; i <= 30; ++i)
     s.form.ButAddLabel->Click();
-  std::vector<std::string> messages;
-  TMessageBoxHookScope boxes([&](const TMessageBoxRequest& r) {
-    messages.push_back(r.Text);
-    return mrOk;
-  });
+  testsupport::TMessageLog messages;
   s.form.EdLabel->SetText("one too many");
   EXPECT_NO_THROW(s.form.ButAddLabel->Click());
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "All 30 text labels are in use");
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(messages.texts[0], "All 30 text labels are in use");
   for (int i = 1; i <= 30; ++i)
     EXPECT_NE(s.form.MySc->GetTextLabel(i)->Caption(), "one too many") << i;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "common/dialoganswers.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 
@@ -49,24 +50,15 @@ protected:
   // Runs action with the file dialogs answering name (or cancelling for "").
   void WithFile(const std::string& name, const std::function<void()>& action)
   {
-    TDialogHookScope hook([&](TCommonDialog& d) {
-      if (name.empty())
-        return false;
-      dynamic_cast<TOpenDialog&>(d).SetFileName(name);
-      return true;
-    });
+    const auto hook = testsupport::AnswerFileDialogs(name);
     action();
   }
   // Message boxes shown while action runs.
   int Messages(const std::function<void()>& action)
   {
-    int shown = 0;
-    TMessageBoxHookScope hook([&](const TMessageBoxRequest&) {
-      ++shown;
-      return mrOk;
-    });
+    testsupport::TMessageLog shown;
     action();
-    return shown;
+    return static_cast<int>(shown.texts.size());
   }
   void LoadMap(const std::string& name)
   {
