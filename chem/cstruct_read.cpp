@@ -228,10 +228,18 @@ struct TCTabReader {
     return TakeAtom(text, table.atoms_[a]);
   }
 
-  void Finish()
+  // Bonds entered from one side get their other side here; an atom named in
+  // more bonds than its list holds would keep one of them one-sided, which no
+  // writer can write: such a table is refused.
+  bool Finish()
   {
     table.MakeSymmetricConnections();
+    for (int a = 1; a <= table.nAtoms_; ++a)
+      for (int k = 1; k <= kMaxConn; ++k)
+        if (const int b = table.atoms_[a].ConnTo[k]; b != 0 && table.CheckConnect(b, a) == 0)
+          return false;
     table.NormaliseCoordinates(coords);
+    return true;
   }
 
   // The block from its counts line, read in columns.
@@ -260,8 +268,7 @@ struct TCTabReader {
           !ParseInt(Columns(line, 7, 9), type) || !Bond(a, b, type))
         return false;
     }
-    Finish();
-    return true;
+    return Finish();
   }
 
   // The connection table of an SD record after its counts line, read in free
@@ -298,8 +305,7 @@ struct TCTabReader {
           !Bond(a, b, type))
         return false;
     }
-    Finish();
-    return true;
+    return Finish();
   }
 
   // One clear-text record after its keyword: "CONTAB" (n neighbours and

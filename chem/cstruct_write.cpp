@@ -1,7 +1,9 @@
 // Writers of structure files, each read back by the matching reader.
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "chem/cstruct.h"
 #include "platform/classes.h"
@@ -34,6 +36,19 @@ std::string PadRight(std::string s, std::size_t width)
 
 std::string Int3(int v) { return PadLeft(std::to_string(v), 3); }
 
+// The code of the atom line's charge columns that the block readers turn back
+// into this charge: 1..7 for +3..-3, and any other code stands for itself.
+// Charges 4..7 and those below -99 have none; they are written 0 (the
+// "M  CHG" line keeps them for other tools).
+int ChargeCode(int charge)
+{
+  if (charge >= -3 && charge <= 3)
+    return charge == 0 ? 0 : 4 - charge;
+  if ((charge >= 4 && charge <= 7) || charge < -99)
+    return 0;
+  return charge;
+}
+
 // A name on one line: line breaks would end it early.
 std::string OneLine(std::string s)
 {
@@ -60,7 +75,14 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
   if (!s2.empty())
     second += (second.empty() ? "" : " ") + s2;
   second += (second.empty() ? "" : " ") + std::to_string(n);
-  second = OneLine(second).substr(0, 80);
+  second = OneLine(second);
+  if (second.size() > 80) {
+    // 80 columns, without cutting a character of several bytes in two.
+    std::size_t n = 80;
+    while (n > 0 && (static_cast<unsigned char>(second[n]) & 0xC0) == 0x80)
+      --n;
+    second.resize(n);
+  }
   s1 = second;
   return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";
 }
@@ -77,8 +99,7 @@ std::string TCTab::MDLBlock() const
   std::string text = Int3(nAtoms_) + Int3(bonds) + "  0  0  0  0  0  0  0  0999 V2000\n";
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
-    const int charge = e.Charge;
-    const int code = charge >= -3 && charge <= 3 && charge != 0 ? 4 - charge : 0;
+    const int code = ChargeCode(e.Charge);
     int massDiff = e.AtWeight - IntAtWeight(e.AtNum);
     if (massDiff < -9 || massDiff > 99)
       massDiff = 0;  // the field has two columns
@@ -93,15 +114,22 @@ std::string TCTab::MDLBlock() const
       if (b > a && b <= nAtoms_)
         text += Int3(a) + Int3(b) + Int3(atoms_[a].TypConn[k]) + "  0\n";
     }
-  std::string charges;
-  int chargeCount = 0;
+  // Tools that read "M  CHG" take no charge from the atom lines, so once one
+  // charge needs it, every charged atom is listed there, eight to a line.
+  bool beyondCodes = false;
+  std::vector<int> charged;
   for (int a = 1; a <= nAtoms_; ++a)
-    if (atoms_[a].Charge < -3 || atoms_[a].Charge > 3) {
-      charges += " " + Int3(a) + " " + Int3(atoms_[a].Charge);
-      ++chargeCount;
+    if (atoms_[a].Charge != 0) {
+      charged.push_back(a);
+      beyondCodes = beyondCodes || atoms_[a].Charge < -3 || atoms_[a].Charge > 3;
     }
-  if (chargeCount > 0)
-    text += "M  CHG" + Int3(chargeCount) + charges + "\n";
+  for (std::size_t i = 0; beyondCodes && i < charged.size(); i += 8) {
+    const std::size_t n = std::min<std::size_t>(8, charged.size() - i);
+    text += "M  CHG" + Int3(static_cast<int>(n));
+    for (std::size_t j = i; j < i + n; ++j)
+      text += " " + Int3(charged[j]) + " " + Int3(atoms_[charged[j]].Charge);
+    text += "\n";
+  }
   return text + "M  END\n";
 }
 
