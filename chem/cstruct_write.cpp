@@ -1,6 +1,7 @@
 // Writers of structure files, each read back by the matching reader.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -89,6 +90,44 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
 
 }  // namespace
 
+// The block readers scale what they read so that x spans 800 or y 600,
+// unless a coordinate would pass 32767. When that limit set the scale and an
+// axis came out flat, the coordinates read would be scaled once more: a
+// spread of 0.0001 on the flat axis, which rounds away, keeps them as they are.
+std::array<std::array<std::string, 4>, kMaxAtoms + 1> TCTab::CoordinateTexts() const
+{
+  std::array<std::array<std::string, 4>, kMaxAtoms + 1> texts;
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= 3; ++k)
+      texts[a][k] = Fixed(atoms_[a].Coords[k], 4);
+  const auto readsBack = [this](const std::array<std::array<std::string, 4>, kMaxAtoms + 1>& t) {
+    TAtomCoords read{};
+    for (int a = 1; a <= nAtoms_; ++a)
+      for (int k = 1; k <= 3; ++k)
+        std::from_chars(t[a][k].data(), t[a][k].data() + t[a][k].size(), read[a][k]);
+    const TAtomCoords normal = NormalisedCoordinates(nAtoms_, read);
+    for (int a = 1; a <= nAtoms_; ++a)
+      for (int k = 1; k <= 3; ++k)
+        if (normal[a][k] != atoms_[a].Coords[k])
+          return false;
+    return true;
+  };
+  if (nAtoms_ < 2 || readsBack(texts))
+    return texts;
+  for (int k = 1; k <= 2; ++k) {
+    bool flat = true;
+    for (int a = 2; a <= nAtoms_; ++a)
+      flat = flat && atoms_[a].Coords[k] == atoms_[1].Coords[k];
+    if (!flat)
+      continue;
+    auto spread = texts;
+    spread[1][k] = Fixed(static_cast<double>(atoms_[1].Coords[k]) + 0.0001, 4);
+    if (readsBack(spread))
+      return spread;
+  }
+  return texts;
+}
+
 // Counts line, atom lines with the charge codes the readers take, each bond once, "M  END".
 std::string TCTab::MDLBlock() const
 {
@@ -96,6 +135,7 @@ std::string TCTab::MDLBlock() const
   for (int a = 1; a <= nAtoms_; ++a)
     for (int k = 1; k <= kMaxConn; ++k)
       bonds += atoms_[a].ConnTo[k] > a && atoms_[a].ConnTo[k] <= nAtoms_;
+  const auto coords = CoordinateTexts();
   std::string text = Int3(nAtoms_) + Int3(bonds) + "  0  0  0  0  0  0  0  0999 V2000\n";
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
@@ -104,7 +144,7 @@ std::string TCTab::MDLBlock() const
     if (massDiff < -9 || massDiff > 99)
       massDiff = 0;  // the field has two columns
     for (int k = 1; k <= 3; ++k)
-      text += PadLeft(Fixed(e.Coords[k], 4), 10);
+      text += PadLeft(coords[a][k], 10);
     text += " " + PadRight(CElemSymb(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
             "  0  0  0  0  0  0  0  0  0  0\n";
   }

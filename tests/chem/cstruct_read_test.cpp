@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -295,6 +297,42 @@ TEST(StructureFiles, ChargeLinesListEveryChargedAtom)
   const int expected[] = {0, -1, 2, 3, 0, 0, 0, 0, 8, 9, 0};
   for (int a = 1; a <= 10; ++a)
     EXPECT_EQ(back.GetCharge(a), expected[a]) << a;
+}
+
+TEST(StructureFiles, ScaledCoordinatesAreWrittenSoThatTheyReadBack)
+{
+  // Coordinates read are scaled so that x spans 800 or y 600 unless that
+  // takes one past 32767; when the limit sets the scale, a narrow axis
+  // rounds flat, and written as it stands the file would be scaled again.
+  const struct {
+    const char* what;
+    std::vector<std::array<double, 3>> read;
+    std::vector<std::array<float, 3>> scaled;
+  } cases[] = {
+      {"x spans 800", {{0, 0, 0}, {2, 4, 0}, {4, 0, 0.5}}, {{0, 0, 0}, {400, 800, 0}, {800, 0, 100}}},
+      {"x flat, y at the limit", {{0, 0, 0}, {1, 99999, 0}}, {{0, 0, 0}, {0, 32767, 0}}},
+      {"y flat, x at the limit", {{0, 0, 0}, {99999, 0.001, 0}}, {{0, 0, 0}, {32767, 0, 0}}},
+      {"x and y flat, z at the limit", {{0, 0, 0}, {1, 0.5, 99999}}, {{0, 0, 0}, {0, 0, 32767}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string mol = "scaled\n\n\n" + std::string(c.read.size() < 10 ? "  " : " ") + std::to_string(c.read.size()) +
+                      "  0  0  0  0  0  0  0  0  0999 V2000\n";
+    for (const auto& p : c.read) {
+      char line[128];
+      std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], p[2]);
+      mol += line;
+    }
+    TCTab t(nullptr), back(nullptr);
+    ASSERT_TRUE(ReadMolText(t, mol + "M  END\n"));
+    for (int a = 1; a <= t.NAtoms(); ++a)
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(t.GetCoords(a, k), c.scaled[a - 1][k - 1]) << a << "," << k;
+    const std::string written = MolTextOf(t);
+    ASSERT_TRUE(ReadMolText(back, written));
+    EXPECT_EQ(back.CompareWith(t), 0) << written;
+    EXPECT_EQ(MolTextOf(back), written);
+  }
 }
 
 TEST(StructureFiles, NameBytesAreKeptAsTheyStand)
