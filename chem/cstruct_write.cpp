@@ -79,10 +79,10 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
   second = OneLine(second);
   if (second.size() > 80) {
     // 80 columns, without cutting a character of several bytes in two.
-    std::size_t n = 80;
-    while (n > 0 && (static_cast<unsigned char>(second[n]) & 0xC0) == 0x80)
-      --n;
-    second.resize(n);
+    std::size_t cut = 80;
+    while (cut > 0 && (static_cast<unsigned char>(second[cut]) & 0xC0) == 0x80)
+      --cut;
+    second.resize(cut);
   }
   s1 = second;
   return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";

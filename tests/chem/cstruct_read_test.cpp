@@ -275,7 +275,7 @@ TEST(StructureFiles, EveryChargeTheColumnsGiveIsWrittenBack)
 TEST(StructureFiles, ChargeLinesListEveryChargedAtom)
 {
   // Tools that read "M  CHG" ignore the atom lines' charges: once a charge
-  // beyond +-3 needs the line, the others must be there too, eight a line.
+  // beyond +-3 needs the line, the others must be there too, eight to a line.
   TCTab t(nullptr);
   for (int a = 1; a <= 10; ++a) {
     CTElem e;
