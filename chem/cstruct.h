@@ -257,7 +257,11 @@ private:
   bool ValidAtom(int a) const { return a >= 1 && a <= nAtoms_; }
   void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint8_t, kMaxRingSize + 1>& path,
                          int& pathLength, int& best, RingListType& list);
-  void NormaliseCoordinates(const std::array<std::array<double, 4>, kMaxAtoms + 1>& coords);
+  using TAtomCoords = std::array<std::array<double, 4>, kMaxAtoms + 1>;
+  // What the block readers make of the coordinates read for atoms 1..n.
+  static TAtomCoords NormalisedCoordinates(int n, const TAtomCoords& coords);
+  void NormaliseCoordinates(const TAtomCoords& coords);
+  std::array<std::array<std::string, 4>, kMaxAtoms + 1> CoordinateTexts() const;
   std::string MDLBlock() const;
   void TakeFrom(const TCTab& source);
   // Takes a whole parsed table, display words included, and fires OnChange.

@@ -228,10 +228,18 @@ struct TCTabReader {
     return TakeAtom(text, table.atoms_[a]);
   }
 
-  void Finish()
+  // Bonds entered from one side get their other side here; an atom named in
+  // more bonds than its list holds would keep one of them one-sided, which no
+  // writer can write: such a table is refused.
+  bool Finish()
   {
     table.MakeSymmetricConnections();
+    for (int a = 1; a <= table.nAtoms_; ++a)
+      for (int k = 1; k <= kMaxConn; ++k)
+        if (const int b = table.atoms_[a].ConnTo[k]; b != 0 && table.CheckConnect(b, a) == 0)
+          return false;
     table.NormaliseCoordinates(coords);
+    return true;
   }
 
   // The block from its counts line, read in columns.
@@ -260,8 +268,7 @@ struct TCTabReader {
           !ParseInt(Columns(line, 7, 9), type) || !Bond(a, b, type))
         return false;
     }
-    Finish();
-    return true;
+    return Finish();
   }
 
   // The connection table of an SD record after its counts line, read in free
@@ -298,8 +305,7 @@ struct TCTabReader {
           !Bond(a, b, type))
         return false;
     }
-    Finish();
-    return true;
+    return Finish();
   }
 
   // One clear-text record after its keyword: "CONTAB" (n neighbours and
@@ -411,10 +417,10 @@ std::string DataFieldName(std::string_view line)
 
 }  // namespace
 
-void TCTab::NormaliseCoordinates(const std::array<std::array<double, 4>, kMaxAtoms + 1>& coords)
+TCTab::TAtomCoords TCTab::NormalisedCoordinates(int n, const TAtomCoords& coords)
 {
   double lo[4] = {0, 1e10, 1e10, 1e10}, hi[4] = {0, -1e10, -1e10, -1e10};
-  for (int a = 1; a <= nAtoms_; ++a)
+  for (int a = 1; a <= n; ++a)
     for (int k = 1; k <= 3; ++k) {
       lo[k] = std::min(lo[k], coords[a][k]);
       hi[k] = std::max(hi[k], coords[a][k]);
@@ -422,13 +428,23 @@ void TCTab::NormaliseCoordinates(const std::array<std::array<double, 4>, kMaxAto
   const double sx = hi[1] - lo[1] > 1e-6 ? 800 / (hi[1] - lo[1]) : 0;
   const double sy = hi[2] - lo[2] > 1e-6 ? 600 / (hi[2] - lo[2]) : 0;
   double scale = std::max(sx, sy);
-  for (int a = 1; a <= nAtoms_; ++a)
+  for (int a = 1; a <= n; ++a)
     for (int k = 1; k <= 3; ++k)
       if ((coords[a][k] - lo[k]) * scale > 32767)
         scale = 32767 / (coords[a][k] - lo[k]);
+  TAtomCoords normal{};
+  for (int a = 1; a <= n; ++a)
+    for (int k = 1; k <= 3; ++k)
+      normal[a][k] = static_cast<double>(static_cast<float>(Round((coords[a][k] - lo[k]) * scale)));
+  return normal;
+}
+
+void TCTab::NormaliseCoordinates(const TAtomCoords& coords)
+{
+  const TAtomCoords normal = NormalisedCoordinates(nAtoms_, coords);
   for (int a = 1; a <= nAtoms_; ++a)
     for (int k = 1; k <= 3; ++k)
-      atoms_[a].Coords[k] = static_cast<float>(Round((coords[a][k] - lo[k]) * scale));
+      atoms_[a].Coords[k] = static_cast<float>(normal[a][k]);
 }
 
 namespace {

@@ -1,7 +1,10 @@
 // Writers of structure files, each read back by the matching reader.
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "chem/cstruct.h"
 #include "platform/classes.h"
@@ -34,6 +37,19 @@ std::string PadRight(std::string s, std::size_t width)
 
 std::string Int3(int v) { return PadLeft(std::to_string(v), 3); }
 
+// The code of the atom line's charge columns that the block readers turn back
+// into this charge: 1..7 for +3..-3, and any other code stands for itself.
+// Charges 4..7 and those below -99 have none; they are written 0 (the
+// "M  CHG" line keeps them for other tools).
+int ChargeCode(int charge)
+{
+  if (charge >= -3 && charge <= 3)
+    return charge == 0 ? 0 : 4 - charge;
+  if ((charge >= 4 && charge <= 7) || charge < -99)
+    return 0;
+  return charge;
+}
+
 // A name on one line: line breaks would end it early.
 std::string OneLine(std::string s)
 {
@@ -60,12 +76,57 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
   if (!s2.empty())
     second += (second.empty() ? "" : " ") + s2;
   second += (second.empty() ? "" : " ") + std::to_string(n);
-  second = OneLine(second).substr(0, 80);
+  second = OneLine(second);
+  if (second.size() > 80) {
+    // 80 columns, without cutting a character of several bytes in two.
+    std::size_t cut = 80;
+    while (cut > 0 && (static_cast<unsigned char>(second[cut]) & 0xC0) == 0x80)
+      --cut;
+    second.resize(cut);
+  }
   s1 = second;
   return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";
 }
 
 }  // namespace
+
+// The block readers scale what they read so that x spans 800 or y 600,
+// unless a coordinate would pass 32767. When that limit set the scale and an
+// axis came out flat, the coordinates read would be scaled once more: a
+// spread of 0.0001 on the flat axis, which rounds away, keeps them as they are.
+std::array<std::array<std::string, 4>, kMaxAtoms + 1> TCTab::CoordinateTexts() const
+{
+  std::array<std::array<std::string, 4>, kMaxAtoms + 1> texts;
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= 3; ++k)
+      texts[a][k] = Fixed(atoms_[a].Coords[k], 4);
+  const auto readsBack = [this](const std::array<std::array<std::string, 4>, kMaxAtoms + 1>& t) {
+    TAtomCoords read{};
+    for (int a = 1; a <= nAtoms_; ++a)
+      for (int k = 1; k <= 3; ++k)
+        std::from_chars(t[a][k].data(), t[a][k].data() + t[a][k].size(), read[a][k]);
+    const TAtomCoords normal = NormalisedCoordinates(nAtoms_, read);
+    for (int a = 1; a <= nAtoms_; ++a)
+      for (int k = 1; k <= 3; ++k)
+        if (normal[a][k] != atoms_[a].Coords[k])
+          return false;
+    return true;
+  };
+  if (nAtoms_ < 2 || readsBack(texts))
+    return texts;
+  for (int k = 1; k <= 2; ++k) {
+    bool flat = true;
+    for (int a = 2; a <= nAtoms_; ++a)
+      flat = flat && atoms_[a].Coords[k] == atoms_[1].Coords[k];
+    if (!flat)
+      continue;
+    auto spread = texts;
+    spread[1][k] = Fixed(static_cast<double>(atoms_[1].Coords[k]) + 0.0001, 4);
+    if (readsBack(spread))
+      return spread;
+  }
+  return texts;
+}
 
 // Counts line, atom lines with the charge codes the readers take, each bond once, "M  END".
 std::string TCTab::MDLBlock() const
@@ -74,16 +135,16 @@ std::string TCTab::MDLBlock() const
   for (int a = 1; a <= nAtoms_; ++a)
     for (int k = 1; k <= kMaxConn; ++k)
       bonds += atoms_[a].ConnTo[k] > a && atoms_[a].ConnTo[k] <= nAtoms_;
+  const auto coords = CoordinateTexts();
   std::string text = Int3(nAtoms_) + Int3(bonds) + "  0  0  0  0  0  0  0  0999 V2000\n";
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
-    const int charge = e.Charge;
-    const int code = charge >= -3 && charge <= 3 && charge != 0 ? 4 - charge : 0;
+    const int code = ChargeCode(e.Charge);
     int massDiff = e.AtWeight - IntAtWeight(e.AtNum);
     if (massDiff < -9 || massDiff > 99)
       massDiff = 0;  // the field has two columns
     for (int k = 1; k <= 3; ++k)
-      text += PadLeft(Fixed(e.Coords[k], 4), 10);
+      text += PadLeft(coords[a][k], 10);
     text += " " + PadRight(CElemSymb(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
             "  0  0  0  0  0  0  0  0  0  0\n";
   }
@@ -93,15 +154,22 @@ std::string TCTab::MDLBlock() const
       if (b > a && b <= nAtoms_)
         text += Int3(a) + Int3(b) + Int3(atoms_[a].TypConn[k]) + "  0\n";
     }
-  std::string charges;
-  int chargeCount = 0;
+  // Tools that read "M  CHG" take no charge from the atom lines, so once one
+  // charge needs it, every charged atom is listed there, eight to a line.
+  bool beyondCodes = false;
+  std::vector<int> charged;
   for (int a = 1; a <= nAtoms_; ++a)
-    if (atoms_[a].Charge < -3 || atoms_[a].Charge > 3) {
-      charges += " " + Int3(a) + " " + Int3(atoms_[a].Charge);
-      ++chargeCount;
+    if (atoms_[a].Charge != 0) {
+      charged.push_back(a);
+      beyondCodes = beyondCodes || atoms_[a].Charge < -3 || atoms_[a].Charge > 3;
     }
-  if (chargeCount > 0)
-    text += "M  CHG" + Int3(chargeCount) + charges + "\n";
+  for (std::size_t i = 0; beyondCodes && i < charged.size(); i += 8) {
+    const std::size_t n = std::min<std::size_t>(8, charged.size() - i);
+    text += "M  CHG" + Int3(static_cast<int>(n));
+    for (std::size_t j = i; j < i + n; ++j)
+      text += " " + Int3(charged[j]) + " " + Int3(atoms_[charged[j]].Charge);
+    text += "\n";
+  }
   return text + "M  END\n";
 }
 

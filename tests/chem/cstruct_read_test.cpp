@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -74,8 +76,9 @@ TEST(StructureFiles, ToolkitMolfilesGiveTheToolkitsCounts)
     EXPECT_EQ(RingSizes(t), e.ringSizes);
     for (int a = 1; a <= t.NAtoms(); ++a)
       for (int k = 1; k <= kMaxConn; ++k)
-        if (int b = t.GetConnTo(a, k))
+        if (int b = t.GetConnTo(a, k)) {
           EXPECT_EQ(t.CheckConnect(b, a), t.GetTypConn(a, k)) << a << "-" << b;
+        }
 
     // The stream reader reads the same.
     TCTab s(nullptr);
@@ -208,14 +211,174 @@ TEST(StructureFiles, DamagedMolfilesAreRefusedWithNothingLost)
 
 TEST(StructureFiles, AnAtomWithMoreThanTenNeighboursIsRefused)
 {
-  std::string mol = "star\n\n\n 12 11  0  0  0  0  0  0  0  0999 V2000\n";
-  for (int a = 1; a <= 12; ++a)
-    mol += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
-  for (int b = 2; b <= 12; ++b)
-    mol += "  1" + std::string(b < 10 ? "  " : " ") + std::to_string(b) + "  1  0\n";
+  // Bond lines from the crowded atom, and to it: then only the symmetric pass
+  // finds that its list is full, and the eleventh bond stayed one-sided.
+  for (const bool fromCentre : {true, false}) {
+    SCOPED_TRACE(fromCentre ? "bonds from atom 1" : "bonds to atom 1");
+    std::string mol = "star\n\n\n 12 11  0  0  0  0  0  0  0  0999 V2000\n";
+    for (int a = 1; a <= 12; ++a)
+      mol += "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+    for (int b = 2; b <= 12; ++b) {
+      const std::string other = std::string(b < 10 ? "  " : " ") + std::to_string(b);
+      mol += (fromCentre ? "  1" + other : other + "  1") + "  1  0\n";
+    }
+    TCTab t(nullptr);
+    EXPECT_FALSE(ReadMolText(t, mol + "M  END\n"));
+    EXPECT_EQ(t.NAtoms(), 0);
+    TempFile file(mol + "M  END\n$$$$\n");
+    TextFile f(file.Path());
+    f.Reset();
+    TPropRec props;
+    EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+    EXPECT_EQ(t.NAtoms(), 0);
+  }
+}
+
+std::string MolTextOf(const TCTab& t)
+{
+  TMemoryStream out;
+  std::string s1 = "vrk";
+  t.WriteToMDLMolStream(out, s1, "", 1, "");
+  return {static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())};
+}
+
+std::string AtomLine(const char* symbol, const char* chargeColumns)
+{
+  return std::string("    0.0000    0.0000    0.0000 ") + symbol + " 0" + chargeColumns +
+         "  0  0  0  0  0  0  0  0  0\n";
+}
+
+TEST(StructureFiles, EveryChargeTheColumnsGiveIsWrittenBack)
+{
+  // Columns 37-39: codes 1..7 stand for +3..-3, any other code for itself.
+  const struct {
+    const char* columns;
+    int charge;
+  } cases[] = {{"  0", 0}, {"  1", 3}, {"  3", 1}, {"  4", 0}, {"  5", -1}, {"  7", -3},
+               {"90 ", 90}, {" 90", 90}, {"  8", 8}, {"127", 127}, {" -1", -1}, {" -4", -4},
+               {"-99", -99}, {" +9", 9}, {"   ", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::string mol = "ion\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" + AtomLine("C  ", c.columns) +
+                            AtomLine("O  ", "  5") + "  1  2  1  0\nM  END\n";
+    TCTab t(nullptr), back(nullptr);
+    ASSERT_TRUE(ReadMolText(t, mol));
+    EXPECT_EQ(t.GetCharge(1), c.charge);
+    const std::string written = MolTextOf(t);
+    ASSERT_TRUE(ReadMolText(back, written));
+    EXPECT_EQ(back.GetCharge(1), c.charge);
+    EXPECT_EQ(back.GetCharge(2), -1);
+    EXPECT_EQ(MolTextOf(back), written);
+  }
+}
+
+TEST(StructureFiles, ChargeLinesListEveryChargedAtom)
+{
+  // Tools that read "M  CHG" ignore the atom lines' charges: once a charge
+  // beyond +-3 needs the line, the others must be there too, eight to a line.
   TCTab t(nullptr);
-  EXPECT_FALSE(ReadMolText(t, mol + "M  END\n"));
-  EXPECT_EQ(t.NAtoms(), 0);
+  for (int a = 1; a <= 10; ++a) {
+    CTElem e;
+    e.AtNum = 6;
+    t.AddAtom(e);
+  }
+  t.SetCharge(1, -1);
+  EXPECT_EQ(MolTextOf(t).find("M  CHG"), std::string::npos);  // the atom lines hold it
+  for (int a = 2; a <= 9; ++a)
+    t.SetCharge(a, a);
+  const std::string written = MolTextOf(t);
+  EXPECT_NE(written.find("M  CHG  8   1  -1   2   2   3   3   4   4   5   5   6   6   7   7   8   8\n"
+                         "M  CHG  1   9   9\nM  END\n"),
+            std::string::npos)
+      << written;
+  TCTab back(nullptr);
+  ASSERT_TRUE(ReadMolText(back, written));
+  // Charges 4..7 have no code of their own in the atom columns: they read back as 0.
+  const int expected[] = {0, -1, 2, 3, 0, 0, 0, 0, 8, 9, 0};
+  for (int a = 1; a <= 10; ++a)
+    EXPECT_EQ(back.GetCharge(a), expected[a]) << a;
+}
+
+TEST(StructureFiles, ScaledCoordinatesAreWrittenSoThatTheyReadBack)
+{
+  // Coordinates read are scaled so that x spans 800 or y 600 unless that
+  // takes one past 32767; when the limit sets the scale, a narrow axis
+  // rounds flat, and written as it stands the file would be scaled again.
+  const struct {
+    const char* what;
+    std::vector<std::array<double, 3>> read;
+    std::vector<std::array<float, 3>> scaled;
+  } cases[] = {
+      {"x spans 800", {{0, 0, 0}, {2, 4, 0}, {4, 0, 0.5}}, {{0, 0, 0}, {400, 800, 0}, {800, 0, 100}}},
+      {"x flat, y at the limit", {{0, 0, 0}, {1, 99999, 0}}, {{0, 0, 0}, {0, 32767, 0}}},
+      {"y flat, x at the limit", {{0, 0, 0}, {99999, 0.001, 0}}, {{0, 0, 0}, {32767, 0, 0}}},
+      {"x and y flat, z at the limit", {{0, 0, 0}, {1, 0.5, 99999}}, {{0, 0, 0}, {0, 0, 32767}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string mol = "scaled\n\n\n" + std::string(c.read.size() < 10 ? "  " : " ") + std::to_string(c.read.size()) +
+                      "  0  0  0  0  0  0  0  0  0999 V2000\n";
+    for (const auto& p : c.read) {
+      char line[128];
+      std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], p[2]);
+      mol += line;
+    }
+    TCTab t(nullptr), back(nullptr);
+    ASSERT_TRUE(ReadMolText(t, mol + "M  END\n"));
+    for (int a = 1; a <= t.NAtoms(); ++a)
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(t.GetCoords(a, k), c.scaled[a - 1][k - 1]) << a << "," << k;
+    const std::string written = MolTextOf(t);
+    ASSERT_TRUE(ReadMolText(back, written));
+    EXPECT_EQ(back.CompareWith(t), 0) << written;
+    EXPECT_EQ(MolTextOf(back), written);
+  }
+}
+
+TEST(StructureFiles, NameBytesAreKeptAsTheyStand)
+{
+  // A name that is no UTF-8 (Latin-1 letters, a lone continuation byte) is
+  // kept byte for byte by the stream and the file readers and writers.
+  const std::string name = "\xe9thanol \xdf\xcf\xc7 \x80 tab\tend";
+  TCTab t(nullptr);
+  ASSERT_TRUE(ReadMolText(t, name + "\r\n\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n" +
+                                 AtomLine("C  ", "  0") + "M  END\r\n"));
+  EXPECT_EQ(t.StrucName(), name);
+  TCTab back(nullptr);
+  ASSERT_TRUE(ReadMolText(back, MolTextOf(t)));
+  EXPECT_EQ(back.StrucName(), name);
+
+  TempFile file("");
+  {
+    TextFile f(file.Path());
+    f.Rewrite();
+    std::string s1 = "vrk";
+    t.WriteToMDLMolFile(f, s1, "", 1, "");
+    f.Close();
+  }
+  TextFile f(file.Path());
+  f.Reset();
+  TCTab fromFile(nullptr);
+  ASSERT_TRUE(fromFile.ReadFromMDLMolFile(f));
+  EXPECT_EQ(fromFile.StrucName(), name);
+}
+
+TEST(StructureFiles, TheProgramLineIsCutBetweenCharacters)
+{
+  TCTab t(nullptr);
+  CTElem e;
+  e.AtNum = 6;
+  t.AddAtom(e);
+  for (const std::size_t ascii : {77u, 78u, 79u, 80u}) {
+    // "é" is two bytes: 80 columns end before it or after it, never inside.
+    std::string s1 = std::string(ascii, 'a') + "\xc3\xa9\xc3\xa9";
+    TMemoryStream out;
+    t.WriteToMDLMolStream(out, s1, "", 1, "");
+    EXPECT_LE(s1.size(), 80u);
+    EXPECT_GE(s1.size(), 79u);
+    EXPECT_NE(static_cast<unsigned char>(s1.back()) & 0xC0, 0xC0) << ascii;  // no lead byte at the end
+    EXPECT_EQ((s1.size() - ascii) % 2, 0u) << ascii;
+  }
 }
 
 TEST(StructureFiles, BlockReaderAndWriterAgree)

@@ -32,7 +32,23 @@ std::string MolText(const TCTab& t)
   return {static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())};
 }
 
-// What a reader took, written and read again, writes the same text.
+// The same atoms and bonds; a neighbour list may come back in another order.
+bool SameTable(const TCTab& p, const TCTab& q)
+{
+  if ((p.CompareWith(q) & ~(4096 | 8192)) != 0)
+    return false;
+  for (int a = 1; a <= p.NAtoms(); ++a) {
+    if (p.GetNBonds(a) != q.GetNBonds(a))
+      return false;
+    for (int k = 1; k <= vrk::kMaxConn; ++k)
+      if (const int b = p.GetConnTo(a, k); b != 0 && q.CheckConnect(a, b) != p.GetTypConn(a, k))
+        return false;
+  }
+  return true;
+}
+
+// What a reader took, written and read again, is the same table and writes
+// the same text.
 void RequireMolRoundTrip(const TCTab& t)
 {
   const std::string first = MolText(t);
@@ -41,6 +57,7 @@ void RequireMolRoundTrip(const TCTab& t)
   in.SetPosition(0);
   TCTab back(nullptr);
   vrk::fuzz::Require(back.ReadFromMDLMolStream(in));
+  vrk::fuzz::Require(SameTable(t, back));
   vrk::fuzz::Require(MolText(back) == first);
 }
 
