@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "charting/plot3d.h"
@@ -54,12 +56,98 @@ void Line(TCanvas& canvas, TPoint a, TPoint b)
   canvas.LineTo(b.X, b.Y);
 }
 
+// A shape mark as the pixels its drawing sets about its point, in the raw
+// form of a 32-bit picture. The mark is drawn by the canvas itself on two
+// backgrounds; a pixel that comes out the same on both is one the mark sets,
+// whatever was there before, so stamping sets exactly what drawing would.
+struct MarkStamp {
+  struct Dot {
+    int dx, dy;
+    std::uint32_t value;
+  };
+  std::vector<Dot> dots;
+};
+
+constexpr int kStampSide = 2 * kMarkReach + 1;
+
+std::uint32_t RawPixel(const TBitmap& b, int x, int y)
+{
+  std::uint32_t v = 0;
+  std::memcpy(&v, b.ScanLine(y) + 4 * x, sizeof v);
+  return v;
+}
+
+MarkStamp TakeStamp(std::uint8_t mark, TColor colour, TPixelFormat format)
+{
+  auto drawn = [&](TColor background) {
+    auto b = std::make_unique<TBitmap>(kStampSide, kStampSide);
+    b->SetPixelFormat(format);
+    TCanvas& c = *b->Canvas();
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(background);
+    c.FillRect(Rect(0, 0, kStampSide, kStampSide));
+    // The state the mark-by-mark drawing gives each shape.
+    ResetPen(c, colour);
+    c.Brush()->SetColor(colour);
+    DrawMarkOnCanvas(c, mark, kMarkReach, kMarkReach);
+    return b;
+  };
+  const auto dark = drawn(0x000000), light = drawn(0xFFFFFF);
+  MarkStamp stamp;
+  for (int y = 0; y < kStampSide; ++y)
+    for (int x = 0; x < kStampSide; ++x)
+      if (const std::uint32_t v = RawPixel(*dark, x, y); v == RawPixel(*light, x, y))
+        stamp.dots.push_back({x - kMarkReach, y - kMarkReach, v});
+  return stamp;
+}
+
 }  // namespace
+
+// Shape marks stamped straight into a 32-bit picture drawn on through its
+// own canvas, one stamp per mark code and palette entry, made at first use.
+class TRot3D::MarkStamper {
+public:
+  static std::unique_ptr<MarkStamper> For(TCanvas& canvas, TBitmap* raster)
+  {
+    if (raster == nullptr || raster->Canvas() != &canvas || canvas.IsPrinter() ||
+        canvas.MapMode() != TCanvas::mmText || canvas.ViewportOrg() != TPoint{0, 0} ||
+        (raster->PixelFormat() != pfDevice && raster->PixelFormat() != pf32bit))
+      return nullptr;
+    return std::unique_ptr<MarkStamper>(new MarkStamper(canvas, *raster));
+  }
+
+  void Stamp(std::uint8_t mark, int colourIndex, TColor colour, TPoint p)
+  {
+    std::unique_ptr<MarkStamp>& stamp = stamps_[static_cast<std::size_t>(colourIndex) * 48 + mark];
+    if (!stamp)
+      stamp = std::make_unique<MarkStamp>(TakeStamp(mark, colour, format_));
+    for (const MarkStamp::Dot& d : stamp->dots) {
+      const int x = p.X + d.dx, y = p.Y + d.dy;
+      if (x >= clip_.Left && x < clip_.Right && y >= clip_.Top && y < clip_.Bottom)
+        std::memcpy(rows_[static_cast<std::size_t>(y - clip_.Top)] + 4 * x, &d.value, sizeof d.value);
+    }
+  }
+
+private:
+  MarkStamper(TCanvas& canvas, TBitmap& raster) : format_(raster.PixelFormat()), stamps_(32 * 48)
+  {
+    TRect whole{0, 0, raster.Width(), raster.Height()};
+    IntersectRect(clip_, canvas.ClipRect(), whole);
+    for (int y = clip_.Top; y < clip_.Bottom; ++y)
+      rows_.push_back(raster.ScanLine(y));
+  }
+
+  TPixelFormat format_;
+  TRect clip_;
+  std::vector<std::uint8_t*> rows_;
+  std::vector<std::unique_ptr<MarkStamp>> stamps_;
+};
 
 struct TRot3D::Drawing {
   TRot3D& rot;
   TCanvas& canvas;
   bool blackWhite;
+  std::unique_ptr<MarkStamper> stamper;
   TPoint box[8] = {};
 
   TPoint Project(std::int64_t x, std::int64_t y, std::int64_t z) const { return rot.ProjectEntry(x, y, z); }
@@ -172,7 +260,16 @@ struct TRot3D::Drawing {
       switch (command) {
       case 1: canvas.MoveTo(p.X, p.Y); break;
       case 2: canvas.LineTo(p.X, p.Y); break;
-      default: DrawMark(e.mark, p, colour, area); break;
+      default:
+        if (stamper && e.mark < 48) {
+          // Drawing one shape costs a full pass of the canvas; a stamp sets
+          // the same pixels directly.
+          stamper->Stamp(e.mark, colourIndex, colour, p);
+          canvas.MoveTo(p.X, p.Y);
+        } else {
+          DrawMark(e.mark, p, colour, area);
+        }
+        break;
       }
     }
   }
@@ -225,7 +322,7 @@ void TRot3D::Draw(TCanvas& target, const DrawOptions& options)
     TFont& font = *canvas->Font();
     const int ppi = font.PixelsPerInch();
     font.SetPixelsPerInch(Screen().PixelsPerInch());
-    Drawing{*this, *canvas, options.blackWhite}.Run();
+    Drawing{*this, *canvas, options.blackWhite, MarkStamper::For(*canvas, options.raster)}.Run();
     font.SetPixelsPerInch(ppi);
   }
   if (OnDataRendered && canvas != nullptr)
@@ -246,7 +343,7 @@ void TRot3D::Paint()
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(colodAdive_);
   canvas.FillRect(Rect(0, 0, Width(), Height()));
-  Draw(canvas, {});
+  Draw(canvas, {false, ControlBitmap()});
   DrawExportFrame(canvas, true, colorFrame_);
 }
 
@@ -258,7 +355,7 @@ void TRot3D::RenderToBitmap(TBitmap& bitmap, bool withFrame)
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(colodAdive_);
   canvas.FillRect(Rect(0, 0, Width(), Height()));
-  Draw(canvas, {});
+  Draw(canvas, {false, &bitmap});
   DrawExportFrame(canvas, withFrame, colorFrame_);
 }
 
