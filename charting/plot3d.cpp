@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "base/stringl.h"
 #include "numerics/math1.h"
@@ -48,6 +49,16 @@ TColor FaceColor(TColor low, TColor high, int g)
     return std::clamp((h - l) * g / 200 + l, 0, 255);
   };
   return channel(0) | (channel(8) << 8) | (channel(16) << 16);
+}
+
+// Pixels the frame takes along each side of the control.
+int FrameWidth(TFrameStyle style)
+{
+  switch (style) {
+  case fsNone: return 0;
+  case fsSimple: return 1;
+  default: return 2;
+  }
 }
 
 int AutoDecimals(double low, double high)
@@ -159,6 +170,9 @@ struct TPlot3D::Drawing {
   TPlot3D& plot;
   TCanvas* canvas;
   TPoint box[8];
+  // Labels written so far, each with its axis: where two axes meet, their
+  // end labels would otherwise be written over one another.
+  std::vector<std::pair<TP3ScaleKind, TRect>> labels = {};
 
   void Run()
   {
@@ -400,7 +414,7 @@ struct TPlot3D::Drawing {
     const int w = target->TextWidth(label) / 2;
     const int h = target->TextHeight("0");
     if (kind == p3skZ) {
-      target->TextOut(end.X + 3, t.Y - h / 2, label);
+      WriteLabel(*target, kind, end.X + 3, t.Y - h / 2, label);
       return;
     }
     const int sense = plot.viewAngleX_ > 180 ? -1 : 1;
@@ -416,7 +430,21 @@ struct TPlot3D::Drawing {
     }
     const int left = t.X - w + (subtract ? -shift : shift);
     const int top = up ? end.Y - h : end.Y;
-    target->TextOut(left, top, label);
+    WriteLabel(*target, kind, left, top, label);
+  }
+
+  // A label that would cover one of another axis is left out (its tick
+  // stays): the earlier axis keeps the shared corner.
+  void WriteLabel(TCanvas& target, TP3ScaleKind kind, int left, int top, const std::string& label)
+  {
+    const TSize size = target.TextExtent(label);
+    const TRect rect{left, top, left + size.cx, top + size.cy};
+    TRect common;
+    for (const auto& [other, placed] : labels)
+      if (other != kind && IntersectRect(common, rect, placed))
+        return;
+    labels.emplace_back(kind, rect);
+    target.TextOut(left, top, label);
   }
 };
 
@@ -525,12 +553,21 @@ void TPlot3D::Paint()
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(10, 10, "Plot3D");
   } else {
+    // A box turned to its corners reaches past the area; it, and whatever
+    // the application draws, is cut at the frame instead of running into it.
+    const int band = FrameWidth(frameStyle_);
+    canvas->SetClipRect(Rect(band, band, Width() - band, Height() - band));
     Drawing{*this, canvas, {}}.Run();
     if (OnDataRendered) {
       TCanvas* target = canvas;
       OnDataRendered(this, target);
     }
+    canvas->ResetClip();
   }
+  // The frame keeps its own lines, whatever pen the handlers left behind.
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetMode(pmCopy);
   DrawFrame(*canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
             colorFrame_);
 }
