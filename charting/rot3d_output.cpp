@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "charting/plot3d.h"
+#include "charting/view3d_p.h"
 #include "platform/clipbrd.h"
 #include "platform/fileutils.h"
 #include "platform/forms.h"
@@ -20,35 +20,12 @@
 
 namespace vrk {
 
+using namespace view3d;
+
 namespace {
 
 // Shapes reach at most this far from their point (mark 37 goes 8 up).
 constexpr int kMarkReach = 9;
-
-int Sign(int corner, int bit) { return (corner >> bit) & 1 ? 1 : -1; }
-
-// Channel by channel between the two face colours, b running 0..400 from
-// edge-on to facing the viewer; a channel that falls from low to high
-// neither borrows from nor carries into its neighbours.
-TColor FaceColor(TColor low, TColor high, int b)
-{
-  low = ColorToRGB(low);
-  high = ColorToRGB(high);
-  auto channel = [&](int shift) {
-    const int l = (low >> shift) & 0xFF, h = (high >> shift) & 0xFF;
-    return std::clamp((h - l) * b / 400 + l, 0, 255);
-  };
-  return channel(0) | (channel(8) << 8) | (channel(16) << 16);
-}
-
-void ResetPen(TCanvas& canvas, TColor color)
-{
-  TPen& pen = *canvas.Pen();
-  pen.SetColor(color);
-  pen.SetStyle(psSolid);
-  pen.SetWidth(1);
-  pen.SetMode(pmCopy);
-}
 
 void Line(TCanvas& canvas, TPoint a, TPoint b)
 {
@@ -165,18 +142,15 @@ struct TRot3D::Drawing {
 
   int Depth(int corner) const
   {
-    return Sign(corner, 2) * rot.rot_[2][0] + Sign(corner, 1) * rot.rot_[2][1] + Sign(corner, 0) * rot.rot_[2][2];
+    return CornerDot(rot.rot_[2], corner);
   }
 
   void Run()
   {
     const int h = rot.halfBoxSize_;
     for (int k = 0; k < 8; ++k)
-      box[k] = Project(Sign(k, 2) * h, Sign(k, 1) * h, Sign(k, 0) * h);
-    int s = 0;
-    for (int k = 1; k < 8; ++k)
-      if (Depth(k) < Depth(s))
-        s = k;
+      box[k] = Project(CornerSign(k, 2) * h, CornerSign(k, 1) * h, CornerSign(k, 0) * h);
+    const int s = FarthestCorner([this](int k) { return Depth(k); });
     const bool withBox = rot.boundBoxStyle_ != bbNone;
     if (withBox)
       DrawFaces(s);
@@ -204,7 +178,7 @@ struct TRot3D::Drawing {
       if (rot.boundBoxStyle_ == bbFrame) {
         canvas.Brush()->SetStyle(bsClear);
       } else {
-        canvas.Brush()->SetColor(FaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10));
+        canvas.Brush()->SetColor(BoxFaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10, 400));
         canvas.Brush()->SetStyle(bsSolid);
       }
       canvas.Polygon(pts);

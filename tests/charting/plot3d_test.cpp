@@ -509,9 +509,10 @@ TEST(Plot3DScales, LabelsOfDifferentAxesNeverCoverEachOther)
             const auto& a = recorder.written[i];
             const auto& b = recorder.written[j];
             TRect common;
-            if (a.kind != b.kind)
+            if (a.kind != b.kind) {
               EXPECT_FALSE(IntersectRect(common, a.rect, b.rect))
                   << "\"" << a.text << "\" and \"" << b.text << "\" at view " << ax << ", " << az;
+            }
           }
         }
       }
