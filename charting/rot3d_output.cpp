@@ -305,8 +305,11 @@ void TRot3D::Draw(TCanvas& target, const DrawOptions& options)
 
 void TRot3D::DrawExportFrame(TCanvas& canvas, bool withFrame, TColor edge)
 {
-  if (withFrame)
-    DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
+  if (!withFrame)
+    return;
+  // The frame keeps its own lines, whatever pen the handlers left behind.
+  ResetPen(canvas, edge);
+  DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
 }
 
 void TRot3D::Paint()
@@ -393,6 +396,7 @@ void TRot3D::PrintIt(bool blackWhite, bool withFrame, double scale)
     canvas.Brush()->SetColor(blackWhite ? clWhite : colodAdive_);
     canvas.FillRect(Rect(0, 0, Width(), Height()));
     Draw(canvas, {blackWhite});
+    ResetPen(canvas, clBlack);
     if (withFrame)
       DrawFrame(canvas, frameStyle_, 0, 0, Width(), Height(), 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
                 blackWhite ? clBlack : colorFrame_);

@@ -186,6 +186,35 @@ TEST(Rot3DDrawing, StampedMarksSetTheSamePixelsAsMarksDrawnOneByOne)
   }
 }
 
+// A pen the application leaves on the canvas does not reach the frame.
+TEST(Rot3DDrawing, FrameKeepsItsLinesWhateverPenTheHandlerLeaves)
+{
+  TRot3D r(nullptr);
+  r.SetDrawColor(clRed);
+  r.AddMark(1, 2, 3, 16);
+  r.AddMark(-1, 0, 1, 12);
+  r.MakeDisplayList();
+  auto picture = [&] {
+    r.Repaint();
+    std::vector<TColor> out;
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x)
+        out.push_back(Pixel(r, x, y));
+    return out;
+  };
+  for (const TFrameStyle style : {fsLowered, fsSimple, fsEmbossed}) {
+    r.SetFrameStyle(style);
+    r.OnDataRendered = nullptr;
+    const std::vector<TColor> plain = picture();
+    r.OnDataRendered = [](TObject*, TCanvas*& canvas) {
+      canvas->Pen()->SetWidth(9);
+      canvas->Pen()->SetStyle(psDash);
+      canvas->Pen()->SetMode(pmXor);
+    };
+    EXPECT_EQ(picture(), plain) << static_cast<int>(style);
+  }
+}
+
 TEST(Rot3DDrawing, BoxFacesAreShadedByHowSquarelyTheyFaceTheViewer)
 {
   struct Case {
