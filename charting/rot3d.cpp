@@ -120,8 +120,11 @@ void TRot3D::AddMark(double x, double y, double z, std::uint8_t mark)
   p.Kind = 1;
   p.Mark = mark;
   try {
+    // Steps of at least AllocSize records, growing with the array: a fixed
+    // step copies the whole array every few records, so that a million
+    // records took minutes to add.
     if (records_.size() == records_.capacity())
-      records_.reserve(records_.size() + static_cast<std::size_t>(allocSize_));
+      records_.reserve(records_.size() + std::max(static_cast<std::size_t>(allocSize_), records_.size() / 2));
     records_.push_back(p);
   } catch (const std::bad_alloc&) {
     OutOfMemory(*this);
