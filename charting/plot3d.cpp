@@ -198,7 +198,8 @@ struct TPlot3D::Drawing {
       if (plot.boundBoxStyle_ == bbFrame) {
         canvas->Brush()->SetStyle(bsClear);
       } else {
-        canvas->Brush()->SetColor(BoxFaceColor(plot.colorCubeFaceLow_, plot.colorCubeFaceHigh_, RoundInt(50 * depth), 200));
+        const int share = RoundInt(50 * depth);  // 0..200 from edge-on to facing the viewer
+        canvas->Brush()->SetColor(BoxFaceColor(plot.colorCubeFaceLow_, plot.colorCubeFaceHigh_, share, 200));
         canvas->Brush()->SetStyle(bsSolid);
       }
       canvas->Polygon(pts);
@@ -539,9 +540,7 @@ void TPlot3D::Paint()
     canvas->ResetClip();
   }
   // The frame keeps its own lines, whatever pen the handlers left behind.
-  canvas->Pen()->SetStyle(psSolid);
-  canvas->Pen()->SetWidth(1);
-  canvas->Pen()->SetMode(pmCopy);
+  view3d::ResetPen(*canvas, colorFrame_);
   DrawFrame(*canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
             colorFrame_);
 }
