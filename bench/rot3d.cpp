@@ -1,6 +1,6 @@
 // Rotating point display with 10^5 points in 800 x 600: one frame (turn the
-// view, redraw the cloud into the off-screen picture), and the nearest point
-// to a click. The projection behind the nearest-point search is also written
+// view, redraw the cloud into the off-screen picture), adding the records,
+// and the nearest point to a click. The projection behind the nearest-point search is also written
 // with Eigen (the same integer matrix, points, division and clamping, the
 // same answer) to compare the plain loop with it.
 
@@ -73,6 +73,19 @@ void BM_Frame(benchmark::State& state)
     rot->SetViewAngles(110 + angle, 150, 210 + angle);  // turns and repaints
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+// Records appended one at a time, as an application adds its cloud.
+void BM_AddMarks(benchmark::State& state)
+{
+  const auto n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    vrk::TRot3D rot(nullptr);
+    for (int i = 0; i < n; ++i)
+      rot.AddMark(i, -i, 0.5 * i, 16);
+    benchmark::DoNotOptimize(rot.RecordCount());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 void BM_NearestPoint(benchmark::State& state)
@@ -156,6 +169,7 @@ void PrintRatio()
 }  // namespace
 
 BENCHMARK(BM_Frame)->Arg(0)->Arg(16)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddMarks)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestPoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EigenNearestPoint)->Unit(benchmark::kMicrosecond);
 

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "base/stringl.h"
+#include "charting/view3d_p.h"
 #include "numerics/math1.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
+
+using namespace view3d;
 
 namespace {
 
@@ -21,10 +25,6 @@ constexpr int kCoordLimit = 32767;
 constexpr int kTickLength = 8;
 // Guards the tick loop against steps lost in the rounding of huge values.
 constexpr int kMaxTicks = 1000;
-
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
-
-int Sign(int corner, int bit) { return (corner >> bit) & 1 ? 1 : -1; }
 
 // Channel by channel between two colours, rounded half to even.
 TColor BlendColor(TColor low, TColor high, double t)
@@ -36,18 +36,14 @@ TColor BlendColor(TColor low, TColor high, double t)
              channel(GetBValue(low), GetBValue(high)));
 }
 
-// Shade of a box face; g runs 0..200 from edge-on to facing the viewer.
-// Channels are blended one by one, so a high colour darker than the low one
-// in some channel neither borrows from nor carries into its neighbours.
-TColor FaceColor(TColor low, TColor high, int g)
+// Pixels the frame takes along each side of the control.
+int FrameWidth(TFrameStyle style)
 {
-  low = ColorToRGB(low);
-  high = ColorToRGB(high);
-  auto channel = [&](int shift) {
-    const int l = (low >> shift) & 0xFF, h = (high >> shift) & 0xFF;
-    return std::clamp((h - l) * g / 200 + l, 0, 255);
-  };
-  return channel(0) | (channel(8) << 8) | (channel(16) << 16);
+  switch (style) {
+  case fsNone: return 0;
+  case fsSimple: return 1;
+  default: return 2;
+  }
 }
 
 int AutoDecimals(double low, double high)
@@ -107,9 +103,8 @@ double ReduceViewAngle(double degrees)
 
 void TViewMatrix::SetAngles(double angleX, double angleZ)
 {
-  const double sx = std::sin(Radians(angleX)), cx = std::cos(Radians(angleX));
-  const double sz = std::sin(Radians(angleZ)), cz = std::cos(Radians(angleZ));
-  const double m[3][3] = {{cz, -sz, 0}, {cx * sz, cx * cz, -sx}, {sx * sz, sx * cz, cx}};
+  double m[3][3];
+  ViewRotation(angleX, angleZ, m);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       M[i][j] = std::fabs(m[i][j]) < 1e-6 ? 0.0 : m[i][j];
@@ -117,21 +112,17 @@ void TViewMatrix::SetAngles(double angleX, double angleZ)
 
 double TViewMatrix::CornerDepth(int corner) const
 {
-  return Sign(corner, 2) * M[2][0] + Sign(corner, 1) * M[2][1] + Sign(corner, 0) * M[2][2];
+  return CornerDot(M[2], corner);
 }
 
 double TViewMatrix::CornerScreenX(int corner) const
 {
-  return Sign(corner, 2) * M[0][0] + Sign(corner, 1) * M[0][1] + Sign(corner, 0) * M[0][2];
+  return CornerDot(M[0], corner);
 }
 
 int TViewMatrix::BackCorner() const
 {
-  int back = 0;
-  for (int k = 1; k < 8; ++k)
-    if (CornerDepth(k) < CornerDepth(back))
-      back = k;
-  return back;
+  return FarthestCorner([this](int k) { return CornerDepth(k); });
 }
 
 TPoint TViewMatrix::Project(double x, double y, double z, double magnification, int centX, int centY) const
@@ -159,6 +150,9 @@ struct TPlot3D::Drawing {
   TPlot3D& plot;
   TCanvas* canvas;
   TPoint box[8];
+  // Labels written so far, each with its axis: where two axes meet, their
+  // end labels would otherwise be written over one another.
+  std::vector<std::pair<TP3ScaleKind, TRect>> labels = {};
 
   void Run()
   {
@@ -180,13 +174,7 @@ struct TPlot3D::Drawing {
     return plot.view_.Project(x, y, z, plot.magnification_, plot.centX_, plot.centY_);
   }
 
-  void ResetPen(TColor color) const
-  {
-    canvas->Pen()->SetColor(color);
-    canvas->Pen()->SetStyle(psSolid);
-    canvas->Pen()->SetWidth(1);
-    canvas->Pen()->SetMode(pmCopy);
-  }
+  void ResetPen(TColor color) const { view3d::ResetPen(*canvas, color); }
 
   void DrawEdges(int corner, TColor color) const
   {
@@ -210,7 +198,8 @@ struct TPlot3D::Drawing {
       if (plot.boundBoxStyle_ == bbFrame) {
         canvas->Brush()->SetStyle(bsClear);
       } else {
-        canvas->Brush()->SetColor(FaceColor(plot.colorCubeFaceLow_, plot.colorCubeFaceHigh_, RoundInt(50 * depth)));
+        const int share = RoundInt(50 * depth);  // 0..200 from edge-on to facing the viewer
+        canvas->Brush()->SetColor(BoxFaceColor(plot.colorCubeFaceLow_, plot.colorCubeFaceHigh_, share, 200));
         canvas->Brush()->SetStyle(bsSolid);
       }
       canvas->Polygon(pts);
@@ -400,7 +389,7 @@ struct TPlot3D::Drawing {
     const int w = target->TextWidth(label) / 2;
     const int h = target->TextHeight("0");
     if (kind == p3skZ) {
-      target->TextOut(end.X + 3, t.Y - h / 2, label);
+      WriteLabel(*target, kind, end.X + 3, t.Y - h / 2, label);
       return;
     }
     const int sense = plot.viewAngleX_ > 180 ? -1 : 1;
@@ -416,7 +405,21 @@ struct TPlot3D::Drawing {
     }
     const int left = t.X - w + (subtract ? -shift : shift);
     const int top = up ? end.Y - h : end.Y;
-    target->TextOut(left, top, label);
+    WriteLabel(*target, kind, left, top, label);
+  }
+
+  // A label that would cover one of another axis is left out (its tick
+  // stays): the earlier axis keeps the shared corner.
+  void WriteLabel(TCanvas& target, TP3ScaleKind kind, int left, int top, const std::string& label)
+  {
+    const TSize size = target.TextExtent(label);
+    const TRect rect{left, top, left + size.cx, top + size.cy};
+    TRect common;
+    for (const auto& [other, placed] : labels)
+      if (other != kind && IntersectRect(common, rect, placed))
+        return;
+    labels.emplace_back(kind, rect);
+    target.TextOut(left, top, label);
   }
 };
 
@@ -483,7 +486,7 @@ void TPlot3D::ResetBoxCorners()
 {
   for (int k = 0; k < 8; ++k)
     for (int axis = 0; axis < 3; ++axis)
-      boxCorners_[k][axis] = 150.0 * Sign(k, 2 - axis) * scaleFact_[axis];
+      boxCorners_[k][axis] = 150.0 * CornerSign(k, 2 - axis) * scaleFact_[axis];
 }
 
 void TPlot3D::CalcZMapping()
@@ -525,12 +528,19 @@ void TPlot3D::Paint()
     canvas->Brush()->SetStyle(bsClear);
     canvas->TextOut(10, 10, "Plot3D");
   } else {
+    // A box turned to its corners reaches past the area; it, and whatever
+    // the application draws, is cut at the frame instead of running into it.
+    const int band = FrameWidth(frameStyle_);
+    canvas->SetClipRect(Rect(band, band, Width() - band, Height() - band));
     Drawing{*this, canvas, {}}.Run();
     if (OnDataRendered) {
       TCanvas* target = canvas;
       OnDataRendered(this, target);
     }
+    canvas->ResetClip();
   }
+  // The frame keeps its own lines, whatever pen the handlers left behind.
+  view3d::ResetPen(*canvas, colorFrame_);
   DrawFrame(*canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
             colorFrame_);
 }
@@ -606,32 +616,23 @@ void TPlot3D::SetCentY(int value)
   Changed();
 }
 
-#define VRK_PLOT3D_PLAIN_WRITER(Name, Type, field) \
-  void TPlot3D::Set##Name(Type value)              \
-  {                                                \
-    field = value;                                 \
-    Changed();                                     \
-  }
-
-VRK_PLOT3D_PLAIN_WRITER(ColorFrame, TColor, colorFrame_)
-VRK_PLOT3D_PLAIN_WRITER(ColorBakGnd, TColor, colorBakGnd_)
-VRK_PLOT3D_PLAIN_WRITER(ColorCodeAvg, bool, colorCodeAvg_)
-VRK_PLOT3D_PLAIN_WRITER(ColorCubeFrame, TColor, colorCubeFrame_)
-VRK_PLOT3D_PLAIN_WRITER(ColorCubeHidLin, TColor, colorCubeHidLin_)
-VRK_PLOT3D_PLAIN_WRITER(ColorCubeFaceLow, TColor, colorCubeFaceLow_)
-VRK_PLOT3D_PLAIN_WRITER(ColorCubeFaceHigh, TColor, colorCubeFaceHigh_)
-VRK_PLOT3D_PLAIN_WRITER(ColorXCoords, TColor, colorXCoords_)
-VRK_PLOT3D_PLAIN_WRITER(ColorYCoords, TColor, colorYCoords_)
-VRK_PLOT3D_PLAIN_WRITER(ColorZCoords, TColor, colorZCoords_)
-VRK_PLOT3D_PLAIN_WRITER(ColorMesh, TColor, colorMesh_)
-VRK_PLOT3D_PLAIN_WRITER(ColorHigh, TColor, colorHigh_)
-VRK_PLOT3D_PLAIN_WRITER(ColorMid, TColor, colorMid_)
-VRK_PLOT3D_PLAIN_WRITER(ColorLow, TColor, colorLow_)
-VRK_PLOT3D_PLAIN_WRITER(VisibleXCoords, bool, visibleCoords_[0])
-VRK_PLOT3D_PLAIN_WRITER(VisibleYCoords, bool, visibleCoords_[1])
-VRK_PLOT3D_PLAIN_WRITER(VisibleZCoords, bool, visibleCoords_[2])
-
-#undef VRK_PLOT3D_PLAIN_WRITER
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorFrame, TColor, colorFrame_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorBakGnd, TColor, colorBakGnd_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorCodeAvg, bool, colorCodeAvg_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorCubeFrame, TColor, colorCubeFrame_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorCubeHidLin, TColor, colorCubeHidLin_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorCubeFaceLow, TColor, colorCubeFaceLow_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorCubeFaceHigh, TColor, colorCubeFaceHigh_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorXCoords, TColor, colorXCoords_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorYCoords, TColor, colorYCoords_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorZCoords, TColor, colorZCoords_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorMesh, TColor, colorMesh_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorHigh, TColor, colorHigh_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorMid, TColor, colorMid_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, ColorLow, TColor, colorLow_)
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, VisibleXCoords, bool, visibleCoords_[0])
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, VisibleYCoords, bool, visibleCoords_[1])
+VRK_VIEW3D_PLAIN_WRITER(TPlot3D, VisibleZCoords, bool, visibleCoords_[2])
 
 void TPlot3D::SetColorScaleLow(double value)
 {

@@ -21,16 +21,6 @@ class TMatrix;
 class TIntMatrix;
 
 // ---- View box ------------------------------------------------------------------
-// The cube both three-dimensional displays draw in: corner k has x, y and z
-// at +150 when bit 2, 1 and 0 of k are set, else -150. Faces are corner
-// cycles; each corner lists the faces and the corners it shares an edge with.
-inline constexpr int kBoxFaceCorners[6][4] = {{1, 5, 7, 3}, {2, 3, 7, 6}, {2, 6, 4, 0},
-                                              {0, 4, 5, 1}, {4, 5, 7, 6}, {0, 1, 3, 2}};
-inline constexpr int kBoxCornerFaces[8][3] = {{5, 3, 2}, {0, 3, 5}, {1, 2, 5}, {0, 1, 5},
-                                              {3, 4, 2}, {0, 3, 4}, {1, 2, 4}, {0, 4, 1}};
-inline constexpr int kBoxCornerEdges[8][3] = {{1, 2, 4}, {0, 3, 5}, {0, 3, 6}, {1, 2, 7},
-                                              {0, 5, 6}, {1, 4, 7}, {2, 4, 7}, {3, 5, 6}};
-
 // An angle in degrees brought into 0..360 by whole turns.
 double ReduceViewAngle(double degrees);
 

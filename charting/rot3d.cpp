@@ -6,9 +6,12 @@
 #include <new>
 #include <numbers>
 
+#include "charting/view3d_p.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
+
+using view3d::Radians;
 
 namespace {
 
@@ -24,8 +27,6 @@ constexpr std::uint8_t kMark = 3 << 5;
 constexpr TColor kFixedPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
                                       0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
                                       0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-
-double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 
 int Permille(double v) { return RoundInt(1000 * v); }
 
@@ -77,9 +78,8 @@ void TRot3D::Changed() { Repaint(); }
 
 void TRot3D::CalcRotMatrix()
 {
-  const double sx = std::sin(Radians(viewAngle_[0])), cx = std::cos(Radians(viewAngle_[0]));
-  const double sz = std::sin(Radians(viewAngle_[2])), cz = std::cos(Radians(viewAngle_[2]));
-  const double m[3][3] = {{cz, -sz, 0}, {cx * sz, cx * cz, -sx}, {sx * sz, sx * cz, cx}};
+  double m[3][3];
+  view3d::ViewRotation(viewAngle_[0], viewAngle_[2], m);
   const bool swap = axDir_ == adRightHanded;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
@@ -120,8 +120,11 @@ void TRot3D::AddMark(double x, double y, double z, std::uint8_t mark)
   p.Kind = 1;
   p.Mark = mark;
   try {
+    // Steps of at least AllocSize records, growing with the array: a fixed
+    // step copies the whole array every few records, so that a million
+    // records took minutes to add.
     if (records_.size() == records_.capacity())
-      records_.reserve(records_.size() + static_cast<std::size_t>(allocSize_));
+      records_.reserve(records_.size() + std::max(static_cast<std::size_t>(allocSize_), records_.size() / 2));
     records_.push_back(p);
   } catch (const std::bad_alloc&) {
     OutOfMemory(*this);
@@ -293,24 +296,15 @@ void TRot3D::SetCentY(int value)
   Changed();
 }
 
-#define VRK_ROT3D_PLAIN_WRITER(Name, Type, field) \
-  void TRot3D::Set##Name(Type value)              \
-  {                                               \
-    field = value;                                \
-    Changed();                                    \
-  }
-
-VRK_ROT3D_PLAIN_WRITER(ColorFrame, TColor, colorFrame_)
-VRK_ROT3D_PLAIN_WRITER(ColodAdive, TColor, colodAdive_)
-VRK_ROT3D_PLAIN_WRITER(ColorScheme, TColorScheme, colorScheme_)
-VRK_ROT3D_PLAIN_WRITER(ColorCubeFrame, TColor, colorCubeFrame_)
-VRK_ROT3D_PLAIN_WRITER(ColorCubeHidLin, TColor, colorCubeHidLin_)
-VRK_ROT3D_PLAIN_WRITER(ColorCubeFaceLow, TColor, colorCubeFaceLow_)
-VRK_ROT3D_PLAIN_WRITER(ColorCubeFaceHigh, TColor, colorCubeFaceHigh_)
-VRK_ROT3D_PLAIN_WRITER(TextFontStyle, TFontStyles, textFontStyle_)
-VRK_ROT3D_PLAIN_WRITER(TextMarkSize, std::uint8_t, textMarkSize_)
-
-#undef VRK_ROT3D_PLAIN_WRITER
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorFrame, TColor, colorFrame_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColodAdive, TColor, colodAdive_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorScheme, TColorScheme, colorScheme_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorCubeFrame, TColor, colorCubeFrame_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorCubeHidLin, TColor, colorCubeHidLin_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorCubeFaceLow, TColor, colorCubeFaceLow_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, ColorCubeFaceHigh, TColor, colorCubeFaceHigh_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, TextFontStyle, TFontStyles, textFontStyle_)
+VRK_VIEW3D_PLAIN_WRITER(TRot3D, TextMarkSize, std::uint8_t, textMarkSize_)
 
 void TRot3D::SetIsoMetric(bool value)
 {

@@ -185,6 +185,7 @@ private:
   // Drawn coordinates are kept within this many pixels of the origin.
   static constexpr int kCoordLimit = 30000;
   struct Drawing;
+  class MarkStamper;
   struct Entry {
     std::int32_t x, y, z;
     std::uint8_t command;  // bits 5, 6: 1 move, 2 draw, 3 mark; bits 0..4 colour index
@@ -197,6 +198,9 @@ private:
   };
   struct DrawOptions {
     bool blackWhite = false;
+    // The picture whose own canvas is drawn on, when it is one: shape marks
+    // are then stamped into its pixels instead of drawn one call at a time.
+    TBitmap* raster = nullptr;
   };
 
   void Changed();

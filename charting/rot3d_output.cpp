@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
-#include "charting/plot3d.h"
+#include "charting/view3d_p.h"
 #include "platform/clipbrd.h"
 #include "platform/fileutils.h"
 #include "platform/forms.h"
@@ -18,35 +20,12 @@
 
 namespace vrk {
 
+using namespace view3d;
+
 namespace {
 
 // Shapes reach at most this far from their point (mark 37 goes 8 up).
 constexpr int kMarkReach = 9;
-
-int Sign(int corner, int bit) { return (corner >> bit) & 1 ? 1 : -1; }
-
-// Channel by channel between the two face colours, b running 0..400 from
-// edge-on to facing the viewer; a channel that falls from low to high
-// neither borrows from nor carries into its neighbours.
-TColor FaceColor(TColor low, TColor high, int b)
-{
-  low = ColorToRGB(low);
-  high = ColorToRGB(high);
-  auto channel = [&](int shift) {
-    const int l = (low >> shift) & 0xFF, h = (high >> shift) & 0xFF;
-    return std::clamp((h - l) * b / 400 + l, 0, 255);
-  };
-  return channel(0) | (channel(8) << 8) | (channel(16) << 16);
-}
-
-void ResetPen(TCanvas& canvas, TColor color)
-{
-  TPen& pen = *canvas.Pen();
-  pen.SetColor(color);
-  pen.SetStyle(psSolid);
-  pen.SetWidth(1);
-  pen.SetMode(pmCopy);
-}
 
 void Line(TCanvas& canvas, TPoint a, TPoint b)
 {
@@ -54,12 +33,98 @@ void Line(TCanvas& canvas, TPoint a, TPoint b)
   canvas.LineTo(b.X, b.Y);
 }
 
+// A shape mark as the pixels its drawing sets about its point, in the raw
+// form of a 32-bit picture. The mark is drawn by the canvas itself on two
+// backgrounds; a pixel that comes out the same on both is one the mark sets,
+// whatever was there before, so stamping sets exactly what drawing would.
+struct MarkStamp {
+  struct Dot {
+    int dx, dy;
+    std::uint32_t value;
+  };
+  std::vector<Dot> dots;
+};
+
+constexpr int kStampSide = 2 * kMarkReach + 1;
+
+std::uint32_t RawPixel(const TBitmap& b, int x, int y)
+{
+  std::uint32_t v = 0;
+  std::memcpy(&v, b.ScanLine(y) + 4 * x, sizeof v);
+  return v;
+}
+
+MarkStamp TakeStamp(std::uint8_t mark, TColor colour, TPixelFormat format)
+{
+  auto drawn = [&](TColor background) {
+    auto b = std::make_unique<TBitmap>(kStampSide, kStampSide);
+    b->SetPixelFormat(format);
+    TCanvas& c = *b->Canvas();
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(background);
+    c.FillRect(Rect(0, 0, kStampSide, kStampSide));
+    // The state the mark-by-mark drawing gives each shape.
+    ResetPen(c, colour);
+    c.Brush()->SetColor(colour);
+    DrawMarkOnCanvas(c, mark, kMarkReach, kMarkReach);
+    return b;
+  };
+  const auto dark = drawn(0x000000), light = drawn(0xFFFFFF);
+  MarkStamp stamp;
+  for (int y = 0; y < kStampSide; ++y)
+    for (int x = 0; x < kStampSide; ++x)
+      if (const std::uint32_t v = RawPixel(*dark, x, y); v == RawPixel(*light, x, y))
+        stamp.dots.push_back({x - kMarkReach, y - kMarkReach, v});
+  return stamp;
+}
+
 }  // namespace
+
+// Shape marks stamped straight into a 32-bit picture drawn on through its
+// own canvas, one stamp per mark code and palette entry, made at first use.
+class TRot3D::MarkStamper {
+public:
+  static std::unique_ptr<MarkStamper> For(TCanvas& canvas, TBitmap* raster)
+  {
+    if (raster == nullptr || raster->Canvas() != &canvas || canvas.IsPrinter() ||
+        canvas.MapMode() != TCanvas::mmText || canvas.ViewportOrg() != TPoint{0, 0} ||
+        (raster->PixelFormat() != pfDevice && raster->PixelFormat() != pf32bit))
+      return nullptr;
+    return std::unique_ptr<MarkStamper>(new MarkStamper(canvas, *raster));
+  }
+
+  void Stamp(std::uint8_t mark, int colourIndex, TColor colour, TPoint p)
+  {
+    std::unique_ptr<MarkStamp>& stamp = stamps_[static_cast<std::size_t>(colourIndex) * 48 + mark];
+    if (!stamp)
+      stamp = std::make_unique<MarkStamp>(TakeStamp(mark, colour, format_));
+    for (const MarkStamp::Dot& d : stamp->dots) {
+      const int x = p.X + d.dx, y = p.Y + d.dy;
+      if (x >= clip_.Left && x < clip_.Right && y >= clip_.Top && y < clip_.Bottom)
+        std::memcpy(rows_[static_cast<std::size_t>(y - clip_.Top)] + 4 * x, &d.value, sizeof d.value);
+    }
+  }
+
+private:
+  MarkStamper(TCanvas& canvas, TBitmap& raster) : format_(raster.PixelFormat()), stamps_(32 * 48)
+  {
+    TRect whole{0, 0, raster.Width(), raster.Height()};
+    IntersectRect(clip_, canvas.ClipRect(), whole);
+    for (int y = clip_.Top; y < clip_.Bottom; ++y)
+      rows_.push_back(raster.ScanLine(y));
+  }
+
+  TPixelFormat format_;
+  TRect clip_;
+  std::vector<std::uint8_t*> rows_;
+  std::vector<std::unique_ptr<MarkStamp>> stamps_;
+};
 
 struct TRot3D::Drawing {
   TRot3D& rot;
   TCanvas& canvas;
   bool blackWhite;
+  std::unique_ptr<MarkStamper> stamper;
   TPoint box[8] = {};
 
   TPoint Project(std::int64_t x, std::int64_t y, std::int64_t z) const { return rot.ProjectEntry(x, y, z); }
@@ -77,18 +142,15 @@ struct TRot3D::Drawing {
 
   int Depth(int corner) const
   {
-    return Sign(corner, 2) * rot.rot_[2][0] + Sign(corner, 1) * rot.rot_[2][1] + Sign(corner, 0) * rot.rot_[2][2];
+    return CornerDot(rot.rot_[2], corner);
   }
 
   void Run()
   {
     const int h = rot.halfBoxSize_;
     for (int k = 0; k < 8; ++k)
-      box[k] = Project(Sign(k, 2) * h, Sign(k, 1) * h, Sign(k, 0) * h);
-    int s = 0;
-    for (int k = 1; k < 8; ++k)
-      if (Depth(k) < Depth(s))
-        s = k;
+      box[k] = Project(CornerSign(k, 2) * h, CornerSign(k, 1) * h, CornerSign(k, 0) * h);
+    const int s = FarthestCorner([this](int k) { return Depth(k); });
     const bool withBox = rot.boundBoxStyle_ != bbNone;
     if (withBox)
       DrawFaces(s);
@@ -116,7 +178,7 @@ struct TRot3D::Drawing {
       if (rot.boundBoxStyle_ == bbFrame) {
         canvas.Brush()->SetStyle(bsClear);
       } else {
-        canvas.Brush()->SetColor(FaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10));
+        canvas.Brush()->SetColor(BoxFaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10, 400));
         canvas.Brush()->SetStyle(bsSolid);
       }
       canvas.Polygon(pts);
@@ -172,7 +234,16 @@ struct TRot3D::Drawing {
       switch (command) {
       case 1: canvas.MoveTo(p.X, p.Y); break;
       case 2: canvas.LineTo(p.X, p.Y); break;
-      default: DrawMark(e.mark, p, colour, area); break;
+      default:
+        if (stamper && e.mark < 48) {
+          // Drawing one shape costs a full pass of the canvas; a stamp sets
+          // the same pixels directly.
+          stamper->Stamp(e.mark, colourIndex, colour, p);
+          canvas.MoveTo(p.X, p.Y);
+        } else {
+          DrawMark(e.mark, p, colour, area);
+        }
+        break;
       }
     }
   }
@@ -225,7 +296,7 @@ void TRot3D::Draw(TCanvas& target, const DrawOptions& options)
     TFont& font = *canvas->Font();
     const int ppi = font.PixelsPerInch();
     font.SetPixelsPerInch(Screen().PixelsPerInch());
-    Drawing{*this, *canvas, options.blackWhite}.Run();
+    Drawing{*this, *canvas, options.blackWhite, MarkStamper::For(*canvas, options.raster)}.Run();
     font.SetPixelsPerInch(ppi);
   }
   if (OnDataRendered && canvas != nullptr)
@@ -234,8 +305,11 @@ void TRot3D::Draw(TCanvas& target, const DrawOptions& options)
 
 void TRot3D::DrawExportFrame(TCanvas& canvas, bool withFrame, TColor edge)
 {
-  if (withFrame)
-    DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
+  if (!withFrame)
+    return;
+  // The frame keeps its own lines, whatever pen the handlers left behind.
+  ResetPen(canvas, edge);
+  DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
 }
 
 void TRot3D::Paint()
@@ -246,7 +320,7 @@ void TRot3D::Paint()
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(colodAdive_);
   canvas.FillRect(Rect(0, 0, Width(), Height()));
-  Draw(canvas, {});
+  Draw(canvas, {false, ControlBitmap()});
   DrawExportFrame(canvas, true, colorFrame_);
 }
 
@@ -258,7 +332,7 @@ void TRot3D::RenderToBitmap(TBitmap& bitmap, bool withFrame)
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(colodAdive_);
   canvas.FillRect(Rect(0, 0, Width(), Height()));
-  Draw(canvas, {});
+  Draw(canvas, {false, &bitmap});
   DrawExportFrame(canvas, withFrame, colorFrame_);
 }
 
@@ -322,6 +396,7 @@ void TRot3D::PrintIt(bool blackWhite, bool withFrame, double scale)
     canvas.Brush()->SetColor(blackWhite ? clWhite : colodAdive_);
     canvas.FillRect(Rect(0, 0, Width(), Height()));
     Draw(canvas, {blackWhite});
+    ResetPen(canvas, clBlack);
     if (withFrame)
       DrawFrame(canvas, frameStyle_, 0, 0, Width(), Height(), 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack,
                 blackWhite ? clBlack : colorFrame_);

@@ -104,16 +104,22 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   CSText = Place<TColSel>(*this, x, 170, w, 22);
   CSText->SetNumColors(20);
   CSText->SetSelColor(clNavy);
+  // The selectors take the column's whole width, which the widest colour
+  // name (clMoneyGreen) needs beside the colour bar in this font; the
+  // dialog buttons sit at the end of the label above each.
+  constexpr int dots = 20;
   Label2 = PlaceLabel(*this, x, 202, "Background Color 1");
-  CSBkg1 = Place<TColSel>(*this, x, 220, w - 30, 22);
+  Label2->SetWidth(w - dots - 2);
+  CSBkg1 = Place<TColSel>(*this, x, 220, w, 22);
   CSBkg1->SetSelColor(clWhite);
-  SpeedButton1 = Place<TSpeedButton>(*this, x + w - 26, 220, 26, 22);
+  SpeedButton1 = Place<TSpeedButton>(*this, x + w - dots, 198, dots, 20);
   SpeedButton1->SetCaption("...");
   SpeedButton1->Font()->SetStyle(fsBold);
   Label3 = PlaceLabel(*this, x, 252, "Background Color 2");
-  CSBkg2 = Place<TColSel>(*this, x, 270, w - 30, 22);
+  Label3->SetWidth(w - dots - 2);
+  CSBkg2 = Place<TColSel>(*this, x, 270, w, 22);
   CSBkg2->SetSelColor(0xEAECE3);
-  SpeedButton2 = Place<TSpeedButton>(*this, x + w - 26, 270, 26, 22);
+  SpeedButton2 = Place<TSpeedButton>(*this, x + w - dots, 248, dots, 20);
   SpeedButton2->SetCaption("...");
   SpeedButton2->Font()->SetStyle(fsBold);
   Label4 = PlaceLabel(*this, x, 302, "Background Pattern");

@@ -462,6 +462,65 @@ TEST(Plot3DScales, XTicksTurnWithTheView)
   }
 }
 
+// Takes the labels the plot writes instead of writing them.
+class TLabelRecorder : public TCanvas {
+public:
+  struct Written {
+    TP3ScaleKind kind;
+    TRect rect;
+    std::string text;
+  };
+  TP3ScaleKind kind = p3skX;
+  std::vector<Written> written;
+
+  void TextOut(int x, int y, const std::string& text) override
+  {
+    const TSize size = TextExtent(text);
+    written.push_back({kind, {x, y, x + size.cx, y + size.cy}, text});
+  }
+};
+
+// Wherever the view puts the axes, the labels of one never cover those of
+// another, also where the axes meet at one corner of the box.
+TEST(Plot3DScales, LabelsOfDifferentAxesNeverCoverEachOther)
+{
+  const double anglesX[] = {0, 30, 60, 75, 89, 120, 170, 200, 250, 300, 345};
+  const double anglesZ[] = {0, 15, 45, 90, 100, 160, 200, 270, 290, 330};
+  int views = 0, withLabels = 0;
+  for (const std::string suffix : {"", " m"}) {
+    for (double ax : anglesX) {
+      for (double az : anglesZ) {
+        TPlot3D p(nullptr);
+        p.SetRange(-1, 1, 0, 80, 0.5, 2);
+        p.SetViewAngleX(ax);
+        p.SetViewAngleZ(az);
+        TLabelRecorder recorder;
+        p.OnBeforeDrawScaleLabel = [&](TObject*, TCanvas*& canvas, TP3ScaleKind kind, std::string& text, int, int) {
+          recorder.Font()->Assign(canvas->Font());
+          recorder.kind = kind;
+          text += suffix;
+          canvas = &recorder;
+        };
+        p.Repaint();
+        ++views;
+        withLabels += recorder.written.size() >= 6 ? 1 : 0;
+        for (std::size_t i = 0; i < recorder.written.size(); ++i) {
+          for (std::size_t j = i + 1; j < recorder.written.size(); ++j) {
+            const auto& a = recorder.written[i];
+            const auto& b = recorder.written[j];
+            TRect common;
+            if (a.kind != b.kind) {
+              EXPECT_FALSE(IntersectRect(common, a.rect, b.rect))
+                  << "\"" << a.text << "\" and \"" << b.text << "\" at view " << ax << ", " << az;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(withLabels, views);
+}
+
 // ---- Properties ------------------------------------------------------------------
 
 TEST(Plot3DProperties, StartsWithItsDefaults)

@@ -120,6 +120,101 @@ TEST(Rot3DDrawing, CharacterMarksAreWrittenNotBlocked)
   EXPECT_EQ(Pixel(r, 225, 200), clRed);
 }
 
+// The display stamps shape marks into its own picture; drawn on another
+// canvas the same frame goes mark by mark through the canvas. Every shape,
+// in several colours, over lines and a character, partly cut by the edges
+// and by a clip the render event sets, must come out pixel for pixel alike.
+TEST(Rot3DDrawing, StampedMarksSetTheSamePixelsAsMarksDrawnOneByOne)
+{
+  TRot3D r(nullptr);
+  PlainPicture(r);
+  const TColor colours[] = {clRed, 0x123456, clBlack, kBackground, clWhite};
+  for (int i = 0; i < 48 * 5; ++i) {
+    const double x = -236 + (i * 37) % 472, y = -158 + (i * 23) % 316;
+    const std::uint8_t kind = i % 7 == 3 ? 2 : 1;
+    Add(r, Record(x, y, (i * 13) % 50 - 25, kind, colours[i % 5], static_cast<std::uint8_t>(i % 48)));
+  }
+  Add(r, Record(3, 4, 0, 1, clGreen, 'W'));
+  Add(r, Record(-3, 40, 0, 1, clGreen, 16));
+  r.MakeDisplayList();
+
+  struct View {
+    double x, y, z;
+    bool box;
+    TRect clip;
+  } views[] = {{0, 0, 0, false, {}},
+               {0, 0, 0, false, Rect(17, 21, 403, 268)},
+               {110, 150, 210, true, {}},
+               {37, 0, 300, true, Rect(100, 3, 300, 290)}};
+  for (const View& v : views) {
+    r.SetViewAngles(v.x, v.y, v.z);
+    r.SetBoundBoxStyle(v.box ? bbFaces : bbNone);
+    r.SetShowAxes(v.box);
+    auto clipped = [&](TCanvas& c) {
+      if (!IsRectEmpty(v.clip))
+        c.SetClipRect(v.clip);
+    };
+    r.OnBeforeRenderData = [&](TObject*, TCanvas*& c) { clipped(*c); };
+    r.Repaint();
+    std::vector<TColor> stamped;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 450; ++x)
+        stamped.push_back(Pixel(r, x, y));
+
+    TBitmap byHand(450, 300);
+    byHand.Canvas()->Brush()->SetColor(kBackground);
+    byHand.Canvas()->FillRect(Rect(0, 0, 450, 300));
+    r.OnBeforeRenderData = [&](TObject*, TCanvas*& c) {
+      c = byHand.Canvas();
+      clipped(*c);
+    };
+    r.Repaint();
+    r.OnBeforeRenderData = nullptr;
+
+    // The display's frame is drawn over its edge afterwards; the rest must match.
+    int differing = 0, drawn = 0;
+    for (int y = 2; y < 298; ++y) {
+      for (int x = 2; x < 448; ++x) {
+        const TColor want = byHand.Canvas()->Pixels(x, y), got = stamped[static_cast<std::size_t>(y) * 450 + x];
+        drawn += want != kBackground ? 1 : 0;
+        if (want != got && differing++ == 0)
+          ADD_FAILURE() << "first difference at " << x << "," << y << " in view " << v.z;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(drawn, 2000);
+  }
+}
+
+// A pen the application leaves on the canvas does not reach the frame.
+TEST(Rot3DDrawing, FrameKeepsItsLinesWhateverPenTheHandlerLeaves)
+{
+  TRot3D r(nullptr);
+  r.SetDrawColor(clRed);
+  r.AddMark(1, 2, 3, 16);
+  r.AddMark(-1, 0, 1, 12);
+  r.MakeDisplayList();
+  auto picture = [&] {
+    r.Repaint();
+    std::vector<TColor> out;
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x)
+        out.push_back(Pixel(r, x, y));
+    return out;
+  };
+  for (const TFrameStyle style : {fsLowered, fsSimple, fsEmbossed}) {
+    r.SetFrameStyle(style);
+    r.OnDataRendered = nullptr;
+    const std::vector<TColor> plain = picture();
+    r.OnDataRendered = [](TObject*, TCanvas*& canvas) {
+      canvas->Pen()->SetWidth(9);
+      canvas->Pen()->SetStyle(psDash);
+      canvas->Pen()->SetMode(pmXor);
+    };
+    EXPECT_EQ(picture(), plain) << static_cast<int>(style);
+  }
+}
+
 TEST(Rot3DDrawing, BoxFacesAreShadedByHowSquarelyTheyFaceTheViewer)
 {
   struct Case {

@@ -128,8 +128,9 @@ TEST_F(GridSurface, RecalculatesWithEachWeightingAndColourScale)
       const int before = form_.RecalcCount();
       ClickItem(*form_.RGWeighting, weighting);
       ClickItem(*form_.RGColorScale, scale);
-      if (weighting + scale > 0)  // the first pair is already chosen
+      if (weighting + scale > 0) {  // the first pair is already chosen
         EXPECT_GT(form_.RecalcCount(), before);
+      }
       EXPECT_EQ(form_.NIOSmooth->Enabled(), weighting == 0);
       EXPECT_EQ(form_.LblSmooth->Enabled(), weighting == 0);
       const auto cells = ItemsOfKind(*form_.RCCPlot, 4);

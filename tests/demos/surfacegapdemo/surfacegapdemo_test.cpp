@@ -93,3 +93,46 @@ TEST(SurfaceGapDemo, MouseRotationAndTimerWorkTogether)
   form.Timer1Timer(form.Timer1);
   EXPECT_NEAR(form.Plot3D1->ViewAngleZ(), std::fmod(dragged + 359, 360), 1e-9);
 }
+
+// Tilted so that the box's top and bottom corners would reach past the plot
+// (260 pixels from the centre at the form's magnification, 250 to the edge):
+// the picture stops inside the frame, and the frame is whole, also when the
+// application's handler leaves a wide pen on the canvas.
+TEST(SurfaceGapDemo, TiltedBoxStaysInsideTheFrame)
+{
+  TForm1 form(nullptr);
+  TPlot3D& plot = *form.Plot3D1;
+  const int w = plot.Width(), h = plot.Height();
+  TBitmap frameOnly(w, h);
+  frameOnly.Canvas()->Brush()->SetColor(clWhite);
+  frameOnly.Canvas()->FillRect(Rect(0, 0, w, h));
+  DrawFrame(*frameOnly.Canvas(), fsLowered, 0, 0, w - 1, h - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, clBlack);
+  auto onBand = [&](int x, int y) { return x < 2 || y < 2 || x >= w - 2 || y >= h - 2; };
+
+  plot.SetViewAngleX(35.26);
+  for (const bool widePen : {false, true}) {
+    plot.OnDataRendered = [&](TObject*, TCanvas*& canvas) {
+      if (widePen)
+        canvas->Pen()->SetWidth(9);
+    };
+    plot.SetViewAngleZ(widePen ? 135 : 45);
+    TCanvas& picture = *plot.ControlBitmap()->Canvas();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (onBand(x, y) && picture.Pixels(x, y) != frameOnly.Canvas()->Pixels(x, y) && differing++ == 0)
+          ADD_FAILURE() << "frame differs first at " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+    // The box's corners are cut at the frame, not left out: its faces reach it.
+    int boxAtTop = 0, boxAtBottom = 0;
+    for (int x = 2; x < w - 2; ++x) {
+      boxAtTop += picture.Pixels(x, 2) != clWhite ? 1 : 0;
+      boxAtBottom += picture.Pixels(x, h - 3) != clWhite ? 1 : 0;
+    }
+    EXPECT_GT(boxAtTop, 0);
+    EXPECT_GT(boxAtBottom, 0);
+    // Nothing is drawn just inside the frame away from the box.
+    EXPECT_EQ(picture.Pixels(10, 2), clWhite);
+    EXPECT_EQ(picture.Pixels(w - 11, h - 3), clWhite);
+  }
+}

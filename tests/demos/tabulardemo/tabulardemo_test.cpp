@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "controls/colsel.h"
 #include "controls/numio.h"
 #include "platform/clipbrd.h"
 #include "platform/comctrls.h"
@@ -298,3 +301,51 @@ TEST_F(TabularDemo, ColoursPatternAndGridLines)
 }
 
 }  // namespace
+
+// The selector's picture up to the end of its text.
+std::vector<TColor> FaceColumns(TColSel& sel, int columns)
+{
+  sel.Repaint();
+  TCanvas& c = *sel.ControlBitmap()->Canvas();
+  std::vector<TColor> out;
+  for (int y = 0; y < sel.Height(); ++y)
+    for (int x = 0; x < columns; ++x)
+      out.push_back(c.Pixels(x, y));
+  return out;
+}
+
+// Each colour selector shows its name whole: the one it starts with, the
+// widest a picked colour can get and the widest of its list, measured in
+// its own font against the same selector made far wider.
+TEST_F(TabularDemo, ColourSelectorsShowTheirNamesWhole)
+{
+  TColSel* selectors[] = {form_->CSText, form_->CSBkg1, form_->CSBkg2};
+  for (TColSel* sel : selectors) {
+    TCanvas& font = *sel->ControlBitmap()->Canvas();
+    std::vector<TColor> colours = {sel->GetSelColor(), 0xEAECE3, 0xDDDDDD};
+    int widest = 1;
+    for (int i = 2; i <= sel->NumColors(); ++i)
+      if (font.TextWidth(sel->GetArrayColorName(i)) > font.TextWidth(sel->GetArrayColorName(widest)))
+        widest = i;
+    colours.push_back(sel->GetArrayColor(widest));
+    const TRect bounds = sel->BoundsRect();
+    for (TColor colour : colours) {
+      sel->SetSelColor(colour);
+      const std::string name = sel->GetSelColorID();
+      sel->SetBounds(bounds.Left, bounds.Top, 400, bounds.Height());
+      sel->Repaint();
+      // The text is the rightmost black well left of the drop button.
+      TCanvas& wide = *sel->ControlBitmap()->Canvas();
+      int textEnd = 0;
+      for (int y = 3; y < sel->Height() - 3; ++y)
+        for (int x = sel->ColorBarWidth() + 8; x < 360; ++x)
+          if (wide.Pixels(x, y) == clBlack)
+            textEnd = std::max(textEnd, x);
+      ASSERT_GT(textEnd, sel->ColorBarWidth() + 8) << name;
+      const std::vector<TColor> whole = FaceColumns(*sel, textEnd + 2);
+      sel->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+      ASSERT_LT(textEnd + 2, sel->Width()) << name << " needs more room";
+      EXPECT_EQ(FaceColumns(*sel, textEnd + 2), whole) << name << " is cut";
+    }
+  }
+}
