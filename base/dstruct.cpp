@@ -497,7 +497,7 @@ namespace {
 constexpr int kPoolSize = 32768;
 constexpr int kMaxPools = 0xFFFF;
 constexpr int kMaxCellChars = 255;
-constexpr int kLengthBytes = 2;  // a cell of 255 characters may take up to 1020 bytes
+constexpr int kLengthBytes = 2;  // a cell of 255 characters takes at most 1020 bytes
 
 constexpr char kStringArrayPrefix[] = "Class TStringArray: ";
 
@@ -518,12 +518,28 @@ bool OnlyBlanks(std::string_view s)
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
+
 constexpr std::int64_t kMaxXMLCells = 1 << 24;
 
 enum StrArrayTag { saNumCols, saNumRows, saCell, saEnd, saOther };
 constexpr std::string_view kStrArrayTags[] = {"numcols", "numrows", "cell", "/strarray", ""};
 
 }  // namespace
+
+std::string_view CutToChars(std::string_view s, int count)
+{
+  std::size_t at = 0;
+  for (int chars = 0; chars < count && at < s.size(); ++chars) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC0 && lead < 0xE0 ? 2 : 1;
+    std::size_t k = 1;
+    while (k < length && at + k < s.size() && (static_cast<unsigned char>(s[at + k]) & 0xC0) == 0x80)
+      ++k;
+    at += k == length ? length : 1;
+  }
+  return s.substr(0, at);
+}
 
 TStringArray::TStringArray(TComponent* owner) : TComponent(owner)
 {
@@ -627,8 +643,7 @@ void TStringArray::SetString(int c, int r, std::string_view s)
 {
   if (c < 0 || c > cols_ || r < 1 || r > rows_)
     return;
-  const std::string cut = Utf8Length(s) > kMaxCellChars ? Utf8Copy(s, 1, kMaxCellChars) : std::string(s);
-  StoreCell(c, sortOrder_[r], cut);
+  StoreCell(c, sortOrder_[r], CutToChars(s, kMaxCellChars));
   Changed();
 }
 

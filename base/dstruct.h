@@ -154,6 +154,11 @@ using TBeforeSortExchgEvent =
 
 struct TStringArrayProbe;  // lets the tests look at the pools
 
+// The first count characters of s, as the table cuts its texts: a byte that
+// does not begin a whole UTF-8 sequence counts as a character of its own, so
+// that a malformed text takes at most four bytes per character.
+std::string_view CutToChars(std::string_view s, int count);
+
 class TStringArray : public TComponent {
 public:
   explicit TStringArray(TComponent* owner);

@@ -125,6 +125,28 @@ TEST(StringArray, LongTextsAreCutAtTwoHundredFiftyFiveCharacters)
     umlauts += "\xC3\xA4";  // a-umlaut, two bytes
   a.SetString(1, 1, umlauts);
   EXPECT_EQ(a.GetString(1, 1), umlauts.substr(0, 510));
+
+  // Malformed UTF-8: a byte that begins no whole sequence is one character,
+  // so that no text outgrows the pool it is stored in.
+  const std::string strays = "a" + std::string(40000, '\x80');
+  const std::string cutLeads = std::string(100, 'x') + std::string(300, '\xE2') + "\x82";
+  const std::vector<std::pair<std::string, std::string>> malformed = {
+      {strays, strays.substr(0, 255)},
+      {std::string(300, '\xFF'), std::string(255, '\xFF')},
+      {cutLeads, cutLeads.substr(0, 255)},
+      {std::string("\xE2\x82\xAC") + std::string(600, '\xBF'), std::string("\xE2\x82\xAC") + std::string(254, '\xBF')},
+  };
+  for (std::size_t i = 0; i < malformed.size(); ++i) {
+    a.SetString(1, 1, malformed[i].first);
+    EXPECT_EQ(a.GetString(1, 1), malformed[i].second) << i;
+  }
+  a.Resize(1, 300);
+  for (int r = 1; r <= 300; ++r)
+    a.SetString(1, r, strays);
+  EXPECT_EQ(a.GetString(1, 300), strays.substr(0, 255));
+  EXPECT_EQ(CutToChars("\xC3\xA4\xC3", 2), "\xC3\xA4\xC3");
+  EXPECT_EQ(CutToChars("\xC3\xA4\xC3", 1), "\xC3\xA4");
+  EXPECT_EQ(CutToChars("abc", 0), "");
 }
 
 TEST(StringArray, GetAsNumber)
