@@ -149,9 +149,6 @@ void TRLData::SetNrCols(int n)
 void TRLData::SetNrRows(int n)
 {
   n = std::max(n, 0);
-  // Growing by half the size keeps adding rows one by one linear.
-  if (n > cells_->NrOfRows())
-    cells_->SetAllocRowsBy(std::max(10, std::min(n / 2, 1 << 20)));
   if (!cells_->Resize(nrCols_, std::max(n, 1)))
     Raise("not enough memory on heap");
   if (n == 0)

@@ -239,6 +239,73 @@ TEST(StringArray, ResizeKeepsCellsAndEmptiesRowsThatComeBack)
   EXPECT_EQ(a.AddRow(), 6);
 }
 
+TEST(StringArray, RowsBeyondTheAllocationKeepCellsAndResetTheOrder)
+{
+  TStringArray a(nullptr);
+  a.Resize(2, 8);
+  for (int r = 1; r <= 8; ++r) {
+    a.SetString(2, r, "r" + std::to_string(r));
+    a.SetRowAttrib(r, static_cast<std::uint8_t>(r));
+  }
+  a.SetNrRows(4);
+  a.Sort(2, 0, false);
+  ASSERT_EQ(a.GetString(2, 1), "r4");
+  a.Resize(2, 25);  // beyond the allocation of 10
+  EXPECT_EQ(Probe::AllocatedRows(a), 30);
+  std::vector<std::string> wanted = {"r1", "r2", "r3", "r4"};
+  wanted.resize(25);
+  EXPECT_EQ(Column(a, 2), wanted);
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(a.GetSortOrder(r), r) << r;
+    EXPECT_EQ(a.GetRowAttrib(r), r <= 4 ? r : 0) << r;
+  }
+  // Any order set by hand, by a sort or by a row inserted, is the identity after a resize.
+  a.SetSortOrder(2, 3);
+  a.SetSortOrder(3, 2);
+  a.SetNrRows(26);
+  a.Sort(2, 0, false);
+  a.AddRow();
+  a.InsertRow(1);
+  a.SetNrRows(40);
+  for (int r = 1; r <= 40; ++r)
+    EXPECT_EQ(a.GetSortOrder(r), r) << r;
+}
+
+TEST(StringArray, TextsGoToTheFirstPoolWithRoom)
+{
+  auto pool = [](const TStringArray& a, int c, int r) { return static_cast<int>(Probe::CellHandle(a, c, r) >> 16); };
+  // Texts of 4-byte characters: 250 of them take 1000 bytes.
+  auto wide = [](int chars, const char* c) {
+    std::string s;
+    for (int i = 0; i < chars; ++i)
+      s += std::string("\xF0\x9F\x98") + c;
+    return s;
+  };
+  TStringArray a(nullptr);
+  a.Resize(1, 100);
+  for (int r = 1; r <= 64; ++r)
+    a.SetString(1, r, wide(250, "\x80"));  // 32 texts fill a pool to 703 free bytes
+  ASSERT_EQ(pool(a, 1, 64), 2);
+  a.SetString(1, 65, wide(250, "\x80"));
+  EXPECT_EQ(pool(a, 1, 65), 3);
+  a.SetString(0, 1, wide(150, "\x81"));
+  EXPECT_EQ(pool(a, 0, 1), 1);
+  a.SetString(0, 2, wide(150, "\x81"));
+  EXPECT_EQ(pool(a, 0, 2), 2);
+  a.SetString(0, 3, "z");
+  EXPECT_EQ(pool(a, 0, 3), 1);
+  // Compacting makes room in the first pools again.
+  for (int r = 1; r <= 10; ++r)
+    a.SetString(1, r, "");
+  a.GarbageCollection();
+  a.SetString(0, 4, wide(250, "\x82"));
+  EXPECT_EQ(pool(a, 0, 4), 1);
+  a.Clear();
+  a.SetString(1, 1, wide(250, "\x83"));
+  EXPECT_EQ(pool(a, 1, 1), 1);
+  EXPECT_EQ(a.GetString(1, 1), wide(250, "\x83"));
+}
+
 TEST(StringArray, AllocationStepBelowOneStillAllocates)
 {
   TStringArray a(nullptr);

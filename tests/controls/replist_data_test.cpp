@@ -108,6 +108,14 @@ TEST(RLData, ResizingKeepsNamesAndNamesNewColumns)
   d.SetNrRows(10);
   EXPECT_EQ(d.ProgressTotal(), 10 * 2);
   EXPECT_EQ(d.ProgressStep(), 1);
+  // Rows added one by one keep their cells; the table's allocation step stays as set.
+  for (int r = 11; r <= 1000; ++r) {
+    d.SetNrRows(r);
+    d.SetElem(1, r, IntToStr(r));
+  }
+  EXPECT_EQ(d.GetElem(1, 11), "11");
+  EXPECT_EQ(d.GetElem(1, 1000), "1000");
+  EXPECT_EQ(d.Cells()->AllocRowsBy(), 10);
   d.SetColName(9, "x");  // outside: ignored
   EXPECT_EQ(d.GetColName(9), "");
 }
