@@ -231,11 +231,25 @@ void PrintRatios()
   std::printf("ratio = ours / peer\n");
 }
 
+// The view grown as a program adds records to what it shows.
+void ViewAddRows(int rows)
+{
+  vrk::TReportListView v(nullptr);
+  v.SetBounds(0, 0, 800, 600);
+  v.SetNrCols(kCols);
+  v.SetNrRows(0);
+  for (int r = 1; r <= rows; ++r) {
+    const int n = v.AddRow();
+    for (int c = 1; c <= kCols; ++c)
+      v.SetElem(c, n, Cell(c, n));
+  }
+}
+
 // Microseconds per row: flat from 10^4 to 10^6 rows when the work is linear.
 void PrintPerRow()
 {
-  std::printf("\n%10s %14s %14s %14s %14s  (us per row)\n", "rows", "fill sized", "fill by row", "save",
-              "load");
+  std::printf("\n%10s %14s %14s %14s %14s %14s  (us per row)\n", "rows", "fill sized", "fill by row",
+              "view add row", "save", "load");
   for (int rows : {10000, 100000, 1000000}) {
     const int runs = rows >= 1000000 ? 2 : 5;
     const double fillSized = BestMs([&] {
@@ -246,6 +260,7 @@ void PrintPerRow()
       vrk::TRLData d(nullptr);
       FillRowByRow(d, rows);
     }, runs);
+    const double viewByRow = BestMs([&] { ViewAddRows(rows); }, runs);
     auto d = MakeData(rows);
     const std::string xml = d->XMLText(true, "bench");
     const double save = BestMs([&] { benchmark::DoNotOptimize(d->XMLText(true, "bench").size()); }, runs);
@@ -254,7 +269,8 @@ void PrintPerRow()
       back.ReadFromXMLString(xml, "");
     }, runs);
     const double us = 1000.0 / rows;
-    std::printf("%10d %14.3f %14.3f %14.3f %14.3f\n", rows, fillSized * us, fillByRow * us, save * us, load * us);
+    std::printf("%10d %14.3f %14.3f %14.3f %14.3f %14.3f\n", rows, fillSized * us, fillByRow * us, viewByRow * us,
+                save * us, load * us);
   }
 }
 
