@@ -497,7 +497,8 @@ namespace {
 constexpr int kPoolSize = 32768;
 constexpr int kMaxPools = 0xFFFF;
 constexpr int kMaxCellChars = 255;
-constexpr int kLengthBytes = 2;  // a cell of 255 characters may take up to 1020 bytes
+constexpr int kMaxCellBytes = 4 * kMaxCellChars;
+constexpr int kLengthBytes = 2;  // enough for kMaxCellBytes
 
 constexpr char kStringArrayPrefix[] = "Class TStringArray: ";
 
@@ -518,6 +519,7 @@ bool OnlyBlanks(std::string_view s)
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
+
 constexpr std::int64_t kMaxXMLCells = 1 << 24;
 
 enum StrArrayTag { saNumCols, saNumRows, saCell, saEnd, saOther };
@@ -525,11 +527,27 @@ constexpr std::string_view kStrArrayTags[] = {"numcols", "numrows", "cell", "/st
 
 }  // namespace
 
+std::string_view CutToChars(std::string_view s, int count)
+{
+  std::size_t at = 0;
+  for (int chars = 0; chars < count && at < s.size(); ++chars) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC0 && lead < 0xE0 ? 2 : 1;
+    std::size_t k = 1;
+    while (k < length && at + k < s.size() && (static_cast<unsigned char>(s[at + k]) & 0xC0) == 0x80)
+      ++k;
+    at += k == length ? length : 1;
+  }
+  return s.substr(0, at);
+}
+
 TStringArray::TStringArray(TComponent* owner) : TComponent(owner)
 {
   try {
     pools_.resize(1);
     pools_[0].bytes.assign(kPoolSize, 0);
+    firstFit_.assign(kMaxCellBytes + 1, 0);
     if (!Reallocate(1, 1))
       throw std::bad_alloc();
   } catch (const std::bad_alloc&) {
@@ -576,18 +594,31 @@ void TStringArray::WriteAt(std::uint32_t handle, std::string_view s)
   std::copy(s.begin(), s.end(), at + kLengthBytes);
 }
 
+void TStringArray::ForgetFirstFits()
+{
+  std::fill(firstFit_.begin(), firstFit_.end(), 0);
+}
+
 std::uint32_t TStringArray::Store(std::string_view s)
 {
   const int length = static_cast<int>(s.size());
-  for (std::size_t i = 0; i < pools_.size(); ++i) {
+  // The first pool with room, as a search from the first pool finds it. Pools
+  // only fill up between compactions, so a pool without room for a length
+  // keeps having none: the search for a length resumes where it last ended,
+  // and storing many texts stays linear in their number.
+  std::size_t scratch = 0;
+  std::size_t& from = length < static_cast<int>(firstFit_.size()) ? firstFit_[length] : scratch;
+  for (std::size_t i = from; i < pools_.size(); ++i) {
     Pool& pool = pools_[i];
     if (kPoolSize - pool.nextFree <= length)
       continue;
+    from = i;
     const std::uint32_t handle = MakeHandle(static_cast<int>(i) + 1, pool.nextFree);
     pool.nextFree += length + kLengthBytes;
     WriteAt(handle, s);
     return handle;
   }
+  from = pools_.size();
   if (static_cast<int>(pools_.size()) >= kMaxPools)
     RaiseStringArray("not enough memory (string pools exhausted)");
   try {
@@ -627,8 +658,7 @@ void TStringArray::SetString(int c, int r, std::string_view s)
 {
   if (c < 0 || c > cols_ || r < 1 || r > rows_)
     return;
-  const std::string cut = Utf8Length(s) > kMaxCellChars ? Utf8Copy(s, 1, kMaxCellChars) : std::string(s);
-  StoreCell(c, sortOrder_[r], cut);
+  StoreCell(c, sortOrder_[r], CutToChars(s, kMaxCellChars));
   Changed();
 }
 
@@ -687,6 +717,7 @@ void TStringArray::SetSortOrder(int r, int p)
   if (r < 1 || r > rows_ || p < 1 || p > rows_)
     return;
   sortOrder_[r] = p;
+  orderIsIdentity_ = orderIsIdentity_ && r == p;
 }
 
 void TStringArray::SetNrCols(int n) { Resize(n, rows_); }
@@ -711,6 +742,7 @@ void TStringArray::Clear()
   ResetSortOrder();
   pools_.resize(1);
   pools_[0].nextFree = 1;
+  ForgetFirstFits();
 }
 
 bool TStringArray::RowEmpty(int r) const
@@ -817,9 +849,13 @@ bool TStringArray::FindCellInSortedColumn(std::string_view s, bool caseSensitive
 
 void TStringArray::ResetSortOrder()
 {
+  // An order that is the identity already only changes at its end, so that
+  // resizing row by row stays linear.
+  const std::size_t from = orderIsIdentity_ ? std::min(sortOrder_.size(), static_cast<std::size_t>(rows_) + 1) : 0;
   sortOrder_.resize(static_cast<std::size_t>(rows_) + 1);
-  for (int r = 0; r <= rows_; ++r)
-    sortOrder_[r] = r;
+  for (std::size_t r = from; r < sortOrder_.size(); ++r)
+    sortOrder_[r] = static_cast<int>(r);
+  orderIsIdentity_ = true;
 }
 
 bool TStringArray::Reallocate(int columns, int rows)
@@ -830,6 +866,8 @@ bool TStringArray::Reallocate(int columns, int rows)
   if (allocation > INT_MAX || columns == INT_MAX || allocation * (std::int64_t{columns} + 1) > INT_MAX)
     return false;
   const int allocRows = static_cast<int>(allocation);
+  if (columns == cols_ && !handles_.empty())
+    return GrowRows(rows, allocRows);
   std::vector<std::uint32_t> handles;
   std::vector<std::uint8_t> rowAttribs, colAttribs;
   std::vector<int> sortOrder;
@@ -858,6 +896,35 @@ bool TStringArray::Reallocate(int columns, int rows)
   colAttribs_.swap(colAttribs);
   sortOrder_.swap(sortOrder);
   cols_ = columns;
+  rows_ = rows;
+  allocRows_ = allocRows;
+  ResetSortOrder();
+  return true;
+}
+
+bool TStringArray::GrowRows(int rows, int allocRows)
+{
+  // In place: the vectors grow by a share of their size, so that adding rows
+  // one by one copies every cell only a few times in all.
+  const std::size_t width = static_cast<std::size_t>(cols_) + 1;
+  try {
+    if (sortOrder_.capacity() < static_cast<std::size_t>(rows) + 1)
+      sortOrder_.reserve(std::max(static_cast<std::size_t>(rows) + 1, 2 * sortOrder_.capacity()));
+    handles_.resize(static_cast<std::size_t>(allocRows) * width, 0);
+    try {
+      rowAttribs_.resize(static_cast<std::size_t>(allocRows) + 1, 0);
+    } catch (...) {
+      handles_.resize(static_cast<std::size_t>(allocRows_) * width);
+      throw;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  // Rows allocated before but not in use come back empty, as from a new allocation.
+  for (int r = rows_ + 1; r <= std::min(allocRows_, rows); ++r)
+    EmptyPhysicalRow(r);
   rows_ = rows;
   allocRows_ = allocRows;
   ResetSortOrder();
@@ -921,6 +988,7 @@ void TStringArray::InsertRow(int r)
       ++order[i];
   order.insert(order.begin() + r, p);
   sortOrder_ = std::move(order);
+  orderIsIdentity_ = false;
 }
 
 void TStringArray::RemoveRow(int r)
@@ -942,6 +1010,7 @@ void TStringArray::RemoveRow(int r)
       --entry;
   Resize(cols_, rows_ - 1);  // shrinking within the allocation cannot fail
   sortOrder_ = std::move(order);
+  orderIsIdentity_ = false;
 }
 
 std::string TStringArray::BeforeSortExchange(const std::string& inString)
@@ -986,6 +1055,7 @@ void TStringArray::Sort(int col, int col2, bool ascending)
         const int order = compare(d, d + gap);
         if (ascending ? order > 0 : order < 0) {
           std::swap(sortOrder_[d], sortOrder_[d + gap]);
+          orderIsIdentity_ = false;
           exchanged = true;
         }
       }
@@ -1049,6 +1119,7 @@ void TStringArray::GarbageCollection()
     pools_[i].bytes.swap(fresh);
     pools_[i].nextFree = next;
   }
+  ForgetFirstFits();
 }
 
 void TStringArray::Changed()
@@ -1118,7 +1189,9 @@ bool TStringArray::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
       rowAttribs_.swap(loaded.rowAttribs_);
       colAttribs_.swap(loaded.colAttribs_);
       sortOrder_.swap(loaded.sortOrder_);
+      std::swap(orderIsIdentity_, loaded.orderIsIdentity_);
       pools_.swap(loaded.pools_);
+      firstFit_.swap(loaded.firstFit_);
       Changed();
       return true;
     default:

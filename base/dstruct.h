@@ -154,6 +154,11 @@ using TBeforeSortExchgEvent =
 
 struct TStringArrayProbe;  // lets the tests look at the pools
 
+// The first count characters of s, as the table cuts its texts: a byte that
+// does not begin a whole UTF-8 sequence counts as a character of its own, so
+// that a malformed text takes at most four bytes per character.
+std::string_view CutToChars(std::string_view s, int count);
+
 class TStringArray : public TComponent {
 public:
   explicit TStringArray(TComponent* owner);
@@ -224,12 +229,14 @@ private:
   std::string_view TextAt(std::uint32_t handle) const;
   int StoredLength(std::uint32_t handle) const;
   std::uint32_t Store(std::string_view s);
+  void ForgetFirstFits();
   void WriteAt(std::uint32_t handle, std::string_view s);
   void StoreCell(int c, int physRow, std::string_view s);
   void EmptyPhysicalRow(int physRow);
   void MovePhysicalRow(int from, int to);
   void ResetSortOrder();
   bool Reallocate(int columns, int rows);
+  bool GrowRows(int rows, int allocRows);
   std::int64_t AllocationFor(int rows) const;
   std::string SortKey(int c, int r);
   bool FindCellWith(std::string_view s, bool caseSensitive, bool exact, int colLow, int colHigh,
@@ -243,7 +250,9 @@ private:
   std::vector<std::uint8_t> rowAttribs_;  // index = physical row
   std::vector<std::uint8_t> colAttribs_;  // index = column
   std::vector<int> sortOrder_;            // index = logical row
+  bool orderIsIdentity_ = false;          // false: not known to be
   std::vector<Pool> pools_;
+  std::vector<std::size_t> firstFit_;     // per text length: no pool before it has room
 };
 
 // ---- TVariant ----------------------------------------------------------------

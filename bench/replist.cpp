@@ -1,6 +1,7 @@
-// The report list at 10^5 and 10^6 rows x 8 columns: filling the rows,
-// sorting by a column, painting a page after a scroll, saving and loading the
-// XML state. Loading and saving are compared with Qt's streaming XML reader
+// The report list at 10^4 to 10^6 rows x 8 columns: filling the rows (sized
+// first, or grown row by row as a program adds records), sorting by a column,
+// painting a page after a scroll, saving and loading the XML state. The time
+// per row of filling and loading must not grow with the number of rows. Loading and saving are compared with Qt's streaming XML reader
 // and writer doing the same work: the same element set written from the same
 // cells, and read back into a table of texts.
 
@@ -43,6 +44,17 @@ void Fill(vrk::TRLData& d, int rows)
   for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= kCols; ++c)
       d.SetElem(c, r, Cell(c, r));
+}
+
+// As a program adds records: one more row, then its cells.
+void FillRowByRow(vrk::TRLData& d, int rows)
+{
+  d.SetNrCols(kCols);
+  for (int r = 1; r <= rows; ++r) {
+    d.SetNrRows(r);
+    for (int c = 1; c <= kCols; ++c)
+      d.SetElem(c, r, Cell(c, r));
+  }
 }
 
 std::unique_ptr<vrk::TRLData> MakeData(int rows)
@@ -121,6 +133,17 @@ void BM_FillRows(benchmark::State& state)
   for (auto _ : state) {
     vrk::TRLData d(nullptr);
     Fill(d, rows);
+    benchmark::DoNotOptimize(d.NrOfRows());
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_FillRowByRow(benchmark::State& state)
+{
+  const int rows = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    vrk::TRLData d(nullptr);
+    FillRowByRow(d, rows);
     benchmark::DoNotOptimize(d.NrOfRows());
   }
   state.SetItemsProcessed(state.iterations() * rows);
@@ -208,15 +231,59 @@ void PrintRatios()
   std::printf("ratio = ours / peer\n");
 }
 
+// The view grown as a program adds records to what it shows.
+void ViewAddRows(int rows)
+{
+  vrk::TReportListView v(nullptr);
+  v.SetBounds(0, 0, 800, 600);
+  v.SetNrCols(kCols);
+  v.SetNrRows(0);
+  for (int r = 1; r <= rows; ++r) {
+    const int n = v.AddRow();
+    for (int c = 1; c <= kCols; ++c)
+      v.SetElem(c, n, Cell(c, n));
+  }
+}
+
+// Microseconds per row: flat from 10^4 to 10^6 rows when the work is linear.
+void PrintPerRow()
+{
+  std::printf("\n%10s %14s %14s %14s %14s %14s  (us per row)\n", "rows", "fill sized", "fill by row",
+              "view add row", "save", "load");
+  for (int rows : {10000, 100000, 1000000}) {
+    const int runs = rows >= 1000000 ? 2 : 5;
+    const double fillSized = BestMs([&] {
+      vrk::TRLData d(nullptr);
+      Fill(d, rows);
+    }, runs);
+    const double fillByRow = BestMs([&] {
+      vrk::TRLData d(nullptr);
+      FillRowByRow(d, rows);
+    }, runs);
+    const double viewByRow = BestMs([&] { ViewAddRows(rows); }, runs);
+    auto d = MakeData(rows);
+    const std::string xml = d->XMLText(true, "bench");
+    const double save = BestMs([&] { benchmark::DoNotOptimize(d->XMLText(true, "bench").size()); }, runs);
+    const double load = BestMs([&] {
+      vrk::TRLData back(nullptr);
+      back.ReadFromXMLString(xml, "");
+    }, runs);
+    const double us = 1000.0 / rows;
+    std::printf("%10d %14.3f %14.3f %14.3f %14.3f %14.3f\n", rows, fillSized * us, fillByRow * us, viewByRow * us,
+                save * us, load * us);
+  }
+}
+
 }  // namespace
 
-BENCHMARK(BM_FillRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRows)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRowByRow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortColumn)->Args({100000, 2})->Args({100000, 3})->Args({1000000, 2})->Args({1000000, 3})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -227,6 +294,7 @@ int main(int argc, char** argv)
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
+  PrintPerRow();
   vrk::ShutdownPlatform();
   return 0;
 }

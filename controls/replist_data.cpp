@@ -24,7 +24,7 @@ constexpr int kMaxTrailingEmptyRows = 1 << 16;
 
 std::string CutChars(std::string_view s, int count)
 {
-  return Utf8Length(s) > count ? Utf8Copy(s, 1, count) : std::string(s);
+  return std::string(CutToChars(s, count));
 }
 
 // The id attribute of a lower-cased root line; false when it has none.
@@ -68,7 +68,7 @@ int AttribNumber(const std::string& attributes, std::string_view name)
   return 0;
 }
 
-void Raise(const std::string& name, const std::string& what)
+[[noreturn]] void Raise(const std::string& name, const std::string& what)
 {
   throw EVRKRLDataError("Component \"" + name + "\": " + what);
 }
@@ -149,9 +149,6 @@ void TRLData::SetNrCols(int n)
 void TRLData::SetNrRows(int n)
 {
   n = std::max(n, 0);
-  // Growing by half the size keeps adding rows one by one linear.
-  if (n > cells_->NrOfRows())
-    cells_->SetAllocRowsBy(std::max(10, std::min(n / 2, 1 << 20)));
   if (!cells_->Resize(nrCols_, std::max(n, 1)))
     Raise("not enough memory on heap");
   if (n == 0)
@@ -601,9 +598,10 @@ std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
       const std::string stored = cells_->GetString(c, r);
       if (stored.empty())
         continue;
+      // A lone blank in a check-box column is written too, as an empty cell:
+      // it is an unchecked box that the view shows even where empty cells
+      // show none, and the reader's SetElem gives it back.
       const bool cb = GetCheckedCol(c);
-      if (cb && stored == " ")
-        continue;
       out += "<cell ix=\"";
       out += IntToStr(c);
       out += "\" iy=\"";

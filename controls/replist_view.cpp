@@ -1112,7 +1112,7 @@ void TReportListView::Paint()
     int right = 0;
     for (int c = 0; c < ColCount(); ++c) {
       const TRect cell = CellRect(c, 0);
-      if (!cell.Width() <= 0)
+      if (cell.Width() > 0)
         right = std::max(right, static_cast<int>(cell.Right));
     }
     const TRect band = Rect(0, 0, right, RowHeights(0));

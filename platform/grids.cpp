@@ -36,8 +36,16 @@ struct TCustomGrid::Axis {
   {
     if (!sizes.empty())
       sizes.resize(static_cast<std::size_t>(n), defaultSize);
+    if (!sizes.empty() && !dirty) {
+      // The sums up to the old end stay valid: extending them keeps adding
+      // rows one by one linear.
+      starts.resize(static_cast<std::size_t>(n) + 1);
+      for (int i = count; i < n; ++i)
+        starts[static_cast<std::size_t>(i) + 1] = starts[static_cast<std::size_t>(i)] + sizes[static_cast<std::size_t>(i)] + line;
+    } else {
+      dirty = true;
+    }
     count = n;
-    dirty = true;
   }
 
   void SetDefault(int size)

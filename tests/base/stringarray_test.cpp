@@ -125,6 +125,28 @@ TEST(StringArray, LongTextsAreCutAtTwoHundredFiftyFiveCharacters)
     umlauts += "\xC3\xA4";  // a-umlaut, two bytes
   a.SetString(1, 1, umlauts);
   EXPECT_EQ(a.GetString(1, 1), umlauts.substr(0, 510));
+
+  // Malformed UTF-8: a byte that begins no whole sequence is one character,
+  // so that no text outgrows the pool it is stored in.
+  const std::string strays = "a" + std::string(40000, '\x80');
+  const std::string cutLeads = std::string(100, 'x') + std::string(300, '\xE2') + "\x82";
+  const std::vector<std::pair<std::string, std::string>> malformed = {
+      {strays, strays.substr(0, 255)},
+      {std::string(300, '\xFF'), std::string(255, '\xFF')},
+      {cutLeads, cutLeads.substr(0, 255)},
+      {std::string("\xE2\x82\xAC") + std::string(600, '\xBF'), std::string("\xE2\x82\xAC") + std::string(254, '\xBF')},
+  };
+  for (std::size_t i = 0; i < malformed.size(); ++i) {
+    a.SetString(1, 1, malformed[i].first);
+    EXPECT_EQ(a.GetString(1, 1), malformed[i].second) << i;
+  }
+  a.Resize(1, 300);
+  for (int r = 1; r <= 300; ++r)
+    a.SetString(1, r, strays);
+  EXPECT_EQ(a.GetString(1, 300), strays.substr(0, 255));
+  EXPECT_EQ(CutToChars("\xC3\xA4\xC3", 2), "\xC3\xA4\xC3");
+  EXPECT_EQ(CutToChars("\xC3\xA4\xC3", 1), "\xC3\xA4");
+  EXPECT_EQ(CutToChars("abc", 0), "");
 }
 
 TEST(StringArray, GetAsNumber)
@@ -215,6 +237,73 @@ TEST(StringArray, ResizeKeepsCellsAndEmptiesRowsThatComeBack)
   a.SetNrCols(1);
   EXPECT_EQ(a.GetString(2, 1), "");
   EXPECT_EQ(a.AddRow(), 6);
+}
+
+TEST(StringArray, RowsBeyondTheAllocationKeepCellsAndResetTheOrder)
+{
+  TStringArray a(nullptr);
+  a.Resize(2, 8);
+  for (int r = 1; r <= 8; ++r) {
+    a.SetString(2, r, "r" + std::to_string(r));
+    a.SetRowAttrib(r, static_cast<std::uint8_t>(r));
+  }
+  a.SetNrRows(4);
+  a.Sort(2, 0, false);
+  ASSERT_EQ(a.GetString(2, 1), "r4");
+  a.Resize(2, 25);  // beyond the allocation of 10
+  EXPECT_EQ(Probe::AllocatedRows(a), 30);
+  std::vector<std::string> wanted = {"r1", "r2", "r3", "r4"};
+  wanted.resize(25);
+  EXPECT_EQ(Column(a, 2), wanted);
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(a.GetSortOrder(r), r) << r;
+    EXPECT_EQ(a.GetRowAttrib(r), r <= 4 ? r : 0) << r;
+  }
+  // Any order set by hand, by a sort or by a row inserted, is the identity after a resize.
+  a.SetSortOrder(2, 3);
+  a.SetSortOrder(3, 2);
+  a.SetNrRows(26);
+  a.Sort(2, 0, false);
+  a.AddRow();
+  a.InsertRow(1);
+  a.SetNrRows(40);
+  for (int r = 1; r <= 40; ++r)
+    EXPECT_EQ(a.GetSortOrder(r), r) << r;
+}
+
+TEST(StringArray, TextsGoToTheFirstPoolWithRoom)
+{
+  auto pool = [](const TStringArray& a, int c, int r) { return static_cast<int>(Probe::CellHandle(a, c, r) >> 16); };
+  // Texts of 4-byte characters: 250 of them take 1000 bytes.
+  auto wide = [](int chars, const char* c) {
+    std::string s;
+    for (int i = 0; i < chars; ++i)
+      s += std::string("\xF0\x9F\x98") + c;
+    return s;
+  };
+  TStringArray a(nullptr);
+  a.Resize(1, 100);
+  for (int r = 1; r <= 64; ++r)
+    a.SetString(1, r, wide(250, "\x80"));  // 32 texts fill a pool to 703 free bytes
+  ASSERT_EQ(pool(a, 1, 64), 2);
+  a.SetString(1, 65, wide(250, "\x80"));
+  EXPECT_EQ(pool(a, 1, 65), 3);
+  a.SetString(0, 1, wide(150, "\x81"));
+  EXPECT_EQ(pool(a, 0, 1), 1);
+  a.SetString(0, 2, wide(150, "\x81"));
+  EXPECT_EQ(pool(a, 0, 2), 2);
+  a.SetString(0, 3, "z");
+  EXPECT_EQ(pool(a, 0, 3), 1);
+  // Compacting makes room in the first pools again.
+  for (int r = 1; r <= 10; ++r)
+    a.SetString(1, r, "");
+  a.GarbageCollection();
+  a.SetString(0, 4, wide(250, "\x82"));
+  EXPECT_EQ(pool(a, 0, 4), 1);
+  a.Clear();
+  a.SetString(1, 1, wide(250, "\x83"));
+  EXPECT_EQ(pool(a, 1, 1), 1);
+  EXPECT_EQ(a.GetString(1, 1), wide(250, "\x83"));
 }
 
 TEST(StringArray, AllocationStepBelowOneStillAllocates)

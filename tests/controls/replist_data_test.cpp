@@ -108,6 +108,14 @@ TEST(RLData, ResizingKeepsNamesAndNamesNewColumns)
   d.SetNrRows(10);
   EXPECT_EQ(d.ProgressTotal(), 10 * 2);
   EXPECT_EQ(d.ProgressStep(), 1);
+  // Rows added one by one keep their cells; the table's allocation step stays as set.
+  for (int r = 11; r <= 1000; ++r) {
+    d.SetNrRows(r);
+    d.SetElem(1, r, IntToStr(r));
+  }
+  EXPECT_EQ(d.GetElem(1, 11), "11");
+  EXPECT_EQ(d.GetElem(1, 1000), "1000");
+  EXPECT_EQ(d.Cells()->AllocRowsBy(), 10);
   d.SetColName(9, "x");  // outside: ignored
   EXPECT_EQ(d.GetColName(9), "");
 }
@@ -315,7 +323,7 @@ TEST(RLData, FileLayout)
   TempDir dir;
   TRLData d(nullptr);
   FillSample(d);
-  d.SetElem(2, 3, "");  // a lone blank mark is not written
+  d.SetElem(2, 3, "");  // a lone blank mark: an unchecked box without text
   const std::string file = dir.File("l.xml");
   d.SaveAsXMLFile(file, "Ident");
   const std::string text = ReadAll(file);
@@ -325,8 +333,44 @@ TEST(RLData, FileLayout)
   EXPECT_NE(text.find("<checkedcolumn ix=\"2\" />"), std::string::npos);
   EXPECT_NE(text.find("<cell ix=\"2\" iy=\"2\" checked=\"\">t2</cell>"), std::string::npos);
   EXPECT_EQ(text.find("iy=\"3\" checked"), std::string::npos);
-  EXPECT_EQ(text.find("<cell ix=\"2\" iy=\"3\">"), std::string::npos);
+  EXPECT_NE(text.find("<cell ix=\"2\" iy=\"3\"></cell>"), std::string::npos);
   EXPECT_TRUE(text.ends_with("</replist>\r\n"));
+}
+
+// An unchecked box without text (a lone blank mark) shows where empty cells
+// show none; a save and a load must keep it, also when the file that made it
+// came in an odd order and held bytes that are not UTF-8.
+TEST(RLData, UncheckedEmptyBoxesSurviveSaveAndLoad)
+{
+  TempDir dir;
+  TRLData made(nullptr);
+  made.SetNrCols(2);
+  made.SetNrRows(3);
+  made.SetCheckedCol(2, true);
+  made.SetElemChecked(2, 1, false);
+  made.SetElemChecked(2, 2, true);
+  made.SetElem(2, 3, "");
+  ASSERT_EQ(made.Cells()->GetString(2, 1), " ");
+
+  TRLData read(nullptr);
+  ASSERT_TRUE(read.ReadFromXMLString("<replist sig=\"DARAVoriz\" vers=\"950\" id=\"\">\n"
+                                     "<numcols>2</numcols>\n<numrows>3</numrows>\n"
+                                     "<cell ix=\"2\" iy=\"1\" checked=\"\">&\xFF\xFE&#0;</cell>\n"
+                                     "<checkedcolumn ix=\"2\" />\n<cell ix=\"2\" iy=\"1\" />\n"
+                                     "<cell ix=\"2\" iy=\"2\" checked=\"\"></cell>\n"
+                                     "<cell ix=\"2\" iy=\"3\"></cell>\n</replist>\n",
+                                     ""));
+  EXPECT_EQ(Snapshot(read), Snapshot(made));
+
+  for (TRLData* d : {&made, &read}) {
+    const std::string file = dir.File("boxes.xml");
+    d->SaveAsXMLFile(file, "");
+    TRLData back(nullptr);
+    ASSERT_TRUE(back.LoadFromXMLFile(file, ""));
+    EXPECT_EQ(Snapshot(back), Snapshot(*d));
+    EXPECT_FALSE(back.GetElemChecked(2, 1));
+    EXPECT_TRUE(back.GetElemChecked(2, 2));
+  }
 }
 
 TEST(RLData, CheckIfValidReplistTellsListsFromOtherFiles)

@@ -275,6 +275,36 @@ TEST(ReportListView, RowsAddInsertRemove)
   f.v.Repaint();  // an empty table paints
 }
 
+// The grid keeps row positions as running sums; rows added one at a time
+// extend them and must land where rows sized at once do.
+TEST(ReportListView, RowsAddedOneByOneLieWhereRowsSizedAtOnceLie)
+{
+  auto make = [](TReportListView& v) {
+    v.SetBounds(0, 0, 400, 300);
+    v.SetNrCols(2);
+    v.SetCommonHeaderVisible(true);
+  };
+  TReportListView grown(nullptr), sized(nullptr);
+  make(grown);
+  make(sized);
+  grown.SetNrRows(0);
+  for (int r = 1; r <= 300; ++r)
+    grown.AddRow();
+  for (int r = 1; r <= 20; ++r)
+    grown.RemoveRow(1);
+  for (int r = 1; r <= 20; ++r)
+    grown.AddRow();
+  sized.SetNrRows(300);
+  ASSERT_EQ(grown.RowCount(), sized.RowCount());
+  for (int top : {1, 150, 299, 400}) {
+    grown.SetTopRow(top);
+    sized.SetTopRow(top);
+    EXPECT_EQ(grown.TopRow(), sized.TopRow()) << top;
+    for (int row : {0, 1, 2, grown.TopRow(), grown.TopRow() + 3})
+      EXPECT_EQ(grown.CellRect(1, row), sized.CellRect(1, row)) << top << " " << row;
+  }
+}
+
 TEST(ReportListView, HeaderRowsAndMouseCell)
 {
   ViewFixture f;

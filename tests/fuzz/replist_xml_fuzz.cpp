@@ -13,7 +13,7 @@ std::string Content(const vrk::TRLData& d)
   for (int c = 1; c <= d.NrOfColumns(); ++c)
     s += d.GetColName(c) + "|" + d.GetColumnFormat(c) + (d.GetCheckedCol(c) ? "|cb|" : "|");
   for (int r = 1; r <= d.NrOfRows(); ++r)
-    for (int c = 1; c <= d.NrOfColumns(); ++c)
+    for (int c = 0; c <= d.NrOfColumns(); ++c)
       s += d.Cells()->GetString(c, r) + "|";
   return s;
 }
