@@ -1,16 +1,7 @@
+#include "demos/common/demoapp.h"
 #include "demos/surfacegapdemo/mainform.h"
-#include "platform/forms.h"
-#include "platform/platforminit.h"
 
 int main(int argc, char** argv)
 {
-  vrk::InitPlatform(argc, argv);
-  {
-    vrk::TForm1 form(nullptr);
-    vrk::Application().SetMainForm(&form);
-    form.Show();
-    vrk::Application().Run();
-  }
-  vrk::ShutdownPlatform();
-  return 0;
+  return vrk::RunDemo<vrk::TForm1>(argc, argv);
 }
