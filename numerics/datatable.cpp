@@ -864,32 +864,14 @@ public:
 
   // The next word as a number, or as the state of a missing or undefined
   // value; false when it is neither.
-  bool Value(double& value, std::uint8_t& state)
+  [[gnu::always_inline]] bool Value(double& value, std::uint8_t& state)
   {
     SkipSeparators();
     Complete();
     state = 0;
-    if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+') {
-      if (PlainDecimal(value))
-        return true;
-      // Most other words are numbers too: convert in place and check the word ends there.
-      const auto r = std::from_chars(p_, end_, value);
-      if (r.ec == std::errc() && (r.ptr == end_ || static_cast<unsigned char>(*r.ptr) <= ' ')) {
-        p_ = r.ptr == end_ ? end_ : r.ptr + 1;
-        return true;
-      }
-    }
-    const std::string_view word = Word();
-    value = 0;
-    if (word == "NAN") {
-      state = csMissing;
+    if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+' && PlainDecimal(value))
       return true;
-    }
-    if (word == "###") {
-      state = csUndefined;
-      return true;
-    }
-    return ToNumber(word, value);
+    return OtherValue(value, state);
   }
 
   // A plain or double-quoted name, fed byte by byte to the quoted-name parser.
@@ -935,10 +917,34 @@ private:
     return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end_ - from)));
   }
 
+  // The words PlainDecimal leaves to the general conversion.
+  [[gnu::noinline]] bool OtherValue(double& value, std::uint8_t& state)
+  {
+    if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+') {
+      // Most other words are numbers too: convert in place and check the word ends there.
+      const auto r = std::from_chars(p_, end_, value);
+      if (r.ec == std::errc() && (r.ptr == end_ || static_cast<unsigned char>(*r.ptr) <= ' ')) {
+        p_ = r.ptr == end_ ? end_ : r.ptr + 1;
+        return true;
+      }
+    }
+    const std::string_view word = Word();
+    value = 0;
+    if (word == "NAN") {
+      state = csMissing;
+      return true;
+    }
+    if (word == "###") {
+      state = csUndefined;
+      return true;
+    }
+    return ToNumber(word, value);
+  }
+
   // Keeps the unread bytes, moved to the front, and appends what the file
   // gives next, growing the buffer only when the unread bytes fill it. False
   // when the file has nothing more.
-  bool Fill()
+  [[gnu::noinline]] bool Fill()
   {
     if (fileLeft_ == 0)
       return false;
@@ -982,8 +988,9 @@ private:
   // must be there. A separator ends before safe_ every word begun before it.
   void Complete()
   {
-    while (p_ >= safe_ && Fill()) {
-    }
+    if (p_ >= safe_) [[unlikely]]
+      while (Fill() && p_ >= safe_) {
+      }
   }
 
   void SkipSeparators()
