@@ -896,12 +896,12 @@ public:
   // The next line without its end (LF or CR LF); valid until the next read.
   std::string_view Line()
   {
-    std::size_t searched = 0;
-    const char* lf = nullptr;
-    while (!(lf = FindLineEnd(p_ + searched))) {
-      searched = static_cast<std::size_t>(end_ - p_);
+    const char* lf = FindLineEnd(p_);
+    while (!lf) {
+      const auto searched = static_cast<std::size_t>(end_ - p_);
       if (!Fill())
         break;
+      lf = FindLineEnd(p_ + searched);
     }
     const char* stop = lf ? lf : end_;
     std::string_view line(p_, static_cast<std::size_t>(stop - p_));
@@ -995,10 +995,12 @@ private:
 
   void SkipSeparators()
   {
-    do
+    for (;;) {
       while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
         ++p_;
-    while (p_ == end_ && Fill());
+      if (p_ != end_ || !Fill())
+        return;
+    }
   }
 
   static bool ToNumber(std::string_view word, double& value)
