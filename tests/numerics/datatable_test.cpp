@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "numerics/datatable_asc.h"
 #include "platform/sysutils.h"
 
@@ -56,8 +58,10 @@ struct AscFixture {
 AscFixture AscFile(const std::string& text, const std::string& lineEnd = "\r\n")
 {
   static int counter = 0;
-  AscFixture file{
-      (fs::temp_directory_path() / ("vrk_datatable_" + std::to_string(counter++) + ".asc")).string()};
+  // Named after the process too: other test programs may write theirs beside it at the same time.
+  AscFixture file{(fs::temp_directory_path() / ("vrk_datatable_" + std::to_string(::getpid()) + "_" +
+                                                std::to_string(counter++) + ".asc"))
+                      .string()};
   std::string out;
   for (char c : text)
     out += c == '\n' ? lineEnd : std::string(1, c);
