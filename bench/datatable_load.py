@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Times a peer CSV reader on the numbers the data table loads.
 
-Writes an ASC file of 10 columns (1,000,000 rows unless told otherwise),
-reads its body with pandas.read_csv, and, when the path of the datatable_load
-benchmark is given, runs that on the same file and prints the ratio.
+Writes an ASC file of 10 columns for each row count asked for (1,000,000
+unless told otherwise), reads its body with pandas.read_csv, and, when the path
+of the datatable_load benchmark is given, runs that on the same file and
+prints the ratio.
 
-    /usr/bin/python3 bench/datatable_load.py [path/to/datatable_load] [rows]
+    /usr/bin/python3 bench/datatable_load.py [path/to/datatable_load] [rows...]
 """
 import json
 import os
@@ -49,9 +50,7 @@ def time_table(bench, name):
     return min(b["real_time"] for b in runs) / 1000.0  # reported in milliseconds
 
 
-def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else None
-    rows = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
+def compare(bench, rows):
     fd, name = tempfile.mkstemp(suffix=".asc")
     os.close(fd)
     try:
@@ -59,13 +58,19 @@ def main():
         size = os.path.getsize(name) / 1e6
         peer = time_pandas(name)
         print("file: %d rows x %d columns, %.1f MB" % (rows, COLUMNS, size))
-        print("pandas.read_csv:           %.3f s" % peer)
+        print("pandas.read_csv:            %.3f s, %.0f MB/s" % (peer, size / peer))
         if bench:
             ours = time_table(bench, name)
-            print("TDataTable.LoadFromASCFile: %.3f s" % ours)
+            print("TDataTable.LoadFromASCFile: %.3f s, %.0f MB/s" % (ours, size / ours))
             print("ratio ours / pandas:        %.2f" % (ours / peer))
     finally:
         os.remove(name)
+
+
+def main():
+    bench = sys.argv[1] if len(sys.argv) > 1 else None
+    for rows in [int(a) for a in sys.argv[2:]] or [1_000_000]:
+        compare(bench, rows)
 
 
 if __name__ == "__main__":

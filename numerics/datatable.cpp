@@ -1,20 +1,23 @@
 #include "numerics/datatable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
+#include "numerics/datatable_asc.h"
 #include "numerics/math1.h"
 #include "platform/fileutils.h"
 #include "platform/sysutils.h"
@@ -793,68 +796,55 @@ int TDataTable::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, 
 
 namespace {
 
-// The bytes of a file: mapped when it is a regular file, else read.
-class FileBytes {
-public:
-  explicit FileBytes(const std::string& fileName)
-  {
-    const std::string name = SetDirSeparators(fileName);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno), errno);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (map != MAP_FAILED) {
-        map_ = map;
-        size_ = static_cast<std::size_t>(st.st_size);
-        ::close(fd);
-        return;
-      }
-    }
-    char buffer[1 << 16];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-      if (got > 0)
-        copy_.append(buffer, static_cast<std::size_t>(got));
-    ::close(fd);
-    if (got < 0)
-      throw EInOutError("Cannot read file \"" + fileName + "\": " + std::strerror(errno), errno);
-  }
-  ~FileBytes()
-  {
-    if (map_)
-      ::munmap(map_, size_);
-  }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
+// The bytes taken from the file at a time. A large file scanned through one
+// mapping of it took twice as long per byte as through a buffer the system
+// copies into: the buffer stays in cache, the mapping misses it page by page.
+constexpr std::size_t kAscChunkBytes = std::size_t{256} << 10;
+std::atomic<std::size_t> ascChunkBytes{kAscChunkBytes};
 
-  std::string_view Text() const
-  {
-    return map_ ? std::string_view(static_cast<const char*>(map_), size_) : std::string_view(copy_);
-  }
-
-private:
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
-  std::string copy_;
-};
-
-// The body of an ASC file in memory, read as the text-file routines read it:
-// any byte below "!" separates words.
+// The body of an ASC file, read front to back through a reused buffer as the
+// text-file routines read it: any byte below "!" separates words. A regular
+// file is taken as long as it was when opened; anything else is read whole.
 class AscCursor {
 public:
-  explicit AscCursor(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+  explicit AscCursor(const std::string& fileName) : fileName_(fileName)
+  {
+    const std::string name = SetDirSeparators(fileName);
+    file_.fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_.fd < 0)
+      throw EInOutError("Cannot open file \"" + fileName + "\": " + std::strerror(errno), errno);
+    struct stat st {};
+    const bool sized = ::fstat(file_.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    const std::size_t chunk = ascChunkBytes.load(std::memory_order_relaxed);
+    capacity_ = sized ? std::min(chunk, static_cast<std::size_t>(st.st_size)) : chunk;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    p_ = end_ = safe_ = buffer_.get();
+    if (sized) {
+      fileLeft_ = static_cast<std::size_t>(st.st_size);
+    } else {
+      fileLeft_ = SIZE_MAX;
+      while (Fill()) {
+      }
+    }
+  }
+  AscCursor(const AscCursor&) = delete;
+  AscCursor& operator=(const AscCursor&) = delete;
 
-  bool AtEnd() const { return p_ == end_; }
-  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_); }
+  bool AtEnd() { return p_ == end_ && !Fill(); }
+  // The bytes not read yet.
+  std::size_t Left() const { return static_cast<std::size_t>(end_ - p_) + fileLeft_; }
 
   void SkipLines(int count)
   {
-    for (int i = 0; i < count && p_ != end_; ++i) {
-      const void* lf = std::memchr(p_, '\n', Left());
-      p_ = lf ? static_cast<const char*>(lf) + 1 : end_;
+    for (int i = 0; i < count; ++i) {
+      const char* lf = FindLineEnd(p_);
+      while (!lf) {
+        p_ = end_;
+        if (!Fill())
+          return;
+        lf = FindLineEnd(p_);
+      }
+      p_ = lf + 1;
     }
   }
 
@@ -862,6 +852,7 @@ public:
   std::string_view Word()
   {
     SkipSeparators();
+    Complete();
     const char* start = p_;
     while (p_ != end_ && static_cast<unsigned char>(*p_) > ' ')
       ++p_;
@@ -873,13 +864,63 @@ public:
 
   // The next word as a number, or as the state of a missing or undefined
   // value; false when it is neither.
-  bool Value(double& value, std::uint8_t& state)
+  [[gnu::always_inline]] bool Value(double& value, std::uint8_t& state)
   {
     SkipSeparators();
+    Complete();
     state = 0;
+    if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+' && PlainDecimal(value))
+      return true;
+    return OtherValue(value, state);
+  }
+
+  // A plain or double-quoted name, fed byte by byte to the quoted-name parser.
+  std::string Name()
+  {
+    // Enough bytes for kNameChars characters; an unclosed quote must not
+    // pull the rest of the file into one name.
+    constexpr std::size_t kKeep = 4 * kNameChars;
+    std::string name;
+    TQuotedStrState state = vsStart;
+    while (p_ != end_ || Fill()) {
+      if (ParseQuotedName(*p_++, '"', name, state))
+        break;
+      if (name.size() > kKeep)
+        name.resize(kKeep);
+    }
+    if (name == kEmptyName)
+      return {};
+    return CutName(name);
+  }
+
+  // The next line without its end (LF or CR LF); valid until the next read.
+  std::string_view Line()
+  {
+    const char* lf = FindLineEnd(p_);
+    while (!lf) {
+      const auto searched = static_cast<std::size_t>(end_ - p_);
+      if (!Fill())
+        break;
+      lf = FindLineEnd(p_ + searched);
+    }
+    const char* stop = lf ? lf : end_;
+    std::string_view line(p_, static_cast<std::size_t>(stop - p_));
+    p_ = lf ? stop + 1 : end_;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    return line;
+  }
+
+private:
+  const char* FindLineEnd(const char* from) const
+  {
+    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end_ - from)));
+  }
+
+  // The words PlainDecimal leaves to the general conversion.
+  [[gnu::noinline]] bool OtherValue(double& value, std::uint8_t& state)
+  {
     if (p_ != end_ && *p_ != 'N' && *p_ != '#' && *p_ != '+') {
-      if (PlainDecimal(value))
-        return true;
       // Most other words are numbers too: convert in place and check the word ends there.
       const auto r = std::from_chars(p_, end_, value);
       if (r.ec == std::errc() && (r.ptr == end_ || static_cast<unsigned char>(*r.ptr) <= ' ')) {
@@ -900,38 +941,68 @@ public:
     return ToNumber(word, value);
   }
 
-  // A plain or double-quoted name, fed byte by byte to the quoted-name parser.
-  std::string Name()
+  // Keeps the unread bytes, moved to the front, and appends what the file
+  // gives next, growing the buffer only when the unread bytes fill it. False
+  // when the file has nothing more.
+  [[gnu::noinline]] bool Fill()
   {
-    // Enough bytes for kNameChars characters; an unclosed quote must not
-    // pull the rest of the file into one name.
-    constexpr std::size_t kKeep = 4 * kNameChars;
-    std::string name;
-    TQuotedStrState state = vsStart;
-    while (p_ != end_) {
-      if (ParseQuotedName(*p_++, '"', name, state))
-        break;
-      if (name.size() > kKeep)
-        name.resize(kKeep);
+    if (fileLeft_ == 0)
+      return false;
+    const auto unread = static_cast<std::size_t>(end_ - p_);
+    const std::size_t safeAt = safe_ > p_ ? static_cast<std::size_t>(safe_ - p_) : 0;
+    if (unread == capacity_) {
+      auto grown = std::make_unique_for_overwrite<char[]>(2 * capacity_);
+      std::memcpy(grown.get(), p_, unread);
+      buffer_ = std::move(grown);
+      capacity_ *= 2;
+    } else if (p_ != buffer_.get()) {
+      std::memmove(buffer_.get(), p_, unread);
     }
-    if (name == kEmptyName)
-      return {};
-    return CutName(name);
+    char* const tail = buffer_.get() + unread;
+    p_ = buffer_.get();
+    end_ = tail;
+    safe_ = p_ + safeAt;
+    const std::size_t want = std::min(capacity_ - unread, fileLeft_);
+    ssize_t got = 0;
+    do
+      got = ::read(file_.fd, tail, want);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+      throw EInOutError("Cannot read file \"" + fileName_ + "\": " + std::strerror(errno), errno);
+    const char* const fresh = end_;
+    end_ += got;
+    fileLeft_ = got == 0 ? 0 : fileLeft_ - static_cast<std::size_t>(got);
+    if (fileLeft_ == 0) {
+      safe_ = end_;
+    } else {
+      for (const char* q = end_; q != fresh; --q)
+        if (static_cast<unsigned char>(q[-1]) <= ' ') {
+          safe_ = q;
+          break;
+        }
+    }
+    return got > 0;
   }
 
-  // The next line without its end (LF or CR LF).
-  std::string_view Line()
+  // Words are parsed in the buffer: the word at p_ and the byte ending it
+  // must be there. A separator ends before safe_ every word begun before it.
+  void Complete()
   {
-    const void* lf = std::memchr(p_, '\n', Left());
-    const char* stop = lf ? static_cast<const char*>(lf) : end_;
-    std::string_view line(p_, static_cast<std::size_t>(stop - p_));
-    p_ = lf ? stop + 1 : end_;
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    return line;
+    if (p_ >= safe_) [[unlikely]]
+      while (Fill() && p_ >= safe_) {
+      }
   }
 
-private:
+  void SkipSeparators()
+  {
+    for (;;) {
+      while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
+        ++p_;
+      if (p_ != end_ || !Fill())
+        return;
+    }
+  }
+
   static bool ToNumber(std::string_view word, double& value)
   {
     const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -967,15 +1038,28 @@ private:
     return true;
   }
 
-  void SkipSeparators()
-  {
-    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ')
-      ++p_;
-  }
+  struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  };
 
-  const char* p_;
-  const char* end_;
+  std::string fileName_;
+  Descriptor file_;  // closed also when the constructor throws
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t fileLeft_ = 0;  // bytes of the file not yet in the buffer
+  const char* p_ = nullptr;     // the next byte to read
+  const char* end_ = nullptr;   // the end of what the buffer holds
+  const char* safe_ = nullptr;  // a word begun before it ends in the buffer
 };
+
+// The cells gathered before they are written out column by column: a few
+// tens of KiB, in the first level of cache.
+constexpr std::size_t kStagedCells = 4096;
 
 // What the body gives beside the values.
 struct AscBody {
@@ -1009,6 +1093,33 @@ int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* v
       body.colNames.push_back(in.Name());
   }
   const auto rows = static_cast<std::size_t>(layout.rows);
+  const auto cols = static_cast<std::size_t>(layout.cols);
+  if (values) {
+    if (layout.rowAttributes)
+      body.rowAttrib.reserve(rows);
+    if (layout.rowNames)
+      body.rowNames.reserve(rows);
+  }
+  // Rows are gathered as they stand in the file and written out a block at a
+  // time, each column in one run: a row written straight into the columns
+  // touches as many distant places as it has columns.
+  const std::size_t blockRows = values ? std::clamp<std::size_t>(kStagedCells / cols, 1, rows) : 0;
+  std::vector<double, TUnfilledAllocator<double>> stagedValues(blockRows * cols);
+  std::vector<std::uint8_t, TUnfilledAllocator<std::uint8_t>> stagedStates(blockRows * cols);
+  std::size_t staged = 0;
+  std::size_t blockStart = 0;
+  auto flush = [&] {
+    for (std::size_t c = 0; c < cols; ++c) {
+      double* const to = values + c * rows + blockStart;
+      std::uint8_t* const toStates = states + c * rows + blockStart;
+      for (std::size_t k = 0; k < staged; ++k) {
+        to[k] = stagedValues[k * cols + c];
+        toStates[k] = stagedStates[k * cols + c];
+      }
+    }
+    blockStart += staged;
+    staged = 0;
+  };
   for (int r = 1; r <= layout.rows; ++r) {
     if (layout.rowAttributes) {
       double attrib = 0;
@@ -1023,18 +1134,25 @@ int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* v
       if (values)
         body.rowNames.push_back(std::move(name));
     }
-    const auto row = static_cast<std::size_t>(r - 1);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(layout.cols); ++c) {
-      double value = 0;
-      std::uint8_t state = 0;
-      if (!in.Value(value, state))
-        return 250;
-      if (!values)
-        continue;
-      values[c * rows + row] = value;
-      states[c * rows + row] = state;
+    if (!values) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        double value = 0;
+        std::uint8_t state = 0;
+        if (!in.Value(value, state))
+          return 250;
+      }
+      continue;
     }
+    double* const rowValues = stagedValues.data() + staged * cols;
+    std::uint8_t* const rowStates = stagedStates.data() + staged * cols;
+    for (std::size_t c = 0; c < cols; ++c)
+      if (!in.Value(rowValues[c], rowStates[c]))
+        return 250;
+    if (++staged == blockRows)
+      flush();
   }
+  if (staged != 0)
+    flush();
   return 0;
 }
 
@@ -1095,6 +1213,11 @@ void ReadVarTypes(AscCursor& in, std::vector<ColumnScale>& scales)
 
 }  // namespace
 
+void asc_reading::SetChunkBytes(std::size_t bytes)
+{
+  ascChunkBytes.store(bytes != 0 ? bytes : kAscChunkBytes, std::memory_order_relaxed);
+}
+
 void TDataTable::Adopt(Contents& contents)
 {
   std::swap(*data_, contents);
@@ -1123,8 +1246,7 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
 
   // Everything is built aside and swapped in only when the whole file read.
   try {
-    const FileBytes file(fileName);
-    AscCursor in(file.Text());
+    AscCursor in(fileName);
     in.SkipLines(4);
     AscBody body;
     // Every value takes a byte and all but the last a separator: a body too

@@ -4,12 +4,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "numerics/datatable_asc.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -53,8 +58,10 @@ struct AscFixture {
 AscFixture AscFile(const std::string& text, const std::string& lineEnd = "\r\n")
 {
   static int counter = 0;
-  AscFixture file{
-      (fs::temp_directory_path() / ("vrk_datatable_" + std::to_string(counter++) + ".asc")).string()};
+  // Named after the process too: other test programs may write theirs beside it at the same time.
+  AscFixture file{(fs::temp_directory_path() / ("vrk_datatable_" + std::to_string(::getpid()) + "_" +
+                                                std::to_string(counter++) + ".asc"))
+                      .string()};
   std::string out;
   for (char c : text)
     out += c == '\n' ? lineEnd : std::string(1, c);
@@ -674,6 +681,69 @@ TEST(DataTableAsc, MalformedTypesRaiseAndKeepTheTableHooked)
   }
 }
 
+// Everything a load leaves in a table, values by their bits.
+struct Loaded {
+  std::string outcome;  // the result, or the exception raised
+  int columns = 0, rows = 0;
+  std::string comment;
+  std::vector<std::uint64_t> bits;
+  std::vector<int> states, rowAttrib, scales;
+  std::vector<std::string> names;  // columns, rows, then category labels
+
+  bool operator==(const Loaded&) const = default;
+};
+
+Loaded LoadTable(const std::string& fileName)
+{
+  TDataTable t(nullptr);
+  FillTable(t);
+  t.SetComment("before");
+  Loaded l;
+  try {
+    l.outcome = std::to_string(t.LoadFromASCFile(fileName));
+  } catch (const EConvertError&) {
+    l.outcome = "EConvertError";
+  }
+  l.columns = t.NrOfColumns();
+  l.rows = t.NrOfRows();
+  l.comment = t.Comment();
+  for (int c = 1; c <= l.columns; ++c) {
+    l.names.push_back(t.GetColName(c));
+    l.scales.push_back(t.GetMScaleType(c));
+    for (int id = 1; id <= 25; ++id)
+      l.names.push_back(t.GetNominalID(c, id));
+    for (int r = 1; r <= l.rows; ++r) {
+      const double v = t.GetElem(c, r);
+      std::uint64_t b = 0;
+      std::memcpy(&b, &v, sizeof b);
+      l.bits.push_back(b);
+      l.states.push_back(t.GetCellState(c, r));
+    }
+  }
+  for (int r = 1; r <= l.rows; ++r) {
+    l.names.push_back(t.GetRowName(r));
+    l.rowAttrib.push_back(t.GetRowAttrib(r));
+  }
+  return l;
+}
+
+// The reader takes files in pieces of this many bytes while it lives.
+struct AscChunks {
+  explicit AscChunks(std::size_t bytes) { asc_reading::SetChunkBytes(bytes); }
+  ~AscChunks() { asc_reading::SetChunkBytes(0); }
+};
+
+// Each file must load the same whatever the pieces it is read in: tiny ones
+// put every boundary inside a word, a number, a quoted name and a CR LF.
+void ExpectSameInChunks(const std::string& fileName, const Loaded& whole)
+{
+  for (std::size_t bytes : {1, 2, 3, 5, 8, 13, 64}) {
+    SCOPED_TRACE(bytes);
+    AscChunks chunks(bytes);
+    EXPECT_EQ(LoadTable(fileName), whole);
+  }
+}
+
 TEST(DataTableAsc, DamagedFilesNeverCrashOrHalfLoad)
 {
   const std::string good =
@@ -700,6 +770,10 @@ TEST(DataTableAsc, DamagedFilesNeverCrashOrHalfLoad)
       result = t.LoadFromASCFile(AscFile(text, "\n").name);
     } catch (const EConvertError&) {
     }
+    if (i % 10 == 0) {
+      const auto file = AscFile(text, "\n");
+      ExpectSameInChunks(file.name, LoadTable(file.name));
+    }
     if (result != 0) {
       ExpectUntouched(t);
       continue;
@@ -710,6 +784,88 @@ TEST(DataTableAsc, DamagedFilesNeverCrashOrHalfLoad)
     double min = 0, max = 0;
     EXPECT_LE(t.MinMax(1, 1, t.NrOfColumns(), t.NrOfRows(), min, max),
               t.NrOfColumns() * t.NrOfRows());
+  }
+}
+
+TEST(DataTableAsc, ReadInPiecesLoadsTheSame)
+{
+  std::string wide = "wide\n5000\n2\nFALSE FALSE FALSE\n";
+  std::string tall = "tall\n3\n3000\nTRUE FALSE TRUE\n";
+  for (int i = 0; i < 10000; ++i)
+    wide += std::to_string(i * 0.37 - 5) + (i % 5000 == 4999 ? "\n" : "\t");
+  for (int r = 1; r <= 3000; ++r)
+    tall += std::to_string(r % 7) + " r" + std::to_string(r) + " " + std::to_string(r * 1.25) +
+            (r % 11 == 0 ? " NAN " : " -1e-3 ") + std::to_string(-r) + "\n";
+  const std::string longWord(300, '7');
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"every part", "every part\n3\n2\nTRUE TRUE TRUE TRUE\nalpha \"second col\"\n(.;#;.)\n"
+                     "2 \"first row\" 1.5 NAN ###\n257.4\tplain -2e3\t+7\t0.25\n"
+                     "<VarTypes>\n2 nominal <1=low><2=high>\n\n1 ORDINAL <3=a very long label>\n"
+                     "</VARTYPES>\n", "0"},
+      {"no final line end", "c\n2\n2\nFALSE FALSE FALSE\n1.25 -3\n0.1234567890123456789 5e-3",
+       "0"},
+      {"no final line end after types", "c\n1\n1\nFALSE FALSE FALSE TRUE\n1\n<VARTYPES>\n"
+                                        "1 Nominal <1=x>", "0"},
+      {"numbers in every spelling", "c\n4\n3\nFALSE FALSE FALSE\n.5 5. 1e3 -2.5E-3\n"
+                                    "1.7976931348623157e308 4.9e-324 1e-400 inf\n007 -0 nan " +
+                                        longWord + "\n", "0"},
+      {"a word longer than the pieces", "c\n2\n1\nFALSE TRUE FALSE\n\"" + std::string(120, 'n') +
+                                            "\" x\n1 2\n", "0"},
+      {"blank runs", "c\n2\n2\nFALSE FALSE FALSE\n\n\n   1\t\t\t2\n\n\n3 \n 4\n\n\n", "0"},
+      {"many columns", wide, "0"},
+      {"many rows", tall, "0"},
+      {"word in row 3", "c\n2\n4\nFALSE FALSE FALSE\n1 2\n3 4\nabc 6\n7 8\n", "250"},
+      {"body too short", "c\n2\n2\nFALSE FALSE FALSE\n1 2\n3", "250"},
+      {"unclosed quote", "c\n2\n1\nFALSE TRUE FALSE\n\"a b\n1 2\n", "250"},
+      {"class number", "c\n1\n2\nTRUE FALSE FALSE\n1 5\nx 6\n", "251"},
+      {"bad types", "c\n2\n1\nFALSE FALSE FALSE TRUE\n1 2\n<VARTYPES>\nx nominal <1=a>\n",
+       "EConvertError"},
+      {"empty file", "", "255"},
+  };
+  for (const auto& c : cases)
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+      SCOPED_TRACE(std::string(c.name) + (lineEnd[0] == '\r' ? ", CR LF" : ", LF"));
+      const auto file = AscFile(c.text, lineEnd);
+      const Loaded whole = LoadTable(file.name);
+      ASSERT_EQ(whole.outcome, c.outcome);
+      ExpectSameInChunks(file.name, whole);
+    }
+}
+
+TEST(DataTableAsc, ManyRowsAndColumnsKeepTheirPlaces)
+{
+  const auto Spelling = [](int column, int row) {
+    return std::to_string(column) + "." + std::to_string(row);
+  };
+  // Rows are gathered in blocks before they reach the columns: every cell
+  // must land where its row and column say, whatever the shape.
+  for (const auto& [columns, rows] : {std::pair{3, 3001}, std::pair{4099, 3}, std::pair{1, 5000}}) {
+    SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+    std::string text = "c\n" + std::to_string(columns) + "\n" + std::to_string(rows) +
+                       "\nFALSE FALSE FALSE\n";
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c)
+        text += (c > 1 ? " " : "") + ((r * 7 + c) % 97 == 0 ? std::string("###") : Spelling(c, r));
+      text += "\n";
+    }
+    TDataTable t(nullptr);
+    ASSERT_EQ(t.LoadFromASCFile(AscFile(text).name), 0);
+    ASSERT_EQ(t.NrOfColumns(), columns);
+    ASSERT_EQ(t.NrOfRows(), rows);
+    int wrong = 0;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= columns; ++c) {
+        const bool undefined = (r * 7 + c) % 97 == 0;
+        const double expected = undefined ? 0 : StrToFloat(Spelling(c, r));
+        wrong += t.GetElem(c, r) != expected ||
+                 t.GetCellState(c, r) != (undefined ? csUndefined : 0);
+      }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
