@@ -34,11 +34,26 @@ namespace detail {
 // stride, far[m] = e^{+2 pi i m/n} for m < n/4, and form W^2j and W^3j by
 // products: one table of n/4 entries instead of one per span keeps both the
 // set-up and the memory the passes stream small.
+struct FftPass {
+  int radix;
+  int s;  // interleaved transforms the pass works on
+  int m;  // their length over the radix
+  std::size_t twiddles;  // offset of the pass's twiddles
+};
+
 struct FftPlan {
   explicit FftPlan(int n);
 
   int n = 1;
   int bits = 0;
+  // Up to kSelfSortingBits bits the passes below run, from the first to the
+  // last, between the data and `scratch`, each leaving its output in natural
+  // order, so no bit reversal is needed; larger sizes take the blocked
+  // in-place passes.
+  bool selfSorting = false;
+  std::vector<FftPass> passes;
+  std::vector<double> twiddles;
+  ZeroedDoubles scratch;
   // Transforms of 2^l1Bits elements run from the first-level cache, and
   // groups of them of 2^l2Bits from the second level; the counts of stages
   // between levels are even, so every pass outside the smallest block is
@@ -59,6 +74,7 @@ struct FftPlan {
 
 namespace {
 
+constexpr int kSelfSortingBits = 13;
 constexpr int kTileBits = 4;  // tiles of 16 x 16 elements (4 KiB)
 constexpr int kL1Bits = 11;   // 32 KiB
 constexpr int kL2Bits = 15;   // 512 KiB
@@ -107,10 +123,50 @@ void FillRoots(double* out, int h, int count) {
   }
 }
 
+// Radices of the self-sorting passes, first pass first.
+std::vector<int> Radices(int bits) {
+  std::vector<int> radices;
+  int left = bits;
+  if (left % 2 == 1) {
+    radices.push_back(left >= 3 ? 8 : 2);
+    left -= left >= 3 ? 3 : 1;
+  }
+  for (; left > 0; left -= 2) radices.push_back(4);
+  return radices;
+}
+
+void PlanSelfSorting(FftPlan& plan) {
+  const int n = plan.n;
+  std::vector<double> roots(2 * static_cast<std::size_t>(n));  // e^{+2 pi i j/n}
+  FillRoots(roots.data(), n / 2, n);
+  int s = 1;
+  for (int radix : Radices(plan.bits)) {
+    const int m = n / s / radix;
+    plan.passes.push_back({radix, s, m, plan.twiddles.size()});
+    // e^{+2 pi i kp/L} with L = n/s is the root of index kps.
+    if (m > 1) {
+      for (int k = 1; k < radix; ++k) {
+        for (int p = 0; p < m; ++p) {
+          const std::size_t j = static_cast<std::size_t>(k) * p * s;
+          plan.twiddles.push_back(roots[2 * j]);
+          plan.twiddles.push_back(roots[2 * j + 1]);
+        }
+      }
+    }
+    s *= radix;
+  }
+  plan.scratch = ZeroedDoubles(2 * static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 FftPlan::FftPlan(int size) : n(size) {
   while ((1 << bits) < n) ++bits;
+  if (bits <= kSelfSortingBits) {
+    selfSorting = true;
+    if (n > 1) PlanSelfSorting(*this);
+    return;
+  }
   l2Bits = BlockBits(bits, kL2Bits);
   l1Bits = BlockBits(l2Bits, kL1Bits);
 
@@ -187,6 +243,7 @@ inline Cx operator*(Cx a, Cx w) {
   return {_mm_add_pd(byRe, NegateLow(byIm))};
 }
 inline Cx TimesI(Cx a) { return {NegateLow(_mm_shuffle_pd(a.v, a.v, 1))}; }
+inline Cx Scale(Cx a, double f) { return {_mm_mul_pd(a.v, _mm_set1_pd(f))}; }
 inline Cx Load(const double* x, int k) { return {_mm_loadu_pd(x + 2 * k)}; }
 inline void Store(double* x, int k, Cx c) { _mm_storeu_pd(x + 2 * k, c.v); }
 
@@ -201,6 +258,7 @@ inline Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
 inline Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
 inline Cx operator*(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
 inline Cx TimesI(Cx a) { return {-a.im, a.re}; }
+inline Cx Scale(Cx a, double f) { return {a.re * f, a.im * f}; }
 inline Cx Load(const double* x, int k) { return {x[2 * k], x[2 * k + 1]}; }
 inline void Store(double* x, int k, Cx c) {
   x[2 * k] = c.re;
@@ -281,6 +339,31 @@ void Radix4Far(double* x, int len, int h, const double* w, int stride) {
 }
 
 constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
+
+// The self-sorting passes, one complex value at a time.
+using V = Cx;
+using Tw = Cx;
+constexpr int kWidth = 1;
+constexpr double kHalfSqrt2 = std::numbers::sqrt2 / 2;
+inline Cx Load(const double* x) { return Load(x, 0); }
+inline void Store(double* x, Cx c) { Store(x, 0, c); }
+inline Cx LoadTw(const double* w) { return Load(w, 0); }
+inline Cx Add(Cx a, Cx b) { return a + b; }
+inline Cx Sub(Cx a, Cx b) { return a - b; }
+inline Cx AddI(Cx u, Cx v) { return u + TimesI(v); }
+inline Cx SubI(Cx u, Cx v) { return u - TimesI(v); }
+inline Cx Mul(Cx a, Cx w) { return a * w; }
+inline Cx MulW8(Cx b) { return Scale(b + TimesI(b), kHalfSqrt2); }
+inline Cx MulW83(Cx b) { return Scale(TimesI(b) - b, kHalfSqrt2); }
+
+#define VRK_PASS
+#include "numerics/fourier_passes.h"
+#undef VRK_PASS
+
+template <int R>
+void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
+}
 
 }  // namespace plain
 
@@ -385,6 +468,74 @@ VRK_WIDE void Radix4Far(double* x, int len, int h, const double* w, int stride) 
 
 constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
 
+// The self-sorting passes, two complex values at a time; a twiddle is held
+// as its real and its imaginary part each in every lane, so turning a value
+// takes one shuffle.
+using V = __m256d;
+struct Tw {
+  __m256d re, im;
+};
+constexpr int kWidth = 2;
+VRK_WIDE inline __m256d Load(const double* x) { return _mm256_loadu_pd(x); }
+VRK_WIDE inline void Store(double* x, __m256d v) { _mm256_storeu_pd(x, v); }
+VRK_WIDE inline Tw LoadTw(const double* w) {
+  return {_mm256_broadcast_sd(w), _mm256_broadcast_sd(w + 1)};
+}
+VRK_WIDE inline __m256d Swap(__m256d a) { return _mm256_permute_pd(a, 0x5); }
+VRK_WIDE inline __m256d Add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+VRK_WIDE inline __m256d Sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+VRK_WIDE inline __m256d AddI(__m256d u, __m256d v) {
+  return _mm256_fmadd_pd(Swap(v), _mm256_set_pd(1.0, -1.0, 1.0, -1.0), u);
+}
+VRK_WIDE inline __m256d SubI(__m256d u, __m256d v) {
+  return _mm256_fmadd_pd(Swap(v), _mm256_set_pd(-1.0, 1.0, -1.0, 1.0), u);
+}
+VRK_WIDE inline __m256d Mul(__m256d a, Tw w) {
+  return _mm256_fmaddsub_pd(a, w.re, _mm256_mul_pd(Swap(a), w.im));
+}
+VRK_WIDE inline __m256d MulW8(__m256d b) {
+  return _mm256_mul_pd(_mm256_addsub_pd(b, Swap(b)), _mm256_set1_pd(plain::kHalfSqrt2));
+}
+VRK_WIDE inline __m256d MulW83(__m256d b) {
+  const __m256d turned = _mm256_fmsub_pd(Swap(b), _mm256_set_pd(1.0, -1.0, 1.0, -1.0), b);
+  return _mm256_mul_pd(turned, _mm256_set1_pd(plain::kHalfSqrt2));
+}
+
+#define VRK_PASS VRK_WIDE
+#include "numerics/fourier_passes.h"
+#undef VRK_PASS
+
+// The first pass, where the transforms are not interleaved (s = 1): the two
+// lanes hold p and p + 1, whose outputs are R elements apart, so pairs of
+// lines are regrouped before they are stored.
+template <int R>
+VRK_WIDE void First(const double* x, double* y, int m, const double* w) {
+  const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(m);
+  for (int p = 0; p < m; p += 2) {
+    V v[R];
+#pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) v[r] = Load(x + 2 * p + r * in);
+    Dft<R>(v);
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k) v[k] = Mul(v[k], Load(w + 2 * ((k - 1) * in / 2 + p)));
+    double* y0 = y + 2 * static_cast<std::ptrdiff_t>(R) * p;
+    double* y1 = y0 + 2 * R;
+#pragma GCC unroll 16
+    for (int k = 0; k < R; k += 2) {
+      Store(y0 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x20));
+      Store(y1 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x31));
+    }
+  }
+}
+
+template <int R>
+VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  if (pass.s == 1)
+    First<R>(x, y, pass.m, tw + pass.twiddles);
+  else
+    Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
+}
+
 bool Supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -470,6 +621,21 @@ void SmallBlock(const Kernel& kernel, const FftPlan& plan, double* x, int len) {
   }
 }
 
+// Each pass goes from one buffer to the other, so after an even count the
+// data are back in x; of an odd count the last pass, which has no twiddles
+// and reads exactly the elements it writes, runs in place.
+template <class RunRadix>
+void SelfSorting(FftPlan& plan, double* x, RunRadix run) {
+  double* buffers[2] = {x, plan.scratch.data()};
+  const int count = static_cast<int>(plan.passes.size());
+  for (int i = 0; i < count; ++i) {
+    const bool inPlace = count % 2 == 1 && i == count - 1;
+    double* from = buffers[i % 2];
+    double* to = inPlace ? from : buffers[(i + 1) % 2];
+    run(plan.passes[static_cast<std::size_t>(i)], plan.twiddles.data(), from, to);
+  }
+}
+
 void Transform(const Kernel& kernel, const FftPlan& plan, double* x) {
   BitReverse(plan, x);
   const int l1 = 1 << plan.l1Bits;
@@ -535,8 +701,28 @@ FftKernel UseFftKernel(FftKernel kernel) {
   return ActiveFftKernel();
 }
 
-void ForwardTransform(const FftPlan& plan, double* x) {
+#define VRK_BY_RADIX(ns)                                                                    \
+  [](const FftPass& pass, const double* tw, const double* from, double* to) {             \
+    switch (pass.radix) {                                                                  \
+      case 2: ns::RunPass<2>(pass, tw, from, to); break;                                   \
+      case 4: ns::RunPass<4>(pass, tw, from, to); break;                                   \
+      default: ns::RunPass<8>(pass, tw, from, to); break;                                  \
+    }                                                                                      \
+  }
+
+void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n < 2) return;
+  if (plan.selfSorting) {
+#if defined(VRK_FFT_WIDE)
+    // The wide first pass takes two of its m = n/radix transforms at a time.
+    if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
+      SelfSorting(plan, x, VRK_BY_RADIX(wide));
+      return;
+    }
+#endif
+    SelfSorting(plan, x, VRK_BY_RADIX(plain));
+    return;
+  }
 #if defined(VRK_FFT_WIDE)
   // The wide passes step two elements at a time from half-span 4 on.
   if (plan.n >= 8 && ActiveFftKernel() == FftKernel::Wide) {
