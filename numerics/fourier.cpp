@@ -38,6 +38,9 @@ struct FftPass {
   int radix;
   int s;  // interleaved transforms the pass works on
   int m;  // their length over the radix
+  // The first pass takes its twiddles e^{+2 pi i kp/n} as products of one
+  // of the first `block` and one of every block-th: two small tables.
+  int block;
   std::size_t twiddles;  // offset of the pass's twiddles
 };
 
@@ -74,7 +77,9 @@ struct FftPlan {
 
 namespace {
 
-constexpr int kSelfSortingBits = 13;
+constexpr int kSelfSortingBits = 15;
+constexpr int kFirstBlock = 64;
+constexpr std::size_t kScratchMapBytes = std::size_t{32} << 10;
 constexpr int kTileBits = 4;  // tiles of 16 x 16 elements (4 KiB)
 constexpr int kL1Bits = 11;   // 32 KiB
 constexpr int kL2Bits = 15;   // 512 KiB
@@ -123,39 +128,102 @@ void FillRoots(double* out, int h, int count) {
   }
 }
 
-// Radices of the self-sorting passes, first pass first.
-std::vector<int> Radices(int bits) {
-  std::vector<int> radices;
-  int left = bits;
-  if (left % 2 == 1) {
-    radices.push_back(left >= 3 ? 8 : 2);
-    left -= left >= 3 ? 3 : 1;
+// e^{+2 pi i j/n} for n a power of two. The angle is brought into the
+// first eighth of a turn, where sin and cos of a double are within about
+// one unit in the last place, and turned back by exact symmetries.
+void Turn(std::int64_t j, std::int64_t n, double& re, double& im) {
+  // In units of 1/8n of a turn a quarter turn is 2n, an integer for every n.
+  const std::int64_t quarter = 2 * n;
+  const std::int64_t at = (8 * j) % (8 * n);
+  const std::int64_t quadrant = at / quarter;
+  std::int64_t offset = at % quarter;
+  const bool upper = 2 * offset > quarter;
+  if (upper) offset = quarter - offset;
+  const double angle = std::numbers::pi / 2 * static_cast<double>(offset) / static_cast<double>(quarter);
+  double c = std::cos(angle), sn = std::sin(angle);
+  if (upper) std::swap(c, sn);
+  for (std::int64_t q = 0; q < quadrant; ++q) {  // times i
+    const double t = c;
+    c = -sn;
+    sn = t;
   }
-  for (; left > 0; left -= 2) radices.push_back(4);
+  re = c;
+  im = sn;
+}
+
+// e^{+2 pi i j/n} for every j < n, as the product of one of about sqrt(n)
+// fine and one of as many coarse turns, each from Turn: every value within
+// about two units in the last place.
+class Turns {
+public:
+  explicit Turns(int n) : n_(n) {
+    while ((1 << (2 * fineBits_)) < n) ++fineBits_;
+    const int fine = 1 << fineBits_;
+    const int coarse = std::max(n >> fineBits_, 1);
+    fine_.resize(2 * static_cast<std::size_t>(fine));
+    coarse_.resize(2 * static_cast<std::size_t>(coarse));
+    for (int b = 0; b < fine; ++b) Turn(b, n, fine_[2 * b], fine_[2 * b + 1]);
+    for (int a = 0; a < coarse; ++a)
+      Turn(static_cast<std::int64_t>(a) << fineBits_, n, coarse_[2 * a], coarse_[2 * a + 1]);
+  }
+  void At(std::int64_t j, double* out) const {
+    j %= n_;
+    const double* f = fine_.data() + 2 * (j & ((1 << fineBits_) - 1));
+    const double* c = coarse_.data() + 2 * (j >> fineBits_);
+    out[0] = c[0] * f[0] - c[1] * f[1];
+    out[1] = c[0] * f[1] + c[1] * f[0];
+  }
+
+private:
+  std::int64_t n_;
+  int fineBits_ = 0;
+  std::vector<double> fine_, coarse_;
+};
+
+// Radices of the self-sorting passes, first pass first: as many of 8 as the
+// size allows, the rest in passes of 4 at the end.
+std::vector<int> Radices(int bits) {
+  if (bits <= 2) return {1 << bits};
+  std::vector<int> radices;
+  const int fours = bits % 3 == 1 ? 2 : bits % 3 == 2 ? 1 : 0;
+  for (int left = bits - 2 * fours; left > 0; left -= 3) radices.push_back(8);
+  for (int i = 0; i < fours; ++i) radices.push_back(4);
   return radices;
 }
 
 void PlanSelfSorting(FftPlan& plan) {
   const int n = plan.n;
-  std::vector<double> roots(2 * static_cast<std::size_t>(n));  // e^{+2 pi i j/n}
-  FillRoots(roots.data(), n / 2, n);
+  std::size_t size = 0;
   int s = 1;
   for (int radix : Radices(plan.bits)) {
     const int m = n / s / radix;
-    plan.passes.push_back({radix, s, m, plan.twiddles.size()});
-    // e^{+2 pi i kp/L} with L = n/s is the root of index kps.
-    if (m > 1) {
-      for (int k = 1; k < radix; ++k) {
-        for (int p = 0; p < m; ++p) {
-          const std::size_t j = static_cast<std::size_t>(k) * p * s;
-          plan.twiddles.push_back(roots[2 * j]);
-          plan.twiddles.push_back(roots[2 * j + 1]);
-        }
-      }
-    }
+    FftPass pass{radix, s, m, std::min(m, kFirstBlock), size};
+    if (s == 1)
+      size += 2 * static_cast<std::size_t>(radix - 1) * (pass.block + m / pass.block);
+    else if (m > 1)
+      size += 2 * static_cast<std::size_t>(radix - 1) * m;
+    plan.passes.push_back(pass);
     s *= radix;
   }
-  plan.scratch = ZeroedDoubles(2 * static_cast<std::size_t>(n));
+  plan.twiddles.resize(size);
+  const Turns turns(n);
+  for (const FftPass& pass : plan.passes) {
+    double* w = plan.twiddles.data() + pass.twiddles;
+    // e^{+2 pi i kp/L}, L = n/s, is the turn of index kps.
+    auto fill = [&](int count, std::int64_t step) {
+      for (int k = 1; k < pass.radix; ++k)
+        for (int p = 0; p < count; ++p, w += 2) turns.At(k * step * p, w);
+    };
+    if (pass.s == 1) {
+      // p = g block + b: the factor of b, then that of g.
+      fill(pass.block, 1);
+      fill(pass.m / pass.block, pass.block);
+    } else if (pass.m > 1) {
+      fill(pass.m, pass.s);
+    }
+  }
+  // Never written at set-up: mapped early, it costs the heap nothing there.
+  plan.scratch = ZeroedDoubles(2 * static_cast<std::size_t>(n), kScratchMapBytes);
 }
 
 }  // namespace
@@ -360,9 +428,33 @@ inline Cx MulW83(Cx b) { return Scale(TimesI(b) - b, kHalfSqrt2); }
 #include "numerics/fourier_passes.h"
 #undef VRK_PASS
 
+// The first pass (s = 1, m > 1), whose twiddles come in two factors.
+template <int R>
+void First(const double* x, double* y, int m, int block, const double* w) {
+  const int groups = m / block;
+  const double* coarse = w + 2 * (R - 1) * block;
+  for (int g = 0; g < groups; ++g) {
+    for (int b = 0; b < block; ++b) {
+      const int p = g * block + b;
+      Cx v[R];
+      for (int r = 0; r < R; ++r) v[r] = Load(x, p + r * m);
+      Dft<R>(v);
+      Store(y, R * p, v[0]);
+      for (int k = 1; k < R; ++k) {
+        Cx t = Load(w, (k - 1) * block + b);
+        if (g > 0) t = t * Load(coarse, (k - 1) * groups + g);
+        Store(y, R * p + k, v[k] * t);
+      }
+    }
+  }
+}
+
 template <int R>
 void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
+  if (pass.s == 1 && pass.m > 1)
+    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
+  else
+    Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
 }
 
 }  // namespace plain
@@ -507,17 +599,24 @@ VRK_WIDE inline __m256d MulW83(__m256d b) {
 
 // The first pass, where the transforms are not interleaved (s = 1): the two
 // lanes hold p and p + 1, whose outputs are R elements apart, so pairs of
-// lines are regrouped before they are stored.
-template <int R>
-VRK_WIDE void First(const double* x, double* y, int m, const double* w) {
+// lines are regrouped before they are stored. The twiddles of the block of
+// p are turned by that of its group, except in the first group.
+template <int R, bool kTurnGroup>
+VRK_WIDE inline void FirstBlock(const double* x, double* y, int m, int block, int p0,
+                                const double* w, const Tw* groupTurn) {
   const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(m);
-  for (int p = 0; p < m; p += 2) {
+  for (int b = 0; b < block; b += 2) {
+    const int p = p0 + b;
     V v[R];
 #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) v[r] = Load(x + 2 * p + r * in);
     Dft<R>(v);
 #pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) v[k] = Mul(v[k], Load(w + 2 * ((k - 1) * in / 2 + p)));
+    for (int k = 1; k < R; ++k) {
+      __m256d t = Load(w + 2 * ((k - 1) * block + b));
+      if constexpr (kTurnGroup) t = Mul(t, groupTurn[k]);
+      v[k] = Mul(v[k], t);
+    }
     double* y0 = y + 2 * static_cast<std::ptrdiff_t>(R) * p;
     double* y1 = y0 + 2 * R;
 #pragma GCC unroll 16
@@ -529,9 +628,22 @@ VRK_WIDE void First(const double* x, double* y, int m, const double* w) {
 }
 
 template <int R>
+VRK_WIDE void First(const double* x, double* y, int m, int block, const double* w) {
+  const int groups = m / block;
+  const double* coarse = w + 2 * (R - 1) * block;
+  FirstBlock<R, false>(x, y, m, block, 0, w, nullptr);
+  for (int g = 1; g < groups; ++g) {
+    Tw turn[R];
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k) turn[k] = LoadTw(coarse + 2 * ((k - 1) * groups + g));
+    FirstBlock<R, true>(x, y, m, block, g * block, w, turn);
+  }
+}
+
+template <int R>
 VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
   if (pass.s == 1)
-    First<R>(x, y, pass.m, tw + pass.twiddles);
+    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
   else
     Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
 }
@@ -661,15 +773,11 @@ bool WideSupported() {
 
 }  // namespace
 
-namespace {
-// Below this the heap serves the block faster than a mapping.
-constexpr std::size_t kMapBytes = std::size_t{256} << 10;
-}  // namespace
 
-ZeroedDoubles::ZeroedDoubles(std::size_t count) : size_(count) {
+ZeroedDoubles::ZeroedDoubles(std::size_t count, std::size_t mapBytes) : size_(count) {
   const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
 #if defined(__unix__)
-  if (bytes >= kMapBytes) {
+  if (bytes >= mapBytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<double*>(p);

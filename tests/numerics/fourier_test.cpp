@@ -187,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
                          });
 
 // Every line of the transform against the direct sum, over sizes that take
-// every combination of the transform's passes.
+// every combination of the transform's passes: radix 2, 4 and 8 alone, the
+// passes of 8 followed by none, one or two of 4, an even and an odd count
+// of passes, and a first pass with one and with several blocks of twiddles.
 TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   for (int n : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}) {
     SCOPED_TRACE(n);
@@ -201,10 +203,11 @@ TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   }
 }
 
-// Larger sizes transform cache-sized blocks first and then combine them in
-// one or two further levels; a sample of lines shows each combination.
+// Up to 2^15 the same passes run over more blocks; larger sizes transform
+// cache-sized blocks first and then combine them in one or two further
+// levels; a sample of lines shows each combination.
 TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
-  for (int n : {1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}) {
+  for (int n : {1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}) {
     SCOPED_TRACE(n);
     const auto x = RandomSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
