@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <numbers>
 
@@ -27,13 +29,141 @@ namespace detail {
 
 // Every table holds complex values as interleaved (re, im) doubles.
 //
-// Twiddles of the passes inside a first-level block: for each half-span
+// Sizes up to 2^kSelfSortingBits run self-sorting passes of radix 8, 4 or 2
+// (see fourier_passes.h) between the data and a scratch block, with no bit
+// reversal. A pass's twiddles e^{+2 pi i kp/L} stand k-major, p-minor, except
+// the first pass's, which are products of two small tables.
+//
+// Larger sizes are bit-reversed in place, then transformed by blocks that
+// fit the caches. Twiddles of the passes inside a first-level block: for each half-span
 // h = 1, 2, ..., block/2 the segment at complex offset h - 1 of root holds
 // e^{+i pi j/h}, j < h, and that of root3 e^{+3i pi j/2h}. The passes over
 // larger spans (always radix-4) read W^j = e^{+i pi j/2h} from far at a
 // stride, far[m] = e^{+2 pi i m/n} for m < n/4, and form W^2j and W^3j by
 // products: one table of n/4 entries instead of one per span keeps both the
 // set-up and the memory the passes stream small.
+// Blocks of kMapBytes or more are mapped from the system, which hands out
+// zeroed pages. A fresh page costs its first touch and its release, which on
+// some virtual machines is far dearer than clearing a page already held, so
+// the last few blocks released, up to kCachedBytes together, are kept for
+// the next blocks of the same size: preparing a size repeatedly then touches
+// no fresh page.
+namespace {
+
+constexpr std::size_t kMapBytes = std::size_t{64} << 10;
+constexpr std::size_t kCachedBytes = std::size_t{8} << 20;
+constexpr int kCachedBlocks = 8;
+
+std::size_t PageRounded(std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  return (bytes + kPage - 1) / kPage * kPage;
+}
+
+class BlockCache {
+public:
+  // A block of the rounded size; `fresh` when it comes straight from the
+  // system, so it is still all zero.
+  void* Acquire(std::size_t bytes, bool& fresh) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (int i = 0; i < count_; ++i) {
+        if (blocks_[i].bytes != bytes) continue;
+        void* p = blocks_[i].p;
+        held_ -= bytes;
+        blocks_[i] = blocks_[--count_];
+        fresh = false;
+        return p;
+      }
+    }
+    fresh = true;
+#if defined(__unix__)
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return p;
+#else
+    void* p = std::calloc(bytes, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+#endif
+  }
+
+  void Release(void* p, std::size_t bytes) {
+    if (bytes <= kCachedBytes) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // The oldest blocks make room.
+      while (count_ > 0 && (count_ == kCachedBlocks || held_ + bytes > kCachedBytes)) {
+        Free(blocks_[0].p, blocks_[0].bytes);
+        held_ -= blocks_[0].bytes;
+        std::copy(blocks_ + 1, blocks_ + count_, blocks_);
+        --count_;
+      }
+      blocks_[count_++] = {p, bytes};
+      held_ += bytes;
+      return;
+    }
+    Free(p, bytes);
+  }
+
+private:
+  static void Free(void* p, std::size_t bytes) {
+#if defined(__unix__)
+    munmap(p, bytes);
+#else
+    std::free(p);
+#endif
+  }
+  struct Block {
+    void* p;
+    std::size_t bytes;
+  };
+  std::mutex mutex_;
+  Block blocks_[kCachedBlocks] = {};
+  int count_ = 0;
+  std::size_t held_ = 0;
+};
+
+// Never destroyed: blocks may be released while other statics are destroyed.
+BlockCache& Blocks() {
+  static BlockCache* cache = new BlockCache;
+  return *cache;
+}
+
+}  // namespace
+
+// Doubles that need no clearing, because each is written before it is read.
+class UnclearedDoubles {
+public:
+  UnclearedDoubles() = default;
+  explicit UnclearedDoubles(std::size_t count) {
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
+    if (bytes >= kMapBytes) {
+      bytes_ = PageRounded(bytes);
+      bool fresh = false;
+      data_ = static_cast<double*>(Blocks().Acquire(bytes_, fresh));
+    } else {
+      data_ = new double[std::max<std::size_t>(count, 1)];
+    }
+  }
+  UnclearedDoubles(const UnclearedDoubles&) = delete;
+  UnclearedDoubles& operator=(const UnclearedDoubles&) = delete;
+  UnclearedDoubles& operator=(UnclearedDoubles&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(bytes_, other.bytes_);
+    return *this;
+  }
+  ~UnclearedDoubles() {
+    if (bytes_ > 0)
+      Blocks().Release(data_, bytes_);
+    else
+      delete[] data_;
+  }
+  double* data() const { return data_; }
+
+private:
+  double* data_ = nullptr;
+  std::size_t bytes_ = 0;  // of a mapped block
+};
+
 struct FftPass {
   int radix;
   int s;  // interleaved transforms the pass works on
@@ -55,8 +185,8 @@ struct FftPlan {
   // in-place passes.
   bool selfSorting = false;
   std::vector<FftPass> passes;
-  std::vector<double> twiddles;
-  ZeroedDoubles scratch;
+  UnclearedDoubles twiddles;
+  UnclearedDoubles scratch;
   // Transforms of 2^l1Bits elements run from the first-level cache, and
   // groups of them of 2^l2Bits from the second level; the counts of stages
   // between levels are even, so every pass outside the smallest block is
@@ -79,7 +209,6 @@ namespace {
 
 constexpr int kSelfSortingBits = 15;
 constexpr int kFirstBlock = 64;
-constexpr std::size_t kScratchMapBytes = std::size_t{32} << 10;
 constexpr int kTileBits = 4;  // tiles of 16 x 16 elements (4 KiB)
 constexpr int kL1Bits = 11;   // 32 KiB
 constexpr int kL2Bits = 15;   // 512 KiB
@@ -205,7 +334,7 @@ void PlanSelfSorting(FftPlan& plan) {
     plan.passes.push_back(pass);
     s *= radix;
   }
-  plan.twiddles.resize(size);
+  plan.twiddles = UnclearedDoubles(size);
   const Turns turns(n);
   for (const FftPass& pass : plan.passes) {
     double* w = plan.twiddles.data() + pass.twiddles;
@@ -222,8 +351,7 @@ void PlanSelfSorting(FftPlan& plan) {
       fill(pass.m, pass.s);
     }
   }
-  // Never written at set-up: mapped early, it costs the heap nothing there.
-  plan.scratch = ZeroedDoubles(2 * static_cast<std::size_t>(n), kScratchMapBytes);
+  plan.scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -457,6 +585,15 @@ void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) 
     Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
 }
 
+void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  if (pass.radix == 2)
+    RunPass<2>(pass, tw, x, y);
+  else if (pass.radix == 4)
+    RunPass<4>(pass, tw, x, y);
+  else
+    RunPass<8>(pass, tw, x, y);
+}
+
 }  // namespace plain
 
 #if defined(VRK_FFT_WIDE)
@@ -648,6 +785,16 @@ VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, do
     Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
 }
 
+// Every pass of a size of 16 or more: the first has m >= 2.
+VRK_WIDE void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  if (pass.radix == 2)
+    RunPass<2>(pass, tw, x, y);
+  else if (pass.radix == 4)
+    RunPass<4>(pass, tw, x, y);
+  else
+    RunPass<8>(pass, tw, x, y);
+}
+
 bool Supported() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -736,8 +883,8 @@ void SmallBlock(const Kernel& kernel, const FftPlan& plan, double* x, int len) {
 // Each pass goes from one buffer to the other, so after an even count the
 // data are back in x; of an odd count the last pass, which has no twiddles
 // and reads exactly the elements it writes, runs in place.
-template <class RunRadix>
-void SelfSorting(FftPlan& plan, double* x, RunRadix run) {
+void SelfSorting(FftPlan& plan, double* x,
+                 void (*run)(const FftPass&, const double*, const double*, double*)) {
   double* buffers[2] = {x, plan.scratch.data()};
   const int count = static_cast<int>(plan.passes.size());
   for (int i = 0; i < count; ++i) {
@@ -773,29 +920,24 @@ bool WideSupported() {
 
 }  // namespace
 
-
-ZeroedDoubles::ZeroedDoubles(std::size_t count, std::size_t mapBytes) : size_(count) {
+ZeroedDoubles::ZeroedDoubles(std::size_t count) : size_(count) {
   const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(double);
-#if defined(__unix__)
-  if (bytes >= mapBytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<double*>(p);
+  if (bytes >= kMapBytes) {
+    bool fresh = false;
+    data_ = static_cast<double*>(Blocks().Acquire(PageRounded(bytes), fresh));
+    if (!fresh) std::memset(data_, 0, bytes);
     mapped_ = true;
     return;
   }
-#endif
   data_ = static_cast<double*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(double)));
   if (!data_) throw std::bad_alloc();
 }
 
 ZeroedDoubles::~ZeroedDoubles() {
-#if defined(__unix__)
   if (mapped_) {
-    munmap(data_, std::max<std::size_t>(size_, 1) * sizeof(double));
+    Blocks().Release(data_, PageRounded(std::max<std::size_t>(size_, 1) * sizeof(double)));
     return;
   }
-#endif
   std::free(data_);
 }
 
@@ -809,26 +951,17 @@ FftKernel UseFftKernel(FftKernel kernel) {
   return ActiveFftKernel();
 }
 
-#define VRK_BY_RADIX(ns)                                                                    \
-  [](const FftPass& pass, const double* tw, const double* from, double* to) {             \
-    switch (pass.radix) {                                                                  \
-      case 2: ns::RunPass<2>(pass, tw, from, to); break;                                   \
-      case 4: ns::RunPass<4>(pass, tw, from, to); break;                                   \
-      default: ns::RunPass<8>(pass, tw, from, to); break;                                  \
-    }                                                                                      \
-  }
-
 void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n < 2) return;
   if (plan.selfSorting) {
 #if defined(VRK_FFT_WIDE)
     // The wide first pass takes two of its m = n/radix transforms at a time.
     if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
-      SelfSorting(plan, x, VRK_BY_RADIX(wide));
+      SelfSorting(plan, x, wide::AnyPass);
       return;
     }
 #endif
-    SelfSorting(plan, x, VRK_BY_RADIX(plain));
+    SelfSorting(plan, x, plain::AnyPass);
     return;
   }
 #if defined(VRK_FFT_WIDE)

@@ -37,16 +37,13 @@ FftKernel ActiveFftKernel();
 // Wide falls back to Plain where unsupported; returns the kernel in effect.
 FftKernel UseFftKernel(FftKernel kernel);
 
-// Doubles that start all zero. A block of mapBytes or more is mapped from
-// the system, which zeroes each page when it is first touched, so preparing
-// a size does not write the whole block; std::bad_alloc on failure.
+// Doubles that start all zero. A large block is mapped from the system,
+// which zeroes each page when it is first touched, so preparing a size does
+// not write the whole block; std::bad_alloc on failure.
 class ZeroedDoubles {
 public:
-  // Below this the heap serves a block faster than a mapping.
-  static constexpr std::size_t kMapBytes = std::size_t{128} << 10;
-
   ZeroedDoubles() = default;
-  explicit ZeroedDoubles(std::size_t count, std::size_t mapBytes = kMapBytes);
+  explicit ZeroedDoubles(std::size_t count);
   ZeroedDoubles(ZeroedDoubles&& other) noexcept { Swap(other); }
   ZeroedDoubles& operator=(ZeroedDoubles&& other) noexcept {
     ZeroedDoubles(std::move(other)).Swap(*this);

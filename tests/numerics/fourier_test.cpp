@@ -98,27 +98,28 @@ TEST(TFastFourier, SizeMustBeAPowerOfTwo) {
 
 TEST(TFastFourier, SizeChangeClearsSamplesAndUserWeights) {
   TFastFourier fft(nullptr);
-  // Small blocks come from the heap, large ones from the system's zeroed pages.
-  for (int n : {512, 1 << 16}) {
+  fft.SetWeightingWindow(fwUserDef);
+  // Small blocks come from the heap, large ones from the system's zeroed
+  // pages or, when the same size comes again, from the blocks the previous
+  // change released, full of ones.
+  for (int n : {8, 512, 1 << 16, 1 << 16, 1 << 16}) {
     SCOPED_TRACE(n);
     for (int i = 1; i <= fft.SpectrumSize(); ++i) {
       fft.SetRealInput(i, 1.0);
       fft.SetImagInput(i, 1.0);
+      fft.SetUserWeight(i, 1.0);
     }
     fft.SetSpectrumSize(n);
     for (int i = 1; i <= n; ++i) {
       ASSERT_EQ(fft.GetRealInput(i), 0.0);
       ASSERT_EQ(fft.GetImagInput(i), 0.0);
     }
+    // The weights a new size starts with are all zero, so the user window
+    // blanks the samples until weights are given.
+    for (int i = 1; i <= n; ++i) fft.SetRealInput(i, 1.0);
+    fft.Transform();
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(fft.GetRealInput(i), 0.0);
   }
-
-  // The weights a new size starts with are all zero, so the user window
-  // blanks the samples until weights are given.
-  fft.SetSpectrumSize(8);
-  for (int i = 1; i <= 8; ++i) fft.SetRealInput(i, 1.0);
-  fft.SetWeightingWindow(fwUserDef);
-  fft.Transform();
-  for (int k = 0; k <= 4; ++k) EXPECT_EQ(fft.Magnitude(k), 0.0);
 }
 
 TEST(TFastFourier, SizeOneIsAccepted) {
