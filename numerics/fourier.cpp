@@ -27,31 +27,18 @@ namespace vrk {
 
 namespace detail {
 
-// Every table holds complex values as interleaved (re, im) doubles.
-//
-// Sizes up to 2^kSelfSortingBits run self-sorting passes of radix 8, 4 or 2
-// (see fourier_passes.h) between the data and a scratch block, with no bit
-// reversal. A pass's twiddles e^{+2 pi i kp/L} stand k-major, p-minor, except
-// the first pass's, which are products of two small tables.
-//
-// Larger sizes are bit-reversed in place, then transformed by blocks that
-// fit the caches. Twiddles of the passes inside a first-level block: for each half-span
-// h = 1, 2, ..., block/2 the segment at complex offset h - 1 of root holds
-// e^{+i pi j/h}, j < h, and that of root3 e^{+3i pi j/2h}. The passes over
-// larger spans (always radix-4) read W^j = e^{+i pi j/2h} from far at a
-// stride, far[m] = e^{+2 pi i m/n} for m < n/4, and form W^2j and W^3j by
-// products: one table of n/4 entries instead of one per span keeps both the
-// set-up and the memory the passes stream small.
 // Blocks of kMapBytes or more are mapped from the system, which hands out
 // zeroed pages. A fresh page costs its first touch and its release, which on
 // some virtual machines is far dearer than clearing a page already held, so
-// the last few blocks released, up to kCachedBytes together, are kept for
+// the last few blocks released of up to kCachedBlockBytes, kCachedBytes
+// together, are kept for
 // the next blocks of the same size: preparing a size repeatedly then touches
 // no fresh page.
 namespace {
 
 constexpr std::size_t kMapBytes = std::size_t{64} << 10;
 constexpr std::size_t kCachedBytes = std::size_t{8} << 20;
+constexpr std::size_t kCachedBlockBytes = kCachedBytes / 4;
 constexpr int kCachedBlocks = 8;
 
 std::size_t PageRounded(std::size_t bytes) {
@@ -88,7 +75,7 @@ public:
   }
 
   void Release(void* p, std::size_t bytes) {
-    if (bytes <= kCachedBytes) {
+    if (bytes <= kCachedBlockBytes) {
       std::lock_guard<std::mutex> lock(mutex_);
       // The oldest blocks make room.
       while (count_ > 0 && (count_ == kCachedBlocks || held_ + bytes > kCachedBytes)) {
@@ -164,14 +151,20 @@ private:
   std::size_t bytes_ = 0;  // of a mapped block
 };
 
+// Every table holds complex values as interleaved (re, im) doubles.
+//
+// The transform runs self-sorting passes of radix 8, 4 or 2 (see
+// fourier_passes.h) between the data and a scratch block: each leaves its
+// output in natural order, so no bit reversal is needed. A pass of length
+// L = R m takes the twiddles e^{+2 pi i kp/L}, k < R, p < m, as the product
+// of one of `block` fine and one of m/block coarse values (p = g block + b),
+// which keeps the tables, written at every set-up, to about R sqrt(m).
 struct FftPass {
   int radix;
   int s;  // interleaved transforms the pass works on
   int m;  // their length over the radix
-  // The first pass takes its twiddles e^{+2 pi i kp/n} as products of one
-  // of the first `block` and one of every block-th: two small tables.
   int block;
-  std::size_t twiddles;  // offset of the pass's twiddles
+  std::size_t twiddles;  // offset of the pass's fine, then coarse values
 };
 
 struct FftPlan {
@@ -179,83 +172,12 @@ struct FftPlan {
 
   int n = 1;
   int bits = 0;
-  // Up to kSelfSortingBits bits the passes below run, from the first to the
-  // last, between the data and `scratch`, each leaving its output in natural
-  // order, so no bit reversal is needed; larger sizes take the blocked
-  // in-place passes.
-  bool selfSorting = false;
   std::vector<FftPass> passes;
   UnclearedDoubles twiddles;
   UnclearedDoubles scratch;
-  // Transforms of 2^l1Bits elements run from the first-level cache, and
-  // groups of them of 2^l2Bits from the second level; the counts of stages
-  // between levels are even, so every pass outside the smallest block is
-  // radix-4.
-  int l1Bits = 0;
-  int l2Bits = 0;
-  std::vector<double> root;
-  std::vector<double> root3;
-  std::vector<double> far;
-  // Bit reversal works on tiles: an index is split into top and bottom
-  // parts of tileBits bits and a middle part; revTile and revMiddle reverse
-  // those parts.
-  int tileBits = 0;
-  int middleBits = 0;
-  std::vector<std::uint32_t> revTile;
-  std::vector<std::uint32_t> revMiddle;
 };
 
 namespace {
-
-constexpr int kSelfSortingBits = 15;
-constexpr int kFirstBlock = 64;
-constexpr int kTileBits = 4;  // tiles of 16 x 16 elements (4 KiB)
-constexpr int kL1Bits = 11;   // 32 KiB
-constexpr int kL2Bits = 15;   // 512 KiB
-
-std::uint32_t ReverseBits(std::uint32_t v, int bits) {
-  std::uint32_t r = 0;
-  for (int b = 0; b < bits; ++b) {
-    r = (r << 1) | (v & 1u);
-    v >>= 1;
-  }
-  return r;
-}
-
-// The largest block of at most maxBits bits whose count of stages below
-// `bits` is even.
-int BlockBits(int bits, int maxBits) {
-  if (bits <= maxBits) return bits;
-  return (bits - maxBits) % 2 == 0 ? maxBits : maxBits - 1;
-}
-
-// e^{+i pi j/h} for j < count, as the product of a coarse and a fine root
-// e^{+i pi (aF + b)/h}: only about 2 sqrt(h) calls of sin and cos (at
-// extended precision, so each factor is rounded once), and every entry within
-// about two units in the last place of a double.
-void FillRoots(double* out, int h, int count) {
-  int fineBits = 0;
-  while ((2 << (2 * fineBits)) <= h) ++fineBits;
-  const int fine = 1 << fineBits;
-  const int coarse = std::max((count + fine - 1) / fine, 1);
-  const long double step = std::numbers::pi_v<long double> / h;
-  std::vector<double> fineRe(static_cast<std::size_t>(fine)), fineIm(fineRe.size());
-  for (int b = 0; b < fine; ++b) {
-    fineRe[static_cast<std::size_t>(b)] = static_cast<double>(std::cos(step * b));
-    fineIm[static_cast<std::size_t>(b)] = static_cast<double>(std::sin(step * b));
-  }
-  for (int a = 0; a < coarse; ++a) {
-    const long double angle = step * (static_cast<long double>(a) * fine);
-    const double baseRe = static_cast<double>(std::cos(angle));
-    const double baseIm = static_cast<double>(std::sin(angle));
-    const int end = std::min(fine, count - a * fine);
-    double* row = out + 2 * static_cast<std::size_t>(a) * fine;
-    for (int b = 0; b < end; ++b) {
-      row[2 * b] = baseRe * fineRe[b] - baseIm * fineIm[b];
-      row[2 * b + 1] = baseRe * fineIm[b] + baseIm * fineRe[b];
-    }
-  }
-}
 
 // e^{+2 pi i j/n} for n a power of two. The angle is brought into the
 // first eighth of a turn, where sin and cos of a double are within about
@@ -320,106 +242,48 @@ std::vector<int> Radices(int bits) {
   return radices;
 }
 
-void PlanSelfSorting(FftPlan& plan) {
-  const int n = plan.n;
-  std::size_t size = 0;
-  int s = 1;
-  for (int radix : Radices(plan.bits)) {
-    const int m = n / s / radix;
-    FftPass pass{radix, s, m, std::min(m, kFirstBlock), size};
-    if (s == 1)
-      size += 2 * static_cast<std::size_t>(radix - 1) * (pass.block + m / pass.block);
-    else if (m > 1)
-      size += 2 * static_cast<std::size_t>(radix - 1) * m;
-    plan.passes.push_back(pass);
-    s *= radix;
-  }
-  plan.twiddles = UnclearedDoubles(size);
-  const Turns turns(n);
-  for (const FftPass& pass : plan.passes) {
-    double* w = plan.twiddles.data() + pass.twiddles;
-    // e^{+2 pi i kp/L}, L = n/s, is the turn of index kps.
-    auto fill = [&](int count, std::int64_t step) {
-      for (int k = 1; k < pass.radix; ++k)
-        for (int p = 0; p < count; ++p, w += 2) turns.At(k * step * p, w);
-    };
-    if (pass.s == 1) {
-      // p = g block + b: the factor of b, then that of g.
-      fill(pass.block, 1);
-      fill(pass.m / pass.block, pass.block);
-    } else if (pass.m > 1) {
-      fill(pass.m, pass.s);
-    }
-  }
-  plan.scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n));
+// Whole tables for short passes; beyond, about sqrt(m) fine values, at most
+// kMaxBlock so that those of the first pass stay in the first-level cache.
+int Block(int m) {
+  constexpr int kWholeUpTo = 64;
+  constexpr int kMaxBlock = 256;
+  if (m <= kWholeUpTo) return m;
+  int block = kWholeUpTo;
+  while (block * block < m && block < kMaxBlock) block *= 2;
+  return block;
 }
 
 }  // namespace
 
 FftPlan::FftPlan(int size) : n(size) {
   while ((1 << bits) < n) ++bits;
-  if (bits <= kSelfSortingBits) {
-    selfSorting = true;
-    if (n > 1) PlanSelfSorting(*this);
-    return;
+  if (n < 2) return;
+  std::size_t tableSize = 0;
+  int s = 1;
+  for (int radix : Radices(bits)) {
+    const int m = n / s / radix;
+    const FftPass pass{radix, s, m, Block(m), tableSize};
+    if (m > 1) tableSize += 2 * static_cast<std::size_t>(radix - 1) * (pass.block + m / pass.block);
+    passes.push_back(pass);
+    s *= radix;
   }
-  l2Bits = BlockBits(bits, kL2Bits);
-  l1Bits = BlockBits(l2Bits, kL1Bits);
-
-  // The largest half-span's segment holds every other one at a stride.
-  const int block = 1 << l1Bits;
-  const int top = block / 2;
-  root.resize(2 * static_cast<std::size_t>(std::max(block - 1, 0)));
-  if (top >= 1) {
-    double* master = root.data() + 2 * static_cast<std::size_t>(top - 1);
-    FillRoots(master, top, top);
-    for (int h = 1; h < top; h *= 2) {
-      double* seg = root.data() + 2 * static_cast<std::size_t>(h - 1);
-      const int stride = top / h;
-      for (int j = 0; j < h; ++j) {
-        seg[2 * j] = master[2 * static_cast<std::size_t>(j) * stride];
-        seg[2 * j + 1] = master[2 * static_cast<std::size_t>(j) * stride + 1];
-      }
-    }
+  twiddles = UnclearedDoubles(tableSize);
+  const Turns turns(n);
+  for (const FftPass& pass : passes) {
+    if (pass.m == 1) continue;
+    double* w = twiddles.data() + pass.twiddles;
+    // e^{+2 pi i kp/L}, L = n/s, is the turn of index kps.
+    auto fill = [&](int count, std::int64_t step) {
+      for (int k = 1; k < pass.radix; ++k)
+        for (int p = 0; p < count; ++p, w += 2) turns.At(k * step * p, w);
+    };
+    fill(pass.block, pass.s);
+    fill(pass.m / pass.block, static_cast<std::int64_t>(pass.s) * pass.block);
   }
-  if (n > block) {
-    far.resize(2 * static_cast<std::size_t>(n / 4));
-    FillRoots(far.data(), n / 2, n / 4);
-  }
-  // Passes inside the first-level block take W^3j from a table: e^{+i pi m/2h}
-  // with m = 3j, which past a half turn is the negated entry m - 2h.
-  root3.resize(2 * static_cast<std::size_t>(std::max(block / 2 - 1, 0)));
-  for (int h = 1; 4 * h <= block; h *= 2) {
-    const double* twice = root.data() + 2 * static_cast<std::size_t>(2 * h - 1);
-    double* seg = root3.data() + 2 * static_cast<std::size_t>(h - 1);
-    for (int j = 0; j < h; ++j) {
-      const int m = 3 * j;
-      const double sign = m < 2 * h ? 1.0 : -1.0;
-      const int k = m < 2 * h ? m : m - 2 * h;
-      seg[2 * j] = sign * twice[2 * k];
-      seg[2 * j + 1] = sign * twice[2 * k + 1];
-    }
-  }
-
-  tileBits = std::min(kTileBits, bits / 2);
-  middleBits = bits - 2 * tileBits;
-  revTile.resize(std::size_t{1} << tileBits);
-  revMiddle.resize(std::size_t{1} << middleBits);
-  for (std::uint32_t i = 0; i < revTile.size(); ++i) revTile[i] = ReverseBits(i, tileBits);
-  for (std::uint32_t i = 0; i < revMiddle.size(); ++i) revMiddle[i] = ReverseBits(i, middleBits);
+  scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n));
 }
 
 namespace {
-
-// The passes of one kernel. radix4 covers half-spans h and 2h with the
-// twiddles W^j, W^2j, W^3j (W = e^{+2 pi i/4h}) from tables; radix4Far
-// takes W^j at a stride and forms the other two.
-struct Kernel {
-  void (*firstTwo)(double* x, int len);
-  void (*radix4)(double* x, int len, int h, const double* w1, const double* w2, const double* w3);
-  void (*radix4Far)(double* x, int len, int h, const double* w, int stride);
-  void (*radix2)(double* x, int len, int h, const double* w);
-};
 
 namespace plain {
 
@@ -463,79 +327,6 @@ inline void Store(double* x, int k, Cx c) {
 
 #endif
 
-// The stages of half-span 1 and 2 together: their twiddles are 1 and i.
-void FirstTwo(double* x, int len) {
-  for (int k = 0; k < len; k += 4) {
-    const Cx x0 = Load(x, k), x1 = Load(x, k + 1), x2 = Load(x, k + 2), x3 = Load(x, k + 3);
-    const Cx y0 = x0 + x1;
-    const Cx y1 = x0 - x1;
-    const Cx y2 = x2 + x3;
-    const Cx y3 = TimesI(x2 - x3);
-    Store(x, k, y0 + y2);
-    Store(x, k + 2, y0 - y2);
-    Store(x, k + 1, y1 + y3);
-    Store(x, k + 3, y1 - y3);
-  }
-}
-
-void Radix2(double* x, int len, int h, const double* w) {
-  for (int k = 0; k < len; k += 2 * h) {
-    double* a = x + 2 * k;
-    double* b = a + 2 * h;
-    for (int j = 0; j < h; ++j) {
-      const Cx t = Load(b, j) * Load(w, j);
-      const Cx u = Load(a, j);
-      Store(a, j, u + t);
-      Store(b, j, u - t);
-    }
-  }
-}
-
-// After the bit reversal the four quarter-blocks hold the sub-transforms of
-// the inputs of residue 0, 2, 1, 3 modulo 4, so line j + qh is
-// b0 + (-1)^q W^2j b1 + i^q W^j b2 + (-i)^q W^3j b3.
-inline void Butterfly4(double* x0, double* x1, double* x2, double* x3, int j, Cx t1, Cx t2,
-                       Cx t3) {
-      const Cx b0 = Load(x0, j);
-      const Cx c1 = Load(x1, j) * t2;
-      const Cx c2 = Load(x2, j) * t1;
-      const Cx c3 = Load(x3, j) * t3;
-      const Cx sum01 = b0 + c1;
-      const Cx diff01 = b0 - c1;
-      const Cx sum23 = c2 + c3;
-      const Cx diff23 = TimesI(c2 - c3);
-      Store(x0, j, sum01 + sum23);
-      Store(x2, j, sum01 - sum23);
-      Store(x1, j, diff01 + diff23);
-      Store(x3, j, diff01 - diff23);
-}
-
-void Radix4(double* x, int len, int h, const double* w1, const double* w2, const double* w3) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; ++j) Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
-  }
-}
-
-void Radix4Far(double* x, int len, int h, const double* w, int stride) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; ++j) {
-      const Cx t1 = Load(w, j * stride);
-      const Cx t2 = t1 * t1;
-      Butterfly4(x0, x1, x2, x3, j, t1, t2, t1 * t2);
-    }
-  }
-}
-
-constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
-
 // The self-sorting passes, one complex value at a time.
 using V = Cx;
 using Tw = Cx;
@@ -544,6 +335,7 @@ constexpr double kHalfSqrt2 = std::numbers::sqrt2 / 2;
 inline Cx Load(const double* x) { return Load(x, 0); }
 inline void Store(double* x, Cx c) { Store(x, 0, c); }
 inline Cx LoadTw(const double* w) { return Load(w, 0); }
+inline Cx TwProduct(const double* a, const double* b) { return Load(a, 0) * Load(b, 0); }
 inline Cx Add(Cx a, Cx b) { return a + b; }
 inline Cx Sub(Cx a, Cx b) { return a - b; }
 inline Cx AddI(Cx u, Cx v) { return u + TimesI(v); }
@@ -582,7 +374,7 @@ void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) 
   if (pass.s == 1 && pass.m > 1)
     First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
   else
-    Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
+    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
 }
 
 void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
@@ -599,11 +391,8 @@ void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) 
 #if defined(VRK_FFT_WIDE)
 namespace wide {
 
-// Two complex values in one register, interleaved as in memory. Every pass
-// here has a half-span of at least 4, so j steps by two.
-VRK_WIDE inline __m256d Load(const double* x, int k) { return _mm256_loadu_pd(x + 2 * k); }
-VRK_WIDE inline void Store(double* x, int k, __m256d v) { _mm256_storeu_pd(x + 2 * k, v); }
-
+// Two complex values in one register, interleaved as in memory; a product
+// by two twiddles held the same way.
 VRK_WIDE inline __m256d Mul(__m256d a, __m256d w) {
   const __m256d wRe = _mm256_movedup_pd(w);
   const __m256d wIm = _mm256_permute_pd(w, 0xF);
@@ -611,91 +400,6 @@ VRK_WIDE inline __m256d Mul(__m256d a, __m256d w) {
   return _mm256_fmaddsub_pd(a, wRe, _mm256_mul_pd(swapped, wIm));
 }
 
-VRK_WIDE inline __m256d TimesI(__m256d a) {
-  return _mm256_xor_pd(_mm256_permute_pd(a, 0x5), _mm256_set_pd(0.0, -0.0, 0.0, -0.0));
-}
-
-// Two groups of four at once: the lanes are regrouped so each register
-// holds the same element of both groups.
-VRK_WIDE void FirstTwo(double* x, int len) {
-  for (int k = 0; k < len; k += 8) {
-    const __m256d a = Load(x, k), b = Load(x, k + 2), c = Load(x, k + 4), d = Load(x, k + 6);
-    const __m256d x0 = _mm256_permute2f128_pd(a, c, 0x20);
-    const __m256d x1 = _mm256_permute2f128_pd(a, c, 0x31);
-    const __m256d x2 = _mm256_permute2f128_pd(b, d, 0x20);
-    const __m256d x3 = _mm256_permute2f128_pd(b, d, 0x31);
-    const __m256d y0 = _mm256_add_pd(x0, x1);
-    const __m256d y1 = _mm256_sub_pd(x0, x1);
-    const __m256d y2 = _mm256_add_pd(x2, x3);
-    const __m256d y3 = TimesI(_mm256_sub_pd(x2, x3));
-    const __m256d o0 = _mm256_add_pd(y0, y2);
-    const __m256d o2 = _mm256_sub_pd(y0, y2);
-    const __m256d o1 = _mm256_add_pd(y1, y3);
-    const __m256d o3 = _mm256_sub_pd(y1, y3);
-    Store(x, k, _mm256_permute2f128_pd(o0, o1, 0x20));
-    Store(x, k + 4, _mm256_permute2f128_pd(o0, o1, 0x31));
-    Store(x, k + 2, _mm256_permute2f128_pd(o2, o3, 0x20));
-    Store(x, k + 6, _mm256_permute2f128_pd(o2, o3, 0x31));
-  }
-}
-
-VRK_WIDE void Radix2(double* x, int len, int h, const double* w) {
-  for (int k = 0; k < len; k += 2 * h) {
-    double* a = x + 2 * k;
-    double* b = a + 2 * h;
-    for (int j = 0; j < h; j += 2) {
-      const __m256d t = Mul(Load(b, j), Load(w, j));
-      const __m256d u = Load(a, j);
-      Store(a, j, _mm256_add_pd(u, t));
-      Store(b, j, _mm256_sub_pd(u, t));
-    }
-  }
-}
-
-VRK_WIDE inline void Butterfly4(double* x0, double* x1, double* x2, double* x3, int j,
-                                __m256d t1, __m256d t2, __m256d t3) {
-  const __m256d b0 = Load(x0, j);
-  const __m256d c1 = Mul(Load(x1, j), t2);
-  const __m256d c2 = Mul(Load(x2, j), t1);
-  const __m256d c3 = Mul(Load(x3, j), t3);
-  const __m256d sum01 = _mm256_add_pd(b0, c1);
-  const __m256d diff01 = _mm256_sub_pd(b0, c1);
-  const __m256d sum23 = _mm256_add_pd(c2, c3);
-  const __m256d diff23 = TimesI(_mm256_sub_pd(c2, c3));
-  Store(x0, j, _mm256_add_pd(sum01, sum23));
-  Store(x2, j, _mm256_sub_pd(sum01, sum23));
-  Store(x1, j, _mm256_add_pd(diff01, diff23));
-  Store(x3, j, _mm256_sub_pd(diff01, diff23));
-}
-
-VRK_WIDE void Radix4(double* x, int len, int h, const double* w1, const double* w2,
-                     const double* w3) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; j += 2)
-      Butterfly4(x0, x1, x2, x3, j, Load(w1, j), Load(w2, j), Load(w3, j));
-  }
-}
-
-VRK_WIDE void Radix4Far(double* x, int len, int h, const double* w, int stride) {
-  for (int k = 0; k < len; k += 4 * h) {
-    double* x0 = x + 2 * k;
-    double* x1 = x0 + 2 * h;
-    double* x2 = x1 + 2 * h;
-    double* x3 = x2 + 2 * h;
-    for (int j = 0; j < h; j += 2) {
-      const double* at = w + 2 * static_cast<std::ptrdiff_t>(j) * stride;
-      const __m256d t1 = _mm256_loadu2_m128d(at + 2 * stride, at);
-      const __m256d t2 = Mul(t1, t1);
-      Butterfly4(x0, x1, x2, x3, j, t1, t2, Mul(t1, t2));
-    }
-  }
-}
-
-constexpr Kernel kKernel{FirstTwo, Radix4, Radix4Far, Radix2};
 
 // The self-sorting passes, two complex values at a time; a twiddle is held
 // as its real and its imaginary part each in every lane, so turning a value
@@ -709,6 +413,9 @@ VRK_WIDE inline __m256d Load(const double* x) { return _mm256_loadu_pd(x); }
 VRK_WIDE inline void Store(double* x, __m256d v) { _mm256_storeu_pd(x, v); }
 VRK_WIDE inline Tw LoadTw(const double* w) {
   return {_mm256_broadcast_sd(w), _mm256_broadcast_sd(w + 1)};
+}
+VRK_WIDE inline Tw TwProduct(const double* a, const double* b) {
+  return {_mm256_set1_pd(a[0] * b[0] - a[1] * b[1]), _mm256_set1_pd(a[0] * b[1] + a[1] * b[0])};
 }
 VRK_WIDE inline __m256d Swap(__m256d a) { return _mm256_permute_pd(a, 0x5); }
 VRK_WIDE inline __m256d Add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
@@ -782,7 +489,7 @@ VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, do
   if (pass.s == 1)
     First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
   else
-    Pass<R>(x, y, pass.s, pass.m, tw + pass.twiddles);
+    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
 }
 
 // Every pass of a size of 16 or more: the first has m >= 2.
@@ -803,83 +510,6 @@ bool Supported() {
 }  // namespace wide
 #endif
 
-// Index (top, middle, bottom) trades places with (rev bottom, rev middle,
-// rev top). The tiles of all top and bottom values for the middle values m
-// and rev m are copied whole into a small buffer and written back reordered:
-// every access to the data runs along a row of contiguous elements, and no
-// element needs a test of which side of its partner it lies.
-void BitReverse(const FftPlan& plan, double* x) {
-  const int tile = 1 << plan.tileBits;
-  const int midShift = plan.tileBits;
-  const int topShift = plan.middleBits + plan.tileBits;
-  const int middleCount = 1 << plan.middleBits;
-  const std::uint32_t* rev = plan.revTile.data();
-  struct Element {
-    double re, im;
-  };
-  Element* data = reinterpret_cast<Element*>(x);
-  constexpr int kMaxTile = 1 << kTileBits;
-  Element own[kMaxTile * kMaxTile];
-  Element partner[kMaxTile * kMaxTile];
-  auto gather = [&](int mid, Element* buf) {
-    for (int top = 0; top < tile; ++top) {
-      const Element* row = data + ((top << topShift) | (mid << midShift));
-      std::copy(row, row + tile, buf + top * tile);
-    }
-  };
-  // Writes the tile of middle value `mid` from the buffer of its partner.
-  auto scatter = [&](int mid, const Element* buf) {
-    for (int r = 0; r < tile; ++r) {
-      Element* row = data + ((r << topShift) | (mid << midShift));
-      const int bottom = static_cast<int>(rev[r]);
-      for (int c = 0; c < tile; ++c) row[c] = buf[static_cast<int>(rev[c]) * tile + bottom];
-    }
-  };
-  for (int mid = 0; mid < middleCount; ++mid) {
-    const int revMid = static_cast<int>(plan.revMiddle[mid]);
-    if (revMid < mid) continue;  // done when mid was revMid
-    gather(mid, own);
-    if (revMid == mid) {
-      scatter(mid, own);
-    } else {
-      gather(revMid, partner);
-      scatter(revMid, own);
-      scatter(mid, partner);
-    }
-  }
-}
-
-const double* Root(const FftPlan& plan, int h) {
-  return plan.root.data() + 2 * static_cast<std::size_t>(h - 1);
-}
-
-// The stages of half-span `from` up to len/2 inside a first-level block
-// whose sub-blocks of `from` elements are transformed already.
-void Stages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
-  int h = from;
-  for (; 4 * h <= len; h *= 4) {
-    const double* w3 = plan.root3.data() + 2 * static_cast<std::size_t>(h - 1);
-    kernel.radix4(x, len, h, Root(plan, 2 * h), Root(plan, h), w3);
-  }
-  if (2 * h <= len) kernel.radix2(x, len, h, Root(plan, h));
-}
-
-// The same beyond the first-level block, where the count of stages is even.
-void FarStages(const Kernel& kernel, const FftPlan& plan, double* x, int len, int from) {
-  for (int h = from; 4 * h <= len; h *= 4)
-    kernel.radix4Far(x, len, h, plan.far.data(), plan.n / 4 / h);
-}
-
-// A block of the first-level size, transformed by itself.
-void SmallBlock(const Kernel& kernel, const FftPlan& plan, double* x, int len) {
-  if (len >= 4) {
-    kernel.firstTwo(x, len);
-    Stages(kernel, plan, x, len, 4);
-  } else {
-    Stages(plain::kKernel, plan, x, len, 1);
-  }
-}
-
 // Each pass goes from one buffer to the other, so after an even count the
 // data are back in x; of an odd count the last pass, which has no twiddles
 // and reads exactly the elements it writes, runs in place.
@@ -893,18 +523,6 @@ void SelfSorting(FftPlan& plan, double* x,
     double* to = inPlace ? from : buffers[(i + 1) % 2];
     run(plan.passes[static_cast<std::size_t>(i)], plan.twiddles.data(), from, to);
   }
-}
-
-void Transform(const Kernel& kernel, const FftPlan& plan, double* x) {
-  BitReverse(plan, x);
-  const int l1 = 1 << plan.l1Bits;
-  const int l2 = 1 << plan.l2Bits;
-  for (int b2 = 0; b2 < plan.n; b2 += l2) {
-    double* block = x + 2 * static_cast<std::ptrdiff_t>(b2);
-    for (int b1 = 0; b1 < l2; b1 += l1) SmallBlock(kernel, plan, block + 2 * b1, l1);
-    FarStages(kernel, plan, block, l2, l1);
-  }
-  FarStages(kernel, plan, x, plan.n, l2);
 }
 
 std::atomic<FftKernel> chosenKernel{FftKernel::Wide};
@@ -953,25 +571,14 @@ FftKernel UseFftKernel(FftKernel kernel) {
 
 void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n < 2) return;
-  if (plan.selfSorting) {
 #if defined(VRK_FFT_WIDE)
-    // The wide first pass takes two of its m = n/radix transforms at a time.
-    if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
-      SelfSorting(plan, x, wide::AnyPass);
-      return;
-    }
-#endif
-    SelfSorting(plan, x, plain::AnyPass);
-    return;
-  }
-#if defined(VRK_FFT_WIDE)
-  // The wide passes step two elements at a time from half-span 4 on.
-  if (plan.n >= 8 && ActiveFftKernel() == FftKernel::Wide) {
-    Transform(wide::kKernel, plan, x);
+  // The wide first pass takes two of its m = n/radix transforms at a time.
+  if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
+    SelfSorting(plan, x, wide::AnyPass);
     return;
   }
 #endif
-  Transform(plain::kKernel, plan, x);
+  SelfSorting(plan, x, plain::AnyPass);
 }
 
 }  // namespace detail

@@ -3,8 +3,9 @@
 // each set, which first provides
 //   V, Tw, kWidth       a register of kWidth complex values; a twiddle ready
 //                       to multiply one
-//   Load, Store, LoadTw, Add, Sub, AddI (u + iv), SubI (u - iv), Mul (by a
-//                       twiddle), MulW8 (by e^{+i pi/4}), MulW83 (by e^{+3i pi/4})
+//   Load, Store, LoadTw, TwProduct (of two twiddles in memory), Add, Sub,
+//                       AddI (u + iv), SubI (u - iv), Mul (by a twiddle),
+//                       MulW8 (by e^{+i pi/4}), MulW83 (by e^{+3i pi/4})
 //   VRK_PASS            the attribute of functions that use them.
 // No include guard: it is meant to be included more than once.
 
@@ -55,13 +56,17 @@ VRK_PASS inline void Dft<8>(V* v) {
 
 // One pass over a sequence that holds s interleaved transforms of length
 // L = R m: element q + s(p + rm) of x goes with its R - 1 partners into
-// element q + s(Rp + k) of y, turned by e^{+2 pi i kp/L}, whose values stand
-// in w at complex index (k - 1) m + p. q steps by kWidth, so s is a multiple
-// of it. With m = 1 there are no twiddles and x may be y.
+// element q + s(Rp + k) of y, turned by e^{+2 pi i kp/L}. For p = g block + b
+// that is the product of w's fine value (k - 1) block + b and, past the
+// first group, of its coarse value (k - 1) m/block + g that follows them.
+// q steps by kWidth, so s is a multiple of it. With m = 1 there are no
+// twiddles and x may be y.
 template <int R>
-VRK_PASS void Pass(const double* x, double* y, int s, int m, const double* w) {
+VRK_PASS void Pass(const double* x, double* y, int s, int m, int block, const double* w) {
   const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(s) * m;
   const std::ptrdiff_t out = 2 * static_cast<std::ptrdiff_t>(s);
+  const int groups = m / block;
+  const double* coarse = w + 2 * static_cast<std::ptrdiff_t>(R - 1) * block;
   // p = 0 turns by 1.
   for (int q = 0; q < s; q += kWidth) {
     V v[R];
@@ -72,9 +77,14 @@ VRK_PASS void Pass(const double* x, double* y, int s, int m, const double* w) {
     for (int k = 0; k < R; ++k) Store(y + 2 * q + k * out, v[k]);
   }
   for (int p = 1; p < m; ++p) {
+    const int g = p / block, b = p % block;
     Tw t[R];
 #pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) t[k] = LoadTw(w + 2 * (static_cast<std::ptrdiff_t>(k - 1) * m + p));
+    for (int k = 1; k < R; ++k) {
+      const double* fine = w + 2 * (static_cast<std::ptrdiff_t>(k - 1) * block + b);
+      t[k] = g == 0 ? LoadTw(fine)
+                    : TwProduct(fine, coarse + 2 * (static_cast<std::ptrdiff_t>(k - 1) * groups + g));
+    }
     const double* xp = x + 2 * static_cast<std::ptrdiff_t>(s) * p;
     double* yp = y + 2 * static_cast<std::ptrdiff_t>(s) * R * p;
     for (int q = 0; q < s; q += kWidth) {

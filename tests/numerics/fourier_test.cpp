@@ -204,11 +204,11 @@ TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   }
 }
 
-// Up to 2^15 the same passes run over more blocks; larger sizes transform
-// cache-sized blocks first and then combine them in one or two further
-// levels; a sample of lines shows each combination.
+// Larger sizes take their twiddles as products of a fine and a coarse
+// value, in the second pass from 2^13 on, with the fine tables of the first
+// pass growing at 2^16 and 2^18; a sample of lines shows each.
 TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
-  for (int n : {1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}) {
+  for (int n : {1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17, 1 << 18}) {
     SCOPED_TRACE(n);
     const auto x = RandomSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
