@@ -31,9 +31,8 @@ namespace detail {
 // zeroed pages. A fresh page costs its first touch and its release, which on
 // some virtual machines is far dearer than clearing a page already held, so
 // the last few blocks released of up to kCachedBlockBytes, kCachedBytes
-// together, are kept for
-// the next blocks of the same size: preparing a size repeatedly then touches
-// no fresh page.
+// together, are kept for the next blocks of the same size: preparing a size
+// repeatedly then touches no fresh page.
 namespace {
 
 constexpr std::size_t kMapBytes = std::size_t{64} << 10;
@@ -115,6 +114,15 @@ BlockCache& Blocks() {
   return *cache;
 }
 
+// A heap block on a cache line of its own: the passes load whole vectors,
+// which then never straddle two lines.
+void* AlignedBlock(std::size_t bytes) {
+  constexpr std::size_t kLine = 64;
+  void* p = std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
 }  // namespace
 
 // Doubles that need no clearing, because each is written before it is read.
@@ -128,7 +136,7 @@ public:
       bool fresh = false;
       data_ = static_cast<double*>(Blocks().Acquire(bytes_, fresh));
     } else {
-      data_ = new double[std::max<std::size_t>(count, 1)];
+      data_ = static_cast<double*>(AlignedBlock(bytes));
     }
   }
   UnclearedDoubles(const UnclearedDoubles&) = delete;
@@ -142,7 +150,7 @@ public:
     if (bytes_ > 0)
       Blocks().Release(data_, bytes_);
     else
-      delete[] data_;
+      std::free(data_);
   }
   double* data() const { return data_; }
 
@@ -190,7 +198,8 @@ void Turn(std::int64_t j, std::int64_t n, double& re, double& im) {
   std::int64_t offset = at % quarter;
   const bool upper = 2 * offset > quarter;
   if (upper) offset = quarter - offset;
-  const double angle = std::numbers::pi / 2 * static_cast<double>(offset) / static_cast<double>(quarter);
+  const double angle =
+      std::numbers::pi / 2 * static_cast<double>(offset) / static_cast<double>(quarter);
   double c = std::cos(angle), sn = std::sin(angle);
   if (upper) std::swap(c, sn);
   for (std::int64_t q = 0; q < quadrant; ++q) {  // times i
@@ -400,7 +409,6 @@ VRK_WIDE inline __m256d Mul(__m256d a, __m256d w) {
   return _mm256_fmaddsub_pd(a, wRe, _mm256_mul_pd(swapped, wIm));
 }
 
-
 // The self-sorting passes, two complex values at a time; a twiddle is held
 // as its real and its imaginary part each in every lane, so turning a value
 // takes one shuffle.
@@ -547,8 +555,8 @@ ZeroedDoubles::ZeroedDoubles(std::size_t count) : size_(count) {
     mapped_ = true;
     return;
   }
-  data_ = static_cast<double*>(std::calloc(std::max<std::size_t>(count, 1), sizeof(double)));
-  if (!data_) throw std::bad_alloc();
+  data_ = static_cast<double*>(AlignedBlock(bytes));
+  std::memset(data_, 0, bytes);
 }
 
 ZeroedDoubles::~ZeroedDoubles() {

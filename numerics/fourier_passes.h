@@ -66,6 +66,8 @@ VRK_PASS void Pass(const double* x, double* y, int s, int m, int block, const do
   const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(s) * m;
   const std::ptrdiff_t out = 2 * static_cast<std::ptrdiff_t>(s);
   const int groups = m / block;
+  int blockBits = 0;
+  while ((1 << blockBits) < block) ++blockBits;
   const double* coarse = w + 2 * static_cast<std::ptrdiff_t>(R - 1) * block;
   // p = 0 turns by 1.
   for (int q = 0; q < s; q += kWidth) {
@@ -77,13 +79,13 @@ VRK_PASS void Pass(const double* x, double* y, int s, int m, int block, const do
     for (int k = 0; k < R; ++k) Store(y + 2 * q + k * out, v[k]);
   }
   for (int p = 1; p < m; ++p) {
-    const int g = p / block, b = p % block;
+    const int g = p >> blockBits, b = p & (block - 1);
     Tw t[R];
 #pragma GCC unroll 16
     for (int k = 1; k < R; ++k) {
       const double* fine = w + 2 * (static_cast<std::ptrdiff_t>(k - 1) * block + b);
-      t[k] = g == 0 ? LoadTw(fine)
-                    : TwProduct(fine, coarse + 2 * (static_cast<std::ptrdiff_t>(k - 1) * groups + g));
+      const double* rough = coarse + 2 * (static_cast<std::ptrdiff_t>(k - 1) * groups + g);
+      t[k] = g == 0 ? LoadTw(fine) : TwProduct(fine, rough);
     }
     const double* xp = x + 2 * static_cast<std::ptrdiff_t>(s) * p;
     double* yp = y + 2 * static_cast<std::ptrdiff_t>(s) * R * p;
