@@ -39,7 +39,8 @@ FftKernel UseFftKernel(FftKernel kernel);
 
 // Doubles that start all zero. A large block is mapped from the system,
 // which zeroes each page when it is first touched, so preparing a size does
-// not write the whole block; std::bad_alloc on failure.
+// not write the whole block, or is one released earlier and kept, cleared
+// again; std::bad_alloc on failure.
 class ZeroedDoubles {
 public:
   ZeroedDoubles() = default;

@@ -98,27 +98,28 @@ TEST(TFastFourier, SizeMustBeAPowerOfTwo) {
 
 TEST(TFastFourier, SizeChangeClearsSamplesAndUserWeights) {
   TFastFourier fft(nullptr);
-  // Small blocks come from the heap, large ones from the system's zeroed pages.
-  for (int n : {512, 1 << 16}) {
+  fft.SetWeightingWindow(fwUserDef);
+  // Small blocks come from the heap, large ones from the system's zeroed
+  // pages or, when the same size comes again, from the blocks the previous
+  // change released, full of ones.
+  for (int n : {8, 512, 1 << 16, 1 << 16, 1 << 16}) {
     SCOPED_TRACE(n);
     for (int i = 1; i <= fft.SpectrumSize(); ++i) {
       fft.SetRealInput(i, 1.0);
       fft.SetImagInput(i, 1.0);
+      fft.SetUserWeight(i, 1.0);
     }
     fft.SetSpectrumSize(n);
     for (int i = 1; i <= n; ++i) {
       ASSERT_EQ(fft.GetRealInput(i), 0.0);
       ASSERT_EQ(fft.GetImagInput(i), 0.0);
     }
+    // The weights a new size starts with are all zero, so the user window
+    // blanks the samples until weights are given.
+    for (int i = 1; i <= n; ++i) fft.SetRealInput(i, 1.0);
+    fft.Transform();
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(fft.GetRealInput(i), 0.0);
   }
-
-  // The weights a new size starts with are all zero, so the user window
-  // blanks the samples until weights are given.
-  fft.SetSpectrumSize(8);
-  for (int i = 1; i <= 8; ++i) fft.SetRealInput(i, 1.0);
-  fft.SetWeightingWindow(fwUserDef);
-  fft.Transform();
-  for (int k = 0; k <= 4; ++k) EXPECT_EQ(fft.Magnitude(k), 0.0);
 }
 
 TEST(TFastFourier, SizeOneIsAccepted) {
@@ -187,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
                          });
 
 // Every line of the transform against the direct sum, over sizes that take
-// every combination of the transform's passes.
+// every combination of the transform's passes: radix 2, 4 and 8 alone, the
+// passes of 8 followed by none, one or two of 4, an even and an odd count
+// of passes, and a first pass with one and with several blocks of twiddles.
 TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   for (int n : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}) {
     SCOPED_TRACE(n);
@@ -201,10 +204,11 @@ TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   }
 }
 
-// Larger sizes transform cache-sized blocks first and then combine them in
-// one or two further levels; a sample of lines shows each combination.
+// Larger sizes take their twiddles as products of a fine and a coarse
+// value, in the second pass from 2^13 on, with the fine tables of the first
+// pass growing at 2^16 and 2^18; a sample of lines shows each.
 TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
-  for (int n : {1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}) {
+  for (int n : {1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17, 1 << 18}) {
     SCOPED_TRACE(n);
     const auto x = RandomSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
