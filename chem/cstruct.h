@@ -195,13 +195,19 @@ public:
 
   // ---- Writers ---------------------------------------------------------------
   // An MDL connection-table block (V2000) that the block readers read back.
+  // A value its columns cannot hold (a coordinate outside -9999.9999..
+  // 99999.9999 or not finite, an isotope mass more than 9 below or 99 above
+  // the nominal one, a charge below -99) raises, with nothing written: the
+  // file writers EInOutError, the stream writers EWriteError. Charges 4..7
+  // read back as 0: only the "M  CHG" line holds them.
   void WriteToMDLCTabFile(TextFile& f) const;
   void WriteToMDLCTabStream(TStream& stream) const;
   // Header lines: the name, then s1 with n and s2, then s3.
   void WriteToMDLMolFile(TextFile& f, std::string& s1, const std::string& s2, int n, const std::string& s3) const;
   void WriteToMDLMolStream(TStream& stream, std::string& s1, const std::string& s2, int n,
                            const std::string& s3) const;
-  // The "CONTAB" clear-text format that ReadFromClearTextFile reads back.
+  // The "CONTAB" clear-text format that ReadFromClearTextFile reads back;
+  // EInOutError, with nothing written, for a coordinate that is not finite.
   void WriteToClearTextFile(TextFile& f) const;
   // Atom number, symbol, neighbour count and neighbours per line, after a
   // line with n and the atom count.

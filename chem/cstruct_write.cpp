@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "chem/cstruct.h"
 #include "platform/classes.h"
+#include "platform/sysutils.h"
 #include "platform/textfile.h"
 
 namespace vrk {
@@ -39,16 +41,29 @@ std::string Int3(int v) { return PadLeft(std::to_string(v), 3); }
 
 // The code of the atom line's charge columns that the block readers turn back
 // into this charge: 1..7 for +3..-3, and any other code stands for itself.
-// Charges 4..7 and those below -99 have none; they are written 0 (the
-// "M  CHG" line keeps them for other tools).
+// Charges 4..7 have none; they are written 0 and the "M  CHG" line holds them.
 int ChargeCode(int charge)
 {
   if (charge >= -3 && charge <= 3)
     return charge == 0 ? 0 : 4 - charge;
-  if ((charge >= 4 && charge <= 7) || charge < -99)
+  if (charge >= 4 && charge <= 7)
     return 0;
   return charge;
 }
+
+// An isotope mass of 0 is one never given: the element's nominal mass.
+int MassDifference(const CTElem& e) { return e.AtWeight == 0 ? 0 : e.AtWeight - IntAtWeight(e.AtNum); }
+
+std::string Shortest(float v)
+{
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+constexpr int kCoordColumns = 10;
+
+bool FitsCoordColumns(float v) { return std::isfinite(v) && Fixed(v, 4).size() <= kCoordColumns; }
 
 // A name on one line: line breaks would end it early.
 std::string OneLine(std::string s)
@@ -88,6 +103,34 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
   return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";
 }
 
+// What a molfile atom or charge line cannot hold, as the text of the error
+// raised in place of writing; empty when every value fits its columns.
+std::string MolfileProblem(const TCTab& t)
+{
+  static constexpr const char* kAxis[] = {"", "x", "y", "z"};
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    const CTElem e = t.GetAtomEntries(a);
+    const std::string atom = "Component \"" + t.Name() + "\": atom " + std::to_string(a) + ": ";
+    for (int k = 1; k <= 3; ++k)
+      if (!FitsCoordColumns(e.Coords[k]))
+        return atom + "the " + kAxis[k] + " coordinate " + Shortest(e.Coords[k]) +
+               " does not fit the 10 columns of a molfile atom line";
+    if (const int diff = MassDifference(e); diff < -9 || diff > 99)
+      return atom + "the isotope mass " + std::to_string(e.AtWeight) + " differs from the nominal mass " +
+             std::to_string(IntAtWeight(e.AtNum)) + " by more than the mass-difference columns hold (-9..99)";
+    if (e.Charge < -99)
+      return atom + "the charge " + std::to_string(e.Charge) + " does not fit the 3 columns of a molfile charge field";
+  }
+  return {};
+}
+
+template <class TError>
+void RequireMolfileValues(const TCTab& t)
+{
+  if (std::string problem = MolfileProblem(t); !problem.empty())
+    throw TError(std::move(problem));
+}
+
 }  // namespace
 
 // The block readers scale what they read so that x spans 800 or y 600,
@@ -122,7 +165,7 @@ std::array<std::array<std::string, 4>, kMaxAtoms + 1> TCTab::CoordinateTexts() c
       continue;
     auto spread = texts;
     spread[1][k] = Fixed(static_cast<double>(atoms_[1].Coords[k]) + 0.0001, 4);
-    if (readsBack(spread))
+    if (spread[1][k].size() <= kCoordColumns && readsBack(spread))
       return spread;
   }
   return texts;
@@ -140,9 +183,7 @@ std::string TCTab::MDLBlock() const
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
     const int code = ChargeCode(e.Charge);
-    int massDiff = e.AtWeight - IntAtWeight(e.AtNum);
-    if (massDiff < -9 || massDiff > 99)
-      massDiff = 0;  // the field has two columns
+    const int massDiff = MassDifference(e);
     for (int k = 1; k <= 3; ++k)
       text += PadLeft(coords[a][k], 10);
     text += " " + PadRight(CElemSymb(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
@@ -173,22 +214,43 @@ std::string TCTab::MDLBlock() const
   return text + "M  END\n";
 }
 
-void TCTab::WriteToMDLCTabFile(TextFile& f) const { WriteLines(f, MDLBlock()); }
-void TCTab::WriteToMDLCTabStream(TStream& stream) const { WriteText(stream, MDLBlock()); }
+// A value the columns cannot hold raises before anything is written: a text
+// file rewritten for the table is then dropped, the previous file kept.
+void TCTab::WriteToMDLCTabFile(TextFile& f) const
+{
+  RequireMolfileValues<EInOutError>(*this);
+  WriteLines(f, MDLBlock());
+}
+
+void TCTab::WriteToMDLCTabStream(TStream& stream) const
+{
+  RequireMolfileValues<EWriteError>(*this);
+  WriteText(stream, MDLBlock());
+}
 
 void TCTab::WriteToMDLMolFile(TextFile& f, std::string& s1, const std::string& s2, int n, const std::string& s3) const
 {
-  WriteLines(f, MolHeader(strucName_, s1, s2, n, s3) + MDLBlock());
+  RequireMolfileValues<EInOutError>(*this);
+  const std::string block = MDLBlock();
+  WriteLines(f, MolHeader(strucName_, s1, s2, n, s3) + block);
 }
 
 void TCTab::WriteToMDLMolStream(TStream& stream, std::string& s1, const std::string& s2, int n,
                                 const std::string& s3) const
 {
-  WriteText(stream, MolHeader(strucName_, s1, s2, n, s3) + MDLBlock());
+  RequireMolfileValues<EWriteError>(*this);
+  const std::string block = MDLBlock();
+  WriteText(stream, MolHeader(strucName_, s1, s2, n, s3) + block);
 }
 
 void TCTab::WriteToClearTextFile(TextFile& f) const
 {
+  // The reader takes finite numbers only.
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= 3; ++k)
+      if (!std::isfinite(atoms_[a].Coords[k]))
+        throw EInOutError("Component \"" + Name() + "\": atom " + std::to_string(a) + ": the coordinate " +
+                          Shortest(atoms_[a].Coords[k]) + " is no number that a clear-text record can hold");
   const std::string name = OneLine(strucName_);
   const int nameLines = name.empty() ? 0 : 1;
   std::string text = "/CONTAB \n" + std::to_string(nameLines + 2 * nAtoms_) + " " + std::to_string(nAtoms_) + "\n";
