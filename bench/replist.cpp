@@ -288,13 +288,8 @@ BENCHMARK(BM_PeerLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintRatios();
-  PrintPerRow();
-  vrk::ShutdownPlatform();
-  return 0;
+  return RunBenchmarksOffscreen(argc, argv, [] {
+    PrintRatios();
+    PrintPerRow();
+  });
 }
