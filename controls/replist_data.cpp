@@ -21,6 +21,10 @@ constexpr std::array<std::string_view, 10> kRepListTags = {
 // Bounds that a file's size fields may ask for before any cell backs them.
 constexpr int kMaxColumns = 4096;
 constexpr int kMaxTrailingEmptyRows = 1 << 16;
+// Cells (row names included) a file may make the reader allocate: 512 MB of
+// handles, far above lists of millions of rows, far below what a few hundred
+// bytes naming a distant row could otherwise ask for.
+constexpr long long kMaxLoadedCells = 1LL << 27;
 
 std::string CutChars(std::string_view s, int count)
 {
@@ -590,7 +594,16 @@ std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
       ln("<checkedcolumn ix=\"" + IntToStr(c) + "\" />");
   const long long total = static_cast<long long>(nrCols_ + 1) * nrRows_;
   const long long step = total / 100 + 1;
-  for (int r = 1; r <= nrRows_; ++r)
+  int lastRowWritten = 0;
+  for (int r = 1; r <= nrRows_; ++r) {
+    // An empty row name marks a row after a long run of empty rows, so the
+    // reader finds every stretch of the table backed by the file.
+    if (r - lastRowWritten >= kMaxTrailingEmptyRows && cells_->GetString(0, r).empty()) {
+      out += "<cell ix=\"0\" iy=\"";
+      out += IntToStr(r);
+      out += "\"></cell>\r\n";
+      lastRowWritten = r;
+    }
     for (int c = 0; c <= nrCols_; ++c) {
       if (OnPercentDone && total > 0 && (static_cast<long long>(c) * nrRows_ + r) % step == 0)
         Percent(static_cast<int>(Round((static_cast<double>(c) + static_cast<double>(r) * nrCols_) * 100.0 /
@@ -609,7 +622,9 @@ std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
       out += cb && stored[0] != ' ' ? "\" checked=\"\">" : "\">";
       out += EscapeXMLText(cb ? std::string_view(stored).substr(1) : std::string_view(stored));
       out += "</cell>\r\n";
+      lastRowWritten = r;
     }
+  }
   ln("</replist>");
   Percent(100);
   return out;
@@ -654,11 +669,19 @@ struct TRLData::Reader {
     temp.SetNrRows(std::min(t.nrRows_, kMaxTrailingEmptyRows));
   }
 
+  bool CellsFit(int rows) const
+  {
+    return static_cast<long long>(rows) * (temp.nrCols_ + 1) <= kMaxLoadedCells;
+  }
+
   void NeedRow(int iy)
   {
     if (iy <= temp.nrRows_ || iy > declaredRows)
       return;
-    temp.SetNrRows(std::min(declaredRows, std::max(iy, temp.nrRows_ * 2)));
+    int rows = std::min(declaredRows, std::max(iy, temp.nrRows_ * 2));
+    if (!CellsFit(rows))
+      rows = std::max(iy, static_cast<int>(kMaxLoadedCells / (temp.nrCols_ + 1)));
+    temp.SetNrRows(rows);
   }
 
   // False for a malformed element set.
@@ -670,8 +693,15 @@ struct TRLData::Reader {
       const int n = StrToIntDef(Trim(content), -1);
       if (n < 0 || n > kMaxColumns)
         return false;
-      if (n > 0)
+      if (n > 0) {
+        const auto cells = [n](int rows) { return static_cast<long long>(rows) * (n + 1); };
+        if (cells(rowsReached) > kMaxLoadedCells)
+          return false;
+        // Rows not yet reached by a cell are only room for the cells to come.
+        if (cells(temp.nrRows_) > kMaxLoadedCells)
+          temp.SetNrRows(rowsReached);
         temp.SetNrCols(n);
+      }
       return true;
     }
     case xmlNumRows: {
@@ -709,6 +739,8 @@ struct TRLData::Reader {
     case xmlCell: {
       const int ix = AttribNumber(attributes, "ix");
       const int iy = AttribNumber(attributes, "iy");
+      if (!CellsFit(std::min(iy, declaredRows)))
+        return false;
       NeedRow(iy);
       rowsReached = std::max(rowsReached, std::min(iy, declaredRows));
       temp.SetElem(ix, iy, content);
@@ -736,6 +768,8 @@ struct TRLData::Reader {
   bool Finish()
   {
     if (rowsFromFile && declaredRows - rowsReached > kMaxTrailingEmptyRows && declaredRows > temp.nrRows_)
+      return false;
+    if (!CellsFit(declaredRows))
       return false;
     temp.SetNrRows(declaredRows);
     return true;

@@ -434,6 +434,13 @@ TEST(RLData, FailedOrMalformedLoadLeavesTheListAsItWas)
       {"huge column count", head + "<numcols>2000000000</numcols>\n</replist>\n"},
       {"rows promised, none given", head + "<numrows>2000000000</numrows>\n</replist>\n"},
       {"negative rows", head + "<numrows>-4</numrows>\n</replist>\n"},
+      // A few hundred bytes naming a distant row would otherwise allocate gigabytes.
+      {"distant row", head + "<numrows>2000000000</numrows>\n<cell ix=\"1\" iy=\"555555555\">a</cell>\n</replist>\n"},
+      {"distant row of a wide list",
+       head + "<numcols>4096</numcols>\n<numrows>200000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n"
+              "<cell ix=\"1\" iy=\"131072\">b</cell>\n</replist>\n"},
+      {"columns widened under many rows",
+       head + "<numrows>70000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n<numcols>4096</numcols>\n</replist>\n"},
   };
   for (const auto& [name, text] : cases) {
     TRLData d(nullptr);
@@ -460,6 +467,24 @@ TEST(RLData, RowsGrowAsTheCellsArrive)
   ASSERT_TRUE(d.ReadFromXMLString(text, ""));
   EXPECT_EQ(d.NrOfRows(), 300000);
   EXPECT_EQ(d.GetElem(1, 250000), "far");
+}
+
+TEST(RLData, LongRunsOfEmptyRowsReload)
+{
+  // The reader takes at most 65536 rows beyond the last cell; the writer marks
+  // longer runs of empty rows so that its own files always read back.
+  TRLData d(nullptr);
+  d.SetNrCols(2);
+  d.SetNrRows(300000);
+  d.SetElem(1, 1, "first");
+  d.SetElem(2, 150000, "middle");
+  TRLData back(nullptr);
+  ASSERT_TRUE(back.ReadFromXMLString(d.XMLText(true, ""), ""));
+  EXPECT_EQ(back.NrOfRows(), 300000);
+  EXPECT_EQ(back.GetElem(1, 1), "first");
+  EXPECT_EQ(back.GetElem(2, 150000), "middle");
+  EXPECT_EQ(back.GetElem(0, 215536), "");
+  EXPECT_EQ(back.XMLText(true, ""), d.XMLText(true, ""));
 }
 
 TEST(RLData, ProgressIsReportedAlsoForAnEmptyList)
