@@ -1032,39 +1032,20 @@ void TStringArray::Sort(int col, int col2, bool ascending)
   if (OnPercentDone)
     OnPercentDone(this, 0);
   if (rows_ > 1) {
-    std::int64_t total = rows_;
-    for (int gap = rows_;;) {
-      gap = std::max(static_cast<int>(gap / 1.3), 1);
-      total += rows_ - gap;
-      if (gap == 1)
-        break;
-    }
     auto compare = [&](int r1, int r2) {
       const int order = SortKey(col, r1).compare(SortKey(col, r2));
       if (order != 0 || col2 < 1)
         return order;
       return SortKey(col2, r1).compare(SortKey(col2, r2));
     };
-    std::int64_t done = 0;
-    int gap = rows_;
-    bool exchanged = true;
-    while (gap > 1 || exchanged) {
-      gap = std::max(static_cast<int>(gap / 1.3), 1);
-      exchanged = false;
-      for (int d = 1; d <= rows_ - gap; ++d) {
-        const int order = compare(d, d + gap);
-        if (ascending ? order > 0 : order < 0) {
-          std::swap(sortOrder_[d], sortOrder_[d + gap]);
-          orderIsIdentity_ = false;
-          exchanged = true;
-        }
-      }
-      done += rows_ - gap;
-      // The estimate counts one closing pass; more of them must not push past 100.
+    auto exchange = [&](int a, int b) {
+      std::swap(sortOrder_[a], sortOrder_[b]);
+      orderIsIdentity_ = false;
+    };
+    CombSort(rows_, ascending, compare, exchange, [&](int p) {
       if (OnPercentDone)
-        OnPercentDone(this, static_cast<int>(std::min<std::int64_t>(
-                                Round(static_cast<double>(done) / static_cast<double>(total) * 100), 100)));
-    }
+        OnPercentDone(this, p);
+    });
     Changed();
   }
   if (OnPercentDone)

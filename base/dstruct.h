@@ -7,6 +7,7 @@
 #include "platform/classes.h"
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -377,6 +378,39 @@ bool NextCombination(TBytes& comb, int n);
 // The next permutation of the members 1..k (123, 213, 231, 132, 312, 321);
 // false, with perm unchanged, after the last one and for k <= 1.
 bool NextPermutation(TBytes& perm);
+
+// Comb sort of the positions 1..n (gaps shrink by 1.3): compare(a, b) returns
+// <0, 0 or >0, exchange(a, b) swaps two positions, and percent receives the
+// share of comparisons done after each pass, 100 at most.
+template <class Compare, class Exchange, class Percent>
+void CombSort(int n, bool ascending, Compare&& compare, Exchange&& exchange, Percent&& percent)
+{
+  std::int64_t total = n;
+  for (int gap = n;;) {
+    gap = std::max(static_cast<int>(gap / 1.3), 1);
+    total += n - gap;
+    if (gap == 1)
+      break;
+  }
+  std::int64_t done = 0;
+  int gap = n;
+  bool exchanged = true;
+  while (gap > 1 || exchanged) {
+    gap = std::max(static_cast<int>(gap / 1.3), 1);
+    exchanged = false;
+    for (int d = 1; d <= n - gap; ++d) {
+      const int order = compare(d, d + gap);
+      if (ascending ? order > 0 : order < 0) {
+        exchange(d, d + gap);
+        exchanged = true;
+      }
+    }
+    done += n - gap;
+    // The estimate counts one closing pass; more of them must not push past 100.
+    percent(static_cast<int>(
+        std::min<std::int64_t>(Round(static_cast<double>(done) / static_cast<double>(total) * 100), 100)));
+  }
+}
 
 // ---- Checksums and digests -----------------------------------------------------
 // The 16-bit CRC with polynomial $1021, most significant bit first, starting

@@ -399,30 +399,7 @@ void TRLData::Sort(int col, int tieCol, bool ascending)
       if (tieCol >= 1)
         ties[a].swap(ties[b]);
     };
-    std::int64_t total = n;
-    for (int gap = n;;) {
-      gap = std::max(static_cast<int>(gap / 1.3), 1);
-      total += n - gap;
-      if (gap == 1)
-        break;
-    }
-    std::int64_t done = 0;
-    int gap = n;
-    bool exchanged = true;
-    while (gap > 1 || exchanged) {
-      gap = std::max(static_cast<int>(gap / 1.3), 1);
-      exchanged = false;
-      for (int d = 1; d <= n - gap; ++d) {
-        const int order = compare(d, d + gap);
-        if (ascending ? order > 0 : order < 0) {
-          exchange(d, d + gap);
-          exchanged = true;
-        }
-      }
-      done += n - gap;
-      percent(static_cast<int>(std::min<std::int64_t>(
-          Round(static_cast<double>(done) / static_cast<double>(total) * 100), 100)));
-    }
+    CombSort(n, ascending, compare, exchange, percent);
     std::vector<int> physical(static_cast<std::size_t>(n) + 1);
     for (int r = 1; r <= n; ++r)
       physical[r] = t.GetSortOrder(perm[r]);
