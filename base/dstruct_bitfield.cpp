@@ -1,4 +1,5 @@
 #include "base/dstruct.h"
+#include "base/dstruct_p.h"
 
 #include "base/streams.h"
 #include "base/univconst.h"
@@ -16,27 +17,9 @@
 
 namespace vrk {
 
+using namespace dstruct_detail;
+
 namespace {
-
-constexpr char kNoHeapMemory[] = "not enough memory on heap";
-
-[[noreturn]] void RaiseFor(const TComponent& component, const char* text)
-{
-  throw EVRKDStructError("Component \"" + component.Name() + "\": " + text);
-}
-
-// Runs an allocating step and turns its failure into the unit's error.
-template <typename Step>
-void Allocate(const TComponent& component, const char* text, Step step)
-{
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
-    RaiseFor(component, text);
-  } catch (const std::length_error&) {
-    RaiseFor(component, text);
-  }
-}
 
 std::uint8_t Combine(std::uint8_t mine, std::uint8_t other, TLogicOp op)
 {

@@ -1,4 +1,5 @@
 #include "base/dstruct.h"
+#include "base/dstruct_p.h"
 
 #include "base/streams.h"
 #include "base/univconst.h"
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 namespace vrk {
+
+using namespace dstruct_detail;
 
 // ---- TFifo -------------------------------------------------------------------
 
