@@ -1,4 +1,5 @@
 #include "numerics/math2.h"
+#include "numerics/math2_p.h"
 
 #include <algorithm>
 #include <cmath>

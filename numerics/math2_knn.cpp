@@ -1,4 +1,5 @@
 #include "numerics/math2.h"
+#include "numerics/math2_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "platform/textfile.h"
 
 namespace vrk {
+
+using math2_detail::kMaxReal;
 
 // ---- Nearest neighbours ------------------------------------------------------------
 

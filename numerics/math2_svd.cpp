@@ -24,9 +24,6 @@ namespace vrk {
 
 namespace {
 
-constexpr double kMaxReal = static_cast<double>(uc_MaxReal);
-constexpr double kLnMinDouble = -744.44;
-
 // ---- The decomposition on a plain column-major array ------------------------------
 
 // Hypotenuse without overflow for huge arguments; the plain form is accurate

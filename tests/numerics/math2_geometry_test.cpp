@@ -16,23 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// One row per sample, one column per variable.
-void LoadSamples(TMatrix& data, const std::vector<std::vector<double>>& rows)
-{
-  data.Resize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    for (std::size_t c = 0; c < rows[r].size(); ++c)
-      data.SetVal(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
-}
-
-void LoadVector(TVector& v, const std::vector<double>& values)
-{
-  v.Resize(static_cast<int>(values.size()));
-  for (std::size_t i = 0; i < values.size(); ++i)
-    v.SetVal(static_cast<int>(i) + 1, values[i]);
-}
-
-// ---- Nearest neighbours --------------------------------------------------------------
 // ---- Polygon area ----------------------------------------------------------------------
 
 TEST(PolygonArea, IsSignedByTheOrientation)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <vector>
 
@@ -13,8 +12,6 @@
 
 namespace vrk {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // One row per sample, one column per variable.
 void LoadSamples(TMatrix& data, const std::vector<std::vector<double>>& rows)
