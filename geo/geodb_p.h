@@ -1,3 +1,8 @@
+#pragma once
+
+// Shared by the sources of geo/geodb.h: the file layout, the files and the
+// index helpers. Not installed.
+
 #include "geo/geodb.h"
 
 #include <algorithm>
@@ -17,9 +22,7 @@
 #include "platform/safefile.h"
 #include "platform/sysutils.h"
 
-namespace vrk {
-
-namespace {
+namespace vrk::geodb_detail {
 
 constexpr int kNameField = 60;
 constexpr int kDescriptionField = 61;
@@ -32,13 +35,13 @@ const char* const kIndexExt[5] = {".vrkgi0", ".vrkgi1", ".vrkgi2", ".vrkgi3", ".
 
 // ---- Little-endian fields ----------------------------------------------------------
 
-void PutU32(std::uint8_t* p, std::uint32_t v)
+inline void PutU32(std::uint8_t* p, std::uint32_t v)
 {
   for (int i = 0; i < 4; ++i)
     p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint32_t GetU32(const std::uint8_t* p)
+inline std::uint32_t GetU32(const std::uint8_t* p)
 {
   std::uint32_t v = 0;
   for (int i = 0; i < 4; ++i)
@@ -46,31 +49,31 @@ std::uint32_t GetU32(const std::uint8_t* p)
   return v;
 }
 
-void PutI32(std::uint8_t* p, std::int32_t v)
+inline void PutI32(std::uint8_t* p, std::int32_t v)
 {
   PutU32(p, static_cast<std::uint32_t>(v));
 }
-std::int32_t GetI32(const std::uint8_t* p)
+inline std::int32_t GetI32(const std::uint8_t* p)
 {
   return static_cast<std::int32_t>(GetU32(p));
 }
-void PutF32(std::uint8_t* p, float v)
+inline void PutF32(std::uint8_t* p, float v)
 {
   PutU32(p, std::bit_cast<std::uint32_t>(v));
 }
-float GetF32(const std::uint8_t* p)
+inline float GetF32(const std::uint8_t* p)
 {
   return std::bit_cast<float>(GetU32(p));
 }
 
-void PutF64(std::uint8_t* p, double v)
+inline void PutF64(std::uint8_t* p, double v)
 {
   const auto bits = std::bit_cast<std::uint64_t>(v);
   for (int i = 0; i < 8; ++i)
     p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
 }
 
-double GetF64(const std::uint8_t* p)
+inline double GetF64(const std::uint8_t* p)
 {
   std::uint64_t bits = 0;
   for (int i = 0; i < 8; ++i)
@@ -82,7 +85,7 @@ double GetF64(const std::uint8_t* p)
 
 // At most maxChars characters that fit in maxBytes bytes; a character is
 // never split, so the stored bytes always read back as the same text.
-std::string CutText(std::string_view s, int maxChars, int maxBytes)
+inline std::string CutText(std::string_view s, int maxChars, int maxBytes)
 {
   std::size_t end = 0;
   int chars = 0;
@@ -98,7 +101,7 @@ std::string CutText(std::string_view s, int maxChars, int maxBytes)
   return std::string(s.substr(0, end));
 }
 
-void PutShortString(std::uint8_t* p, int width, std::string_view s, std::uint8_t fill)
+inline void PutShortString(std::uint8_t* p, int width, std::string_view s, std::uint8_t fill)
 {
   const std::string t = CutText(s, width - 1, width - 1);
   std::memset(p, fill, static_cast<std::size_t>(width));
@@ -107,7 +110,7 @@ void PutShortString(std::uint8_t* p, int width, std::string_view s, std::uint8_t
 }
 
 // A length byte beyond the field (a damaged file) reads only the field.
-std::string GetShortString(const std::uint8_t* p, int width)
+inline std::string GetShortString(const std::uint8_t* p, int width)
 {
   const int len = std::min<int>(p[0], width - 1);
   return std::string(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(len));
@@ -115,7 +118,7 @@ std::string GetShortString(const std::uint8_t* p, int width)
 
 // ---- Records ---------------------------------------------------------------------------
 
-void EncodeData(const TgdbData& d, std::uint8_t* p)
+inline void EncodeData(const TgdbData& d, std::uint8_t* p)
 {
   std::memset(p, 0, kGdbDataSize);
   PutI32(p, d.ItemID);
@@ -136,7 +139,7 @@ void EncodeData(const TgdbData& d, std::uint8_t* p)
 }
 
 // False for a kind byte no item can have.
-bool DecodeData(const std::uint8_t* p, TgdbData& d)
+inline bool DecodeData(const std::uint8_t* p, TgdbData& d)
 {
   d.ItemID = GetI32(p);
   d.Name = GetShortString(p + 4, kNameField);
@@ -167,25 +170,25 @@ constexpr MetaField kMetaFields[] = {{&TMetaInfo::Kwd, 0, 256},
                                      {&TMetaInfo::Descriptor, 512, 256},
                                      {&TMetaInfo::Reserved, 768, 256}};
 
-void EncodeMeta(const TMetaInfo& m, std::uint8_t* p)
+inline void EncodeMeta(const TMetaInfo& m, std::uint8_t* p)
 {
   for (const MetaField& f : kMetaFields)
     PutShortString(p + f.offset, f.width, m.*f.text, 0);
 }
 
-void DecodeMeta(const std::uint8_t* p, TMetaInfo& m)
+inline void DecodeMeta(const std::uint8_t* p, TMetaInfo& m)
 {
   for (const MetaField& f : kMetaFields)
     m.*f.text = GetShortString(p + f.offset, f.width);
 }
 
-bool IsPolygonKind(TgdbItem kind)
+inline bool IsPolygonKind(TgdbItem kind)
 {
   return kind == gitBorder || (kind >= gitCity && kind <= gitRoute);
 }
 
 // Bytes of the item's block in the data file.
-std::int64_t BlockLength(const TgdbData& d)
+inline std::int64_t BlockLength(const TgdbData& d)
 {
   if (IsPolygonKind(d.ItemKind))
     return std::int64_t{d.DataCount} * static_cast<std::int64_t>(sizeof(float) * 2);
@@ -194,12 +197,12 @@ std::int64_t BlockLength(const TgdbData& d)
   return 0;
 }
 
-int Percent(std::int64_t done, std::int64_t total)
+inline int Percent(std::int64_t done, std::int64_t total)
 {
   return RoundInt(static_cast<double>(done) * 100.0 / static_cast<double>(total));
 }
 
-void FreshHeader(std::array<std::uint8_t, kGdbHeaderSize>& header)
+inline void FreshHeader(std::array<std::uint8_t, kGdbHeaderSize>& header)
 {
   header.fill(0);
   PutI32(header.data() + 4, 4);
@@ -299,14 +302,14 @@ private:
   std::unique_ptr<TSafeFileStream> stream_;
 };
 
-void SaveWholeFile(const std::string& name, const void* bytes, std::int64_t count)
+inline void SaveWholeFile(const std::string& name, const void* bytes, std::int64_t count)
 {
   NewFile f(name);
   f.Write(bytes, count);
   f.Commit();
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& name)
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& name)
 {
   BinFile f(name, fmOpenRead);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(f.Size()));
@@ -326,19 +329,19 @@ void BestEffort(F f)
   }
 }
 
-void TruncateQuietly(const std::string& name, std::int64_t size)
+inline void TruncateQuietly(const std::string& name, std::int64_t size)
 {
   BestEffort([&] { BinFile(name, fmOpenReadWrite).Truncate(size); });
 }
 
-std::int64_t FileBytes(const std::string& name)
+inline std::int64_t FileBytes(const std::string& name)
 {
   return BinFile(name, fmOpenRead).Size();
 }
 
 // ---- Index helpers ---------------------------------------------------------------------
 
-float LLKey(const TgdbData& d, int which)
+inline float LLKey(const TgdbData& d, int which)
 {
   switch (which) {
   case 0:
@@ -352,11 +355,11 @@ float LLKey(const TgdbData& d, int which)
   }
 }
 
-std::int32_t KeyOf(const TIxItemIDRec& r)
+inline std::int32_t KeyOf(const TIxItemIDRec& r)
 {
   return r.ItemID;
 }
-float KeyOf(const TIxLLRec& r)
+inline float KeyOf(const TIxLLRec& r)
 {
   return r.Key;
 }
@@ -439,7 +442,7 @@ Rec ReadIxEntry(const std::vector<Rec>& ix, int index, int numEntries)
   return r;
 }
 
-std::vector<std::uint8_t> EncodeIndex(const TIxItemIDRecArray& ix)
+inline std::vector<std::uint8_t> EncodeIndex(const TIxItemIDRecArray& ix)
 {
   std::vector<std::uint8_t> bytes(ix.size() * kGdbIndexRecSize);
   for (std::size_t i = 0; i < ix.size(); ++i) {
@@ -449,7 +452,7 @@ std::vector<std::uint8_t> EncodeIndex(const TIxItemIDRecArray& ix)
   return bytes;
 }
 
-std::vector<std::uint8_t> EncodeIndex(const TIxLLRecArray& ix)
+inline std::vector<std::uint8_t> EncodeIndex(const TIxLLRecArray& ix)
 {
   std::vector<std::uint8_t> bytes(ix.size() * kGdbIndexRecSize);
   for (std::size_t i = 0; i < ix.size(); ++i) {
@@ -459,14 +462,14 @@ std::vector<std::uint8_t> EncodeIndex(const TIxLLRecArray& ix)
   return bytes;
 }
 
-void DecodeIndex(const std::vector<std::uint8_t>& bytes, TIxItemIDRecArray& ix)
+inline void DecodeIndex(const std::vector<std::uint8_t>& bytes, TIxItemIDRecArray& ix)
 {
   ix.resize(bytes.size() / kGdbIndexRecSize);
   for (std::size_t i = 0; i < ix.size(); ++i)
     ix[i] = {GetI32(&bytes[i * kGdbIndexRecSize]), GetI32(&bytes[i * kGdbIndexRecSize + 4])};
 }
 
-void DecodeIndex(const std::vector<std::uint8_t>& bytes, TIxLLRecArray& ix)
+inline void DecodeIndex(const std::vector<std::uint8_t>& bytes, TIxLLRecArray& ix)
 {
   ix.resize(bytes.size() / kGdbIndexRecSize);
   for (std::size_t i = 0; i < ix.size(); ++i)
@@ -486,11 +489,9 @@ bool EntriesArePermutation(const std::vector<Rec>& ix)
   return true;
 }
 
-[[noreturn]] void Damaged(const std::string& fileName, const std::string& problem)
+[[noreturn]] inline void Damaged(const std::string& fileName, const std::string& problem)
 {
   throw EInOutError("Geographic database file \"" + fileName + "\": " + problem + ".");
 }
 
-}  // namespace
-
-}  // namespace vrk
+}  // namespace vrk::geodb_detail

@@ -1,4 +1,5 @@
 #include "geo/geodb.h"
+#include "geo/geodb_p.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +19,8 @@
 #include "platform/sysutils.h"
 
 namespace vrk {
+
+using namespace geodb_detail;
 
 // ---- Adding, replacing, deleting ----------------------------------------------------------------
 
