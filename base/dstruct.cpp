@@ -4,15 +4,9 @@
 #include "base/univconst.h"
 #include "platform/sysutils.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace vrk {
 

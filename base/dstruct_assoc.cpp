@@ -5,14 +5,8 @@
 #include "platform/sysutils.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace vrk {
 
@@ -381,6 +375,5 @@ void TAssocArray::AddXMLAttributes(std::string_view attributes)
   for (const auto& [name, value] : SplitAttributes(attributes))
     Add(name, TVariant(value));
 }
-
 
 }  // namespace vrk

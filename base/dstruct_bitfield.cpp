@@ -7,13 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace vrk {
 
@@ -256,6 +250,5 @@ void TByteMatrix::Changed()
   if (OnChange)
     OnChange(this);
 }
-
 
 }  // namespace vrk

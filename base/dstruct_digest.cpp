@@ -6,13 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace vrk {
 
@@ -292,6 +286,5 @@ std::string SHA1DigestToHex(const TSHA1Digest& digest)
     hex += IntToHex(b, 2);
   return hex;
 }
-
 
 }  // namespace vrk

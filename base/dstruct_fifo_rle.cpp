@@ -6,14 +6,7 @@
 #include "platform/sysutils.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
-#include <stdexcept>
 
 namespace vrk {
 
@@ -234,6 +227,5 @@ void TRLEncoder::Reset()
   closePending_ = false;
   decodeState_ = rlData;
 }
-
 
 }  // namespace vrk

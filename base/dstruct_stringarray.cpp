@@ -5,12 +5,8 @@
 #include "platform/sysutils.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -44,7 +40,6 @@ bool OnlyBlanks(std::string_view s)
 {
   return s.find_first_not_of(' ') == std::string_view::npos;
 }
-
 
 constexpr std::int64_t kMaxXMLCells = 1 << 24;
 
@@ -725,6 +720,5 @@ bool TStringArray::LoadFromXMLFile(const std::string& fileName, std::string_view
   }
   return ReadFromOpenXMLFile(f, dataID);
 }
-
 
 }  // namespace vrk

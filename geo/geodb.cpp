@@ -3,13 +3,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <limits>
-#include <memory>
-#include <unistd.h>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
@@ -387,6 +381,5 @@ void TGeoDB::RecalcIndexes()
   SaveIndexesUnlessLazy();
   ReportPercent(100);
 }
-
 
 }  // namespace vrk

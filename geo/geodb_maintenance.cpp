@@ -2,13 +2,8 @@
 #include "geo/geodb_p.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <limits>
-#include <memory>
 #include <unistd.h>
 
 #include "base/filesys.h"

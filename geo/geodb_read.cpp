@@ -2,14 +2,7 @@
 #include "geo/geodb_p.h"
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <limits>
-#include <memory>
-#include <unistd.h>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
@@ -279,6 +272,5 @@ bool TGeoDB::RetrieveBLOB(int index, TMetaInfo& metaInfo, TMemoryStream& stream)
   ReportPercent(100);
   return ok;
 }
-
 
 }  // namespace vrk

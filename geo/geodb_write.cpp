@@ -2,14 +2,7 @@
 #include "geo/geodb_p.h"
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <limits>
 #include <memory>
-#include <unistd.h>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
@@ -502,6 +495,5 @@ void TGeoDB::ReplaceBLOB(int index, const std::string& name, TDateTime date, int
   ReplaceBLOB(index, name, date, attribInt1, latLow, latHigh, longLow, longHigh, attribSingle,
               attribByte, attribInt2, metaInfo, stream.Memory(), static_cast<int>(stream.Size()));
 }
-
 
 }  // namespace vrk

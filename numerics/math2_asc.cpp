@@ -5,11 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
-#include <numbers>
-#include <numeric>
-#include <span>
 
 #include "base/dstruct.h"
 #include "base/filesys.h"

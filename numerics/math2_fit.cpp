@@ -4,11 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <numbers>
-#include <numeric>
 #include <span>
 
 #include "base/dstruct.h"
@@ -564,6 +560,5 @@ void TRegressor::CalcStatistics(int& numData, double& meanX, double& stdDevX, do
   if (sxx > 0 && syy > 0)
     correlation = std::clamp((s.xy - s.x * s.y / n) / std::sqrt(sxx * syy), -1.0, 1.0);
 }
-
 
 }  // namespace vrk

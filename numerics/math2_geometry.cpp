@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <numbers>
-#include <numeric>
-#include <span>
 
 #include "base/dstruct.h"
 #include "base/filesys.h"
@@ -209,6 +204,5 @@ double SphereGreatCircleDist(double radius, double lat1, double long1, double la
   const double h = sPhi * sPhi + std::cos(phi1) * std::cos(phi2) * sLambda * sLambda;
   return radius * 2 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)));
 }
-
 
 }  // namespace vrk

@@ -4,12 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <numbers>
 #include <numeric>
-#include <span>
 
 #include "base/dstruct.h"
 #include "base/filesys.h"
@@ -345,6 +340,5 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
     values[r] = targets.GetVal(rows[r]);
   EstimateFromNeighbours(mode, smoothing, k, values, dists, estimate, meanDistance);
 }
-
 
 }  // namespace vrk

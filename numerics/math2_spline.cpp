@@ -3,11 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <numbers>
 #include <numeric>
 #include <span>
 
@@ -234,6 +229,5 @@ double TRegressor::SmoothedSpline(double x, double& r2, bool& valid)
   valid = true;
   return ((sp.d[i] * t + sp.c[i]) * t + sp.b[i]) * t + sp.a[i];
 }
-
 
 }  // namespace vrk

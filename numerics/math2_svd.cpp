@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <numbers>
 #include <numeric>
-#include <span>
 
 #include "base/dstruct.h"
 #include "base/filesys.h"
@@ -519,6 +514,5 @@ double GetEigenResult(int i, int k)
     return 0;
   return g_principalAxes[i - 1][k - 1];
 }
-
 
 }  // namespace vrk
