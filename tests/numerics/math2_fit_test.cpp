@@ -9,19 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "common/regressorpoints.h"
 #include "numerics/math2.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
 namespace {
 
-using Points = std::vector<std::pair<double, double>>;
-
-void Enter(TRegressor& reg, const Points& points)
-{
-  for (const auto& [x, y] : points)
-    reg.EnterStatValue(x, y);
-}
+using testsupport::Enter;
+using testsupport::Points;
 
 // Least squares T(y) = sum c_j phi_j(x) by the normal equations in long
 // double: the independent computation the fits are checked against. Also
