@@ -1,30 +1,16 @@
 #include "platform/graphics.h"
 
 #include "platform/graphics_p.h"
-#include "platform/jpeg.h"
-#include "platform/safefile.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
+#include <QImage>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <mutex>
-#include <numbers>
-#include <optional>
-#include <set>
-#include <unordered_map>
+#include <string>
+#include <vector>
 
 namespace vrk {
 

@@ -1,30 +1,18 @@
 #include "platform/graphics.h"
 
 #include "platform/graphics_p.h"
-#include "platform/jpeg.h"
-#include "platform/safefile.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
+#include <memory>
 #include <mutex>
-#include <numbers>
-#include <optional>
 #include <set>
-#include <unordered_map>
 
 namespace vrk {
 
@@ -392,30 +380,6 @@ QFont MakeQFont(const TFont& font)
   return qf;
 }
 
-struct FontEntry {
-  std::string name;
-  int height;
-  TFontStyles style;
-  TFontPitch pitch;
-  int ppi;
-  QFont font;
-  QFontMetrics metrics;
-  std::unordered_map<std::string, int> widths;  // text -> advance, bounded
-
-  int Width(const std::string& text)
-  {
-    const auto it = widths.find(text);
-    if (it != widths.end())
-      return it->second;
-    constexpr std::size_t kLimit = 4096;
-    if (widths.size() >= kLimit)
-      widths.clear();
-    const int w = metrics.horizontalAdvance(QString::fromStdString(text));
-    widths.emplace(text, w);
-    return w;
-  }
-};
-
 // Text-heavy drawing (chart labels) asks for the same few fonts over and
 // over; building a Qt font and its metrics each time costs far more than the text.
 std::mutex fontCacheLock;
@@ -427,6 +391,8 @@ void ClearFontCache()
   std::lock_guard<std::mutex> guard(fontCacheLock);
   fontCache.clear();
 }
+
+}  // namespace
 
 FontEntry& CachedFont(const TFont& font)
 {
@@ -450,8 +416,6 @@ FontEntry& CachedFont(const TFont& font)
       FontEntry{font.Name(), font.Height(), font.Style(), font.Pitch(), font.PixelsPerInch(), qf, QFontMetrics(qf), {}}));
   return *cache.back();
 }
-
-}  // namespace
 
 QFont ToQFont(const TFont& font)
 {

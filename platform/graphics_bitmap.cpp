@@ -1,30 +1,15 @@
 #include "platform/graphics.h"
 
+#include "platform/graphics_image_p.h"
 #include "platform/graphics_p.h"
-#include "platform/jpeg.h"
 #include "platform/safefile.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
+#include <QImage>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <mutex>
-#include <numbers>
-#include <optional>
-#include <set>
-#include <unordered_map>
+#include <memory>
 
 namespace vrk {
 
@@ -93,7 +78,7 @@ void TBitmap::SetSize(int width, int height)
   if (fresh.format() == QImage::Format_Mono || fresh.format() == QImage::Format_Indexed8)
     fresh.setColorTable(d_->image.isNull() ? DefaultPalette(d_->format) : d_->image.colorTable());
   // New pixels take the canvas's brush colour; the old picture stays top left.
-  Target t(fresh);
+  RawPixels t(fresh);
   const std::uint32_t paper = t.EncodeColor(d_->canvas.Brush()->Color());
   for (int x = 0; x < width; ++x)
     t.Put(x, 0, paper);
@@ -101,7 +86,7 @@ void TBitmap::SetSize(int width, int height)
     std::memcpy(fresh.scanLine(y), fresh.constScanLine(0), static_cast<std::size_t>(fresh.bytesPerLine()));
   if (!d_->image.isNull()) {
     const int w = std::min(width, Width()), h = std::min(height, Height());
-    const Target old(static_cast<const QImage&>(d_->image));
+    const RawPixels old(static_cast<const QImage&>(d_->image));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         t.Put(x, y, old.Get(x, y));
@@ -146,7 +131,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& colors)
     return;
   // Indexes stay; only their colours change (pixels beyond the table become 0).
   const int n = static_cast<int>(table.size());
-  Target t(d_->image);
+  RawPixels t(d_->image);
   for (int y = 0; y < Height(); ++y)
     for (int x = 0; x < Width(); ++x)
       if (static_cast<int>(t.Get(x, y)) >= n)

@@ -1,166 +1,24 @@
 #include "platform/graphics.h"
 
+#include "platform/graphics_image_p.h"
 #include "platform/graphics_p.h"
-#include "platform/jpeg.h"
-#include "platform/safefile.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <mutex>
+#include <cstdint>
 #include <numbers>
 #include <optional>
-#include <set>
-#include <unordered_map>
+#include <vector>
 
 namespace vrk {
 
-// ---- Raw pixels ------------------------------------------------------------------
+// ---- Pixel rules ---------------------------------------------------------------
 
 namespace {
-
-// Pixel values in the image's own format. Raster operations combine these raw
-// values bit by bit, as the platform does, so an XOR twice restores any format.
-class Target {
-public:
-  enum Kind { kMono, kIndex8, k555, k565, k888, k32 };
-
-  // Writable access (detaches a shared image once).
-  explicit Target(QImage& image) : Target(static_cast<const QImage&>(image)) { bits_ = image.bits(); }
-
-  // Read-only access: Put must not be called.
-  explicit Target(const QImage& image)
-  {
-    switch (image.format()) {
-    case QImage::Format_Mono: kind_ = kMono; mask_ = 1; break;
-    case QImage::Format_Indexed8: kind_ = kIndex8; mask_ = 0xFF; break;
-    case QImage::Format_RGB555: kind_ = k555; mask_ = 0x7FFF; break;
-    case QImage::Format_RGB16: kind_ = k565; mask_ = 0xFFFF; break;
-    case QImage::Format_BGR888: kind_ = k888; mask_ = 0xFFFFFF; break;
-    default: kind_ = k32; mask_ = 0xFFFFFF; break;
-    }
-    if (kind_ == kMono || kind_ == kIndex8)
-      table_ = image.colorTable();
-    bits_ = const_cast<uchar*>(image.constBits());
-    bpl_ = image.bytesPerLine();
-    width_ = image.width();
-    height_ = image.height();
-  }
-
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  std::uint32_t Mask() const { return mask_; }
-  bool Indexed() const { return kind_ == kMono || kind_ == kIndex8; }
-
-  std::uint32_t Get(int x, int y) const
-  {
-    const uchar* row = bits_ + y * bpl_;
-    switch (kind_) {
-    case kMono: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case kIndex8: return row[x];
-    case k555:
-    case k565: return static_cast<std::uint32_t>(row[2 * x] | (row[2 * x + 1] << 8));
-    case k888: return static_cast<std::uint32_t>(row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16));
-    case k32: return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
-    }
-    return 0;
-  }
-
-  void Put(int x, int y, std::uint32_t v)
-  {
-    uchar* row = bits_ + y * bpl_;
-    switch (kind_) {
-    case kMono: {
-      const uchar bit = static_cast<uchar>(0x80u >> (x & 7));
-      row[x >> 3] = (v & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
-      break;
-    }
-    case kIndex8: row[x] = static_cast<uchar>(v); break;
-    case k555:
-    case k565:
-      row[2 * x] = static_cast<uchar>(v);
-      row[2 * x + 1] = static_cast<uchar>(v >> 8);
-      break;
-    case k888:
-      row[3 * x] = static_cast<uchar>(v);
-      row[3 * x + 1] = static_cast<uchar>(v >> 8);
-      row[3 * x + 2] = static_cast<uchar>(v >> 16);
-      break;
-    case k32: reinterpret_cast<std::uint32_t*>(row)[x] = 0xFF000000u | v; break;
-    }
-  }
-
-  // Colour (QRgb, alpha ignored) to raw value; indexed formats take the nearest entry.
-  std::uint32_t Encode(QRgb rgb) const
-  {
-    const int r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    switch (kind_) {
-    case kMono:
-    case kIndex8: return Nearest(r, g, b);
-    case k555: return static_cast<std::uint32_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-    case k565: return static_cast<std::uint32_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    default: return rgb & 0xFFFFFFu;
-    }
-  }
-
-  QRgb Decode(std::uint32_t v) const
-  {
-    switch (kind_) {
-    case kMono:
-    case kIndex8: return v < static_cast<std::uint32_t>(table_.size()) ? table_[v] | 0xFF000000u : qRgb(0, 0, 0);
-    case k555: {
-      const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
-      return qRgb((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
-    }
-    case k565: {
-      const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-      return qRgb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
-    }
-    default: return 0xFF000000u | v;
-    }
-  }
-
-  std::uint32_t EncodeColor(TColor color) const { return Encode(ToQRgb(color)); }
-
-private:
-  std::uint32_t Nearest(int r, int g, int b) const
-  {
-    std::uint32_t best = 0;
-    long bestDist = -1;
-    for (int i = 0; i < table_.size(); ++i) {
-      const long dr = qRed(table_[i]) - r, dg = qGreen(table_[i]) - g, db = qBlue(table_[i]) - b;
-      const long dist = dr * dr + dg * dg + db * db;
-      if (bestDist < 0 || dist < bestDist) {
-        bestDist = dist;
-        best = static_cast<std::uint32_t>(i);
-        if (dist == 0)
-          break;
-      }
-    }
-    return best;
-  }
-
-  Kind kind_ = k32;
-  std::uint32_t mask_ = 0xFFFFFF;
-  QList<QRgb> table_;
-  uchar* bits_ = nullptr;
-  qsizetype bpl_ = 0;
-  int width_ = 0;
-  int height_ = 0;
-};
 
 std::uint32_t Rop2(TPenMode mode, std::uint32_t p, std::uint32_t d)
 {
@@ -510,7 +368,7 @@ public:
   }
 
   bool Valid() const { return target_.has_value() && !IsRectEmpty(clip_); }
-  Target& T() { return *target_; }
+  RawPixels& T() { return *target_; }
   const TRect& Clip() const { return clip_; }
   TRect Cut(const TRect& r) const
   {
@@ -625,7 +483,7 @@ public:
 private:
   Mapping map_;
   int penWidth_;
-  std::optional<Target> target_;
+  std::optional<RawPixels> target_;
   TRect clip_;
 };
 
@@ -1021,7 +879,7 @@ TColor TCanvas::Pixels(int lx, int ly) const
   const int x = map.X(lx), y = map.Y(ly);
   if (d_->image == nullptr || x < 0 || y < 0 || x >= d_->image->width() || y >= d_->image->height())
     return -1;
-  const Target t(static_cast<const QImage&>(*d_->image));
+  const RawPixels t(static_cast<const QImage&>(*d_->image));
   return FromQRgb(t.Decode(t.Get(x, y)));
 }
 
@@ -1174,8 +1032,8 @@ void Blit(Painter& p, const TRect& dest, const QImage& srcImage, const TRect& sr
   const TRect area = p.Cut(nd);
   if (IsRectEmpty(area))
     return;
-  const Target src(srcImage);
-  Target& dst = p.T();
+  const RawPixels src(srcImage);
+  RawPixels& dst = p.T();
   const auto code = static_cast<std::uint8_t>((opt.mode >> 16) & 0xFF);
   const bool plainCopy = code == 0xCC;
   const std::uint32_t pattern = p.BrushRaw();

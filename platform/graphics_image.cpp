@@ -1,34 +1,12 @@
 #include "platform/graphics.h"
 
-#include "platform/graphics_p.h"
-#include "platform/jpeg.h"
-#include "platform/safefile.h"
+#include "platform/graphics_image_p.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
-
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <limits>
-#include <mutex>
-#include <numbers>
-#include <optional>
-#include <set>
-#include <unordered_map>
+#include <QImage>
 
 namespace vrk {
 
-namespace {
+// ---- Pixel-format conversion -----------------------------------------------------
 
 QImage::Format QtFormat(TPixelFormat format)
 {
@@ -43,6 +21,8 @@ QImage::Format QtFormat(TPixelFormat format)
   }
 }
 
+namespace {
+
 QList<QRgb> VgaPalette()
 {
   static const TColor colors[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clSilver,
@@ -53,7 +33,8 @@ QList<QRgb> VgaPalette()
   return table;
 }
 
-// Sixteen basic colours, a 6 x 6 x 6 colour cube and a grey ramp.
+}  // namespace
+
 QList<QRgb> DefaultPalette(TPixelFormat format)
 {
   if (format == pf1bit)
@@ -70,22 +51,22 @@ QList<QRgb> DefaultPalette(TPixelFormat format)
   return table;
 }
 
-// The pixels of src in the given format (indexed formats: the given table, or
-// the default one when it is empty).
-QImage ConvertTo(const QImage& src, TPixelFormat format, QList<QRgb> table = {})
+QImage ConvertTo(const QImage& src, TPixelFormat format, QList<QRgb> table)
 {
   QImage out(src.width(), src.height(), QtFormat(format));
   if (out.format() == QImage::Format_Mono || out.format() == QImage::Format_Indexed8)
     out.setColorTable(table.isEmpty() ? DefaultPalette(format) : table);
   if (src.isNull())
     return out;
-  const Target from(src);
-  Target to(out);
+  const RawPixels from(src);
+  RawPixels to(out);
   for (int y = 0; y < out.height(); ++y)
     for (int x = 0; x < out.width(); ++x)
       to.Put(x, y, to.Encode(from.Decode(from.Get(x, y))));
   return out;
 }
+
+namespace {
 
 TPixelFormat FormatOf(const QImage& image)
 {

@@ -4,33 +4,18 @@
 #include "platform/jpeg.h"
 #include "platform/safefile.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
-
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cmath>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <limits>
-#include <mutex>
-#include <numbers>
-#include <optional>
-#include <set>
-#include <unordered_map>
+#include <memory>
 
 namespace vrk {
 
 // ---- Graphics -----------------------------------------------------------------
-
-namespace {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName)
 {
@@ -39,6 +24,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName)
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+namespace {
 
 // Through a temporary file: a failed save keeps the previous picture.
 void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)

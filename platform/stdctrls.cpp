@@ -1,25 +1,18 @@
 #include "platform/stdctrls.h"
 
-#include "platform/clipbrd.h"
-#include "platform/controlhost.h"
-#include "platform/controls_p.h"
 #include "platform/graphics_p.h"
 #include "platform/stdctrls_p.h"
 
-#include <QEvent>
-#include <QPointer>
+#include <QImage>
 #include <QString>
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace vrk {
 
 // ---- Shared drawing --------------------------------------------------------------
-
-namespace {
 
 void FillColor(TCanvas& canvas, const TRect& rect, TColor color)
 {
@@ -42,8 +35,6 @@ int LineHeight(const TCanvas& canvas)
 {
   return canvas.TextHeight("Wg");
 }
-
-}  // namespace
 
 void DrawFrame(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight)
 {

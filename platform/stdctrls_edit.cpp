@@ -1,16 +1,8 @@
 #include "platform/stdctrls.h"
 
 #include "platform/clipbrd.h"
-#include "platform/controlhost.h"
 #include "platform/controls_p.h"
-#include "platform/graphics_p.h"
 #include "platform/stdctrls_p.h"
-
-#include <QEvent>
-#include <QPointer>
-#include <QString>
-#include <QTimer>
-#include <QWidget>
 
 #include <algorithm>
 #include <utility>

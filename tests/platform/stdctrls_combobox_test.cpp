@@ -1,7 +1,6 @@
 #include "platform/stdctrls.h"
 
-#include "platform/clipbrd.h"
-#include "platform/forms.h"
+#include "stdctrls_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,91 +9,11 @@
 #include <vector>
 
 using namespace vrk;
-
-namespace {
-
-// A form to put the controls on; it frees them.
-struct TFixture {
-  TForm form{nullptr};
-  TFixture() { form.SetBounds(0, 0, 400, 300); }
-  template <class T>
-  T* Add(int left = 10, int top = 10)
-  {
-    auto* control = new T(&form);
-    control->SetParent(&form);
-    control->SetLeft(left);
-    control->SetTop(top);
-    return control;
-  }
-};
-
-void ClickAt(TControl& control, int x, int y)
-{
-  control.HandleMouseDown(mbLeft, ssLeft, x, y);
-  control.HandleMouseUp(mbLeft, 0, x, y);
-}
-
-void Click(TControl& control)
-{
-  ClickAt(control, control.Width() / 2, control.Height() / 2);
-}
-
-void Type(TWinControl& control, const std::u32string& text)
-{
-  for (char32_t c : text) {
-    char32_t key = c;
-    control.HandleKeyPress(key);
-  }
-}
-
-void Key(TWinControl& control, std::uint16_t key, TShiftState shift = 0)
-{
-  control.HandleKeyDown(key, shift);
-  control.HandleKeyUp(key, shift);
-}
-
-// Counts the events a control fires, in order.
-struct TEventLog {
-  std::vector<std::string> seen;
-  TNotifyEvent Note(const std::string& name)
-  {
-    return [this, name](TObject*) { seen.push_back(name); };
-  }
-};
-
-// An edit that takes digits only, as a numeric input would.
-class TDigitEdit : public TCustomEdit {
-public:
-  using TCustomEdit::TCustomEdit;
-
-protected:
-  void KeyPress(char32_t& key) override
-  {
-    if (key >= 32 && (key < U'0' || key > U'9'))
-      key = 0;
-    if (key == 22 && !allowPaste)
-      key = 0;
-    TCustomEdit::KeyPress(key);
-  }
-
-public:
-  bool allowPaste = true;
-};
-
-}  // namespace
+using namespace vrk::testsupport;
 
 // ---- Combo box -------------------------------------------------------------------------------
 
 namespace {
-
-TCustomComboBox* ComboWithItems(TFixture& f, TComboBoxStyle style)
-{
-  auto* combo = f.Add<TComboBox>();
-  combo->SetStyle(style);
-  for (const char* item : {"Rectangle", "Triangle", "Cos2", "Gauss"})
-    combo->Items()->Add(item);
-  return combo;
-}
 
 // An owner-drawn combo box that records what it is asked to draw.
 class TDrawnCombo : public TCustomComboBox {
