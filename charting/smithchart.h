@@ -1,0 +1,745 @@
+#pragma once
+
+// TCustomDAdive: the layered two-dimensional chart. It keeps drawing items in
+// world coordinates, sixteen layers each with its own x and y settings and
+// world-to-pixel mapping, four crosshairs and thirty text labels, and draws
+// all of it off screen. TDAdive is the general chart built on it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/vrkbase.h"
+#include "charting/scale.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+
+namespace vrk {
+
+class EVRKDAdiveError : public EVRKError {
+public:
+  using EVRKError::EVRKError;
+};
+
+inline constexpr int kDAdiveLayers = 16;
+inline constexpr int kDAdiveTextLabels = 30;
+inline constexpr int kDAdiveCrossHairs = 4;
+
+enum GridStyleType : std::uint8_t {
+  gsNone, gsPoints, gsVertLines, gsHorizLines, gsLines, gsHorizDotLines, gsVertDotLines, gsDotLines
+};
+enum TTextBkg : std::uint8_t { tbClear, tbSolid };
+enum TCaptionAnchorHoriz : std::uint8_t {
+  cahControlLeft, cahChartLeft, cahChartCenter, cahChartRight, cahControlRight
+};
+enum TCaptionAnchorVert : std::uint8_t {
+  cavControlTop, cavChartTop, cavChartCenter, cavChartBottom, cavControlBottom
+};
+enum TBGAreaMode : std::uint8_t { bamNone, bamLeft, bamRight, bamTop, bamBottom, bamVStripe, bamHStripe, bamRect };
+enum TScaleLocationHoriz : std::uint8_t { slTop, slBottom };
+enum TScaleLocationVert : std::uint8_t { slLeft, slRight };
+
+// One drawing item. Kinds: 1 marker, 2 line, 3 draw-to, 4 rectangle,
+// 5 framed rectangle, 6 three-dimensional bar, 7 text, 8 move-to, 9 ellipse,
+// 12 relative move, 13 relative line, 14 arrow. Kind 10 (any kind), 11 (any
+// but move-to) and class 255 (any class) are search filters, never stored.
+struct TDAdiveItem {
+  double X1 = 0;  // kinds 12, 13: pixel offset; kind 9: centre
+  double Y1 = 0;
+  double X2 = 0;  // kind 9: half axes in world units
+  double Y2 = 0;
+  TColor Color = 0;
+  TColor FillColor = 0;
+  TColor FrameColorDark = 0;   // kind 5
+  TColor FrameColorLight = 0;  // kind 5
+  TPenStyle PenStyle = psSolid;
+  std::int32_t Tag = 0;
+  std::int32_t LineWidth = 0;
+  std::uint8_t ClassNo = 0;
+  std::uint8_t Kind = 0;
+  std::int32_t Layer = 0;
+  bool Transparent = false;  // kinds 4, 9: hollow; kind 14: open head
+  TFrameStyle FrameStyle = fsNone;
+  std::string Text;          // kind 7, at most 15 characters
+  std::int32_t KindValue = 0;   // 7 font size, 6 angle, 14 head length, 1 printer font size
+  std::int32_t KindValue2 = 0;  // 6 depth in pixels
+  std::uint8_t Mark = 0;        // kind 1
+};
+
+// The settings of one axis of one layer; the chart mirrors them into its scale.
+class TScaleProps : public TPersistent {
+public:
+  TScaleProps();
+  ~TScaleProps() override;
+  std::string ClassName() const override { return "TScaleProps"; }
+  // Copies every setting of another TScaleProps (its location only between
+  // two axes of the same direction), then fires OnChange once.
+  void Assign(const TPersistent* source) override;
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  int CaptionPosX() const { return captionPosX_; }
+  void SetCaptionPosX(int value);
+  int CaptionPosY() const { return captionPosY_; }
+  void SetCaptionPosY(int value);
+  TAlignment CaptionAlignment() const { return captionAlignment_; }
+  void SetCaptionAlignment(TAlignment value);
+  TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
+  void SetCaptionAnchor(TScaleUnitAnchor value);
+  TColor ColorScale() const { return colorScale_; }
+  void SetColorScale(TColor value);
+  // Owned; the writer copies the given settings.
+  TDTLabel* DateFormat() const { return dateFormat_.get(); }
+  void SetDateFormat(const TDTLabel* value);
+  int DecPlaces() const { return decPlaces_; }
+  void SetDecPlaces(int value);  // clamped into -3..12
+  // Owned; the writer copies the given font.
+  TFont* Font() const { return font_.get(); }
+  void SetFont(const TFont* value);
+  // Refused on a range reaching below 1e-100 or on date/time labels unless the object is loading.
+  bool Logarithmic() const { return logarithmic_; }
+  void SetLogarithmic(bool value);
+  TFigType LabelType() const { return labelType_; }
+  void SetLabelType(TFigType value);
+  int MinTicks() const { return minTicks_; }
+  void SetMinTicks(int value);
+  double MinRange() const { return minRange_; }
+  void SetMinRange(double value);
+  double RangeLow() const { return rangeLow_; }
+  void SetRangeLow(double value);
+  double RangeHigh() const { return rangeHigh_; }
+  void SetRangeHigh(double value);
+  bool ShortTicks() const { return shortTicks_; }
+  void SetShortTicks(bool value);
+  const std::string& ScaleInscript() const { return scaleInscript_; }
+  void SetScaleInscript(const std::string& value);
+  // Pixels between the data area's edge and the axis, kept per placement direction.
+  int ScalePos() const;
+  void SetScalePos(int value);
+  const std::string& UserTickText() const { return userTickText_; }
+  void SetUserTickText(const std::string& value);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool value);
+  TScaleType Placement() const { return placement_; }
+
+  TNotifyEvent OnChange;
+
+protected:
+  void Changed();
+  TScaleType placement_ = sctXT;
+
+private:
+  friend class TCustomDAdive;
+  bool Horizontal() const { return placement_ == sctXB || placement_ == sctXT; }
+
+  std::string caption_;
+  int captionPosX_ = 0;
+  int captionPosY_ = 0;
+  TAlignment captionAlignment_ = taCenter;
+  TScaleUnitAnchor captionAnchor_ = uaSclTopLft;
+  std::unique_ptr<TDTLabel> dateFormat_;
+  int decPlaces_ = -2;
+  std::unique_ptr<TFont> font_;
+  TFigType labelType_ = ftNum;
+  int minTicks_ = 3;
+  bool shortTicks_ = true;
+  std::string scaleInscript_;
+  int scalePosHoriz_ = 0;
+  int scalePosVert_ = 0;
+  std::string userTickText_;
+  double rangeLow_ = 0;
+  double rangeHigh_ = 1;
+  double minRange_ = 1e-10;
+  bool logarithmic_ = false;
+  TColor colorScale_ = clBlack;
+  bool visible_ = false;
+  bool loading_ = true;
+};
+
+class TScalePropsHoriz : public TScaleProps {
+public:
+  TScalePropsHoriz() { placement_ = sctXT; }
+  std::string ClassName() const override { return "TScalePropsHoriz"; }
+  TScaleLocationHoriz ScaleLocation() const { return placement_ == sctXB ? slTop : slBottom; }
+  void SetScaleLocation(TScaleLocationHoriz value);
+};
+
+class TScalePropsVert : public TScaleProps {
+public:
+  TScalePropsVert() { placement_ = sctYR; }
+  std::string ClassName() const override { return "TScalePropsVert"; }
+  TScaleLocationVert ScaleLocation() const { return placement_ == sctYL ? slRight : slLeft; }
+  void SetScaleLocation(TScaleLocationVert value);
+};
+
+// The background of the data area: a bitmap file, or a plain colour with an
+// optional coloured area in world coordinates of layer 1.
+class TBakGndImg : public TPersistent {
+public:
+  std::string ClassName() const override { return "TBakGndImg"; }
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& value);  // only the file name unless IncludePath
+  bool IncludePath() const { return includePath_; }
+  void SetIncludePath(bool value);
+  TBkgFill FillMode() const { return fillMode_; }
+  void SetFillMode(TBkgFill value);
+  TBGAreaMode AreaMode() const { return areaMode_; }
+  void SetAreaMode(TBGAreaMode value);
+  TColor AreaColor() const { return areaColor_; }
+  void SetAreaColor(TColor value);
+  double AreaLeft() const { return areaLeft_; }
+  void SetAreaLeft(double value);
+  double AreaRight() const { return areaRight_; }
+  void SetAreaRight(double value);
+  double AreaTop() const { return areaTop_; }
+  void SetAreaTop(double value);
+  double AreaBottom() const { return areaBottom_; }
+  void SetAreaBottom(double value);
+
+  TNotifyEvent OnChange;
+
+private:
+  friend class TCustomDAdive;
+  void Changed();
+
+  std::string name_;
+  bool includePath_ = false;
+  TBkgFill fillMode_ = bfStretch;
+  TBGAreaMode areaMode_ = bamNone;
+  TColor areaColor_ = 0xDDDDDD;
+  double areaLeft_ = -1;
+  double areaRight_ = 1;
+  double areaTop_ = 1;
+  double areaBottom_ = -1;
+};
+
+// Which layer controls each layer's x and y range (the layer itself when free).
+class TJointLayers : public TPersistent {
+public:
+  TJointLayers();
+  std::string ClassName() const override { return "TJointLayers"; }
+
+  int XControlledBy(int layer) const;
+  int YControlledBy(int layer) const;
+  // EVRKDAdiveError when the controller is out of range, itself joined, or
+  // the layer controls others; the map is then unchanged.
+  void SetXControlledBy(int layer, int controller);
+  void SetYControlledBy(int layer, int controller);
+
+#define VRK_JOINT_LAYER(NN, n)                                                       \
+  int L##NN##xControlledBy() const { return XControlledBy(n); }                      \
+  void SetL##NN##xControlledBy(int value) { SetXControlledBy(n, value); }            \
+  int L##NN##yControlledBy() const { return YControlledBy(n); }                      \
+  void SetL##NN##yControlledBy(int value) { SetYControlledBy(n, value); }
+  VRK_JOINT_LAYER(01, 1) VRK_JOINT_LAYER(02, 2) VRK_JOINT_LAYER(03, 3) VRK_JOINT_LAYER(04, 4)
+  VRK_JOINT_LAYER(05, 5) VRK_JOINT_LAYER(06, 6) VRK_JOINT_LAYER(07, 7) VRK_JOINT_LAYER(08, 8)
+  VRK_JOINT_LAYER(09, 9) VRK_JOINT_LAYER(10, 10) VRK_JOINT_LAYER(11, 11) VRK_JOINT_LAYER(12, 12)
+  VRK_JOINT_LAYER(13, 13) VRK_JOINT_LAYER(14, 14) VRK_JOINT_LAYER(15, 15) VRK_JOINT_LAYER(16, 16)
+#undef VRK_JOINT_LAYER
+
+  TNotifyEvent OnChange;
+
+protected:
+  void AssignTo(TPersistent* dest) const override;
+
+private:
+  friend class TCustomDAdive;
+  void Join(std::array<int, 17>& map, int layer, int controller);
+
+  std::array<int, 17> x_{};
+  std::array<int, 17> y_{};
+  // Makes the chart copy the controller's range into a newly joined layer.
+  std::function<void(int layer)> onJoined_;
+};
+
+class TTextLabel : public TCustomTextLabel {
+public:
+  std::string ClassName() const override { return "TTextLabel"; }
+};
+
+// Fired with the canvas being drawn and the control coordinates of its origin.
+using TRenderEvent = std::function<void(TObject* sender, TCanvas*& canvas, int top, int left)>;
+
+using TMouseMoveInChartEvent =
+    std::function<void(TObject* sender, bool inChart, TShiftState shift, double rMousePosX, double rMousePosY)>;
+using TCrossHairMoveEvent = std::function<void(TObject* sender, TCrossHair* whichCrossHair)>;
+using TTextLabelMoveEvent = std::function<void(TObject* sender, TTextLabel* whichTextLabel)>;
+
+enum TrcLayout : std::uint8_t {
+  rcl_X1Bottom_Y1Left, rcl_X1Bottom_Y2Left, rcl_X1Bottom_Y3Left, rcl_X1Bottom_Y4Left,
+  rcl_X1Bottom_Y2Both, rcl_X2Bottom_Y2Left, rcl_X2Both_Y2Both
+};
+
+// The margins a fresh chart has, which a stored form leaves out.
+inline constexpr int kDAdiveDefaultMarginLeft = 50;
+inline constexpr int kDAdiveDefaultMarginRight = 20;
+inline constexpr int kDAdiveDefaultMarginTop = 20;
+inline constexpr int kDAdiveDefaultMarginBottom = 40;
+
+struct TDAdiveItems;
+struct TDAdiveBackground;
+struct TDAdiveMouse;
+
+class TCustomDAdive : public TCustomControl {
+public:
+  explicit TCustomDAdive(TComponent* owner);
+  ~TCustomDAdive() override;
+  std::string ClassName() const override { return "TCustomDAdive"; }
+  void SetBounds(int left, int top, int width, int height) override;
+
+  // ---- Item stamps and list -------------------------------------------------
+  // Growth step of the item list, 1..1000000; other values are ignored.
+  int AllocSize() const { return allocSize_; }
+  void SetAllocSize(int value);
+  int NumItems() const;
+  // Capacity as counted in AllocSize steps (0 for an empty list).
+  int ItemCapacity() const;
+  TColor DataColor() const { return dataColor_; }
+  void SetDataColor(TColor value) { dataColor_ = value; }
+  TColor FillColor() const { return fillColor_; }
+  void SetFillColor(TColor value) { fillColor_ = value; }
+  TPenStyle PenStyle() const { return penStyle_; }
+  void SetPenStyle(TPenStyle value) { penStyle_ = value; }
+  std::uint8_t LineWidth() const { return lineWidth_; }
+  void SetLineWidth(std::uint8_t value) { lineWidth_ = value; }
+  std::uint8_t ClassDefault() const { return classDefault_; }
+  void SetClassDefault(std::uint8_t value);  // 255 is ignored
+  bool TransparentItems() const { return transparentItems_; }
+  void SetTransparentItems(bool value) { transparentItems_ = value; }
+
+  // ---- Layers and classes -----------------------------------------------------
+  int CurrentLayer() const { return currentLayer_; }
+  void SetCurrentLayer(int layer);  // values outside 1..16 are ignored
+  bool LayerVisible(int layer) const;
+  void SetLayerVisible(int layer, bool visible);
+  bool ClassVisible(std::uint8_t classNo) const { return classVisible_[classNo]; }
+  void SetClassVisible(std::uint8_t classNo, bool visible);
+  bool LayerMouseControlled(int layer) const;
+  void SetLayerMouseControlled(int layer, bool controlled);
+  // The settings of layer n (those of layer 1 for n outside 1..16).
+  TScalePropsHoriz* LayerXProps(int n) const;
+  TScalePropsVert* LayerYProps(int n) const;
+
+  // ---- Look ------------------------------------------------------------------
+  bool AutoRedraw() const { return autoRedraw_; }
+  void SetAutoRedraw(bool value) { autoRedraw_ = value; }
+  int MarginLeft() const { return marginLeft_; }
+  void SetMarginLeft(int value);
+  int MarginRight() const { return marginRight_; }
+  void SetMarginRight(int value);
+  int MarginTop() const { return marginTop_; }
+  void SetMarginTop(int value);
+  int MarginBottom() const { return marginBottom_; }
+  void SetMarginBottom(int value);
+  int ShadowWidth() const { return shadowWidth_; }
+  void SetShadowWidth(int value);  // clamped into 0..32
+  TShadowStyle ShadowStyle() const { return shadowStyle_; }
+  void SetShadowStyle(TShadowStyle value);
+  TColor ShadowColor() const { return shadowColor_; }
+  void SetShadowColor(TColor value);
+  TColor ShadowBakColor() const { return shadowBakColor_; }
+  void SetShadowBakColor(TColor value);
+  TColor WindColor() const { return windColor_; }
+  void SetWindColor(TColor value);
+  TColor ChartColor() const { return chartColor_; }
+  void SetChartColor(TColor value);
+  TColor ChartFrameColor() const { return chartFrameColor_; }
+  void SetChartFrameColor(TColor value);
+  TColor GridColor() const { return gridColor_; }
+  void SetGridColor(TColor value);
+  GridStyleType GridStyle() const { return gridStyle_; }
+  void SetGridStyle(GridStyleType value);
+  double GridDx() const { return gridDx_; }
+  void SetGridDx(double value);  // values below -3 are ignored
+  double GridDy() const { return gridDy_; }
+  void SetGridDy(double value);
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& value);
+  int CaptionPosX() const { return captionPosX_; }
+  void SetCaptionPosX(int value);
+  int CaptionPosY() const { return captionPosY_; }
+  void SetCaptionPosY(int value);
+  TAlignment CaptionAlignment() const { return captionAlignment_; }
+  void SetCaptionAlignment(TAlignment value);
+  TCaptionAnchorHoriz CaptionAnchorHoriz() const { return captionAnchorHoriz_; }
+  void SetCaptionAnchorHoriz(TCaptionAnchorHoriz value);
+  TCaptionAnchorVert CaptionAnchorVert() const { return captionAnchorVert_; }
+  void SetCaptionAnchorVert(TCaptionAnchorVert value);
+  TFontStyles TextFontStyle() const { return textFontStyle_; }
+  void SetTextFontStyle(TFontStyles value);
+  TTextBkg TextBkStyle() const { return textBkStyle_; }
+  void SetTextBkStyle(TTextBkg value);
+  TColor TextBkColor() const { return textBkColor_; }
+  void SetTextBkColor(TColor value);
+  TAlignment TextAlignment() const { return textAlignment_; }
+  void SetTextAlignment(TAlignment value);
+  TBakGndImg* BackGroundImg() const { return backGroundImg_.get(); }
+  // Crosshair 1..4 (others raise EVRKDAdiveError).
+  TCrossHair* CrossHair(int index) const;
+  TJointLayers* JointLayers() const { return jointLayers_.get(); }
+  // The same margins under their second names.
+  int LRim() const { return marginLeft_; }
+  void SetLRim(int value) { SetMarginLeft(value); }
+  int RRim() const { return marginRight_; }
+  void SetRRim(int value) { SetMarginRight(value); }
+  int TRim() const { return marginTop_; }
+  void SetTRim(int value) { SetMarginTop(value); }
+  int BRim() const { return marginBottom_; }
+  void SetBRim(int value) { SetMarginBottom(value); }
+  TrcLayout StandardLayout() const { return standardLayout_; }
+  void SetStandardLayout(TrcLayout layout);
+
+  // ---- Ranges --------------------------------------------------------------
+  // On: the y range follows the x range so that one unit is as long on both axes.
+  bool Isometric() const { return isometric_; }
+  void SetIsometric(bool value);
+  // Mouse pans and zooms stay inside these; an axis whose low limit is not
+  // below its high limit is free. All four 0 after construction.
+  double PanLimitXLow() const { return panXLow_; }
+  double PanLimitYLow() const { return panYLow_; }
+  double PanLimitXHigh() const { return panXHigh_; }
+  double PanLimitYHigh() const { return panYHigh_; }
+  void SetPanLimits(double xLow, double yLow, double xHigh, double yHigh);
+
+  // ---- Mouse and zoom history ----------------------------------------------
+  TMouseActMode MouseAction() const { return mouseAction_; }
+  void SetMouseAction(TMouseActMode value) { mouseAction_ = value; }
+  bool MouseCursorFixed() const { return mouseCursorFixed_; }
+  void SetMouseCursorFixed(bool value) { mouseCursorFixed_ = value; }
+  // The last mouse position inside the data area, world coordinates of the current layer.
+  double MousePosX() const;
+  double MousePosY() const;
+  // Stores the ranges of all layers in the next of sixteen slots (wrapping).
+  void RecordZoomHistory();
+  void ClearZoomHistory();
+  // The slot written next, 1..16.
+  int ZoomHistoryIndex() const;
+  // Slot 1..16, layer 1..16: (x low, y high, x high, y low) as Left, Top, Right, Bottom.
+  TRectDouble ZoomHistory(int slot, int layer) const;
+  // Sets the ranges recorded `stepsBack` recordings before the latest one
+  // (0: the latest); false for an empty slot or stepsBack outside 0..15.
+  bool RestoreZoomHistory(int stepsBack);
+  // A rectangle the user drags with the mouse: armed, then read when done
+  // (a right button cancels it).
+  void ArmWindowSelection();
+  bool WindowSelectionDone(TRect& selection) const;
+
+  TMouseMoveInChartEvent OnMouseMoveInChart;
+  TZoomPanEvent OnZoomPan;
+  TCrossHairMoveEvent OnCrossHairMove;
+  TTextLabelMoveEvent OnTextLabelMove;
+
+  // ---- Sharing and clipboard -----------------------------------------------
+  // The chart whose items this chart shows (nullptr when its own).
+  TCustomDAdive* UseDataOf() const { return owner_; }
+  void SetUseDataOf(TCustomDAdive* chart);
+  int SharerCount() const { return static_cast<int>(sharers_.size()); }
+  // The control picture (without crosshairs) as a bitmap on the clipboard.
+  void CopyToClipboard(bool blackAndWhite);
+
+  // ---- Drawing ---------------------------------------------------------------
+  void ShowItems();
+  // Clearing the flag paints.
+  void SuspendRepaint(bool suspend);
+  bool RepaintSuspended() const { return suspended_; }
+  TBitmap* DataBitmap() const { return dataBmp_.get(); }
+
+  TRenderEvent OnBeforeRenderData;
+  TRenderEvent OnDataRendered;
+  TRenderEvent OnScalesRendered;
+  TScaleTickDrawnEvent OnScaleTickDrawn;
+
+protected:
+  // ---- Item operations (a derived chart makes public what it offers) ---------
+  void MoveTo(double x, double y);
+  void DrawTo(double x, double y);
+  void AddLine(double x1, double y1, double x2, double y2);
+  void AddRectangle(double x1, double y1, double x2, double y2);
+  void AddEllipse(double xc, double yc, double rx, double ry);
+  void AddMark(double x, double y, std::uint8_t mark);
+  void AddText(double x, double y, int size, const std::string& text);
+  void AddFramedRect(double x1, double y1, double x2, double y2, TFrameStyle style, TColor colorDark,
+                     TColor colorLight);
+  void AddBar3D(double x1, double y1, double x2, double y2, int angle, int depth);
+  void MoveRel(int dx, int dy);
+  void DrawRel(int dx, int dy);
+  void AddArrow(double x1, double y1, double x2, double y2, int headLength, bool openHead);
+  void ClearItems();
+  void RemoveLastItem();
+  int RemoveItemsOfClass(std::uint8_t classNo);
+  // index 0 .. NumItems - 1; EVRKDAdiveError outside.
+  void GetItem(int index, TDAdiveItem& item) const;
+  int FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist);
+  std::uint8_t LastItemKind() const;
+  void SetItemTag(std::int32_t tag) { itemTag_ = tag; }
+
+  // ---- Conversions, ranges, labels ---------------------------------------------
+  void WorldToScreen(int layer, double x, double y, int& xPix, int& yPix) const;
+  void ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const;
+  // Sets the ranges of one layer (all sixteen for 0) and repaints.
+  void SetRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
+  void SetLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                     bool applyLimits);
+  // Ranges from the bounds of the layer's items (all sixteen for 0), widened by margin percent.
+  void AutoRange(int layer, double margin);
+  TTextLabel* GetTextLabel(int index) const;
+  int PlaceTextLabel(double x, double y, TColor color, const std::string& caption, int templ);
+
+  // ---- Drawing steps --------------------------------------------------------
+  virtual void CalcCoefficients();
+  virtual void DrawBackground(TCanvas& canvas, int left, int top);
+  virtual void DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid);
+  void Paint() override;
+  void Loaded() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseLeave() override;
+  // Tab, like the arrow keys, goes to the chart's key events rather than
+  // moving the focus on.
+  bool WantTabs() const override { return true; }
+  // Paints when AutoRedraw is on or at design time.
+  void RepaintIfAuto();
+
+private:
+  friend struct TDAdiveRenderer;
+
+  void Append(const TDAdiveItem& item);
+  TDAdiveItem NewItem(std::uint8_t kind) const;
+  TDAdiveItem NewPointItem(std::uint8_t kind, double x, double y) const;
+  TDAdiveItem NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2, double y2) const;
+  void PropagateItems();
+  void RepaintGroup();
+  void LeaveGroup();
+  void PropsChanged();
+  void JointStep(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                 bool applyLimits);
+  void ApplyLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
+                       bool applyLimits);
+  void ItemBounds(int layer, double margin, double minSpan, double& xLow, double& yLow, double& xHigh,
+                  double& yHigh) const;
+  double IsometricHeight(double xSpan) const;
+  void MakeIsometric();
+  void MarginsChanged();
+  bool InDataArea(int x, int y) const;
+  void XorBand(int x1, int y1, int x2, int y2);
+  void DragRanges(int x, int y);
+  void DragCrossHair(int x, int y);
+  void DragLabel(int x, int y);
+  void SetMouseCursor(int x, int y);
+  void RestoreOwnCursor();
+  TPoint LabelAnchor(const TTextLabel& label) const;
+  void MirrorScales();
+  void MirrorLayer(int layer);
+  void DrawControlFrame(TCanvas& canvas);
+  void CrossHairsAndCopy(TBitmap& bitmap, int a, int b);
+  void SizeDataBitmap(bool printer);
+  int DataWidth() const;
+  int DataHeight() const;
+
+  std::shared_ptr<TDAdiveItems> items_;
+  int allocSize_ = 1000;
+  TColor dataColor_ = clBlack;
+  TColor fillColor_ = clSilver;
+  TPenStyle penStyle_ = psSolid;
+  std::uint8_t lineWidth_ = 1;
+  std::uint8_t classDefault_ = 0;
+  std::int32_t itemTag_ = 0;
+  bool transparentItems_ = false;
+
+  int currentLayer_ = 1;
+  std::array<bool, kDAdiveLayers + 1> layerVisible_{};
+  std::array<bool, kDAdiveLayers + 1> mouseControlled_{};
+  std::array<bool, 256> classVisible_{};
+  struct Coefficients {
+    long double kx = 0, dx = 0, ky = 0, dy = 0;
+  };
+  std::array<Coefficients, kDAdiveLayers + 1> coef_{};
+  std::array<std::unique_ptr<TScalePropsHoriz>, kDAdiveLayers + 1> xProps_;
+  std::array<std::unique_ptr<TScalePropsVert>, kDAdiveLayers + 1> yProps_;
+  std::array<TScale*, kDAdiveLayers + 1> xScales_{};
+  std::array<TScale*, kDAdiveLayers + 1> yScales_{};
+  std::array<std::unique_ptr<TCrossHair>, kDAdiveCrossHairs + 1> crossHairs_;
+  std::array<std::unique_ptr<TTextLabel>, kDAdiveTextLabels + 1> labels_;
+  std::unique_ptr<TBakGndImg> backGroundImg_;
+  std::unique_ptr<TDAdiveBackground> picture_;
+  std::unique_ptr<TBitmap> dataBmp_;
+  std::unique_ptr<TBitmap> ctrlBmp_;
+  int aspectX_ = 1;
+  int aspectY_ = 1;
+
+  bool autoRedraw_ = true;
+  int marginLeft_ = kDAdiveDefaultMarginLeft;
+  int marginRight_ = kDAdiveDefaultMarginRight;
+  int marginTop_ = kDAdiveDefaultMarginTop;
+  int marginBottom_ = kDAdiveDefaultMarginBottom;
+  int shadowWidth_ = 0;
+  TShadowStyle shadowStyle_ = ssFlying;
+  TColor shadowColor_ = clGrayText;
+  TColor shadowBakColor_ = clBtnFace;
+  TColor windColor_ = clBtnFace;
+  TColor chartColor_ = clWhite;
+  TColor chartFrameColor_ = clBlack;
+  TColor gridColor_ = clBlack;
+  GridStyleType gridStyle_ = gsNone;
+  double gridDx_ = 0;
+  double gridDy_ = 0;
+  std::string caption_;
+  int captionPosX_ = 0;
+  int captionPosY_ = -16;
+  TAlignment captionAlignment_ = taRightJustify;
+  TCaptionAnchorHoriz captionAnchorHoriz_ = cahChartRight;
+  TCaptionAnchorVert captionAnchorVert_ = cavChartTop;
+  TFontStyles textFontStyle_ = 0;
+  TTextBkg textBkStyle_ = tbClear;
+  TColor textBkColor_ = clWhite;
+  TAlignment textAlignment_ = taCenter;
+
+  bool suspended_ = true;
+
+  std::unique_ptr<TJointLayers> jointLayers_;
+  TrcLayout standardLayout_ = rcl_X1Bottom_Y1Left;
+  bool isometric_ = false;
+  double panXLow_ = 0, panYLow_ = 0, panXHigh_ = 0, panYHigh_ = 0;
+  TMouseActMode mouseAction_ = maNone;
+  bool mouseCursorFixed_ = true;
+  std::unique_ptr<TDAdiveMouse> mouse_;
+  // Settings changes gathered while a batch runs, handled once at its end.
+  int propsBatch_ = 0;
+  bool propsDirty_ = false;
+  // Zoom history requests gathered while one user operation runs.
+  int historyBatch_ = 0;
+  bool historyPending_ = false;
+
+  TCustomDAdive* owner_ = nullptr;
+  std::vector<TCustomDAdive*> sharers_;
+};
+
+// The general chart: the item, range and conversion operations are public.
+class TDAdive : public TCustomDAdive {
+public:
+  explicit TDAdive(TComponent* owner);
+  std::string ClassName() const override { return "TDAdive"; }
+
+  using TCustomDAdive::AddArrow;
+  using TCustomDAdive::AddBar3D;
+  using TCustomDAdive::AddEllipse;
+  using TCustomDAdive::AddFramedRect;
+  using TCustomDAdive::AddLine;
+  using TCustomDAdive::AddMark;
+  using TCustomDAdive::AddRectangle;
+  using TCustomDAdive::AddText;
+  using TCustomDAdive::AutoRange;
+  using TCustomDAdive::ClearItems;
+  using TCustomDAdive::DrawRel;
+  using TCustomDAdive::DrawTo;
+  using TCustomDAdive::FindNearestItem;
+  using TCustomDAdive::GetItem;
+  using TCustomDAdive::GetTextLabel;
+  using TCustomDAdive::LastItemKind;
+  using TCustomDAdive::MoveRel;
+  using TCustomDAdive::MoveTo;
+  using TCustomDAdive::PlaceTextLabel;
+  using TCustomDAdive::RemoveItemsOfClass;
+  using TCustomDAdive::RemoveLastItem;
+  using TCustomDAdive::ScreenToWorld;
+  using TCustomDAdive::SetItemTag;
+  using TCustomDAdive::SetLayerRange;
+  using TCustomDAdive::SetRange;
+  using TCustomDAdive::WorldToScreen;
+
+  // The crosshairs 1..4; a written value is copied into the owned one.
+  TCrossHair* CrossHair1() const { return CrossHair(1); }
+  TCrossHair* CrossHair2() const { return CrossHair(2); }
+  TCrossHair* CrossHair3() const { return CrossHair(3); }
+  TCrossHair* CrossHair4() const { return CrossHair(4); }
+  void SetCrossHair1(const TCrossHair* value) { CrossHair(1)->Assign(value); }
+  void SetCrossHair2(const TCrossHair* value) { CrossHair(2)->Assign(value); }
+  void SetCrossHair3(const TCrossHair* value) { CrossHair(3)->Assign(value); }
+  void SetCrossHair4(const TCrossHair* value) { CrossHair(4)->Assign(value); }
+
+  TScalePropsHoriz* Scale1X() const { return LayerXProps(1); }
+  TScalePropsHoriz* Scale2X() const { return LayerXProps(2); }
+  TScalePropsHoriz* Scale3X() const { return LayerXProps(3); }
+  TScalePropsHoriz* Scale4X() const { return LayerXProps(4); }
+  TScalePropsVert* Scale1Y() const { return LayerYProps(1); }
+  TScalePropsVert* Scale2Y() const { return LayerYProps(2); }
+  TScalePropsVert* Scale3Y() const { return LayerYProps(3); }
+  TScalePropsVert* Scale4Y() const { return LayerYProps(4); }
+  // A written value is copied into the owned settings of layers 1..4.
+  void SetScale1X(const TScalePropsHoriz* value) { LayerXProps(1)->Assign(value); }
+  void SetScale2X(const TScalePropsHoriz* value) { LayerXProps(2)->Assign(value); }
+  void SetScale3X(const TScalePropsHoriz* value) { LayerXProps(3)->Assign(value); }
+  void SetScale4X(const TScalePropsHoriz* value) { LayerXProps(4)->Assign(value); }
+  void SetScale1Y(const TScalePropsVert* value) { LayerYProps(1)->Assign(value); }
+  void SetScale2Y(const TScalePropsVert* value) { LayerYProps(2)->Assign(value); }
+  void SetScale3Y(const TScalePropsVert* value) { LayerYProps(3)->Assign(value); }
+  void SetScale4Y(const TScalePropsVert* value) { LayerYProps(4)->Assign(value); }
+};
+
+
+// ---- Smith chart -----------------------------------------------------------------------
+
+// A chart whose data area shows a Smith diagram: the unit circle of reflection
+// coefficients with circles of constant normalised resistance and arcs of
+// constant normalised reactance. Items are placed at reflection coefficients
+// (real part x, imaginary part y) on layer 1.
+class TSmithChart : public TCustomDAdive {
+public:
+  explicit TSmithChart(TComponent* owner);
+  std::string ClassName() const override { return "TSmithChart"; }
+
+  TColor GridColorLight() const { return gridColorLight_; }
+  void SetGridColorLight(TColor value);
+  TColor GridColorDark() const { return gridColorDark_; }
+  void SetGridColorDark(TColor value);
+  TColor DiagramColor() const { return diagramColor_; }
+  void SetDiagramColor(TColor value);
+  using TCustomDAdive::CrossHair;
+  TCrossHair* CrossHair() const { return TCustomDAdive::CrossHair(1); }
+  void SetCrossHair(const TCrossHair* value) { CrossHair()->Assign(value); }
+
+  // Layer 1's ranges; a written x or y low end keeps the diagram circular.
+  double RangeXLow() const;
+  void SetRangeXLow(double value);
+  double RangeXHigh() const;
+  void SetRangeXHigh(double value);
+  double RangeYLow() const;
+  void SetRangeYLow(double value);
+  double RangeYHigh() const;
+  // Keeps the current spans, centred on the origin.
+  void CenterRanges();
+
+  void AddMark(double x, double y, std::uint8_t mark) { TCustomDAdive::AddMark(x, y, mark); }
+  void AddText(double x, double y, int size, const std::string& text) { TCustomDAdive::AddText(x, y, size, text); }
+  using TCustomDAdive::GetTextLabel;
+  using TCustomDAdive::PlaceTextLabel;
+  using TCustomDAdive::RemoveLastItem;
+  void WorldToScreen(double x, double y, int& xPix, int& yPix) const
+  {
+    TCustomDAdive::WorldToScreen(1, x, y, xPix, yPix);
+  }
+  void SetRange(double xLow, double yLow, double xHigh, double yHigh)
+  {
+    TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);
+  }
+
+  // Normalised resistance and reactance of the reflection coefficient u + jv;
+  // uc_MaxReal at u + jv = 1, where the load is an open circuit.
+  static double ReflToResistance(double u, double v);
+  static double ReflToReactance(double u, double v);
+
+protected:
+  void DrawBackground(TCanvas& canvas, int left, int top) override;
+
+private:
+  TColor gridColorLight_ = 0xDBDBDB;
+  TColor gridColorDark_ = 0xA7A7A7;
+  TColor diagramColor_ = 0xF8E8E8;
+};
+
+}  // namespace vrk

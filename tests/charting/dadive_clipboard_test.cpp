@@ -1,0 +1,220 @@
+#include "charting/dadive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clipbrd.h"
+#include "platform/forms.h"
+
+using namespace vrk;
+
+namespace {
+
+std::unique_ptr<TDAdive> MakeChart(const std::string& name)
+{
+  auto chart = std::make_unique<TDAdive>(nullptr);
+  chart->SetName(name);
+  chart->SetBounds(0, 0, 170, 160);
+  chart->SetRange(1, 0, 0, 100, 100);
+  return chart;
+}
+
+// Records the texts of the message boxes shown while it lives.
+struct Messages {
+  std::vector<std::string> texts;
+  TMessageBoxHookScope hook{[this](const TMessageBoxRequest& r) {
+    texts.push_back(r.Text);
+    return mrOk;
+  }};
+};
+
+}  // namespace
+
+TEST(DAdiveShare, FourChartsShareOneListAndRepaintTogether)
+{
+  std::vector<std::unique_ptr<TDAdive>> charts;
+  for (int n = 0; n < 6; ++n)
+    charts.push_back(MakeChart("C" + std::to_string(n)));
+  TDAdive& owner = *charts[0];
+  std::array<int, 6> paints{};
+  for (int n = 0; n < 6; ++n)
+    charts[n]->OnDataRendered = [&paints, n](TObject*, TCanvas*&, int, int) { ++paints[n]; };
+  Messages messages;
+  for (int n = 1; n <= 4; ++n)
+    charts[n]->SetUseDataOf(&owner);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(owner.SharerCount(), 4);
+  charts[5]->SetUseDataOf(charts[2].get());
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_EQ(messages.texts[0], "DAdive: Max. number of data shares exceeded");
+  EXPECT_EQ(charts[5]->UseDataOf(), nullptr);
+
+  charts[3]->AddLine(10, 10, 90, 90);
+  owner.AddMark(50, 50, 1);
+  for (int n = 0; n <= 4; ++n)
+    EXPECT_EQ(charts[n]->NumItems(), 2) << n;
+  EXPECT_EQ(charts[5]->NumItems(), 0);
+
+  paints.fill(0);
+  charts[2]->ShowItems();
+  for (int n = 0; n <= 4; ++n)
+    EXPECT_GE(paints[n], 1) << n;
+  EXPECT_EQ(paints[5], 0);
+  // Each chart draws the shared items with its own ranges.
+  charts[4]->SetRange(1, 0, 0, 200, 200);
+  TDAdiveItem item;
+  charts[4]->GetItem(0, item);
+  EXPECT_EQ(item.X2, 90);
+
+  charts[1]->ClearItems();
+  for (int n = 0; n <= 4; ++n)
+    EXPECT_EQ(charts[n]->NumItems(), 0) << n;
+}
+
+TEST(DAdiveShare, RefusedAndIgnoredShares)
+{
+  auto a = MakeChart("A");
+  auto b = MakeChart("B");
+  auto c = MakeChart("C");
+  Messages messages;
+  a->SetUseDataOf(a.get());
+  b->SetUseDataOf(a.get());
+  a->SetUseDataOf(c.get());
+  ASSERT_EQ(messages.texts.size(), 2u);
+  EXPECT_EQ(messages.texts[0], "DAdive: Cannot share data with myself");
+  EXPECT_EQ(messages.texts[1], "DAdive: Cannot use foreign data. Other DAdives are using my own data.");
+  EXPECT_EQ(a->UseDataOf(), nullptr);
+
+  // A sharer named as the source leads to its owner.
+  c->SetUseDataOf(b.get());
+  EXPECT_EQ(c->UseDataOf(), a.get());
+  EXPECT_EQ(a->SharerCount(), 2);
+
+  // Nothing to leave: nothing happens, nothing is painted.
+  auto d = MakeChart("D");
+  int paints = 0;
+  d->OnDataRendered = [&](TObject*, TCanvas*&, int, int) { ++paints; };
+  d->SetUseDataOf(nullptr);
+  EXPECT_EQ(paints, 0);
+}
+
+TEST(DAdiveShare, LeavingKeepsTheItemsAsAnOwnCopy)
+{
+  auto a = MakeChart("A");
+  auto b = MakeChart("B");
+  auto c = MakeChart("C");
+  b->SetUseDataOf(a.get());
+  a->AddLine(0, 0, 1, 1);
+  b->SetUseDataOf(nullptr);
+  EXPECT_EQ(b->NumItems(), 1);
+  b->AddMark(5, 5, 1);
+  a->RemoveLastItem();
+  EXPECT_EQ(a->NumItems(), 0);
+  EXPECT_EQ(b->NumItems(), 2);
+
+  // Moving to another group.
+  b->SetUseDataOf(a.get());
+  c->AddMark(1, 1, 1);
+  b->SetUseDataOf(c.get());
+  EXPECT_EQ(a->SharerCount(), 0);
+  EXPECT_EQ(c->SharerCount(), 1);
+  EXPECT_EQ(b->NumItems(), 1);
+  a->AddMark(2, 2, 1);
+  EXPECT_EQ(b->NumItems(), 1);
+}
+
+TEST(DAdiveShare, DestroyingAnyChartOfAGroupLeavesTheOthersWorking)
+{
+  // Charts 0 (owner), 1 and 2 (sharers), destroyed in every order.
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    std::array<std::unique_ptr<TDAdive>, 3> charts{MakeChart("A"), MakeChart("B"), MakeChart("C")};
+    charts[1]->SetUseDataOf(charts[0].get());
+    charts[2]->SetUseDataOf(charts[0].get());
+    charts[0]->AddLine(0, 0, 10, 10);
+    int items = 1;
+    const std::string name = std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]);
+    for (int k = 0; k < 3; ++k) {
+      charts[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])].reset();
+      for (auto& survivor : charts) {
+        if (!survivor)
+          continue;
+        EXPECT_EQ(survivor->NumItems(), items) << name;
+        survivor->AddMark(1, 1, 1);
+        survivor->ShowItems();
+        survivor->ClearItems();
+        survivor->AddMark(2, 2, 1);
+        survivor->RemoveLastItem();
+        survivor->AddLine(0, 0, 10, 10);
+        survivor->RemoveLastItem();
+        survivor->AddLine(0, 0, 10, 10);
+        // Items reach whoever still shares with this chart.
+        for (auto& other : charts) {
+          if (other && (other->UseDataOf() == survivor.get() || survivor->UseDataOf() == other.get())) {
+            EXPECT_EQ(other->NumItems(), 1) << name;
+          }
+        }
+      }
+      items = 1;
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(DAdiveShare, CopyToClipboardInColourAndBlackAndWhite)
+{
+  auto chart = MakeChart("A");
+  chart->SetShadowWidth(4);
+  chart->SetDataColor(clRed);
+  chart->SetChartColor(clYellow);
+  chart->AddRectangle(20, 20, 60, 60);
+  chart->ShowItems();
+  chart->Repaint();
+  TBitmap& picture = *chart->ControlBitmap();
+  TBitmap before;
+  before.Assign(&picture);
+  const TColor windColor = chart->WindColor();
+  const TColor scaleColor = chart->LayerXProps(1)->ColorScale();
+
+  struct Case {
+    bool blackAndWhite;
+    TColor edge;       // the rectangle's left edge at pixel (69, 80)
+    TColor fill;       // inside it at (90, 80)
+    TColor dataArea;   // the background at (140, 30)
+    TColor wind;       // outside the data area at (5, 5)
+  };
+  const Case cases[] = {
+      {false, clRed, clSilver, clYellow, ColorToRGB(windColor)},
+      {true, clBlack, clSilver, clWhite, clWhite},
+  };
+  for (const Case& c : cases) {
+    Clipboard().Clear();
+    chart->CopyToClipboard(c.blackAndWhite);
+    TBitmap copy;
+    ASSERT_TRUE(Clipboard().GetBitmap(copy)) << c.blackAndWhite;
+    EXPECT_EQ(copy.Width(), chart->Width());
+    EXPECT_EQ(copy.Height(), chart->Height());
+    EXPECT_EQ(copy.Canvas()->Pixels(69, 80), c.edge) << c.blackAndWhite;
+    EXPECT_EQ(copy.Canvas()->Pixels(90, 80), c.fill) << c.blackAndWhite;
+    EXPECT_EQ(copy.Canvas()->Pixels(140, 30), c.dataArea) << c.blackAndWhite;
+    EXPECT_EQ(copy.Canvas()->Pixels(5, 5), c.wind) << c.blackAndWhite;
+
+    // The chart looks as before.
+    EXPECT_EQ(chart->WindColor(), windColor);
+    EXPECT_EQ(chart->ChartColor(), clYellow);
+    EXPECT_EQ(chart->ChartFrameColor(), clBlack);
+    EXPECT_EQ(chart->LayerXProps(1)->ColorScale(), scaleColor);
+    const auto* scale = dynamic_cast<TScale*>(chart->FindComponent("RC_FScale_X_1"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->ColorScale(), scaleColor);
+    int differing = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x)
+        differing += picture.Canvas()->Pixels(x, y) != before.Canvas()->Pixels(x, y);
+    EXPECT_EQ(differing, 0) << c.blackAndWhite;
+  }
+}

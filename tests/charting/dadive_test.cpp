@@ -1,0 +1,502 @@
+#include "charting/dadive.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/univconst.h"
+#include "base/vrkcolors.h"
+
+using namespace vrk;
+
+namespace {
+
+// A chart whose data area is exactly 100 x 100 pixels from (50, 20), so that
+// layer ranges of 100 units map one unit to one pixel.
+std::unique_ptr<TDAdive> MakeChart()
+{
+  auto chart = std::make_unique<TDAdive>(nullptr);
+  chart->SetName("Chart1");
+  chart->SetBounds(0, 0, 170, 160);
+  chart->SetRange(1, 0, 0, 100, 100);
+  return chart;
+}
+
+TDAdiveItem ItemAt(TDAdive& chart, int index)
+{
+  TDAdiveItem item;
+  chart.GetItem(index, item);
+  return item;
+}
+
+}  // namespace
+
+TEST(DAdiveModel, ConstructionState)
+{
+  TDAdive chart(nullptr);
+  EXPECT_EQ(chart.Width(), 280);
+  EXPECT_EQ(chart.Height(), 200);
+  EXPECT_EQ(chart.CurrentLayer(), 1);
+  EXPECT_EQ(chart.NumItems(), 0);
+  EXPECT_EQ(chart.ItemCapacity(), 0);
+  EXPECT_EQ(chart.AllocSize(), 1000);
+  EXPECT_EQ(chart.LastItemKind(), 0);
+  EXPECT_TRUE(chart.LayerMouseControlled(1));
+  EXPECT_FALSE(chart.LayerMouseControlled(2));
+  for (int n = 1; n <= 16; ++n) {
+    EXPECT_TRUE(chart.LayerVisible(n));
+    EXPECT_EQ(chart.LayerXProps(n)->ColorScale(), PredefinedColors[static_cast<std::size_t>(n - 1)]) << n;
+    EXPECT_EQ(chart.LayerYProps(n)->ColorScale(), PredefinedColors[static_cast<std::size_t>(n - 1)]) << n;
+  }
+  EXPECT_EQ(chart.LayerXProps(0), chart.LayerXProps(1));
+  EXPECT_EQ(chart.LayerYProps(17), chart.LayerYProps(1));
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(chart.CrossHair(n)->Layer(), n);
+    EXPECT_EQ(chart.CrossHair(n)->Mode(), chOff);
+    EXPECT_EQ(chart.CrossHair(n)->LineWid(), 1);
+  }
+  const TTextLabel* label = chart.GetTextLabel(30);
+  EXPECT_EQ(label->Mode(), tlOff);
+  EXPECT_FALSE(label->Visible());
+  EXPECT_EQ(label->AttachToData(), tlamBoth);
+  EXPECT_EQ(label->ShadowDx(), 3);
+  EXPECT_EQ(label->ColorBkg(), clWhite);
+  EXPECT_EQ(chart.FindComponent("RC_FScale_X_16") != nullptr, true);
+  EXPECT_EQ(chart.FindComponent("RC_FScale_Y_1") != nullptr, true);
+}
+
+TEST(DAdiveModel, OperationsStampTheirItems)
+{
+  auto chart = MakeChart();
+  chart->SetDataColor(clRed);
+  chart->SetFillColor(clBlue);
+  chart->SetPenStyle(psDash);
+  chart->SetLineWidth(3);
+  chart->SetClassDefault(7);
+  chart->SetItemTag(42);
+  chart->SetCurrentLayer(5);
+  chart->SetTransparentItems(true);
+
+  chart->MoveTo(1, 2);
+  chart->DrawTo(3, 4);
+  chart->AddLine(1, 2, 3, 4);
+  chart->AddRectangle(1, 2, 3, 4);
+  chart->AddEllipse(0, 0, 2, 1);
+  chart->AddMark(5, 6, 9);
+  chart->AddText(7, 8, 12, "hello");
+  chart->AddFramedRect(1, 2, 3, 4, fsRaised, clGray, clWhite);
+  chart->AddBar3D(1, 2, 3, 4, 45, 10);
+  chart->MoveRel(-3, 4);
+  chart->DrawRel(5, -6);
+  chart->AddArrow(1, 2, 3, 4, 8, true);
+
+  struct Case {
+    int kind;
+    double x1, y1, x2, y2;
+    bool hasFill;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {8, 1, 2, 0, 0, false, false},  {3, 3, 4, 0, 0, true, false},   {2, 1, 2, 3, 4, true, false},
+      {4, 1, 2, 3, 4, true, true},    {9, 0, 0, 2, 1, true, true},    {1, 5, 6, 0, 0, false, false},
+      {7, 7, 8, 0, 0, false, false},  {5, 1, 2, 3, 4, true, false},   {6, 1, 2, 3, 4, true, false},
+      {12, -3, 4, 0, 0, false, false}, {13, 5, -6, 0, 0, true, false}, {14, 1, 2, 3, 4, true, true},
+  };
+  ASSERT_EQ(chart->NumItems(), 12);
+  for (int i = 0; i < 12; ++i) {
+    const Case& c = cases[i];
+    const TDAdiveItem it = ItemAt(*chart, i);
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(it.Kind, c.kind);
+    EXPECT_EQ(it.X1, c.x1);
+    EXPECT_EQ(it.Y1, c.y1);
+    EXPECT_EQ(it.X2, c.x2);
+    EXPECT_EQ(it.Y2, c.y2);
+    EXPECT_EQ(it.Color, clRed);
+    EXPECT_EQ(it.PenStyle, psDash);
+    EXPECT_EQ(it.LineWidth, 3);
+    EXPECT_EQ(it.ClassNo, 7);
+    EXPECT_EQ(it.Tag, 42);
+    EXPECT_EQ(it.Layer, 5);
+    EXPECT_EQ(it.FillColor, c.hasFill ? clBlue : 0);
+    EXPECT_EQ(it.Transparent, c.transparent);
+  }
+  EXPECT_EQ(ItemAt(*chart, 5).Mark, 9);
+  EXPECT_EQ(ItemAt(*chart, 6).KindValue, 12);
+  EXPECT_EQ(ItemAt(*chart, 6).Text, "hello");
+  EXPECT_EQ(ItemAt(*chart, 7).FrameStyle, fsRaised);
+  EXPECT_EQ(ItemAt(*chart, 7).FrameColorDark, clGray);
+  EXPECT_EQ(ItemAt(*chart, 7).FrameColorLight, clWhite);
+  EXPECT_EQ(ItemAt(*chart, 8).KindValue, 45);
+  EXPECT_EQ(ItemAt(*chart, 8).KindValue2, 10);
+  EXPECT_EQ(ItemAt(*chart, 11).KindValue, 8);
+  EXPECT_EQ(chart->LastItemKind(), 14);
+}
+
+TEST(DAdiveModel, TextKeepsFifteenCharacters)
+{
+  auto chart = MakeChart();
+  chart->AddText(0, 0, 10, "abcdefghijklmnopqrst");
+  chart->AddText(0, 0, 10, "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC"
+                           "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4");
+  EXPECT_EQ(ItemAt(*chart, 0).Text, "abcdefghijklmno");
+  // Fifteen two-byte characters, not fifteen bytes.
+  EXPECT_EQ(ItemAt(*chart, 1).Text.size(), 30u);
+}
+
+TEST(DAdiveModel, RefusedStampsAreIgnored)
+{
+  auto chart = MakeChart();
+  chart->SetClassDefault(3);
+  chart->SetClassDefault(255);
+  EXPECT_EQ(chart->ClassDefault(), 3);
+  for (int bad : {0, -5, 1000001}) {
+    chart->SetAllocSize(bad);
+    EXPECT_EQ(chart->AllocSize(), 1000) << bad;
+  }
+  chart->SetAllocSize(1000000);
+  EXPECT_EQ(chart->AllocSize(), 1000000);
+  chart->SetCurrentLayer(17);
+  chart->SetCurrentLayer(0);
+  EXPECT_EQ(chart->CurrentLayer(), 1);
+}
+
+TEST(DAdiveModel, CapacityGrowsInAllocSizeSteps)
+{
+  auto chart = MakeChart();
+  chart->DrawTo(0, 0);
+  EXPECT_EQ(chart->ItemCapacity(), 1000);
+  for (int i = 1; i < 1000; ++i)
+    chart->DrawTo(i, i);
+  EXPECT_EQ(chart->ItemCapacity(), 1000);
+  chart->DrawTo(0, 0);
+  EXPECT_EQ(chart->NumItems(), 1001);
+  EXPECT_EQ(chart->ItemCapacity(), 2000);
+
+  chart->SetAllocSize(7);
+  for (int i = 0; i < 1000; ++i)
+    chart->DrawTo(i, i);
+  EXPECT_EQ(chart->ItemCapacity(), 2007);  // the 2001st item needs one more step
+}
+
+TEST(DAdiveModel, RemovingItems)
+{
+  auto chart = MakeChart();
+  chart->RemoveLastItem();  // nothing to remove
+  EXPECT_EQ(chart->NumItems(), 0);
+
+  for (int i = 0; i < 6; ++i) {
+    chart->SetClassDefault(static_cast<std::uint8_t>(i % 2));
+    chart->DrawTo(i, 0);
+  }
+  EXPECT_EQ(chart->RemoveItemsOfClass(9), 0);
+  EXPECT_EQ(chart->NumItems(), 6);
+  EXPECT_EQ(chart->RemoveItemsOfClass(1), 3);
+  ASSERT_EQ(chart->NumItems(), 3);
+  EXPECT_EQ(chart->ItemCapacity(), 1000);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(ItemAt(*chart, i).X1, 2.0 * i);  // order kept
+
+  chart->RemoveLastItem();
+  EXPECT_EQ(chart->NumItems(), 2);
+  EXPECT_EQ(chart->ItemCapacity(), 1000);
+  chart->RemoveLastItem();
+  chart->RemoveLastItem();
+  EXPECT_EQ(chart->NumItems(), 0);
+  EXPECT_EQ(chart->ItemCapacity(), 0);
+
+  chart->DrawTo(1, 1);
+  chart->ClearItems();
+  EXPECT_EQ(chart->NumItems(), 0);
+  EXPECT_EQ(chart->ItemCapacity(), 0);
+  EXPECT_EQ(chart->LastItemKind(), 0);
+}
+
+TEST(DAdiveModel, GetItemChecksItsIndex)
+{
+  auto chart = MakeChart();
+  chart->DrawTo(1, 1);
+  TDAdiveItem item;
+  for (int bad : {-1, 1, 1000}) {
+    try {
+      chart->GetItem(bad, item);
+      ADD_FAILURE() << bad;
+    } catch (const EVRKDAdiveError& e) {
+      EXPECT_EQ(e.Message(), "Component \"Chart1\": invalid index into item list");
+    }
+  }
+  EXPECT_NO_THROW(chart->GetItem(0, item));
+}
+
+TEST(DAdiveModel, FindNearestItem)
+{
+  auto chart = MakeChart();
+  chart->MoveTo(10, 10);   // 0
+  chart->DrawTo(20, 10);   // 1
+  chart->SetClassDefault(4);
+  chart->AddMark(10, 14, 1);  // 2
+  chart->AddMark(13, 13, 1);  // 3
+  chart->AddMark(10, 6, 1);   // 4: as near as item 2
+
+  struct Case {
+    const char* what;
+    std::uint8_t kind;
+    std::uint8_t classNo;
+    int expected;
+    double dist;
+  };
+  const Case cases[] = {
+      {"any kind finds the move-to", 10, 255, 0, 0},
+      {"kind 11 skips the move-to", 11, 255, 2, 4},
+      {"kind filter", 3, 255, 1, 10},
+      {"class filter", 10, 4, 2, 4},
+      {"class 0", 10, 0, 0, 0},
+      {"no match", 9, 255, -1, std::sqrt(static_cast<double>(uc_MaxDouble))},
+      {"kind 0", 0, 255, -1, std::sqrt(static_cast<double>(uc_MaxDouble))},
+  };
+  for (const Case& c : cases) {
+    double dist = -1;
+    EXPECT_EQ(chart->FindNearestItem(10, 10, c.kind, c.classNo, dist), c.expected) << c.what;
+    EXPECT_DOUBLE_EQ(dist, c.dist) << c.what;
+  }
+  // Equally near items: the first in the list wins.
+  double dist = 0;
+  EXPECT_EQ(chart->FindNearestItem(10, 10, 1, 255, dist), 2);
+}
+
+TEST(DAdiveModel, TextLabels)
+{
+  auto chart = MakeChart();
+  for (int bad : {0, 31}) {
+    try {
+      chart->GetTextLabel(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EVRKDAdiveError& e) {
+      EXPECT_EQ(e.Message(), "Component \"Chart1\": invalid index into TextLabel array");
+    }
+  }
+
+  chart->SetChartColor(clYellow);
+  chart->SetChartFrameColor(clNavy);
+  chart->SetCurrentLayer(3);
+  ASSERT_EQ(chart->PlaceTextLabel(5, 6, clRed, "first", 0), 1);
+  const TTextLabel& first = *chart->GetTextLabel(1);
+  EXPECT_EQ(first.PosX(), 5);
+  EXPECT_EQ(first.PosY(), 6);
+  EXPECT_EQ(first.Layer(), 3);
+  EXPECT_EQ(first.Mode(), tlsimple);
+  EXPECT_EQ(first.ColorBkg(), clYellow);
+  EXPECT_EQ(first.ColorBorder(), clNavy);
+  EXPECT_EQ(first.ShadowDx(), 0);
+  EXPECT_EQ(first.ColorShadow(), 0x808080);
+  EXPECT_EQ(first.Font()->Color(), clRed);
+  EXPECT_EQ(first.Caption(), "first");
+  EXPECT_TRUE(first.Visible());
+
+  TTextLabel& model = *chart->GetTextLabel(30);
+  model.SetTxtLblScreenPos(tlamXOnly);
+  model.SetTxtLblAlignment(taRightJustify);
+  model.SetTxtLblShadowDx(5);
+  model.SetTxtLblColorBkg(clLime);
+  model.SetTxtLblTranspar(true);
+  ASSERT_EQ(chart->PlaceTextLabel(1, 2, clBlue, "second", 30), 2);
+  const TTextLabel& second = *chart->GetTextLabel(2);
+  EXPECT_EQ(second.AttachToData(), tlamXOnly);
+  EXPECT_EQ(second.Alignment(), taRightJustify);
+  EXPECT_EQ(second.ShadowDx(), 5);
+  EXPECT_EQ(second.ColorBkg(), clLime);
+  EXPECT_TRUE(second.Transparent());
+  EXPECT_EQ(second.Mode(), tlsimple);  // the template is off
+
+  for (int n = 3; n <= 30; ++n)
+    EXPECT_EQ(chart->PlaceTextLabel(0, 0, clBlack, "x", 0), n);
+  EXPECT_EQ(chart->PlaceTextLabel(0, 0, clBlack, "none left", 0), 0);
+}
+
+// ---- Mapping ------------------------------------------------------------------------
+
+struct MapCase {
+  const char* what;
+  double xLow, xHigh, yLow, yHigh;
+  bool logX, logY;
+  double x, y;
+  int xPix, yPix;
+};
+
+class DAdiveWorldToScreen : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(DAdiveWorldToScreen, MapsAndRounds)
+{
+  const MapCase& c = GetParam();
+  auto chart = MakeChart();
+  chart->SetRange(2, c.xLow, c.yLow, c.xHigh, c.yHigh);
+  chart->LayerXProps(2)->SetLogarithmic(c.logX);
+  chart->LayerYProps(2)->SetLogarithmic(c.logY);
+  int xp = 0;
+  int yp = 0;
+  chart->WorldToScreen(2, c.x, c.y, xp, yp);
+  EXPECT_EQ(xp, c.xPix);
+  EXPECT_EQ(yp, c.yPix);
+}
+
+// Data area x 50..150, y 20..120 on a 170 x 160 control.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DAdiveWorldToScreen,
+    ::testing::Values(
+        MapCase{"range ends", 0, 100, 0, 100, false, false, 0, 0, 50, 120},
+        MapCase{"upper ends", 0, 100, 0, 100, false, false, 100, 100, 150, 20},
+        MapCase{"halves to even", 0, 100, 0, 100, false, false, 0.5, 0.5, 50, 120},
+        MapCase{"halves to even, odd side", 0, 100, 0, 100, false, false, 1.5, 1.5, 52, 118},
+        MapCase{"reversed axes", 100, 0, 100, 0, false, false, 0, 0, 150, 20},
+        MapCase{"reversed halves", 100, 0, 100, 0, false, false, 0.5, 0.5, 150, 20},
+        MapCase{"saturates high", 0, 100, 0, 100, false, false, 1e300, -1e300, 2147483647, 2147483647},
+        MapCase{"saturates low", 0, 100, 0, 100, false, false, -1e300, 1e300, -2147483647, -2147483647},
+        MapCase{"log decade", 1, 1000, 1, 1000, true, true, 10, 10, 83, 87},
+        MapCase{"log ends", 1, 1000, 1, 1000, true, true, 1000, 1, 150, 120},
+        MapCase{"log zero is the low edge", 1, 1000, 1, 1000, true, true, 0, 0, 0, 160},
+        MapCase{"log at the floor", 1, 1000, 1, 1000, true, true, 1e-100, -5, 0, 160},
+        MapCase{"log just above the floor", 1, 1000, 1, 1000, true, true, 1e-99, 1e-99, -3250, 3420},
+        MapCase{"reversed log zero", 1000, 1, 1000, 1, true, true, 0, 0, 170, 0}));
+
+TEST(DAdiveMapping, ScreenToWorldInverts)
+{
+  auto chart = MakeChart();
+  struct Case {
+    const char* what;
+    double xLow, xHigh, yLow, yHigh;
+    bool log;
+    int xPix, yPix;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"linear", 0, 100, 0, 100, false, 75, 70, 25, 50},
+      {"reversed", 100, 0, 100, 0, false, 75, 70, 75, 50},
+      {"outside the area", 0, 100, 0, 100, false, 0, 0, -50, 120},
+      {"logarithmic", 1, 100, 1, 100, true, 100, 70, 10, 10},
+  };
+  for (const Case& c : cases) {
+    chart->SetRange(1, c.xLow, c.yLow, c.xHigh, c.yHigh);
+    chart->LayerXProps(1)->SetLogarithmic(c.log);
+    chart->LayerYProps(1)->SetLogarithmic(c.log);
+    double x = 0;
+    double y = 0;
+    chart->ScreenToWorld(1, c.xPix, c.yPix, x, y);
+    EXPECT_NEAR(x, c.x, 1e-9) << c.what;
+    EXPECT_NEAR(y, c.y, 1e-9) << c.what;
+  }
+}
+
+TEST(DAdiveMapping, ScreenToWorldClampsItsLayer)
+{
+  auto chart = MakeChart();
+  chart->SetRange(16, 0, 0, 1000, 1000);
+  double x = 0, y = 0;
+  chart->ScreenToWorld(0, 100, 70, x, y);
+  EXPECT_NEAR(x, 50, 1e-9);  // layer 1
+  chart->ScreenToWorld(99, 100, 70, x, y);
+  EXPECT_NEAR(x, 500, 1e-9);  // layer 16
+  EXPECT_NEAR(y, 500, 1e-9);
+}
+
+TEST(DAdiveMapping, EmptyDataAreaGivesTheLowEnd)
+{
+  auto chart = MakeChart();
+  chart->SetRange(1, 3, 4, 10, 20);
+  chart->SetMarginLeft(170);
+  chart->SetMarginTop(160);
+  int xp = 0, yp = 0;
+  chart->WorldToScreen(1, 7, 7, xp, yp);
+  EXPECT_EQ(xp, 85);  // the middle of the control
+  EXPECT_EQ(yp, 80);
+  double x = 0, y = 0;
+  chart->ScreenToWorld(1, 10, 10, x, y);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 4);
+}
+
+TEST(DAdiveMapping, LayersMapIndependently)
+{
+  auto chart = MakeChart();
+  chart->SetRange(3, -100, 0, 100, 50);
+  int xp = 0, yp = 0;
+  chart->WorldToScreen(3, 0, 25, xp, yp);
+  EXPECT_EQ(xp, 100);
+  EXPECT_EQ(yp, 70);
+  chart->WorldToScreen(1, 0, 25, xp, yp);
+  EXPECT_EQ(xp, 50);
+  EXPECT_EQ(yp, 95);
+  chart->WorldToScreen(-4, 0, 25, xp, yp);  // clamped to layer 1
+  EXPECT_EQ(xp, 50);
+}
+
+// The list keeps points per item, attributes per run and the rarer fields
+// only for the items that set them; every record must come back whole, in
+// order, after items around it are removed.
+TEST(DAdiveModel, EveryFieldSurvivesRemovals)
+{
+  auto chart = MakeChart();
+  chart->SetTransparentItems(true);
+  const auto add = [&](std::uint8_t classNo, int step) {
+    chart->SetClassDefault(classNo);
+    chart->SetDataColor(static_cast<TColor>(0x102030 + step));
+    switch (step % 9) {
+      case 0: chart->MoveTo(step, -step); break;
+      case 1: chart->DrawTo(step, 0.5 * step); break;
+      case 2: chart->AddMark(step, 1, static_cast<std::uint8_t>(step % 50)); break;
+      case 3: chart->AddText(step, 2, 12, "label " + std::to_string(step)); break;
+      case 4: chart->AddEllipse(step, 3, -0.0, std::nan("")); break;
+      case 5: chart->AddFramedRect(step, 4, step + 1, 5, fsLowered, clRed, clWhite); break;
+      case 6: chart->AddBar3D(step, 0, step + 2, 6, 30, 5); break;
+      case 7: chart->AddArrow(step, 1, step + 3, 2, 7, true); break;
+      default: chart->AddRectangle(step, 1, step + 4, 9); break;
+    }
+  };
+  for (int step = 0; step < 40; ++step)
+    add(static_cast<std::uint8_t>(step % 3 == 1 ? 1 : 0), step);
+
+  std::vector<TDAdiveItem> expected;
+  for (int i = 0; i < chart->NumItems(); ++i)
+    if (ItemAt(*chart, i).ClassNo != 1)
+      expected.push_back(ItemAt(*chart, i));
+  EXPECT_EQ(chart->RemoveItemsOfClass(1), 40 - static_cast<int>(expected.size()));
+  chart->RemoveLastItem();
+  expected.pop_back();
+
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  ASSERT_EQ(chart->NumItems(), static_cast<int>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TDAdiveItem got = ItemAt(*chart, static_cast<int>(i));
+    const TDAdiveItem& want = expected[i];
+    EXPECT_EQ(bits(got.X1), bits(want.X1));
+    EXPECT_EQ(bits(got.Y1), bits(want.Y1));
+    EXPECT_EQ(bits(got.X2), bits(want.X2));
+    EXPECT_EQ(bits(got.Y2), bits(want.Y2));
+    EXPECT_EQ(got.Color, want.Color);
+    EXPECT_EQ(got.FillColor, want.FillColor);
+    EXPECT_EQ(got.FrameColorDark, want.FrameColorDark);
+    EXPECT_EQ(got.FrameColorLight, want.FrameColorLight);
+    EXPECT_EQ(got.PenStyle, want.PenStyle);
+    EXPECT_EQ(got.Tag, want.Tag);
+    EXPECT_EQ(got.LineWidth, want.LineWidth);
+    EXPECT_EQ(got.ClassNo, want.ClassNo);
+    EXPECT_EQ(got.Kind, want.Kind);
+    EXPECT_EQ(got.Layer, want.Layer);
+    EXPECT_EQ(got.Transparent, want.Transparent);
+    EXPECT_EQ(got.FrameStyle, want.FrameStyle);
+    EXPECT_EQ(got.Text, want.Text);
+    EXPECT_EQ(got.KindValue, want.KindValue);
+    EXPECT_EQ(got.KindValue2, want.KindValue2);
+    EXPECT_EQ(got.Mark, want.Mark);
+  }
+  // The fields the kinds set are there, not only equal to what was read before.
+  const TDAdiveItem text = ItemAt(*chart, 2);  // step 3, after steps 0 and 2
+  EXPECT_EQ(text.Kind, 7);
+  EXPECT_EQ(text.Text, "label 3");
+  EXPECT_EQ(chart->LastItemKind(), expected.back().Kind);
+}
