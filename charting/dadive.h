@@ -681,5 +681,6 @@ public:
   void SetScale4Y(const TScalePropsVert* value) { LayerYProps(4)->Assign(value); }
 };
 
-
 }  // namespace vrk
+
+#include "charting/smithchart.h"

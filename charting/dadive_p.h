@@ -1,3 +1,8 @@
+#pragma once
+
+// The chart's own storage and the helpers that more than one of its sources
+// use. Not installed: it names the layouts behind TCustomDAdive's pointers.
+
 #include "charting/dadive.h"
 
 #include <algorithm>
@@ -325,16 +330,14 @@ struct TDAdiveBackground {
   bool loaded = false;
 };
 
-namespace {
+inline constexpr double kLogFloor = 1e-100;
+inline constexpr int kClipLimit = 30000;
 
-constexpr double kLogFloor = 1e-100;
-constexpr int kClipLimit = 30000;
-
-int ClampLayer(int layer) { return std::clamp(layer, 1, kDAdiveLayers); }
+inline int ClampLayer(int layer) { return std::clamp(layer, 1, kDAdiveLayers); }
 
 // A world value to a pixel: rounded to a double, saturated and taken to the
 // nearest integer (halves to even). NaN maps to 0.
-int PixelOf(long double v)
+inline int PixelOf(long double v)
 {
   double d = static_cast<double>(v);
   if (d != d)
@@ -365,11 +368,9 @@ struct AxisMap {
   }
 };
 
-int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
+inline int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
 
-int Nint(double v) { return RoundInt(v); }
-
-}  // namespace
+inline int Nint(double v) { return RoundInt(v); }
 
 // Gathers zoom history requests so that one user operation records once.
 class THistoryBatch {
@@ -394,6 +395,5 @@ private:
   bool& pending_;
   TCustomDAdive& chart_;
 };
-
 
 }  // namespace vrk

@@ -22,6 +22,8 @@
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
+#include "charting/dadive_p.h"
+
 namespace vrk {
 
 // ---- TJointLayers ----------------------------------------------------------------------

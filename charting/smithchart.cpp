@@ -1,4 +1,4 @@
-#include "charting/dadive.h"
+#include "charting/smithchart.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +21,8 @@
 #include "platform/clipbrd.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
+
+#include "charting/dadive_p.h"
 
 namespace vrk {
 

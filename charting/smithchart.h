@@ -1,8 +1,14 @@
 #pragma once
 
-namespace vrk {
+// TSmithChart: the chart showing a Smith diagram. Clients of dadive.h get it
+// from there as well.
 
-// ---- Smith chart -----------------------------------------------------------------------
+#include <cstdint>
+#include <string>
+
+#include "charting/dadive.h"
+
+namespace vrk {
 
 // A chart whose data area shows a Smith diagram: the unit circle of reflection
 // coefficients with circles of constant normalised resistance and arcs of

@@ -27,13 +27,6 @@ std::unique_ptr<TDAdive> MakeChart()
   return chart;
 }
 
-TDAdiveItem ItemAt(TDAdive& chart, int index)
-{
-  TDAdiveItem item;
-  chart.GetItem(index, item);
-  return item;
-}
-
 }  // namespace
 
 TEST(DAdiveModel, ConstructionState)
