@@ -1,24 +1,11 @@
 #include "charting/smithchart.h"
 
-#include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <limits>
-#include <new>
-#include <numbers>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/stringl.h"
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
-#include "platform/clipbrd.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
@@ -71,28 +58,34 @@ TSmithChart::TSmithChart(TComponent* owner) : TCustomDAdive(owner)
   SuspendRepaint(false);
 }
 
+namespace {
+
+bool StoreIfChanged(TColor& field, TColor value)
+{
+  if (value == field)
+    return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
 void TSmithChart::SetGridColorLight(TColor value)
 {
-  if (value == gridColorLight_)
-    return;
-  gridColorLight_ = value;
-  Repaint();
+  if (StoreIfChanged(gridColorLight_, value))
+    Repaint();
 }
 
 void TSmithChart::SetGridColorDark(TColor value)
 {
-  if (value == gridColorDark_)
-    return;
-  gridColorDark_ = value;
-  Repaint();
+  if (StoreIfChanged(gridColorDark_, value))
+    Repaint();
 }
 
 void TSmithChart::SetDiagramColor(TColor value)
 {
-  if (value == diagramColor_)
-    return;
-  diagramColor_ = value;
-  Repaint();
+  if (StoreIfChanged(diagramColor_, value))
+    Repaint();
 }
 
 double TSmithChart::RangeXLow() const { return LayerXProps(1)->RangeLow(); }
