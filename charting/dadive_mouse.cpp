@@ -1,24 +1,10 @@
 #include "charting/dadive.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <limits>
-#include <new>
-#include <numbers>
-#include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "base/stringl.h"
-#include "base/univconst.h"
 #include "base/vrkcolors.h"
-#include "platform/clipbrd.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 

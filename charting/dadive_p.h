@@ -13,17 +13,13 @@
 #include <filesystem>
 #include <limits>
 #include <new>
-#include <numbers>
 #include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "base/stringl.h"
-#include "base/univconst.h"
 #include "base/vrkcolors.h"
-#include "platform/clipbrd.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/clipbrd.h"
-#include "platform/forms.h"
 
 using namespace vrk;
 
@@ -24,18 +20,9 @@ std::unique_ptr<TDAdive> MakeChart(const std::string& name)
   return chart;
 }
 
-// Records the texts of the message boxes shown while it lives.
-struct Messages {
-  std::vector<std::string> texts;
-  TMessageBoxHookScope hook{[this](const TMessageBoxRequest& r) {
-    texts.push_back(r.Text);
-    return mrOk;
-  }};
-};
-
 }  // namespace
 
-TEST(DAdiveShare, CopyToClipboardInColourAndBlackAndWhite)
+TEST(DAdiveClipboard, CopyToClipboardInColourAndBlackAndWhite)
 {
   auto chart = MakeChart("A");
   chart->SetShadowWidth(4);

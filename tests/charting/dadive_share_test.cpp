@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipbrd.h"
 #include "platform/forms.h"
 
 using namespace vrk;
