@@ -7,20 +7,10 @@
 
 #include "platform/clipbrd.h"
 
+#include "dadive_fixture.h"
+
 using namespace vrk;
-
-namespace {
-
-std::unique_ptr<TDAdive> MakeChart(const std::string& name)
-{
-  auto chart = std::make_unique<TDAdive>(nullptr);
-  chart->SetName(name);
-  chart->SetBounds(0, 0, 170, 160);
-  chart->SetRange(1, 0, 0, 100, 100);
-  return chart;
-}
-
-}  // namespace
+using vrk::test::MakeChart;
 
 TEST(DAdiveClipboard, CopyToClipboardInColourAndBlackAndWhite)
 {

@@ -10,18 +10,12 @@
 
 #include "platform/forms.h"
 
+#include "dadive_fixture.h"
+
 using namespace vrk;
+using vrk::test::MakeChart;
 
 namespace {
-
-std::unique_ptr<TDAdive> MakeChart(const std::string& name)
-{
-  auto chart = std::make_unique<TDAdive>(nullptr);
-  chart->SetName(name);
-  chart->SetBounds(0, 0, 170, 160);
-  chart->SetRange(1, 0, 0, 100, 100);
-  return chart;
-}
 
 // Records the texts of the message boxes shown while it lives.
 struct Messages {

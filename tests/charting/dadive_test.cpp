@@ -12,22 +12,10 @@
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
 
+#include "dadive_fixture.h"
+
 using namespace vrk;
-
-namespace {
-
-// A chart whose data area is exactly 100 x 100 pixels from (50, 20), so that
-// layer ranges of 100 units map one unit to one pixel.
-std::unique_ptr<TDAdive> MakeChart()
-{
-  auto chart = std::make_unique<TDAdive>(nullptr);
-  chart->SetName("Chart1");
-  chart->SetBounds(0, 0, 170, 160);
-  chart->SetRange(1, 0, 0, 100, 100);
-  return chart;
-}
-
-}  // namespace
+using vrk::test::MakeChart;
 
 TEST(DAdiveModel, ConstructionState)
 {
