@@ -431,7 +431,7 @@ void TGeoMap::SaveCalDataAsXML(TStream& stream, const std::string& id)
 bool TGeoMap::LoadCalDataFromXML(const std::string& fileName, const std::string& id)
 {
   return TakeParsedCalibration([&](TCalibData& d, TCalibModel& m) {
-    return detail::ParseCalibFile(fileName, id, calib_->MessagePrefix(), d, m);
+    return detail::ParseMapCalibFile(fileName, id, calib_->MessagePrefix(), !OnMapImageRequest, d, m);
   });
 }
 
