@@ -417,6 +417,12 @@ public:
   // raises and leaves the previous map and view as they were. A missing file
   // empties the map.
   void SetMapImgName(const std::string& fileName);
+  // Loads a map image of any kind the map reads (also TIFF, PNG and JPEG
+  // 2000) as a new map captioned by its file name. An image that carries a
+  // georeference (GeoTIFF, or a world file beside it) opens calibrated with
+  // the model that fits it best; others open with no calibration points.
+  // Raises and changes nothing when the file cannot be used. True when calibrated.
+  bool LoadGeoMapImage(const std::string& fileName);
   void SetMapBitMap(const TBitmap& bitmap);
   bool RenameMapImg(const std::string& newName);
   void Clear();
