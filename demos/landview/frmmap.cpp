@@ -270,26 +270,28 @@ void TFrmMap::EnableCalibration()
 
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
-  OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg");
+  OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.jp2");
   if (!OpenDialog1->Execute())
     return;
+  bool calibrated = false;
   try {
-    GM->SetMapImgName(OpenDialog1->FileName());
+    // A georeferenced image (GeoTIFF, world file) comes calibrated; any
+    // other starts without points. Either is a new map under its own name
+    // until the user gives another.
+    calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
   } catch (const std::exception& e) {
     ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + e.what());
     return;
   }
-  if (GM->MapImgName().empty()) {
-    ReportError("The map image \"" + OpenDialog1->FileName() + "\" does not exist.");
-    return;
-  }
-  GM->ClearCalibData();
-  // A new image is a new map: it goes by its own name until the user gives another.
-  EdCaption->SetText(StripExtension(ExtractFileName(GM->MapImgName())));
+  ShowModel();
+  EdCaption->SetText(GM->CalibData().Caption);
   ClearPosition();
   EnableCalibration();
   RGShowGrat->SetEnabled(true);
   BButClearMap->SetEnabled(true);
+  if (calibrated)
+    for (TControl* c : std::initializer_list<TControl*>{BButStoreMap, BButLoadLM, BButSaveLM, SBAddLandmark})
+      c->SetEnabled(true);
 }
 
 void TFrmMap::ButLoadMapClick(TObject*)

@@ -481,6 +481,21 @@ TEST_F(Landview, TheWindowKeepsThePanelWhole)
   }
 }
 
+TEST_F(Landview, AGeoTIFFOpensCalibratedAndStoresLikeAnyMap)
+{
+  fs::copy_file(fs::path(VRK_TEST_DATA_DIR) / "georef" / "lcc.tif", dir / "lcc.tif");
+  WithFile(Path("lcc.tif"), [&] { form->BButLoadMapImgClick(nullptr); });
+  ASSERT_EQ(form->GM->MapWidth(), 240);
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 121);
+  EXPECT_EQ(form->EdCaption->Text(), "lcc");
+  EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), form->GM->CalibModel());
+  EXPECT_TRUE(form->BButStoreMap->Enabled());
+  form->GM->HandleMouseMove(0, 120, 90);
+  EXPECT_FALSE(form->NLabLat->Empty());
+  WithFile(Path("lcc.xml"), [&] { form->ButStoreMapClick(nullptr); });
+  EXPECT_NE(FileText(Path("lcc.xml")).find(" map=\"lcc.tif\" "), std::string::npos);
+}
+
 TEST_F(Landview, MessagesNameTheMapControl)
 {
   form->GM->SetCalibModel(cmParabolicIp);
