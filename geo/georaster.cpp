@@ -23,7 +23,9 @@ namespace vrk::detail {
 
 namespace {
 
-constexpr int kGridSteps = 10;  // 11 x 11 fitted positions, within the table of 200 points
+// 7 x 7 fitted positions: few enough for a user to see and edit, and more
+// than a smooth projection needs on any map sheet.
+constexpr int kGridSteps = 6;
 
 void RegisterDrivers()
 {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vrk {
@@ -103,6 +104,7 @@ TEST_F(GeoRaster, GeoreferencedImagesOpenCalibratedAndAgreeWithGDAL)
       {"lcc.tif", {}, "lcc.positions"},
       {"degrees.png", {"degrees.pgw"}, "equirect.positions"},
       {"utm.jpg", {"utm.jgw", "utm.prj"}, "utm.positions"},
+      {"lcc.jp2", {}, "lcc.positions"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
@@ -114,7 +116,7 @@ TEST_F(GeoRaster, GeoreferencedImagesOpenCalibratedAndAgreeWithGDAL)
     EXPECT_EQ(map->MapWidth(), 240);
     EXPECT_EQ(map->MapHeight(), 180);
     EXPECT_EQ(map->CalibData().Caption, fs::path(c.image).stem().string());
-    EXPECT_EQ(map->CalibData().NumCalQuads, 121);
+    EXPECT_EQ(map->CalibData().NumCalQuads, 49);
     ASSERT_TRUE(map->Calibration().CalibrationValid());
     // Its quality reads as a hand calibration's: a fraction of a pixel.
     double qualX = 0, qualY = 0;
@@ -146,30 +148,33 @@ TEST_F(GeoRaster, GeoreferencedImagesOpenCalibratedAndAgreeWithGDAL)
     EXPECT_EQ(map->MapImgName(), Path(c.image));
     EXPECT_EQ(map->MapWidth(), 240);
     EXPECT_EQ(map->CalibModel(), model);
-    EXPECT_EQ(map->CalibData().NumCalQuads, 121);
+    EXPECT_EQ(map->CalibData().NumCalQuads, 49);
     EXPECT_NEAR(map->CalcLatitude(100, 50, valid), lat, 1e-9);
     EXPECT_NEAR(map->CalcLongitude(100, 50, valid), lon, 1e-9);
   }
 }
 
-TEST_F(GeoRaster, GeoTIFFPicturesAreReadWhole)
+TEST_F(GeoRaster, PicturesOfOtherFormatsAreReadWhole)
 {
-  // The GeoTIFF and the PNG hold the same picture, which GDAL reads for the map.
-  Copy("equirect.tif", "a.tif");
-  Copy("degrees.png", "b.png");
-  TGeoMap other(nullptr);
-  map->SetMapImgName(Path("a.tif"));
-  other.SetMapImgName(Path("b.png"));
-  ASSERT_EQ(map->MapWidth(), 240);
-  ASSERT_EQ(other.MapWidth(), 240);
-  const TBitmap& a = map->MapImage();
-  const TBitmap& b = other.MapImage();
-  TCanvas* ca = const_cast<TBitmap&>(a).Canvas();
-  TCanvas* cb = const_cast<TBitmap&>(b).Canvas();
-  for (const TPoint p : {TPoint{0, 0}, TPoint{239, 179}, TPoint{30, 100}, TPoint{117, 61}})
-    EXPECT_EQ(ca->Pixels(p.X, p.Y), cb->Pixels(p.X, p.Y)) << p.X << ", " << p.Y;
-  // A gradient with grid lines: not one colour.
-  EXPECT_NE(ca->Pixels(0, 1), ca->Pixels(200, 170));
+  // Each pair holds one picture, which GDAL reads for the map (the PNG and
+  // the JPEG 2000 losslessly).
+  const std::pair<const char*, const char*> pairs[] = {{"equirect.tif", "degrees.png"}, {"lcc.tif", "lcc.jp2"}};
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(second);
+    Copy(first, std::string("a") + fs::path(first).extension().string());
+    Copy(second, std::string("b") + fs::path(second).extension().string());
+    TGeoMap other(nullptr);
+    map->SetMapImgName(Path(std::string("a") + fs::path(first).extension().string()));
+    other.SetMapImgName(Path(std::string("b") + fs::path(second).extension().string()));
+    ASSERT_EQ(map->MapWidth(), 240);
+    ASSERT_EQ(other.MapWidth(), 240);
+    TCanvas* a = const_cast<TBitmap&>(map->MapImage()).Canvas();
+    TCanvas* b = const_cast<TBitmap&>(other.MapImage()).Canvas();
+    for (const TPoint p : {TPoint{0, 0}, TPoint{239, 179}, TPoint{30, 100}, TPoint{117, 61}})
+      EXPECT_EQ(a->Pixels(p.X, p.Y), b->Pixels(p.X, p.Y)) << p.X << ", " << p.Y;
+    // A gradient with grid lines: not one colour.
+    EXPECT_NE(a->Pixels(0, 1), a->Pixels(200, 170));
+  }
 }
 
 TEST_F(GeoRaster, AnImageWithoutGeoreferenceOpensUncalibrated)

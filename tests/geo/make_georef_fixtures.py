@@ -12,13 +12,14 @@ georeference:
   lcc.tif         GeoTIFF in Lambert conformal conic (EPSG:2154), 1 km pixels
   degrees.png     PNG with a world file (.pgw) in degrees and no coordinate system
   utm.jpg         JPEG with a world file (.jgw) and a .prj naming UTM zone 32 north
+  lcc.jp2         JPEG 2000 with the georeference of lcc.tif inside it
   local.tif       GeoTIFF in a local coordinate system, which has no latitude or longitude
 
 For each GeoTIFF but the last, <name>.positions holds 1000 pixel positions (x y, from the image's
 top-left corner) with GDAL's latitude and longitude of them and of the positions one pixel
 to the right and one below (gdaltransform, to EPSG:4326), one position a line:
   x y lat lon lat_right lon_right lat_below lon_below
-The PNG and the JPEG show what equirect.tif and utm.tif show.
+The PNG, the JPEG and the JPEG 2000 show what equirect.tif, utm.tif and lcc.tif show.
 """
 
 import os
@@ -88,6 +89,13 @@ def main():
         os.remove(jpg + ".aux.xml")
         with open(os.path.join(OUT, "utm.prj"), "w") as f:
             f.write(run("gdalsrsinfo", "-o", "wkt_esri", "EPSG:32632").strip() + "\n")
+
+        # JPEG 2000 carrying its georeference inside (GeoJP2 and GML boxes), lossless.
+        run("gdal_translate", "-q", "-of", "JP2OpenJPEG", "-co", "REVERSIBLE=YES", "-co", "QUALITY=100",
+            os.path.join(OUT, "lcc.tif"), os.path.join(OUT, "lcc.jp2"))
+        aux = os.path.join(OUT, "lcc.jp2.aux.xml")
+        if os.path.exists(aux):
+            os.remove(aux)
 
         run("gdal_translate", "-q", "-of", "GTiff", "-co", "COMPRESS=DEFLATE", "-a_srs",
             'LOCAL_CS["site grid",UNIT["metre",1]]', "-a_ullr", "0", "1800", "2400", "0",

@@ -486,7 +486,7 @@ TEST_F(Landview, AGeoTIFFOpensCalibratedAndStoresLikeAnyMap)
   fs::copy_file(fs::path(VRK_TEST_DATA_DIR) / "georef" / "lcc.tif", dir / "lcc.tif");
   WithFile(Path("lcc.tif"), [&] { form->BButLoadMapImgClick(nullptr); });
   ASSERT_EQ(form->GM->MapWidth(), 240);
-  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 121);
+  EXPECT_EQ(form->GM->CalibData().NumCalQuads, 49);
   EXPECT_EQ(form->EdCaption->Text(), "lcc");
   EXPECT_EQ(form->CBoxCalibModel->ItemIndex(), form->GM->CalibModel());
   EXPECT_TRUE(form->BButStoreMap->Enabled());
