@@ -356,4 +356,109 @@ void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int bo
   SetBitmapImage(bitmap, job->image);
 }
 
+// ---- Size and row-by-row decoding ---------------------------------------------------
+
+namespace {
+
+struct RowJob {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  jpeg_progress_mgr scans{};
+  std::vector<std::uint32_t> rows;  // a band of decoded rows; on the heap, see DecodeJob
+  std::exception_ptr handlerError;
+};
+
+constexpr int kBandRows = 16;
+
+void StartRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes)
+{
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnJpegError;
+  job.err.pub.output_message = OnJpegMessage;
+  job.err.pub.emit_message = OnJpegWarning;
+  jpeg_create_decompress(&job.info);
+  job.scans.progress_monitor = OnJpegProgress;
+  job.info.progress = &job.scans;
+  jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&job.info, TRUE);
+}
+
+bool RunSizeRead(RowJob& job, const std::vector<std::uint8_t>& bytes)
+{
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  StartRowDecode(job, bytes);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+bool RunRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes,
+                  const std::function<void(int, const std::uint32_t*)>& take,
+                  const std::function<void(int)>& progress)
+{
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  StartRowDecode(job, bytes);
+  // Four bytes a pixel straight from the colour conversion, alpha 255.
+  job.info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&job.info);
+  const int width = static_cast<int>(job.info.output_width);
+  const int height = static_cast<int>(job.info.output_height);
+  job.rows.assign(static_cast<std::size_t>(width) * kBandRows, 0);
+  int lastPercent = -1;
+  while (job.info.output_scanline < job.info.output_height && !job.handlerError) {
+    JSAMPROW band[kBandRows];
+    for (int i = 0; i < kBandRows; ++i)
+      band[i] = reinterpret_cast<JSAMPROW>(job.rows.data() + static_cast<std::size_t>(i) * width);
+    const int y = static_cast<int>(job.info.output_scanline);
+    const int got = static_cast<int>(jpeg_read_scanlines(&job.info, band, kBandRows));
+    if (got <= 0) {
+      std::snprintf(job.err.message, sizeof job.err.message, "No data for row %d", y + 1);
+      jpeg_destroy_decompress(&job.info);
+      return false;
+    }
+    try {
+      for (int i = 0; i < got; ++i)
+        take(y + i, job.rows.data() + static_cast<std::size_t>(i) * width);
+      const int percent = static_cast<int>(static_cast<long long>(y + got) * 100 / height);
+      if (progress && percent != lastPercent)
+        progress(percent);
+      lastPercent = percent;
+    } catch (...) {
+      job.handlerError = std::current_exception();
+    }
+  }
+  if (job.handlerError)
+    jpeg_abort_decompress(&job.info);
+  else
+    jpeg_finish_decompress(&job.info);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+}  // namespace
+
+TSize JPEGSize(const std::vector<std::uint8_t>& bytes)
+{
+  auto job = std::make_unique<RowJob>();
+  if (bytes.empty() || !RunSizeRead(*job, bytes))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
+  return TSize{static_cast<int>(job->info.image_width), static_cast<int>(job->info.image_height)};
+}
+
+void ReadJPEGRows(const std::vector<std::uint8_t>& bytes,
+                  const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                  const std::function<void(int percent)>& progress)
+{
+  auto job = std::make_unique<RowJob>();
+  if (bytes.empty() || !RunRowDecode(*job, bytes, take, progress))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
+  if (job->handlerError)
+    std::rethrow_exception(job->handlerError);
+}
+
 }  // namespace vrk
