@@ -148,12 +148,13 @@ void TGeoMap::SetSuppressPaint(bool value)
 
 // ---- The map image ---------------------------------------------------------------------------
 
-void TGeoMap::CheckMapSize(int width, int height) const
+void TGeoMap::CheckMapSize(long long width, long long height, const std::string& fileName) const
 {
-  if (static_cast<long long>(width) * height > maxMapPixels_)
-    throw EVRKGeoMapError(calib_->MessagePrefix() + "Cannot use map image, maximum of " +
-                          IntToStr(maxMapPixels_) + " pixels exceeded (size of map is " +
-                          IntToStr(width) + " x " + IntToStr(height) + ")");
+  if (width * height <= maxMapPixels_)
+    return;
+  throw EVRKGeoMapError(calib_->MessagePrefix() + "Cannot use map image, maximum of " +
+                        IntToStr(maxMapPixels_) + " pixels exceeded (size of map is " + IntToStr(width) +
+                        " x " + IntToStr(height) + ")" + (fileName.empty() ? "" : ": \"" + fileName + "\""));
 }
 
 void TGeoMap::SetMaxMapPixels(long long value)
@@ -235,7 +236,8 @@ std::vector<std::uint8_t> FileBytes(const std::string& fileName)
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The size a BMP file's header gives, or false when it has no BMP header.
+// The size a BMP file's header gives, or false when it has no header of a
+// kind the reader knows (the reader then says what is wrong).
 bool BmpHeaderSize(const std::string& fileName, long long& width, long long& height)
 {
   std::ifstream in(fileName, std::ios::binary);
@@ -248,14 +250,17 @@ bool BmpHeaderSize(const std::string& fileName, long long& width, long long& hei
         static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
         static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24));
   };
-  if (u16(14) == 12) {
+  const long long header = i32(14);
+  if (header == 12) {
     width = u16(18);
     height = u16(20);
-  } else {
+  } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
     width = i32(18);
     height = std::llabs(i32(22));
+  } else {
+    return false;
   }
-  return true;
+  return width > 0 && height > 0;
 }
 
 // The picture readers' own limit, raised to the map's for one load.
@@ -309,7 +314,7 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
     if (ext == ".jpg" || ext == ".jpeg") {
       const std::vector<std::uint8_t> bytes = FileBytes(fileName);
       const TSize size = JPEGSize(bytes);
-      CheckMapSize(size.cx, size.cy);
+      CheckMapSize(size.cx, size.cy, fileName);
       auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_);
       progress(psStarting, 0);
       ReadJPEGRows(bytes, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
@@ -320,9 +325,8 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
     }
     if (ext == ".bmp") {
       long long w = 0, h = 0;
-      if (BmpHeaderSize(fileName, w, h) && w * h > maxMapPixels_)
-        CheckMapSize(static_cast<int>(std::min<long long>(w, 0x7FFFFFFF)),
-                     static_cast<int>(std::min<long long>(h, 0x7FFFFFFF)));
+      if (BmpHeaderSize(fileName, w, h))
+        CheckMapSize(w, h, fileName);
       TBitmap image;
       image.OnProgress = OnDataLoading;
       {
@@ -330,7 +334,7 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
         image.LoadFromFile(fileName);
       }
       image.OnProgress = nullptr;
-      CheckMapSize(image.Width(), image.Height());
+      CheckMapSize(image.Width(), image.Height(), fileName);
       return TilesFromBitmap(image, memoryBudget_);
     }
   } catch (const EInvalidGraphic& e) {

@@ -578,7 +578,8 @@ private:
   void DropMapImage();
   void TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::string& name);
   std::unique_ptr<detail::MapTiles> TilesFromFile(const std::string& fileName);
-  void CheckMapSize(int width, int height) const;
+  // fileName, when given, is named in the message.
+  void CheckMapSize(long long width, long long height, const std::string& fileName = "") const;
   void DrawGraticule(TCanvas& canvas);
   void DrawCalibMarker(TCanvas& canvas, int x, int y);
   // Draws the map's part of the view; returns the control pixels it covers.
