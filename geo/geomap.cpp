@@ -228,14 +228,6 @@ std::unique_ptr<detail::MapTiles> TilesFromBitmap(const TBitmap& bitmap, std::in
   return tiles;
 }
 
-std::vector<std::uint8_t> FileBytes(const std::string& fileName)
-{
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in)
-    throw EFOpenError("Cannot open file \"" + fileName + "\"");
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The size a BMP file's header gives, or false when it has no header of a
 // kind the reader knows (the reader then says what is wrong).
 bool BmpHeaderSize(const std::string& fileName, long long& width, long long& height)
@@ -312,12 +304,11 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
   };
   try {
     if (ext == ".jpg" || ext == ".jpeg") {
-      const std::vector<std::uint8_t> bytes = FileBytes(fileName);
-      const TSize size = JPEGSize(bytes);
+      const TSize size = JPEGFileSize(fileName);
       CheckMapSize(size.cx, size.cy, fileName);
       auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_);
       progress(psStarting, 0);
-      ReadJPEGRows(bytes, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
+      ReadJPEGFileRows(fileName, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
                    [&](int percent) { progress(psRunning, percent); });
       progress(psEnding, 100);
       tiles->Finish();

@@ -582,8 +582,10 @@ private:
   void CheckMapSize(long long width, long long height, const std::string& fileName = "") const;
   void DrawGraticule(TCanvas& canvas);
   void DrawCalibMarker(TCanvas& canvas, int x, int y);
+  // Composes the view into picture (32-bit, at least the control's size).
+  void Compose(TBitmap& picture);
   // Draws the map's part of the view; returns the control pixels it covers.
-  TRect DrawMapPart(int width, int height);
+  TRect DrawMapPart(TBitmap& picture, int width, int height);
   void XorRect(const TPoint& a, const TPoint& b);
   void XorLine(const TPoint& a, const TPoint& b);
   void BeginXor();

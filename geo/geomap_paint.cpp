@@ -33,19 +33,33 @@ void TGeoMap::Paint()
 {
   if (suppressPaint_)
     return;
-  ConstructInternalMapImg();
-  const int w = Width(), h = Height();
   TCanvas& canvas = *Canvas();
   TBitmap& picture = *ControlBitmap();
+  const int w = Width(), h = Height();
   const bool words = picture.PixelFormat() == pf32bit || picture.PixelFormat() == pfDevice;
   if (!words || canvas.CopyMode() != cmSrcCopy || picture.Width() < w || picture.Height() < h) {
+    ConstructInternalMapImg();
     const TRect all = Rect(0, 0, w, h);
     canvas.CopyRect(all, *drawImage_->Canvas(), all);
     return;
   }
-  // Both pictures hold the same 32-bit words: a plain copy is the rows' bytes.
-  for (int y = 0; y < h; ++y)
-    std::memcpy(picture.ScanLine(y), drawImage_->ScanLine(y), static_cast<std::size_t>(w) * 4);
+  // Composed straight into the control's picture, which a copy of the
+  // drawing image would give pixel for pixel; in the drawing image's font
+  // (the control's own does not change it), changes kept for the next paint.
+  TFont controlFont;
+  controlFont.Assign(canvas.Font());
+  canvas.Font()->Assign(drawImage_->Canvas()->Font());
+  auto restore = [&] {
+    drawImage_->Canvas()->Font()->Assign(canvas.Font());
+    canvas.Font()->Assign(&controlFont);
+  };
+  try {
+    Compose(picture);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 // The view of the map pixels as the canvas would copy them: from
@@ -54,7 +68,7 @@ void TGeoMap::Paint()
 // at round(magnification * TopLeft), drawn only where visible. Averaged
 // views below the limit come from the smallest reduced level that is still
 // at least that size, once it is built.
-TRect TGeoMap::DrawMapPart(int w, int h)
+TRect TGeoMap::DrawMapPart(TBitmap& picture, int w, int h)
 {
   const TRect view = Rect(0, 0, w, h);
   TRect to, src;
@@ -82,7 +96,7 @@ TRect TGeoMap::DrawMapPart(int w, int h)
         ++level;
     src = Rect(0, 0, tiles_->Width(level), tiles_->Height(level));
   }
-  detail::DrawTiles(*tiles_, level, *drawImage_, view, to, src, antiAlias_);
+  detail::DrawTiles(*tiles_, level, picture, view, to, src, antiAlias_);
   TRect covered;
   return IntersectRect(covered, to, view) ? covered : TRect{};
 }
@@ -92,7 +106,13 @@ void TGeoMap::ConstructInternalMapImg()
   const int w = Width(), h = Height();
   if (drawImage_->Width() < w || drawImage_->Height() < h)
     drawImage_->SetSize(std::max(w, drawImage_->Width()), std::max(h, drawImage_->Height()));
-  TCanvas& c = *drawImage_->Canvas();
+  Compose(*drawImage_);
+}
+
+void TGeoMap::Compose(TBitmap& picture)
+{
+  const int w = Width(), h = Height();
+  TCanvas& c = *picture.Canvas();
   c.ResetClip();
   c.SetClipRect(Rect(0, 0, w, h));
   c.Pen()->SetStyle(psSolid);
@@ -106,7 +126,7 @@ void TGeoMap::ConstructInternalMapImg()
     c.TextOut(10, 10, emptyMsg_);
   } else if (Visible()) {
     // The background only where the map leaves room: the map covers the rest.
-    const TRect m = DrawMapPart(w, h);
+    const TRect m = DrawMapPart(picture, w, h);
     c.Brush()->SetColor(colorBackGnd_);
     if (IsRectEmpty(m)) {
       c.FillRect(Rect(0, 0, w, h));

@@ -12,11 +12,10 @@ namespace {
 
 constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kTileSide;
 
-TilePixels NewTile(bool clear)
-{
-  return clear ? TilePixels(new std::uint32_t[kTilePixelCount]())
-               : TilePixels(new std::uint32_t[kTilePixelCount]);
-}
+// Buffers of evicted tiles kept for the next tiles: under a budget, tiles
+// come and go all the time, and the allocator would not always give their
+// memory back.
+constexpr std::size_t kSpareTiles = 16;
 
 // Levels down to one that fits in a tile: the smallest magnification
 // ZoomFitPage gives still draws from a level at most twice its size.
@@ -63,7 +62,7 @@ void MapTiles::PutRow(int y, const std::uint32_t* row)
   const bool lastRow = y == l0.height - 1;
   if (inTile == 0)
     for (int tx = 0; tx < l0.cols; ++tx)
-      band_[tx] = NewTile(lastRow || (tx + 1) * kTileSide > l0.width || (ty + 1) * kTileSide > l0.height);
+      band_[tx] = Allocate(lastRow || (tx + 1) * kTileSide > l0.width || (ty + 1) * kTileSide > l0.height);
   for (int tx = 0; tx < l0.cols; ++tx) {
     const int x0 = tx * kTileSide, n = std::min(kTileSide, l0.width - x0);
     std::memcpy(band_[tx].get() + static_cast<std::size_t>(inTile) * kTileSide, row + x0,
@@ -112,13 +111,30 @@ void MapTiles::Store(int level, int tx, int ty, TilePixels pixels)
   KeepWithinBudget();
 }
 
+TilePixels MapTiles::TakeSpare(bool clear)
+{
+  if (spare_.empty())
+    return clear ? TilePixels(new std::uint32_t[kTilePixelCount]()) : TilePixels(new std::uint32_t[kTilePixelCount]);
+  TilePixels t = std::move(spare_.back());
+  spare_.pop_back();
+  if (clear)
+    std::fill(t.get(), t.get() + kTilePixelCount, 0u);
+  return t;
+}
+
+TilePixels MapTiles::Allocate(bool clear)
+{
+  std::lock_guard lock(mutex_);
+  return TakeSpare(clear);
+}
+
 TilePixels MapTiles::Fetch(int level, int tx, int ty)
 {
   Tile& t = levels_[level].tiles[static_cast<std::size_t>(ty) * levels_[level].cols + tx];
   t.lastUse = ++useClock_;
   if (t.pixels || t.spillOffset < 0)
     return t.pixels;
-  TilePixels back = NewTile(false);
+  TilePixels back = TakeSpare(false);
   if (std::fseek(spill_, t.spillOffset, SEEK_SET) != 0 ||
       std::fread(back.get(), kTileBytes, 1, spill_) != 1)
     throw std::runtime_error("cannot read back a map tile from the scratch file");
@@ -158,6 +174,8 @@ void MapTiles::KeepWithinBudget()
       oldest->spillOffset = spillEnd_;
       spillEnd_ += kTileBytes;
     }
+    if (oldest->pixels.use_count() == 1 && spare_.size() < kSpareTiles)
+      spare_.push_back(std::move(oldest->pixels));
     oldest->pixels.reset();
     resident_ -= kTileBytes;
   }
@@ -190,7 +208,7 @@ bool MapTiles::BuildLevel(int level)
       const int ux1 = std::min(ux0 + 2, up.cols), uy1 = std::min(uy0 + 2, up.rows);
       const std::vector<TilePixels> src = Grab(level - 1, ux0, uy0, ux1, uy1);
       const int nx = ux1 - ux0;
-      TilePixels out = NewTile(true);
+      TilePixels out = Allocate(true);
       const int w = std::min(kTileSide, l.width - tx * kTileSide);
       const int h = std::min(kTileSide, l.height - ty * kTileSide);
       for (int y = 0; y < h; ++y) {

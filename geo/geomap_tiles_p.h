@@ -65,6 +65,8 @@ private:
     std::vector<Tile> tiles;
   };
 
+  TilePixels Allocate(bool clear);
+  TilePixels TakeSpare(bool clear);  // with mutex_ held
   TilePixels Fetch(int level, int tx, int ty);  // with mutex_ held
   void Store(int level, int tx, int ty, TilePixels pixels);
   void KeepWithinBudget();  // with mutex_ held
@@ -73,6 +75,7 @@ private:
 
   std::vector<Level> levels_;
   std::vector<TilePixels> band_;  // the tiles of level 0's row being filled
+  std::vector<TilePixels> spare_;
   std::mutex mutex_;
   std::condition_variable built_;
   std::int64_t budget_ = 0;

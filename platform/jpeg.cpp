@@ -1,6 +1,7 @@
 #include "platform/jpeg.h"
 
 #include "platform/graphics_p.h"
+#include "platform/sysutils.h"
 
 #include <QImage>
 
@@ -360,6 +361,8 @@ void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int bo
 
 namespace {
 
+using SetSource = std::function<void(j_decompress_ptr)>;
+
 struct RowJob {
   jpeg_decompress_struct info{};
   ErrorManager err{};
@@ -370,7 +373,7 @@ struct RowJob {
 
 constexpr int kBandRows = 16;
 
-void StartRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes)
+void StartRowDecode(RowJob& job, const SetSource& source)
 {
   job.info.err = jpeg_std_error(&job.err.pub);
   job.err.pub.error_exit = OnJpegError;
@@ -379,22 +382,22 @@ void StartRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes)
   jpeg_create_decompress(&job.info);
   job.scans.progress_monitor = OnJpegProgress;
   job.info.progress = &job.scans;
-  jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  source(&job.info);
   jpeg_read_header(&job.info, TRUE);
 }
 
-bool RunSizeRead(RowJob& job, const std::vector<std::uint8_t>& bytes)
+bool RunSizeRead(RowJob& job, const SetSource& source)
 {
   if (setjmp(job.err.jump) != 0) {
     jpeg_destroy_decompress(&job.info);
     return false;
   }
-  StartRowDecode(job, bytes);
+  StartRowDecode(job, source);
   jpeg_destroy_decompress(&job.info);
   return true;
 }
 
-bool RunRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes,
+bool RunRowDecode(RowJob& job, const SetSource& source,
                   const std::function<void(int, const std::uint32_t*)>& take,
                   const std::function<void(int)>& progress)
 {
@@ -402,7 +405,7 @@ bool RunRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes,
     jpeg_destroy_decompress(&job.info);
     return false;
   }
-  StartRowDecode(job, bytes);
+  StartRowDecode(job, source);
   // Four bytes a pixel straight from the colour conversion, alpha 255.
   job.info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job.info);
@@ -440,25 +443,78 @@ bool RunRowDecode(RowJob& job, const std::vector<std::uint8_t>& bytes,
   return true;
 }
 
+
+SetSource MemorySource(const std::vector<std::uint8_t>& bytes)
+{
+  return [&bytes](j_decompress_ptr info) {
+    jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  };
+}
+
+// Read as decoded: the file's bytes are never held whole.
+class FileSource {
+public:
+  explicit FileSource(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "rb"))
+  {
+    if (file_ == nullptr)
+      throw EFOpenError("Cannot open file \"" + fileName + "\"");
+  }
+  ~FileSource() { std::fclose(file_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  SetSource Set() const
+  {
+    return [file = file_](j_decompress_ptr info) { jpeg_stdio_src(info, file); };
+  }
+
+private:
+  std::FILE* file_;
+};
+
+TSize ReadSize(const SetSource& source, bool empty)
+{
+  auto job = std::make_unique<RowJob>();
+  if (empty || !RunSizeRead(*job, source))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (empty ? "empty data" : job->err.message));
+  return TSize{static_cast<int>(job->info.image_width), static_cast<int>(job->info.image_height)};
+}
+
+void ReadRows(const SetSource& source, bool empty, const std::function<void(int, const std::uint32_t*)>& take,
+              const std::function<void(int)>& progress)
+{
+  auto job = std::make_unique<RowJob>();
+  if (empty || !RunRowDecode(*job, source, take, progress))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (empty ? "empty data" : job->err.message));
+  if (job->handlerError)
+    std::rethrow_exception(job->handlerError);
+}
+
 }  // namespace
 
 TSize JPEGSize(const std::vector<std::uint8_t>& bytes)
 {
-  auto job = std::make_unique<RowJob>();
-  if (bytes.empty() || !RunSizeRead(*job, bytes))
-    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
-  return TSize{static_cast<int>(job->info.image_width), static_cast<int>(job->info.image_height)};
+  return ReadSize(MemorySource(bytes), bytes.empty());
+}
+
+TSize JPEGFileSize(const std::string& fileName)
+{
+  const FileSource file(fileName);
+  return ReadSize(file.Set(), false);
 }
 
 void ReadJPEGRows(const std::vector<std::uint8_t>& bytes,
                   const std::function<void(int row, const std::uint32_t* pixels)>& take,
                   const std::function<void(int percent)>& progress)
 {
-  auto job = std::make_unique<RowJob>();
-  if (bytes.empty() || !RunRowDecode(*job, bytes, take, progress))
-    throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
-  if (job->handlerError)
-    std::rethrow_exception(job->handlerError);
+  ReadRows(MemorySource(bytes), bytes.empty(), take, progress);
+}
+
+void ReadJPEGFileRows(const std::string& fileName,
+                      const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                      const std::function<void(int percent)>& progress)
+{
+  const FileSource file(fileName);
+  ReadRows(file.Set(), false, take, progress);
 }
 
 }  // namespace vrk

@@ -70,5 +70,11 @@ TSize JPEGSize(const std::vector<std::uint8_t>& bytes);
 void ReadJPEGRows(const std::vector<std::uint8_t>& bytes,
                   const std::function<void(int row, const std::uint32_t* pixels)>& take,
                   const std::function<void(int percent)>& progress = nullptr);
+// The same for a file, read as it is decoded; EFOpenError when the file
+// cannot be opened.
+TSize JPEGFileSize(const std::string& fileName);
+void ReadJPEGFileRows(const std::string& fileName,
+                      const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                      const std::function<void(int percent)>& progress = nullptr);
 
 }  // namespace vrk
