@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clipbrd.h"
 #include "platform/jpeg.h"
 
 namespace vrk {
@@ -344,6 +345,43 @@ TEST_F(GeoMapView, BadFilesNameTheFileAndKeepTheMap)
     EXPECT_EQ(map->TopLeft(), (TPoint{7, 9}));
     map->Repaint();
     EXPECT_EQ(map->ControlBitmap()->Canvas()->Pixels(50, 60), before);
+  }
+}
+
+// A paint composes into the control's picture what the drawing image holds
+// (which the clipboard and the printer copy), in the drawing image's font
+// whatever the control's own.
+TEST_F(GeoMapView, PaintShowsWhatTheDrawingImageHolds)
+{
+  auto sameAsClipboard = [&] {
+    map->CopyToClipboard();
+    TBitmap copied;
+    if (!Clipboard().GetBitmap(copied))
+      return -1;
+    int differ = 0;
+    for (int y = 2; y < kH - 2; ++y)
+      for (int x = 2; x < kW - 2; ++x)
+        differ += copied.Canvas()->Pixels(x, y) != map->ControlBitmap()->Canvas()->Pixels(x, y);
+    return differ;
+  };
+  map->Repaint();
+  TBitmap empty;
+  empty.Assign(map->ControlBitmap());
+  map->Font()->SetSize(30);
+  map->Repaint();
+  for (int y = 0; y < kH; y += 3)
+    for (int x = 0; x < kW; x += 2)
+      ASSERT_EQ(map->ControlBitmap()->Canvas()->Pixels(x, y), empty.Canvas()->Pixels(x, y));
+  EXPECT_EQ(sameAsClipboard(), 0);
+
+  map->SetMapBitMap(*NoiseMap(500, 400));
+  map->SetShowGrat(sgPoints);
+  map->AddCalibPoint(45, 10, 100, 100);
+  map->OnDataRendered = [](TObject*, TCanvas& c) { c.TextOut(20, 20, "rendered"); };
+  for (double mag : {1.0, 0.4, 2.5}) {
+    SCOPED_TRACE(mag);
+    map->SetMagnification(mag);
+    EXPECT_EQ(sameAsClipboard(), 0);
   }
 }
 
