@@ -23,9 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -288,25 +291,31 @@ void Compare(const char* title, const std::string& file, const QImage& image)
   }, kRuns);
   std::printf("%s: repaint at 1 %.3f ms / Qt %.3f ms = %.2f; 100-pixel pan %.3f / %.3f ms = %.2f\n", title,
               repaint, repaintQt, repaint / repaintQt, pan, panQt, pan / panQt);
-  // Each step's first paint: no magnification repeats its predecessor.
-  double sum = 0, sumQt = 0, worst = 0;
-  for (double mag : kZoomSteps) {
-    const int left = static_cast<int>(x0 - kViewW / mag / 2), top = static_cast<int>(y0 - kViewH / mag / 2);
-    ours.map.SetSuppressPaint(true);
-    ours.map.SetTopLeft(vrk::TPoint{left, top});
-    ours.map.SetSuppressPaint(false);
-    double best = 1e300;
-    for (int i = 0; i < kRuns / 4; ++i) {
-      ours.map.SetMagnification(1);  // not timed
+  // Each step's first paint: the steps go round, none repeating the one
+  // before, and each step's best round counts.
+  const int steps = static_cast<int>(std::size(kZoomSteps));
+  std::vector<double> best(steps, 1e300);
+  auto placeFor = [&](double mag) {
+    return vrk::TPoint{static_cast<int>(x0 - kViewW / mag / 2), static_cast<int>(y0 - kViewH / mag / 2)};
+  };
+  for (int round = 0; round < kRuns / 4; ++round)
+    for (int i = 0; i < steps; ++i) {
+      ours.map.SetSuppressPaint(true);
+      ours.map.SetTopLeft(placeFor(kZoomSteps[i]));
+      ours.map.SetSuppressPaint(false);  // a paint at the previous step, not timed
       const auto start = std::chrono::steady_clock::now();
-      ours.map.SetMagnification(mag);
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      ours.map.SetMagnification(kZoomSteps[i]);
+      best[i] = std::min(best[i], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    const double tq = BestMs([&] { qt.Draw(mag, left, top); }, kRuns / 4);
-    std::printf("  first paint at %.3f: %.3f ms / Qt %.3f ms = %.2f\n", mag, best, tq, best / tq);
-    sum += best;
+  double sum = 0, sumQt = 0, worst = 0;
+  for (int i = 0; i < steps; ++i) {
+    const double mag = kZoomSteps[i];
+    const vrk::TPoint at = placeFor(mag);
+    const double tq = BestMs([&] { qt.Draw(mag, at.X, at.Y); }, kRuns / 4);
+    std::printf("  first paint at %.3f: %.3f ms / Qt %.3f ms = %.2f\n", mag, best[i], tq, best[i] / tq);
+    sum += best[i];
     sumQt += tq;
-    worst = std::max(worst, best / tq);
+    worst = std::max(worst, best[i] / tq);
   }
   std::printf("  zoom steps in all: %.2f ms / Qt %.2f ms = %.2f (worst step %.2f)\n", sum, sumQt, sum / sumQt, worst);
 }
