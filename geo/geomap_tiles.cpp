@@ -183,10 +183,15 @@ void MapTiles::KeepWithinBudget()
 
 void MapTiles::Build()
 {
-  for (int level = 1; level < Levels() && !stop_.load(); ++level) {
-    if (!BuildLevel(level))
-      break;
-    ready_.store(level + 1, std::memory_order_release);
+  try {
+    for (int level = 1; level < Levels() && !stop_.load(); ++level) {
+      if (!BuildLevel(level))
+        break;
+      ready_.store(level + 1, std::memory_order_release);
+    }
+  } catch (...) {
+    // A tile the scratch file does not give back: drawing keeps to the
+    // levels built so far.
   }
   std::lock_guard lock(mutex_);
   building_ = false;
@@ -288,8 +293,22 @@ void DrawTiles(MapTiles& tiles, int level, TBitmap& dest, const TRect& clip, con
   const int top = std::max({clip.Top, to.Top, 0}), bottom = std::min({clip.Bottom, to.Bottom, dest.Height()});
   if (left >= right || top >= bottom)
     return;
-  const bool boxes = average && (sw > dw || sh > dh);
   const int lw = tiles.Width(level), lh = tiles.Height(level);
+  if (sw == dw && sh == dh) {
+    // One to one: rows of the level straight into the picture's rows.
+    const int dx = src.Left - to.Left, dy = src.Top - to.Top;
+    const int x0 = std::max(left, -dx), x1 = std::min(right, lw - dx);
+    const int y0 = std::max(top, -dy), y1 = std::min(bottom, lh - dy);
+    if (x0 >= x1 || y0 >= y1)
+      return;
+    const SpanReader reader(tiles, level, x0 + dx, y0 + dy, x1 + dx, y1 + dy);
+    std::uint8_t* base = dest.ScanLine(0);
+    const std::ptrdiff_t stride = dest.BytesPerLine();
+    for (int y = y0; y < y1; ++y)
+      reader.Row(y + dy, x0 + dx, x1 + dx, reinterpret_cast<std::uint32_t*>(base + stride * y) + x0);
+    return;
+  }
+  const bool boxes = average && (sw > dw || sh > dh);
 
   // The source columns of each destination column: one picked, or a box.
   const int n = right - left;
@@ -339,7 +358,6 @@ void DrawTiles(MapTiles& tiles, int level, TBitmap& dest, const TRect& clip, con
   std::uint8_t* base = dest.ScanLine(0);
   const std::ptrdiff_t stride = dest.BytesPerLine();
   auto destRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(base + stride * y) + left; };
-  const bool unscaled = sw == dw && sh == dh;
   const std::size_t spanW = static_cast<std::size_t>(spanX1 - spanX0);
   std::vector<std::uint32_t> row(spanW);
   std::vector<unsigned> sumR(boxes ? spanW : 0), sumG(sumR.size()), sumB(sumR.size());
@@ -350,10 +368,6 @@ void DrawTiles(MapTiles& tiles, int level, TBitmap& dest, const TRect& clip, con
     if (y0 >= y1)
       continue;
     std::uint32_t* out = destRow(y);
-    if (unscaled && cx0[0] == spanX0 && cx1[n - 1] == spanX1 && spanW == static_cast<std::size_t>(n)) {
-      reader.Row(y0, spanX0, spanX1, out);
-      continue;
-    }
     if (!boxes) {
       if (y0 != lastY)
         reader.Row(y0, spanX0, spanX1, row.data());

@@ -278,13 +278,11 @@ TEST_F(GeoMapView, JpegMapsDecodeAsTheWholePictureDecoderDoes)
 TEST_F(GeoMapView, PixelLimitIsAPropertyThatOvertakesThePictureReaders)
 {
   EXPECT_EQ(map->MaxMapPixels(), 38000000);
-  TBitmap wide(8000, 5000);
-  EXPECT_EQ(Message([&] { map->SetMapBitMap(wide); }),
-            "Component \"Map1\": Cannot use map image, maximum of 38000000 pixels exceeded (size of map is 8000 "
-            "x 5000)");
-  map->SetMaxMapPixels(40000000);
-  EXPECT_EQ(Message([&] { map->SetMapBitMap(wide); }), "no error");
-  EXPECT_EQ(map->MapWidth(), 8000);
+  map->SetMaxMapPixels(1200);
+  EXPECT_EQ(Message([&] { map->SetMapBitMap(*NoiseMap(40, 31)); }),
+            "Component \"Map1\": Cannot use map image, maximum of 1200 pixels exceeded (size of map is 40 x 31)");
+  EXPECT_EQ(Message([&] { map->SetMapBitMap(*NoiseMap(40, 30)); }), "no error");
+  EXPECT_EQ(map->MapWidth(), 40);
 
   // Files: refused from the header, before any decoding is reported; taken
   // when the map's limit allows, whatever the readers' own limit.
