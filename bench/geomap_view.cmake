@@ -1,2 +1,3 @@
-# Qt's image reader decodes the same map file beside the map control's load.
-target_link_libraries(${name} PRIVATE Qt6::Gui)
+# Qt draws and decodes the same maps beside the map control; libjpeg writes
+# the large generated map row by row.
+target_link_libraries(${name} PRIVATE Qt6::Gui JPEG::JPEG)

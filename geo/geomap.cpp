@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "base/filesys.h"
 #include "base/stringl.h"
+#include "geo/geomap_tiles_p.h"
 #include "platform/clipbrd.h"
 #include "platform/fileutils.h"
 #include "platform/jpeg.h"
@@ -19,14 +25,11 @@ namespace vrk {
 TGeoMap::TGeoMap(TComponent* owner)
     : TCustomControl(owner),
       calib_(std::make_unique<TGeoCalibration>(this)),
-      mapImage_(std::make_unique<TBitmap>()),
-      drawImage_(std::make_unique<TBitmap>()),
-      cache_(std::make_unique<TBitmap>())
+      drawImage_(std::make_unique<TBitmap>())
 {
   // Paint covers the whole picture, and with SuppressPaint leaves it alone.
   SetControlStyle(ControlStyle() | csOpaque);
   drawImage_->SetPixelFormat(pf32bit);
-  cache_->SetPixelFormat(pf32bit);
   SetBounds(0, 0, 500, 400);
   calib_->OnChange = [this] { RequestPaint(); };
   classVisible_.fill(true);
@@ -146,37 +149,195 @@ void TGeoMap::SetSuppressPaint(bool value)
 
 // ---- The map image ---------------------------------------------------------------------------
 
-namespace {
-void CheckMapSize(const TGeoCalibration& calib, int width, int height)
+void TGeoMap::CheckMapSize(long long width, long long height, const std::string& fileName) const
 {
-  if (static_cast<long long>(width) * height > kMaxMapImagePixels)
-    throw EVRKGeoMapError(calib.MessagePrefix() + "Cannot use map image, maximum of " +
-                          IntToStr(kMaxMapImagePixels) + " pixels exceeded (size of map is " +
-                          IntToStr(width) + " x " + IntToStr(height) + ")");
+  if (width * height <= maxMapPixels_)
+    return;
+  throw EVRKGeoMapError(calib_->MessagePrefix() + "Cannot use map image, maximum of " +
+                        IntToStr(maxMapPixels_) + " pixels exceeded (size of map is " + IntToStr(width) +
+                        " x " + IntToStr(height) + ")" + (fileName.empty() ? "" : ": \"" + fileName + "\""));
 }
+
+void TGeoMap::SetMaxMapPixels(long long value)
+{
+  maxMapPixels_ = std::max(value, 1LL);
+}
+
+void TGeoMap::SetMapMemoryBudget(std::int64_t bytes)
+{
+  memoryBudget_ = std::max<std::int64_t>(bytes, 0);
+  if (tiles_)
+    tiles_->SetBudget(memoryBudget_);
+}
+
+void TGeoMap::WaitForMapLevels()
+{
+  if (tiles_)
+    tiles_->WaitUntilBuilt();
+}
+
+const TBitmap& TGeoMap::MapImage() const
+{
+  if (wholeImage_)
+    return *wholeImage_;
+  auto whole = std::make_unique<TBitmap>();
+  whole->SetPixelFormat(pf32bit);
+  if (tiles_) {
+    whole->SetSize(mapWidth_, mapHeight_);
+    const TRect all = Rect(0, 0, mapWidth_, mapHeight_);
+    detail::DrawTiles(*tiles_, 0, *whole, all, all, all, false);
+  }
+  wholeImage_ = std::move(whole);
+  return *wholeImage_;
+}
+
+namespace {
+
+// The bitmap's pixels as the 32-bit words the canvas would copy them as.
+std::unique_ptr<detail::MapTiles> TilesFromBitmap(const TBitmap& bitmap, std::int64_t budget)
+{
+  const int w = bitmap.Width(), h = bitmap.Height();
+  auto tiles = std::make_unique<detail::MapTiles>(w, h, budget);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+  const TPixelFormat format = bitmap.PixelFormat();
+  if (format == pf24bit || format == pf32bit || format == pfDevice) {
+    const int bytes = format == pf24bit ? 3 : 4;
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* p = bitmap.ScanLine(y);
+      for (int x = 0; x < w; ++x, p += bytes)
+        row[x] = 0xFF000000u | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+      tiles->PutRow(y, row.data());
+    }
+  } else {
+    // Other formats through the canvas, a band at a time, so that their
+    // colours come out exactly as a copy onto a 32-bit picture gives them.
+    TBitmap source;
+    source.Assign(&bitmap);
+    TBitmap band;
+    band.SetPixelFormat(pf32bit);
+    band.SetSize(w, std::min(h, detail::kTileSide));
+    for (int y0 = 0; y0 < h; y0 += detail::kTileSide) {
+      const int n = std::min(detail::kTileSide, h - y0);
+      band.Canvas()->CopyRect(Rect(0, 0, w, n), *source.Canvas(), Rect(0, y0, w, y0 + n));
+      for (int y = 0; y < n; ++y) {
+        std::memcpy(row.data(), band.ScanLine(y), row.size() * 4);
+        tiles->PutRow(y0 + y, row.data());
+      }
+    }
+  }
+  tiles->Finish();
+  return tiles;
+}
+
+// The size a BMP file's header gives, or false when it has no header of a
+// kind the reader knows (the reader then says what is wrong).
+bool BmpHeaderSize(const std::string& fileName, long long& width, long long& height)
+{
+  std::ifstream in(fileName, std::ios::binary);
+  unsigned char h[26] = {};
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M')
+    return false;
+  auto u16 = [&](int at) { return static_cast<long long>(h[at] | h[at + 1] << 8); };
+  auto i32 = [&](int at) {
+    return static_cast<long long>(static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
+        static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24));
+  };
+  const long long header = i32(14);
+  if (header == 12) {
+    width = u16(18);
+    height = u16(20);
+  } else if (header == 40 || header == 52 || header == 56 || header == 64 || header == 108 || header == 124) {
+    width = i32(18);
+    height = std::llabs(i32(22));
+  } else {
+    return false;
+  }
+  return width > 0 && height > 0;
+}
+
+// The picture readers' own limit, raised to the map's for one load.
+class RaisedPictureLimit {
+public:
+  explicit RaisedPictureLimit(long long pixels) : saved_(TGraphic::MaxPixels())
+  {
+    TGraphic::SetMaxPixels(std::max<std::int64_t>(saved_, pixels));
+  }
+  ~RaisedPictureLimit() { TGraphic::SetMaxPixels(saved_); }
+  RaisedPictureLimit(const RaisedPictureLimit&) = delete;
+  RaisedPictureLimit& operator=(const RaisedPictureLimit&) = delete;
+
+private:
+  std::int64_t saved_;
+};
+
 }  // namespace
 
 void TGeoMap::DropMapImage()
 {
   mapImgName_.clear();
-  mapImage_ = std::make_unique<TBitmap>();
+  tiles_.reset();
+  wholeImage_.reset();
   mapWidth_ = mapHeight_ = 0;
   calib_->SetMapSize(0, 0);
-  cache_->SetSize(0, 0);
-  cacheMag_ = 0;
 }
 
-void TGeoMap::TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name)
+void TGeoMap::TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::string& name)
 {
-  CheckMapSize(*calib_, image->Width(), image->Height());
-  mapImage_ = std::move(image);
+  tiles_ = std::move(tiles);
+  wholeImage_.reset();
   mapImgName_ = name;
-  mapWidth_ = mapImage_->Width();
-  mapHeight_ = mapImage_->Height();
+  mapWidth_ = tiles_->Width();
+  mapHeight_ = tiles_->Height();
   calib_->SetMapSize(mapWidth_, mapHeight_);
-  cache_->SetSize(0, 0);
-  cacheMag_ = 0;
   topLeft_ = TPoint{0, 0};
+}
+
+// Decoded into a store of its own, so that a failure keeps the map shown;
+// the size is checked from the header before anything is decoded.
+std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& fileName)
+{
+  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
+  const std::string what = calib_->MessagePrefix() + "cannot read map image \"" + fileName + "\": ";
+  auto progress = [this](TProgressStage stage, int percent) {
+    if (OnDataLoading)
+      OnDataLoading(this, stage, percent, false, TRect{}, std::string());
+  };
+  try {
+    if (ext == ".jpg" || ext == ".jpeg") {
+      const TSize size = JPEGFileSize(fileName);
+      CheckMapSize(size.cx, size.cy, fileName);
+      auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_);
+      progress(psStarting, 0);
+      ReadJPEGFileRows(fileName, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
+                   [&](int percent) { progress(psRunning, percent); });
+      progress(psEnding, 100);
+      tiles->Finish();
+      return tiles;
+    }
+    if (ext == ".bmp") {
+      long long w = 0, h = 0;
+      if (BmpHeaderSize(fileName, w, h))
+        CheckMapSize(w, h, fileName);
+      TBitmap image;
+      image.OnProgress = OnDataLoading;
+      {
+        const RaisedPictureLimit raised(maxMapPixels_);
+        image.LoadFromFile(fileName);
+      }
+      image.OnProgress = nullptr;
+      CheckMapSize(image.Width(), image.Height(), fileName);
+      return TilesFromBitmap(image, memoryBudget_);
+    }
+  } catch (const EInvalidGraphic& e) {
+    throw EInvalidGraphic(what + e.what());
+  } catch (const EFOpenError& e) {
+    throw EFOpenError(what + e.what());
+  }
+  // TIFF, PNG, JPEG 2000 through GDAL, whose reader checks the limit from the header.
+  TBitmap image;
+  detail::ReadMapPicture(fileName, calib_->MessagePrefix(), maxMapPixels_, image);
+  return TilesFromBitmap(image, memoryBudget_);
 }
 
 void TGeoMap::SetMapImgName(const std::string& fileName)
@@ -189,31 +350,14 @@ void TGeoMap::SetMapImgName(const std::string& fileName)
     RequestPaint();
     return;
   }
-  // Decoded into a picture of its own, so that a failure keeps the map shown.
-  auto image = std::make_unique<TBitmap>();
-  const std::string ext = AnsiLowerCase(ExtractFileExt(loadName));
-  if (ext == ".jpg" || ext == ".jpeg") {
-    TJPEGImage jpeg;
-    jpeg.OnProgress = OnDataLoading;
-    jpeg.LoadFromFile(loadName);
-    image->Assign(&jpeg);
-  } else if (ext == ".bmp") {
-    image->OnProgress = OnDataLoading;
-    image->LoadFromFile(loadName);
-    image->OnProgress = nullptr;
-  } else {
-    detail::ReadMapPicture(loadName, calib_->MessagePrefix(), *image);  // TIFF, PNG, JPEG 2000 through GDAL
-  }
-  TakeMapImage(std::move(image), fileName);
+  TakeMapImage(TilesFromFile(loadName), fileName);
   RequestPaint();
 }
 
 void TGeoMap::SetMapBitMap(const TBitmap& bitmap)
 {
-  CheckMapSize(*calib_, bitmap.Width(), bitmap.Height());
-  auto image = std::make_unique<TBitmap>();
-  image->Assign(&bitmap);
-  TakeMapImage(std::move(image), "$unknown$");
+  CheckMapSize(bitmap.Width(), bitmap.Height());
+  TakeMapImage(TilesFromBitmap(bitmap, memoryBudget_), "$unknown$");
   RequestPaint();
 }
 
@@ -502,9 +646,15 @@ void TGeoMap::CopyToBMP(TBitmap& bitmap, const TPoint& origin, double scale, int
     bitmap.SetSize(std::max(bitmap.Width(), origin.X + w), std::max(bitmap.Height(), origin.Y + h));
   if (w <= 0 || h <= 0)
     return;
+  // The part first as it is, then scaled as the canvas scales.
+  TBitmap part;
+  part.SetPixelFormat(pf32bit);
+  part.SetSize(c - a, d - b);
+  const TRect all = Rect(0, 0, c - a, d - b);
+  detail::DrawTiles(*tiles_, 0, part, all, all, Rect(a, b, c, d), false);
   TCanvas& canvas = *bitmap.Canvas();
   canvas.SetStretchMode(antiAlias_ ? TCanvas::smHalftone : TCanvas::smColorOnColor);
-  canvas.CopyRect(Bounds(origin.X, origin.Y, w, h), *mapImage_->Canvas(), Rect(a, b, c, d));
+  canvas.CopyRect(Bounds(origin.X, origin.Y, w, h), *part.Canvas(), all);
 }
 
 }  // namespace vrk

@@ -344,8 +344,12 @@ using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fil
 // APoint is a map-image pixel.
 using TOnRubberBandActionEvent = std::function<void(TObject* sender, TPoint aPoint)>;
 
-// The largest map image the control takes, in pixels.
+// The largest map image the control takes by default, in pixels.
 inline constexpr long long kMaxMapImagePixels = 38000000;
+
+namespace detail {
+class MapTiles;
+}
 
 // Shows a map image at a magnification and scroll position with the
 // graticule of its calibration, its calibration points and a frame, and
@@ -410,6 +414,18 @@ public:
   void DoZoomPanEvent();
 
   // ---- Map image ----
+  // The largest map image taken, in pixels (checked from a file's header
+  // before it is decoded); a program that has the memory raises it. The
+  // picture readers' own limit does not apply to map images.
+  long long MaxMapPixels() const { return maxMapPixels_; }
+  void SetMaxMapPixels(long long value);
+  // The memory the map image and its reduced copies may hold, in bytes; what
+  // is beyond waits in a scratch file. 0, the default: all in memory.
+  std::int64_t MapMemoryBudget() const { return memoryBudget_; }
+  void SetMapMemoryBudget(std::int64_t bytes);
+  // Waits until the reduced copies, built in the background after a load,
+  // are done. Drawing never waits: until then it draws from the full image.
+  void WaitForMapLevels();
   const std::string& MapImgName() const { return mapImgName_; }
   int MapWidth() const { return mapWidth_; }
   int MapHeight() const { return mapHeight_; }
@@ -426,7 +442,8 @@ public:
   void SetMapBitMap(const TBitmap& bitmap);
   bool RenameMapImg(const std::string& newName);
   void Clear();
-  const TBitmap& MapImage() const { return *mapImage_; }
+  // The whole map image as one 32-bit bitmap, put together when asked for.
+  const TBitmap& MapImage() const;
 
   // ---- Conversions ----
   TPoint ControlToMapImage(const TPoint& p) const;
@@ -566,11 +583,16 @@ private:
   bool TakeParsedCalibration(const TCalibParser& parse);
   // No image: the map shows its empty message.
   void DropMapImage();
-  void TakeMapImage(std::unique_ptr<TBitmap> image, const std::string& name);
+  void TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::string& name);
+  std::unique_ptr<detail::MapTiles> TilesFromFile(const std::string& fileName);
+  // fileName, when given, is named in the message.
+  void CheckMapSize(long long width, long long height, const std::string& fileName = "") const;
   void DrawGraticule(TCanvas& canvas);
   void DrawCalibMarker(TCanvas& canvas, int x, int y);
-  void DrawMapPart(TCanvas& canvas, const TRect& dest, double srcLeft, double srcTop,
-                   double scale, bool useCache);
+  // Composes the view into picture (32-bit, at least the control's size).
+  void Compose(TBitmap& picture);
+  // Draws the map's part of the view; returns the control pixels it covers.
+  TRect DrawMapPart(TBitmap& picture, int width, int height);
   void XorRect(const TPoint& a, const TPoint& b);
   void XorLine(const TPoint& a, const TPoint& b);
   void BeginXor();
@@ -597,11 +619,11 @@ private:
   int lmDrawn_ = 0;
 
   std::unique_ptr<TGeoCalibration> calib_;
-  std::unique_ptr<TBitmap> mapImage_;
+  std::unique_ptr<detail::MapTiles> tiles_;
+  mutable std::unique_ptr<TBitmap> wholeImage_;
   std::unique_ptr<TBitmap> drawImage_;
-  std::unique_ptr<TBitmap> cache_;
-  double cacheMag_ = 0;
-  bool cacheAntiAlias_ = false;
+  long long maxMapPixels_ = kMaxMapImagePixels;
+  std::int64_t memoryBudget_ = 0;
 
   bool antiAlias_ = true;
   double cacheMagLimit_ = 2.0 / 3.0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geo/geomap_tiles_p.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 

@@ -1,12 +1,14 @@
-// The map control's drawing: the map image through the scaled cache, the
-// graticule, the calibration points and the frame.
+// The map control's drawing: the visible part of the map image from its
+// tiles, the graticule, the calibration points and the frame.
 
 #include "geo/geomap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "geo/geomap_tiles_p.h"
 #include "numerics/math2.h"
 #include "platform/sysutils.h"
 
@@ -31,31 +33,72 @@ void TGeoMap::Paint()
 {
   if (suppressPaint_)
     return;
-  ConstructInternalMapImg();
-  const TRect all = Rect(0, 0, Width(), Height());
-  Canvas()->CopyRect(all, *drawImage_->Canvas(), all);
+  TCanvas& canvas = *Canvas();
+  TBitmap& picture = *ControlBitmap();
+  const int w = Width(), h = Height();
+  const bool words = picture.PixelFormat() == pf32bit || picture.PixelFormat() == pfDevice;
+  if (!words || canvas.CopyMode() != cmSrcCopy || picture.Width() < w || picture.Height() < h) {
+    ConstructInternalMapImg();
+    const TRect all = Rect(0, 0, w, h);
+    canvas.CopyRect(all, *drawImage_->Canvas(), all);
+    return;
+  }
+  // Composed straight into the control's picture, which a copy of the
+  // drawing image would give pixel for pixel; in the drawing image's font
+  // (the control's own does not change it), changes kept for the next paint.
+  TFont controlFont;
+  controlFont.Assign(canvas.Font());
+  canvas.Font()->Assign(drawImage_->Canvas()->Font());
+  auto restore = [&] {
+    drawImage_->Canvas()->Font()->Assign(canvas.Font());
+    canvas.Font()->Assign(&controlFont);
+  };
+  try {
+    Compose(picture);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
-// Draws the part of the map (or of the cache, at scale 1) that lies under
-// dest: source pixel (srcLeft + x / scale, srcTop + y / scale) lands at
-// dest's (x, y). Only the visible part of the source is touched.
-void TGeoMap::DrawMapPart(TCanvas& canvas, const TRect& dest, double srcLeft, double srcTop,
-                          double scale, bool useCache)
+// The view of the map pixels as the canvas would copy them: from
+// CacheMagLimit up, the part under the control scaled from the full image;
+// below it, the map scaled whole to round(size * magnification) and placed
+// at round(magnification * TopLeft), drawn only where visible. Averaged
+// views below the limit come from the smallest reduced level that is still
+// at least that size, once it is built.
+TRect TGeoMap::DrawMapPart(TBitmap& picture, int w, int h)
 {
-  TBitmap& source = useCache ? *cache_ : *mapImage_;
-  const double sw = source.Width(), sh = source.Height();
-  const double x0 = std::max(srcLeft, 0.0), y0 = std::max(srcTop, 0.0);
-  const double x1 = std::min(srcLeft + dest.Width() / scale, sw);
-  const double y1 = std::min(srcTop + dest.Height() / scale, sh);
-  if (!(x1 > x0) || !(y1 > y0))
-    return;
-  const int sx0 = static_cast<int>(std::floor(x0)), sy0 = static_cast<int>(std::floor(y0));
-  const int sx1 = static_cast<int>(std::ceil(x1)), sy1 = static_cast<int>(std::ceil(y1));
-  const TRect to = Rect(dest.Left + RoundInt((sx0 - srcLeft) * scale),
-                        dest.Top + RoundInt((sy0 - srcTop) * scale),
-                        dest.Left + RoundInt((sx1 - srcLeft) * scale),
-                        dest.Top + RoundInt((sy1 - srcTop) * scale));
-  canvas.CopyRect(to, *source.Canvas(), Rect(sx0, sy0, sx1, sy1));
+  const TRect view = Rect(0, 0, w, h);
+  TRect to, src;
+  int level = 0;
+  if (magnification_ >= cacheMagLimit_) {
+    const double scale = magnification_;
+    const double x0 = std::max<double>(topLeft_.X, 0.0), y0 = std::max<double>(topLeft_.Y, 0.0);
+    const double x1 = std::min(topLeft_.X + w / scale, static_cast<double>(mapWidth_));
+    const double y1 = std::min(topLeft_.Y + h / scale, static_cast<double>(mapHeight_));
+    if (!(x1 > x0) || !(y1 > y0))
+      return TRect{};
+    const int sx0 = static_cast<int>(std::floor(x0)), sy0 = static_cast<int>(std::floor(y0));
+    const int sx1 = static_cast<int>(std::ceil(x1)), sy1 = static_cast<int>(std::ceil(y1));
+    to = Rect(RoundInt((sx0 - topLeft_.X) * scale), RoundInt((sy0 - topLeft_.Y) * scale),
+              RoundInt((sx1 - topLeft_.X) * scale), RoundInt((sy1 - topLeft_.Y) * scale));
+    src = Rect(sx0, sy0, sx1, sy1);
+  } else {
+    const int cw = std::max(RoundInt(mapWidth_ * magnification_), 1);
+    const int ch = std::max(RoundInt(mapHeight_ * magnification_), 1);
+    const int ox = RoundInt(magnification_ * topLeft_.X), oy = RoundInt(magnification_ * topLeft_.Y);
+    to = Rect(-ox, -oy, cw - ox, ch - oy);
+    if (antiAlias_)
+      while (level + 1 < tiles_->ReadyLevels() && tiles_->Width(level + 1) >= cw &&
+             tiles_->Height(level + 1) >= ch)
+        ++level;
+    src = Rect(0, 0, tiles_->Width(level), tiles_->Height(level));
+  }
+  detail::DrawTiles(*tiles_, level, picture, view, to, src, antiAlias_);
+  TRect covered;
+  return IntersectRect(covered, to, view) ? covered : TRect{};
 }
 
 void TGeoMap::ConstructInternalMapImg()
@@ -63,40 +106,35 @@ void TGeoMap::ConstructInternalMapImg()
   const int w = Width(), h = Height();
   if (drawImage_->Width() < w || drawImage_->Height() < h)
     drawImage_->SetSize(std::max(w, drawImage_->Width()), std::max(h, drawImage_->Height()));
-  TCanvas& c = *drawImage_->Canvas();
+  Compose(*drawImage_);
+}
+
+void TGeoMap::Compose(TBitmap& picture)
+{
+  const int w = Width(), h = Height();
+  TCanvas& c = *picture.Canvas();
   c.ResetClip();
   c.SetClipRect(Rect(0, 0, w, h));
   c.Pen()->SetStyle(psSolid);
   c.Pen()->SetMode(pmCopy);
   c.Brush()->SetStyle(bsSolid);
-  if ((ComponentState() & csDesigning) || mapImgName_.empty()) {
+  if ((ComponentState() & csDesigning) || mapImgName_.empty() || !tiles_) {
     c.Brush()->SetColor(colorBackGnd_);
     c.Pen()->SetColor(colorBackGnd_);
     c.FillRect(Rect(0, 0, w, h));
     c.Font()->SetColor(colorFrame_);
     c.TextOut(10, 10, emptyMsg_);
   } else if (Visible()) {
+    // The background only where the map leaves room: the map covers the rest.
+    const TRect m = DrawMapPart(picture, w, h);
     c.Brush()->SetColor(colorBackGnd_);
-    c.FillRect(Rect(0, 0, w, h));
-    const TCanvas::TStretchMode mode = antiAlias_ ? TCanvas::smHalftone : TCanvas::smColorOnColor;
-    if ((cacheMag_ != magnification_ || cacheAntiAlias_ != antiAlias_) &&
-        magnification_ < cacheMagLimit_) {
-      const int cw = std::max(RoundInt(mapWidth_ * magnification_), 1);
-      const int ch = std::max(RoundInt(mapHeight_ * magnification_), 1);
-      cache_->SetSize(cw, ch);
-      TCanvas& cc = *cache_->Canvas();
-      cc.SetStretchMode(mode);
-      cc.CopyRect(Rect(0, 0, cw, ch), *mapImage_->Canvas(), Rect(0, 0, mapWidth_, mapHeight_));
-      cacheMag_ = magnification_;
-      cacheAntiAlias_ = antiAlias_;
-    }
-    if (cacheMag_ != magnification_) {
-      c.SetStretchMode(mode);
-      DrawMapPart(c, Rect(0, 0, w, h), topLeft_.X, topLeft_.Y, magnification_, false);
+    if (IsRectEmpty(m)) {
+      c.FillRect(Rect(0, 0, w, h));
     } else {
-      c.SetStretchMode(TCanvas::smColorOnColor);
-      DrawMapPart(c, Rect(0, 0, w, h), RoundInt(magnification_ * topLeft_.X),
-                  RoundInt(magnification_ * topLeft_.Y), 1.0, true);
+      for (const TRect& strip : {Rect(0, 0, w, m.Top), Rect(0, m.Bottom, w, h),
+                                 Rect(0, m.Top, m.Left, m.Bottom), Rect(m.Right, m.Top, w, m.Bottom)})
+        if (!IsRectEmpty(strip))
+          c.FillRect(strip);
     }
     if (showGrat_ != sgNone)
       DrawGraticule(c);

@@ -196,15 +196,16 @@ std::string FindWorldFile(const std::string& imageName)
   return {};
 }
 
-void ReadMapPicture(const std::string& fileName, const std::string& prefix, TBitmap& image)
+void ReadMapPicture(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                    TBitmap& image)
 {
   RegisterDrivers();
   QuietGDAL quiet;
   GDALDatasetUniquePtr ds = Open(fileName, prefix);
   // The limit is checked from the header, before anything is decoded.
   const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
-  if (static_cast<long long>(w) * h > kMaxMapImagePixels)
-    Fail(prefix, "Cannot use map image, maximum of " + IntToStr(kMaxMapImagePixels) +
+  if (static_cast<long long>(w) * h > maxPixels)
+    Fail(prefix, "Cannot use map image, maximum of " + IntToStr(maxPixels) +
                      " pixels exceeded (size of map is " + IntToStr(w) + " x " + IntToStr(h) + ")");
   ReadPicture(*ds, fileName, prefix, image);
 }

@@ -49,7 +49,8 @@ TGeoRaster ReadGeoRaster(const std::string& fileName, const std::string& prefix)
 
 // Reads the picture of an image file GDAL knows into image (32 bits a
 // pixel); raises EVRKGeoMapError naming the file when it cannot.
-void ReadMapPicture(const std::string& fileName, const std::string& prefix, TBitmap& image);
+void ReadMapPicture(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                    TBitmap& image);
 
 // The calibration of a raster's grid: its points go into data, and the
 // result is the model that reproduces the grid and the check positions best

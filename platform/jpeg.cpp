@@ -1,6 +1,7 @@
 #include "platform/jpeg.h"
 
 #include "platform/graphics_p.h"
+#include "platform/sysutils.h"
 
 #include <QImage>
 
@@ -354,6 +355,166 @@ void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int bo
   if (bytes.empty() || !RunScaledDecode(*job, bytes, boxWidth, boxHeight))
     throw EInvalidGraphic(std::string(kBadJpeg) + (bytes.empty() ? "empty data" : job->err.message));
   SetBitmapImage(bitmap, job->image);
+}
+
+// ---- Size and row-by-row decoding ---------------------------------------------------
+
+namespace {
+
+using SetSource = std::function<void(j_decompress_ptr)>;
+
+struct RowJob {
+  jpeg_decompress_struct info{};
+  ErrorManager err{};
+  jpeg_progress_mgr scans{};
+  std::vector<std::uint32_t> rows;  // a band of decoded rows; on the heap, see DecodeJob
+  std::exception_ptr handlerError;
+};
+
+constexpr int kBandRows = 16;
+
+void StartRowDecode(RowJob& job, const SetSource& source)
+{
+  job.info.err = jpeg_std_error(&job.err.pub);
+  job.err.pub.error_exit = OnJpegError;
+  job.err.pub.output_message = OnJpegMessage;
+  job.err.pub.emit_message = OnJpegWarning;
+  jpeg_create_decompress(&job.info);
+  job.scans.progress_monitor = OnJpegProgress;
+  job.info.progress = &job.scans;
+  source(&job.info);
+  jpeg_read_header(&job.info, TRUE);
+}
+
+bool RunSizeRead(RowJob& job, const SetSource& source)
+{
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  StartRowDecode(job, source);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+bool RunRowDecode(RowJob& job, const SetSource& source,
+                  const std::function<void(int, const std::uint32_t*)>& take,
+                  const std::function<void(int)>& progress)
+{
+  if (setjmp(job.err.jump) != 0) {
+    jpeg_destroy_decompress(&job.info);
+    return false;
+  }
+  StartRowDecode(job, source);
+  // Four bytes a pixel straight from the colour conversion, alpha 255.
+  job.info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&job.info);
+  const int width = static_cast<int>(job.info.output_width);
+  const int height = static_cast<int>(job.info.output_height);
+  job.rows.assign(static_cast<std::size_t>(width) * kBandRows, 0);
+  int lastPercent = -1;
+  while (job.info.output_scanline < job.info.output_height && !job.handlerError) {
+    JSAMPROW band[kBandRows];
+    for (int i = 0; i < kBandRows; ++i)
+      band[i] = reinterpret_cast<JSAMPROW>(job.rows.data() + static_cast<std::size_t>(i) * width);
+    const int y = static_cast<int>(job.info.output_scanline);
+    const int got = static_cast<int>(jpeg_read_scanlines(&job.info, band, kBandRows));
+    if (got <= 0) {
+      std::snprintf(job.err.message, sizeof job.err.message, "No data for row %d", y + 1);
+      jpeg_destroy_decompress(&job.info);
+      return false;
+    }
+    try {
+      for (int i = 0; i < got; ++i)
+        take(y + i, job.rows.data() + static_cast<std::size_t>(i) * width);
+      const int percent = static_cast<int>(static_cast<long long>(y + got) * 100 / height);
+      if (progress && percent != lastPercent)
+        progress(percent);
+      lastPercent = percent;
+    } catch (...) {
+      job.handlerError = std::current_exception();
+    }
+  }
+  if (job.handlerError)
+    jpeg_abort_decompress(&job.info);
+  else
+    jpeg_finish_decompress(&job.info);
+  jpeg_destroy_decompress(&job.info);
+  return true;
+}
+
+
+SetSource MemorySource(const std::vector<std::uint8_t>& bytes)
+{
+  return [&bytes](j_decompress_ptr info) {
+    jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  };
+}
+
+// Read as decoded: the file's bytes are never held whole.
+class FileSource {
+public:
+  explicit FileSource(const std::string& fileName) : file_(std::fopen(fileName.c_str(), "rb"))
+  {
+    if (file_ == nullptr)
+      throw EFOpenError("Cannot open file \"" + fileName + "\"");
+  }
+  ~FileSource() { std::fclose(file_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  SetSource Set() const
+  {
+    return [file = file_](j_decompress_ptr info) { jpeg_stdio_src(info, file); };
+  }
+
+private:
+  std::FILE* file_;
+};
+
+TSize ReadSize(const SetSource& source, bool empty)
+{
+  auto job = std::make_unique<RowJob>();
+  if (empty || !RunSizeRead(*job, source))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (empty ? "empty data" : job->err.message));
+  return TSize{static_cast<int>(job->info.image_width), static_cast<int>(job->info.image_height)};
+}
+
+void ReadRows(const SetSource& source, bool empty, const std::function<void(int, const std::uint32_t*)>& take,
+              const std::function<void(int)>& progress)
+{
+  auto job = std::make_unique<RowJob>();
+  if (empty || !RunRowDecode(*job, source, take, progress))
+    throw EInvalidGraphic(std::string(kBadJpeg) + (empty ? "empty data" : job->err.message));
+  if (job->handlerError)
+    std::rethrow_exception(job->handlerError);
+}
+
+}  // namespace
+
+TSize JPEGSize(const std::vector<std::uint8_t>& bytes)
+{
+  return ReadSize(MemorySource(bytes), bytes.empty());
+}
+
+TSize JPEGFileSize(const std::string& fileName)
+{
+  const FileSource file(fileName);
+  return ReadSize(file.Set(), false);
+}
+
+void ReadJPEGRows(const std::vector<std::uint8_t>& bytes,
+                  const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                  const std::function<void(int percent)>& progress)
+{
+  ReadRows(MemorySource(bytes), bytes.empty(), take, progress);
+}
+
+void ReadJPEGFileRows(const std::string& fileName,
+                      const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                      const std::function<void(int percent)>& progress)
+{
+  const FileSource file(fileName);
+  ReadRows(file.Set(), false, take, progress);
 }
 
 }  // namespace vrk

@@ -3,6 +3,7 @@
 #include "platform/graphics.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,5 +56,25 @@ class TBitmap;
 // alone, when the data is no JPEG picture this decoder reads or the picture
 // needs more memory than a decode may take.
 void LoadJPEGScaled(const std::vector<std::uint8_t>& bytes, int boxWidth, int boxHeight, TBitmap& bitmap);
+
+// The size of a JPEG picture, read from its header alone. Raises
+// EInvalidGraphic when the data starts with no JPEG header.
+TSize JPEGSize(const std::vector<std::uint8_t>& bytes);
+
+// Decodes a JPEG picture without holding it whole: take gets each row, top
+// down, as 32-bit B, G, R, x pixels (x is 255); progress, when set, gets the
+// percentage done. No picture limit applies: the caller has taken the size
+// from JPEGSize. Raises EInvalidGraphic, as LoadFromBytes does, for data that
+// is no JPEG picture, is corrupt or ends early; what take or progress raise
+// ends the decoding and passes on.
+void ReadJPEGRows(const std::vector<std::uint8_t>& bytes,
+                  const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                  const std::function<void(int percent)>& progress = nullptr);
+// The same for a file, read as it is decoded; EFOpenError when the file
+// cannot be opened.
+TSize JPEGFileSize(const std::string& fileName);
+void ReadJPEGFileRows(const std::string& fileName,
+                      const std::function<void(int row, const std::uint32_t* pixels)>& take,
+                      const std::function<void(int percent)>& progress = nullptr);
 
 }  // namespace vrk

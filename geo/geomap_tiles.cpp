@@ -1,0 +1,409 @@
+// The map control's tiled image store and drawing from it.
+
+#include "geo/geomap_tiles_p.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vrk::detail {
+
+namespace {
+
+constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kTileSide;
+
+// Buffers of evicted tiles kept for the next tiles: under a budget, tiles
+// come and go all the time, and the allocator would not always give their
+// memory back.
+constexpr std::size_t kSpareTiles = 16;
+
+// Levels down to one that fits in a tile: the smallest magnification
+// ZoomFitPage gives still draws from a level at most twice its size.
+std::vector<std::pair<int, int>> LevelSizes(int width, int height)
+{
+  std::vector<std::pair<int, int>> sizes{{width, height}};
+  while (width > kTileSide || height > kTileSide) {
+    width = (width + 1) / 2;
+    height = (height + 1) / 2;
+    sizes.emplace_back(width, height);
+  }
+  return sizes;
+}
+
+}  // namespace
+
+MapTiles::MapTiles(int width, int height, std::int64_t budgetBytes) : budget_(budgetBytes)
+{
+  for (const auto& [w, h] : LevelSizes(width, height)) {
+    Level l;
+    l.width = w;
+    l.height = h;
+    l.cols = (w + kTileSide - 1) / kTileSide;
+    l.rows = (h + kTileSide - 1) / kTileSide;
+    l.tiles.resize(static_cast<std::size_t>(l.cols) * l.rows);
+    levels_.push_back(std::move(l));
+  }
+  band_.resize(static_cast<std::size_t>(levels_[0].cols));
+}
+
+MapTiles::~MapTiles()
+{
+  stop_.store(true);
+  if (builder_.joinable())
+    builder_.join();
+  if (spill_ != nullptr)
+    std::fclose(spill_);
+}
+
+void MapTiles::PutRow(int y, const std::uint32_t* row)
+{
+  const Level& l0 = levels_[0];
+  const int ty = y / kTileSide, inTile = y % kTileSide;
+  const bool lastRow = y == l0.height - 1;
+  if (inTile == 0)
+    for (int tx = 0; tx < l0.cols; ++tx)
+      band_[tx] = Allocate(lastRow || (tx + 1) * kTileSide > l0.width || (ty + 1) * kTileSide > l0.height);
+  for (int tx = 0; tx < l0.cols; ++tx) {
+    const int x0 = tx * kTileSide, n = std::min(kTileSide, l0.width - x0);
+    std::memcpy(band_[tx].get() + static_cast<std::size_t>(inTile) * kTileSide, row + x0,
+                static_cast<std::size_t>(n) * 4);
+  }
+  if (inTile == kTileSide - 1 || lastRow)
+    for (int tx = 0; tx < l0.cols; ++tx)
+      Store(0, tx, ty, std::move(band_[tx]));
+}
+
+void MapTiles::Finish()
+{
+  ready_.store(1, std::memory_order_release);
+  if (levels_.size() < 2)
+    return;
+  building_ = true;
+  builder_ = std::thread([this] { Build(); });
+}
+
+void MapTiles::WaitUntilBuilt()
+{
+  std::unique_lock lock(mutex_);
+  built_.wait(lock, [this] { return !building_; });
+}
+
+void MapTiles::SetBudget(std::int64_t budgetBytes)
+{
+  std::lock_guard lock(mutex_);
+  budget_ = std::max<std::int64_t>(budgetBytes, 0);
+  KeepWithinBudget();
+}
+
+std::int64_t MapTiles::ResidentBytes()
+{
+  std::lock_guard lock(mutex_);
+  return resident_;
+}
+
+void MapTiles::Store(int level, int tx, int ty, TilePixels pixels)
+{
+  std::lock_guard lock(mutex_);
+  Tile& t = levels_[level].tiles[static_cast<std::size_t>(ty) * levels_[level].cols + tx];
+  t.pixels = std::move(pixels);
+  t.lastUse = ++useClock_;
+  resident_ += kTileBytes;
+  KeepWithinBudget();
+}
+
+TilePixels MapTiles::TakeSpare(bool clear)
+{
+  if (spare_.empty())
+    return clear ? TilePixels(new std::uint32_t[kTilePixelCount]()) : TilePixels(new std::uint32_t[kTilePixelCount]);
+  TilePixels t = std::move(spare_.back());
+  spare_.pop_back();
+  if (clear)
+    std::fill(t.get(), t.get() + kTilePixelCount, 0u);
+  return t;
+}
+
+TilePixels MapTiles::Allocate(bool clear)
+{
+  std::lock_guard lock(mutex_);
+  return TakeSpare(clear);
+}
+
+TilePixels MapTiles::Fetch(int level, int tx, int ty)
+{
+  Tile& t = levels_[level].tiles[static_cast<std::size_t>(ty) * levels_[level].cols + tx];
+  t.lastUse = ++useClock_;
+  if (t.pixels || t.spillOffset < 0)
+    return t.pixels;
+  TilePixels back = TakeSpare(false);
+  if (std::fseek(spill_, t.spillOffset, SEEK_SET) != 0 ||
+      std::fread(back.get(), kTileBytes, 1, spill_) != 1)
+    throw std::runtime_error("cannot read back a map tile from the scratch file");
+  t.pixels = back;
+  resident_ += kTileBytes;
+  KeepWithinBudget();
+  return back;
+}
+
+std::vector<TilePixels> MapTiles::Grab(int level, int tx0, int ty0, int tx1, int ty1)
+{
+  std::vector<TilePixels> out;
+  out.reserve(static_cast<std::size_t>(std::max(tx1 - tx0, 0)) * std::max(ty1 - ty0, 0));
+  std::lock_guard lock(mutex_);
+  for (int ty = ty0; ty < ty1; ++ty)
+    for (int tx = tx0; tx < tx1; ++tx)
+      out.push_back(Fetch(level, tx, ty));
+  return out;
+}
+
+void MapTiles::KeepWithinBudget()
+{
+  while (budget_ > 0 && resident_ > budget_) {
+    Tile* oldest = nullptr;
+    for (Level& l : levels_)
+      for (Tile& t : l.tiles)
+        if (t.pixels && (oldest == nullptr || t.lastUse < oldest->lastUse))
+          oldest = &t;
+    if (oldest == nullptr)
+      return;
+    if (oldest->spillOffset < 0) {
+      if (spill_ == nullptr && (spill_ = std::tmpfile()) == nullptr)
+        return;  // no scratch file: memory it is
+      if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 ||
+          std::fwrite(oldest->pixels.get(), kTileBytes, 1, spill_) != 1)
+        return;
+      oldest->spillOffset = spillEnd_;
+      spillEnd_ += kTileBytes;
+    }
+    if (oldest->pixels.use_count() == 1 && spare_.size() < kSpareTiles)
+      spare_.push_back(std::move(oldest->pixels));
+    oldest->pixels.reset();
+    resident_ -= kTileBytes;
+  }
+}
+
+void MapTiles::Build()
+{
+  try {
+    for (int level = 1; level < Levels() && !stop_.load(); ++level) {
+      if (!BuildLevel(level))
+        break;
+      ready_.store(level + 1, std::memory_order_release);
+    }
+  } catch (...) {
+    // A tile the scratch file does not give back: drawing keeps to the
+    // levels built so far.
+  }
+  std::lock_guard lock(mutex_);
+  building_ = false;
+  built_.notify_all();
+}
+
+// Each pixel the rounded mean of the up to 2 x 2 pixels of the level above
+// it covers, as the averaging copy of a canvas computes a halving.
+bool MapTiles::BuildLevel(int level)
+{
+  const Level& up = levels_[level - 1];
+  const Level& l = levels_[level];
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(2) * 2 * kTileSide);
+  for (int ty = 0; ty < l.rows; ++ty)
+    for (int tx = 0; tx < l.cols; ++tx) {
+      if (stop_.load())
+        return false;
+      const int ux0 = 2 * tx, uy0 = 2 * ty;
+      const int ux1 = std::min(ux0 + 2, up.cols), uy1 = std::min(uy0 + 2, up.rows);
+      const std::vector<TilePixels> src = Grab(level - 1, ux0, uy0, ux1, uy1);
+      const int nx = ux1 - ux0;
+      TilePixels out = Allocate(true);
+      const int w = std::min(kTileSide, l.width - tx * kTileSide);
+      const int h = std::min(kTileSide, l.height - ty * kTileSide);
+      for (int y = 0; y < h; ++y) {
+        // Up to two rows of the level above, each across up to two tiles.
+        const int uy = 2 * (ty * kTileSide + y);
+        const int rowsHere = std::min(2, up.height - uy);
+        for (int r = 0; r < rowsHere; ++r) {
+          const int yy = uy + r, tileRow = yy / kTileSide - uy0, inTile = yy % kTileSide;
+          for (int i = 0; i < nx; ++i)
+            std::memcpy(rows.data() + static_cast<std::size_t>(r) * 2 * kTileSide + i * kTileSide,
+                        src[static_cast<std::size_t>(tileRow) * nx + i].get() +
+                            static_cast<std::size_t>(inTile) * kTileSide,
+                        kTileBytes / kTileSide);
+        }
+        std::uint32_t* o = out.get() + static_cast<std::size_t>(y) * kTileSide;
+        const int ux = 2 * tx * kTileSide;
+        for (int x = 0; x < w; ++x) {
+          const int colsHere = std::min(2, up.width - (ux + 2 * x));
+          unsigned r = 0, g = 0, b = 0;
+          for (int rr = 0; rr < rowsHere; ++rr)
+            for (int cc = 0; cc < colsHere; ++cc) {
+              const std::uint32_t p = rows[static_cast<std::size_t>(rr) * 2 * kTileSide + 2 * x + cc];
+              r += (p >> 16) & 0xFF;
+              g += (p >> 8) & 0xFF;
+              b += p & 0xFF;
+            }
+          const unsigned n = static_cast<unsigned>(rowsHere * colsHere);
+          o[x] = 0xFF000000u | ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+        }
+      }
+      Store(level, tx, ty, std::move(out));
+    }
+  return true;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+namespace {
+
+// The tiles of a source span of one level, read row by row.
+class SpanReader {
+public:
+  SpanReader(MapTiles& tiles, int level, int x0, int y0, int x1, int y1)
+      : tx0_(x0 / kTileSide), ty0_(y0 / kTileSide),
+        cols_((x1 - 1) / kTileSide + 1 - tx0_)
+  {
+    tiles_ = tiles.Grab(level, tx0_, ty0_, tx0_ + cols_, (y1 - 1) / kTileSide + 1);
+  }
+  // Copies row y, columns x0..x1-1, to out.
+  void Row(int y, int x0, int x1, std::uint32_t* out) const
+  {
+    const std::size_t tileRow = static_cast<std::size_t>(y / kTileSide - ty0_) * cols_;
+    const std::size_t inTile = static_cast<std::size_t>(y % kTileSide) * kTileSide;
+    while (x0 < x1) {
+      const int tx = x0 / kTileSide, from = x0 % kTileSide;
+      const int n = std::min(kTileSide - from, x1 - x0);
+      std::memcpy(out, tiles_[tileRow + (tx - tx0_)].get() + inTile + from, static_cast<std::size_t>(n) * 4);
+      out += n;
+      x0 += n;
+    }
+  }
+
+private:
+  int tx0_, ty0_, cols_;
+  std::vector<TilePixels> tiles_;
+};
+
+}  // namespace
+
+void DrawTiles(MapTiles& tiles, int level, TBitmap& dest, const TRect& clip, const TRect& to,
+               const TRect& src, bool average)
+{
+  const long long dw = to.Width(), dh = to.Height(), sw = src.Width(), sh = src.Height();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || dest.Empty())
+    return;
+  const int left = std::max({clip.Left, to.Left, 0}), right = std::min({clip.Right, to.Right, dest.Width()});
+  const int top = std::max({clip.Top, to.Top, 0}), bottom = std::min({clip.Bottom, to.Bottom, dest.Height()});
+  if (left >= right || top >= bottom)
+    return;
+  const int lw = tiles.Width(level), lh = tiles.Height(level);
+  if (sw == dw && sh == dh) {
+    // One to one: rows of the level straight into the picture's rows.
+    const int dx = src.Left - to.Left, dy = src.Top - to.Top;
+    const int x0 = std::max(left, -dx), x1 = std::min(right, lw - dx);
+    const int y0 = std::max(top, -dy), y1 = std::min(bottom, lh - dy);
+    if (x0 >= x1 || y0 >= y1)
+      return;
+    const SpanReader reader(tiles, level, x0 + dx, y0 + dy, x1 + dx, y1 + dy);
+    std::uint8_t* base = dest.ScanLine(0);
+    const std::ptrdiff_t stride = dest.BytesPerLine();
+    for (int y = y0; y < y1; ++y)
+      reader.Row(y + dy, x0 + dx, x1 + dx, reinterpret_cast<std::uint32_t*>(base + stride * y) + x0);
+    return;
+  }
+  const bool boxes = average && (sw > dw || sh > dh);
+
+  // The source columns of each destination column: one picked, or a box.
+  const int n = right - left;
+  std::vector<int> cx0(static_cast<std::size_t>(n)), cx1(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const long long u = left + i - to.Left;
+    if (boxes) {
+      cx0[i] = static_cast<int>(src.Left + u * sw / dw);
+      cx1[i] = std::max(cx0[i] + 1, static_cast<int>(src.Left + (u + 1) * sw / dw));
+    } else {
+      cx0[i] = static_cast<int>(src.Left + (2 * u + 1) * sw / (2 * dw));
+      cx1[i] = cx0[i] + 1;
+    }
+    cx0[i] = std::clamp(cx0[i], 0, lw);
+    cx1[i] = std::clamp(cx1[i], 0, lw);
+  }
+  auto rowsOf = [&](int y, int& y0, int& y1) {
+    const long long v = y - to.Top;
+    if (boxes) {
+      y0 = static_cast<int>(src.Top + v * sh / dh);
+      y1 = std::max(y0 + 1, static_cast<int>(src.Top + (v + 1) * sh / dh));
+    } else {
+      y0 = static_cast<int>(src.Top + (2 * v + 1) * sh / (2 * dh));
+      y1 = y0 + 1;
+    }
+    y0 = std::clamp(y0, 0, lh);
+    y1 = std::clamp(y1, 0, lh);
+  };
+  int spanX0 = lw, spanX1 = 0, spanY0 = lh, spanY1 = 0;
+  for (int i = 0; i < n; ++i)
+    if (cx0[i] < cx1[i]) {
+      spanX0 = std::min(spanX0, cx0[i]);
+      spanX1 = std::max(spanX1, cx1[i]);
+    }
+  for (int y : {top, bottom - 1}) {
+    int y0 = 0, y1 = 0;
+    rowsOf(y, y0, y1);
+    if (y0 < y1) {
+      spanY0 = std::min(spanY0, y0);
+      spanY1 = std::max(spanY1, y1);
+    }
+  }
+  if (spanX0 >= spanX1 || spanY0 >= spanY1)
+    return;
+  const SpanReader reader(tiles, level, spanX0, spanY0, spanX1, spanY1);
+
+  std::uint8_t* base = dest.ScanLine(0);
+  const std::ptrdiff_t stride = dest.BytesPerLine();
+  auto destRow = [&](int y) { return reinterpret_cast<std::uint32_t*>(base + stride * y) + left; };
+  const std::size_t spanW = static_cast<std::size_t>(spanX1 - spanX0);
+  std::vector<std::uint32_t> row(spanW);
+  std::vector<unsigned> sumR(boxes ? spanW : 0), sumG(sumR.size()), sumB(sumR.size());
+  int lastY = -1;
+  for (int y = top; y < bottom; ++y) {
+    int y0 = 0, y1 = 0;
+    rowsOf(y, y0, y1);
+    if (y0 >= y1)
+      continue;
+    std::uint32_t* out = destRow(y);
+    if (!boxes) {
+      if (y0 != lastY)
+        reader.Row(y0, spanX0, spanX1, row.data());
+      lastY = y0;
+      for (int i = 0; i < n; ++i)
+        if (cx0[i] < cx1[i])
+          out[i] = row[static_cast<std::size_t>(cx0[i] - spanX0)];
+      continue;
+    }
+    std::fill(sumR.begin(), sumR.end(), 0u);
+    std::fill(sumG.begin(), sumG.end(), 0u);
+    std::fill(sumB.begin(), sumB.end(), 0u);
+    for (int yy = y0; yy < y1; ++yy) {
+      reader.Row(yy, spanX0, spanX1, row.data());
+      for (std::size_t k = 0; k < spanW; ++k) {
+        const std::uint32_t p = row[k];
+        sumR[k] += (p >> 16) & 0xFF;
+        sumG[k] += (p >> 8) & 0xFF;
+        sumB[k] += p & 0xFF;
+      }
+    }
+    const unsigned rows = static_cast<unsigned>(y1 - y0);
+    for (int i = 0; i < n; ++i) {
+      if (cx0[i] >= cx1[i])
+        continue;
+      unsigned r = 0, g = 0, b = 0;
+      for (int x = cx0[i]; x < cx1[i]; ++x) {
+        r += sumR[static_cast<std::size_t>(x - spanX0)];
+        g += sumG[static_cast<std::size_t>(x - spanX0)];
+        b += sumB[static_cast<std::size_t>(x - spanX0)];
+      }
+      const unsigned count = rows * static_cast<unsigned>(cx1[i] - cx0[i]);
+      out[i] = 0xFF000000u | ((r + count / 2) / count) << 16 | ((g + count / 2) / count) << 8 |
+               ((b + count / 2) / count);
+    }
+  }
+}
+
+}  // namespace vrk::detail
