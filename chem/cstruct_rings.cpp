@@ -1,6 +1,7 @@
 // Ring perception: the ring count, the shortest rings through an atom, a set
 // of smallest rings built from them, and the attribute bits of every atom.
 
+#include <algorithm>
 #include <vector>
 
 #include "chem/cstruct.h"
@@ -9,7 +10,7 @@ namespace vrk {
 
 int TCTab::CountFragments() const
 {
-  std::array<bool, kMaxAtoms + 1> seen{};
+  std::vector<bool> seen(static_cast<std::size_t>(nAtoms_) + 1);
   std::vector<int> stack;
   int fragments = 0;
   for (int start = 1; start <= nAtoms_; ++start) {
@@ -43,24 +44,24 @@ int TCTab::RingsInMolecule() const
 
 bool TCTab::RingInRingList(const RingType& ring, const RingListType& list)
 {
+  const int n = std::min<int>(ring.Count, kMaxRingSize);
   for (int r = 1; r <= list.Count && r <= kMaxRings; ++r) {
-    std::array<bool, 256> member{};
     const RingType& candidate = list.Rings[r];
-    for (int i = 1; i <= candidate.Count && i <= kMaxRingSize; ++i)
-      member[candidate.Atoms[i]] = true;
+    const auto first = candidate.Atoms.begin() + 1;
+    const auto last = first + std::min<int>(candidate.Count, kMaxRingSize);
     bool all = true;
-    for (int i = 1; all && i <= ring.Count && i <= kMaxRingSize; ++i)
-      all = member[ring.Atoms[i]];
+    for (int i = 1; all && i <= n; ++i)
+      all = std::find(first, last, ring.Atoms[i]) != last;
     if (all)
       return true;
   }
   return false;
 }
 
-void TCTab::ShortestRingsFrom(int previous, int current, int start, std::array<std::uint8_t, kMaxRingSize + 1>& path,
+void TCTab::ShortestRingsFrom(int previous, int current, int start, std::array<std::uint16_t, kMaxRingSize + 1>& path,
                               int& pathLength, int& best, RingListType& list)
 {
-  path[++pathLength] = static_cast<std::uint8_t>(current);
+  path[++pathLength] = static_cast<std::uint16_t>(current);
   bool closes = false;
   for (int k = 1; k <= kMaxConn; ++k) {
     const int b = atoms_[current].ConnTo[k];
@@ -100,7 +101,7 @@ int TCTab::FindShortestRings(int atom, RingListType& list)
     return 0;
   for (int a = 1; a <= nAtoms_; ++a)
     atoms_[a].AtFlag = 0;
-  std::array<std::uint8_t, kMaxRingSize + 1> path{};
+  std::array<std::uint16_t, kMaxRingSize + 1> path{};
   int pathLength = 0;
   int best = kMaxRingSize;
   ShortestRingsFrom(0, atom, atom, path, pathLength, best, list);
@@ -110,7 +111,7 @@ int TCTab::FindShortestRings(int atom, RingListType& list)
 int TCTab::FindSSSR(RingListType& list)
 {
   list.Count = 0;
-  std::array<bool, kMaxAtoms + 1> done{};
+  std::vector<bool> done(static_cast<std::size_t>(nAtoms_) + 1);
   RingListType through;
   for (int a = 1; a <= nAtoms_; ++a) {
     if (done[a])

@@ -39,7 +39,7 @@ struct Graph {
     g.Repaint();
   }
   int X(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 1) * g.DrawScale() + g.DrawOffsetX())); }
-  int Y(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 2) * g.DrawScale() + g.DrawOffsetY())); }
+  int Y(int a) const { return static_cast<int>(std::lround(g.DrawOffsetY() - g.Structure()->GetCoords(a, 2) * g.DrawScale())); }
 };
 
 TEST(ChemGraph, ANewControlShowsItsFrameAndANotice)
@@ -51,7 +51,7 @@ TEST(ChemGraph, ANewControlShowsItsFrameAndANotice)
   EXPECT_EQ(g.ColorStructure(), 0x000080);
   EXPECT_EQ(g.FrameStyle(), fsRaised);
   EXPECT_EQ(g.MaxBondLeng(), 30);
-  EXPECT_EQ(g.DisplayMode(), dmSkeleton);
+  EXPECT_EQ(g.DisplayMode(), dmHeteroOnly);  // an acid or an amine does not look like a hydrocarbon
   EXPECT_EQ(Pixel(g, 1, 1), clWhite);                          // raised: light upper left
   EXPECT_EQ(Pixel(g, g.Width() - 1, g.Height() - 1), clBlack);  // and black lower right
   EXPECT_GT(CountColour(g, 150, 100, 12, g.ColorStructure()), 10);  // the notice's letters
@@ -182,7 +182,7 @@ TEST(ChemGraph, ClippedDrawingKeepsBondsAndLabelsInside)
   TBitmap b(300, 200);
   b.Canvas()->Brush()->SetColor(clWhite);
   b.Canvas()->FillRect(Rect(0, 0, 300, 200));
-  g.DrawMolRaw(dmAllAtoms, 1, 0, 0, true, *b.Canvas());
+  g.DrawMolRaw(dmAllAtoms, 1, 0, 200, true, *b.Canvas());  // y up: row 200 - y
   int outside = 0, inside = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x)

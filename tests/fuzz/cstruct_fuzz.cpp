@@ -87,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCTab t(nullptr);
     for (std::size_t i = 0; i <= size && !f.Eof(); ++i) {
       vrk::TPropRec props;
-      t.ReadFromMDLSDFile(f, props);
+      const TCTab::TSDResult result = t.ReadFromMDLSDFile(f, props);
+      if (result == TCTab::TSDResult::End)
+        break;
+      if (result == TCTab::TSDResult::Read)
+        RequireMolRoundTrip(t);
     }
   }
   return 0;
