@@ -289,6 +289,7 @@ private:
   bool ValidAtom(int a) const { return a >= 1 && a <= nAtoms_; }
   void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint16_t, kMaxRingSize + 1>& path,
                          int& pathLength, int& best, RingListType& list);
+  int ShortestRingLength(int start) const;
   using TAtomCoords = std::vector<std::array<double, 4>>;
   // What the block readers make of the coordinates read for atoms 1..n.
   static TAtomCoords NormalisedCoordinates(int n, const TAtomCoords& coords);

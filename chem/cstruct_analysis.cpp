@@ -114,15 +114,15 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& formula) const
       return false;
     species.push_back({e.AtNum, e.AtWeight, 1});
   }
-  if (std::any_of(species.begin(), species.end(), [](const TSpecies& s) { return s.count > 255; }))
-    return false;  // a count beyond the formula's byte
+  if (std::any_of(species.begin(), species.end(), [](const TSpecies& s) { return s.count > 0xFFFF; }))
+    return false;  // a count beyond the formula's 16 bits
   TFormulaRec result;
   std::vector<bool> taken(species.size());
   auto put = [&](std::size_t i) {
     const int n = ++result.NumAtoms;
     result.AtNum[n] = static_cast<std::uint8_t>(species[i].atNum);
     result.AtWgt[n] = static_cast<std::uint16_t>(species[i].mass);
-    result.AtCnt[n] = static_cast<std::uint8_t>(species[i].count);
+    result.AtCnt[n] = static_cast<std::uint16_t>(species[i].count);
     taken[i] = true;
   };
   for (int z : {6, 1, 7, 8, 16, 15, 9, 17, 35, 53})

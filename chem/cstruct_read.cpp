@@ -277,6 +277,17 @@ struct TCTabReader {
     return true;
   }
 
+  // An atom line in its columns, as the format has it.
+  static bool AtomColumns(std::string_view line, TAtomText& t)
+  {
+    if (!ParseReal(Columns(line, 1, 10), t.x) || !ParseReal(Columns(line, 11, 20), t.y) ||
+        !ParseReal(Columns(line, 21, 30), t.z) || Columns(line, 31, 31) != " " ||
+        !ParseOptionalInt(Columns(line, 35, 36), t.massDiff) || !ParseOptionalInt(Columns(line, 37, 39), t.chargeCode))
+      return false;
+    t.symbol = TrimBlanks(Columns(line, 32, 34));
+    return true;
+  }
+
   static bool IsV3000(std::string_view countsLine) { return countsLine.find("V3000") != std::string_view::npos; }
 
   bool Atom(int a, const TAtomText& text)
@@ -541,9 +552,10 @@ struct TCTabReader {
     std::string line;
     for (int a = 1; a <= atoms; ++a) {
       if (!next(line))
-        return Fail("the file ends before atom line " + std::to_string(a));
+        return Fail("the block ends before atom line " + std::to_string(a));
       TAtomText t;
-      if (freeFormat) {
+      // Columns where they read; free format (as some SD writers have it) otherwise.
+      if (freeFormat && !AtomColumns(line, t)) {
         std::size_t pos = 0;
         if (!ParseReal(Word(line, pos), t.x) || !ParseReal(Word(line, pos), t.y) || !ParseReal(Word(line, pos), t.z))
           return Fail("atom " + std::to_string(a) + ": the coordinates do not read");
@@ -551,7 +563,7 @@ struct TCTabReader {
         pos += 3;
         if (!ParseOptionalInt(Word(line, pos), t.massDiff) || !ParseOptionalInt(Word(line, pos), t.chargeCode))
           return Fail("atom " + std::to_string(a) + ": the mass difference or charge code does not read");
-      } else {
+      } else if (!freeFormat) {
         if (!ParseReal(Columns(line, 1, 10), t.x) || !ParseReal(Columns(line, 11, 20), t.y) ||
             !ParseReal(Columns(line, 21, 30), t.z))
           return Fail("atom " + std::to_string(a) + ": the coordinates do not read");
@@ -564,14 +576,14 @@ struct TCTabReader {
     }
     for (int i = 1; i <= bonds; ++i) {
       if (!next(line))
-        return Fail("the file ends before bond line " + std::to_string(i));
+        return Fail("the block ends before bond line " + std::to_string(i));
       int a = 0, b = 0, type = 0;
-      bool read = false;
-      if (freeFormat) {
+      // Atom numbers past 99 fill their three columns: "  1100  1" is 1-100.
+      bool read = ParseInt(Columns(line, 1, 3), a) && ParseInt(Columns(line, 4, 6), b) &&
+                  ParseInt(Columns(line, 7, 9), type);
+      if (!read && freeFormat) {
         std::size_t pos = 0;
         read = ParseInt(Word(line, pos), a) && ParseInt(Word(line, pos), b) && ParseInt(Word(line, pos), type);
-      } else {
-        read = ParseInt(Columns(line, 1, 3), a) && ParseInt(Columns(line, 4, 6), b) && ParseInt(Columns(line, 7, 9), type);
       }
       if (!read)
         return Fail("bond " + std::to_string(i) + ": the atoms and type do not read");

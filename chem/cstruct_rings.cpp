@@ -94,6 +94,45 @@ void TCTab::ShortestRingsFrom(int previous, int current, int start, std::array<s
   --pathLength;
 }
 
+// The length of the shortest ring through start, 0 for none: a search in
+// breadth that labels every atom with the neighbour of start it was reached
+// through; two atoms of different labels bonded close a ring.
+int TCTab::ShortestRingLength(int start) const
+{
+  thread_local std::vector<int> dist, branch, queue;
+  dist.assign(static_cast<std::size_t>(nAtoms_) + 1, -1);
+  branch.assign(static_cast<std::size_t>(nAtoms_) + 1, 0);
+  queue.clear();
+  dist[start] = 0;
+  for (int k = 1; k <= kMaxConn; ++k)
+    if (const int b = atoms_[start].ConnTo[k]; b >= 1 && b <= nAtoms_ && dist[b] < 0) {
+      dist[b] = 1;
+      branch[b] = b;
+      queue.push_back(b);
+    }
+  int best = 0;
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const int u = queue[head];
+    if (best != 0 && 2 * dist[u] + 1 >= best)
+      break;  // no later atom closes a shorter ring
+    for (int k = 1; k <= kMaxConn; ++k) {
+      const int v = atoms_[u].ConnTo[k];
+      if (v < 1 || v > nAtoms_ || v == start)
+        continue;
+      if (dist[v] < 0) {
+        dist[v] = dist[u] + 1;
+        branch[v] = branch[u];
+        queue.push_back(v);
+      } else if (branch[v] != branch[u]) {
+        const int length = dist[u] + dist[v] + 1;
+        if (best == 0 || length < best)
+          best = length;
+      }
+    }
+  }
+  return best;
+}
+
 int TCTab::FindShortestRings(int atom, RingListType& list)
 {
   list.Count = 0;
@@ -101,9 +140,14 @@ int TCTab::FindShortestRings(int atom, RingListType& list)
     return 0;
   for (int a = 1; a <= nAtoms_; ++a)
     atoms_[a].AtFlag = 0;
+  // The search in depth only keeps rings of the shortest length: knowing it
+  // first keeps it from walking every longer path of a large ring system.
+  const int shortest = GetNBonds(atom) < 2 ? 0 : ShortestRingLength(atom);
+  if (shortest == 0 || shortest > kMaxRingSize)
+    return 0;
   std::array<std::uint16_t, kMaxRingSize + 1> path{};
   int pathLength = 0;
-  int best = kMaxRingSize;
+  int best = shortest;
   ShortestRingsFrom(0, atom, atom, path, pathLength, best, list);
   return list.Count;
 }
