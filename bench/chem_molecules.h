@@ -9,6 +9,7 @@
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/FileParsers/MolWriters.h>
 #include <GraphMol/MolOps.h>
+#include <GraphMol/SanitException.h>
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
@@ -52,7 +53,9 @@ inline int FreeAtom(const RDKit::ROMol& mol, std::mt19937& rng)
   return free[std::uniform_int_distribution<std::size_t>(0, free.size() - 1)(rng)];
 }
 
-inline std::unique_ptr<RDKit::RWMol> Molecule(const std::vector<std::unique_ptr<RDKit::ROMol>>& blocks, std::mt19937& rng)
+// One molecule, or null when the blocks joined break a valence rule.
+inline std::unique_ptr<RDKit::RWMol> TryMolecule(const std::vector<std::unique_ptr<RDKit::ROMol>>& blocks,
+                                                 std::mt19937& rng)
 {
   auto mol = std::make_unique<RDKit::RWMol>();
   const unsigned heavy = std::uniform_int_distribution<unsigned>(6, 70)(rng);
@@ -74,7 +77,11 @@ inline std::unique_ptr<RDKit::RWMol> Molecule(const std::vector<std::unique_ptr<
     mol->addBond(static_cast<unsigned>(at), offset + static_cast<unsigned>(to), RDKit::Bond::SINGLE);
     mol->updatePropertyCache(false);
   }
-  RDKit::MolOps::sanitizeMol(*mol);
+  try {
+    RDKit::MolOps::sanitizeMol(*mol);
+  } catch (const RDKit::MolSanitizeException&) {
+    return nullptr;
+  }
   if (std::uniform_int_distribution<int>(0, 1)(rng) == 1) {
     auto withH = std::make_unique<RDKit::RWMol>(*mol);
     RDKit::MolOps::addHs(*withH);
@@ -83,6 +90,13 @@ inline std::unique_ptr<RDKit::RWMol> Molecule(const std::vector<std::unique_ptr<
   }
   RDDepict::compute2DCoords(*mol);
   return mol;
+}
+
+inline std::unique_ptr<RDKit::RWMol> Molecule(const std::vector<std::unique_ptr<RDKit::ROMol>>& blocks, std::mt19937& rng)
+{
+  for (;;)
+    if (auto mol = TryMolecule(blocks, rng))
+      return mol;
 }
 
 // The SD file, written once per process and removed by RemoveSDFile.
