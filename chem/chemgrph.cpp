@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/univconst.h"
@@ -273,9 +275,13 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
   std::vector<double> hw(labelled.size()), hh(labelled.size());
   auto measure = [&](double s) {
     canvas.Font()->SetSize(std::clamp(static_cast<int>(Round(m / 5 * s)) + 4, 8, 20));
+    std::map<std::string, std::pair<double, double>> sizes;  // a large structure repeats few labels
     for (std::size_t i = 0; i < labelled.size(); ++i) {
-      hw[i] = canvas.TextWidth(texts[i]) / 2.0 + 1;
-      hh[i] = canvas.TextHeight(texts[i]) / 2.0 + 1;
+      auto [it, added] = sizes.try_emplace(texts[i]);
+      if (added)
+        it->second = {canvas.TextWidth(texts[i]) / 2.0 + 1, canvas.TextHeight(texts[i]) / 2.0 + 1};
+      hw[i] = it->second.first;
+      hh[i] = it->second.second;
     }
   };
   // The drawing's extent in pixels at scale s, labels included, with y up.

@@ -328,8 +328,8 @@ struct TCTabReader {
     bool chargeLines = false, isotopeLines = false;
     std::string line;
     while (next(line)) {
-      if (StartsWith(line, "M  END"))
-        break;
+      if (StartsWith(line, "M  END") || line == "$$$$")
+        break;  // a block without its end line stops at the record's end
       if (pending && StartsWith(line, ">")) {
         *pending = line;
         break;
@@ -416,7 +416,7 @@ struct TCTabReader {
 
   // The V3000 connection table from "M  V30 BEGIN CTAB" to "M  END":
   // counts, atoms (with CHG=, MASS=, RAD=), bonds; other blocks are skipped.
-  bool V3000Block(const TLineSource& next)
+  bool V3000Block(const TLineSource& next, std::string* pending)
   {
     std::string text;
     if (!V30Line(next, text) || text != "BEGIN CTAB")
@@ -457,7 +457,11 @@ struct TCTabReader {
     if (!haveAtoms || !haveBonds)
       return Fail("the V3000 block lacks its atom or bond block");
     std::string line;
-    while (next(line) && !StartsWith(line, "M  END")) {
+    while (next(line) && !StartsWith(line, "M  END") && line != "$$$$") {
+      if (pending && StartsWith(line, ">")) {
+        *pending = line;
+        break;
+      }
     }
     return Finish();
   }
@@ -542,7 +546,7 @@ struct TCTabReader {
   bool MDLBlock(const TLineSource& next, std::string_view countsLine, bool freeFormat, std::string* pending)
   {
     if (IsV3000(countsLine))
-      return V3000Block(next);
+      return V3000Block(next, pending);
     int atoms = 0, bonds = 0;
     if (!Counts(countsLine, atoms, bonds))
       return false;

@@ -152,10 +152,60 @@ int TCTab::FindShortestRings(int atom, RingListType& list)
   return list.Count;
 }
 
+namespace {
+
+// Atoms with a bond that is no bridge, that is atoms on a ring: a search in
+// depth with low-link numbers, kept on a stack of its own so that a long
+// chain cannot exhaust the call stack.
+template <class TNeighbour>
+std::vector<bool> AtomsOnRings(int n, TNeighbour neighbour)
+{
+  std::vector<int> order(static_cast<std::size_t>(n) + 1), low(static_cast<std::size_t>(n) + 1);
+  std::vector<bool> onRing(static_cast<std::size_t>(n) + 1);
+  struct TFrame {
+    int atom, parent, k;
+  };
+  std::vector<TFrame> stack;
+  int counter = 0;
+  for (int start = 1; start <= n; ++start) {
+    if (order[start] != 0)
+      continue;
+    order[start] = low[start] = ++counter;
+    stack.push_back({start, 0, 1});
+    while (!stack.empty()) {
+      TFrame& f = stack.back();
+      if (f.k <= kMaxConn) {
+        const int a = f.atom, b = neighbour(a, f.k++);
+        if (b < 1 || b > n || b == f.parent)
+          continue;
+        if (order[b] == 0) {
+          order[b] = low[b] = ++counter;
+          stack.push_back({b, a, 1});
+        } else {
+          low[a] = std::min(low[a], order[b]);
+        }
+        continue;
+      }
+      const int a = f.atom, parent = f.parent;
+      stack.pop_back();
+      if (parent == 0)
+        continue;
+      low[parent] = std::min(low[parent], low[a]);
+      if (low[a] <= order[parent])
+        onRing[a] = onRing[parent] = true;  // the bond parent-a lies on a ring
+    }
+  }
+  return onRing;
+}
+
+}  // namespace
+
 int TCTab::FindSSSR(RingListType& list)
 {
   list.Count = 0;
-  std::vector<bool> done(static_cast<std::size_t>(nAtoms_) + 1);
+  // An atom on no ring has no shortest ring to look for.
+  std::vector<bool> done = AtomsOnRings(nAtoms_, [this](int a, int k) { return static_cast<int>(atoms_[a].ConnTo[k]); });
+  done.flip();
   RingListType through;
   for (int a = 1; a <= nAtoms_; ++a) {
     if (done[a])
