@@ -198,7 +198,10 @@ public:
   // ---- Readers ---------------------------------------------------------------
   // Every reader parses into a separate table and takes it only when the
   // whole record was read and is sound; on false the table is untouched.
-  // Consecutive calls continue where the previous one stopped.
+  // Consecutive calls continue where the previous one stopped. The MDL
+  // readers take V2000 blocks with their properties block up to "M  END"
+  // and V3000 connection tables; a symbol the element table does not know
+  // (a query atom: "A", "Q", "R#", "*") reads as atomic number 0.
   bool ReadFromMDLCTabFile(TextFile& f);
   bool ReadFromMDLCTabStream(TStream& stream);
   bool ReadFromMDLMolFile(TextFile& f);
@@ -220,12 +223,13 @@ public:
   bool ReadFromClearTextFileCTABG(TextFile& f);
 
   // ---- Writers ---------------------------------------------------------------
-  // An MDL connection-table block (V2000) that the block readers read back.
-  // A value its columns cannot hold (a coordinate outside -9999.9999..
-  // 99999.9999 or not finite, an isotope mass more than 9 below or 99 above
-  // the nominal one, a charge below -99) raises, with nothing written: the
-  // file writers EInOutError, the stream writers EWriteError. Charges 4..7
-  // read back as 0: only the "M  CHG" line holds them.
+  // An MDL connection-table block that the block readers read back: V2000
+  // with "M  CHG", "M  RAD" and "M  ISO" lines where needed, or V3000 past
+  // 999 atoms or bonds. A value V2000's columns cannot hold (a coordinate
+  // outside -9999.9999..99999.9999 or not finite, an isotope mass above 999,
+  // a charge below -99) raises, with nothing written: the file writers
+  // EInOutError, the stream writers EWriteError. Control bytes of the header
+  // lines are written as blanks.
   void WriteToMDLCTabFile(TextFile& f) const;
   void WriteToMDLCTabStream(TStream& stream) const;
   // Header lines: the name, then s1 with n and s2, then s3.
