@@ -35,8 +35,9 @@ struct Graph {
   explicit Graph(const std::string& molfile = "")
   {
     g.SetColorBakG(clWhite);
-    if (!molfile.empty())
+    if (!molfile.empty()) {
       EXPECT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + molfile));
+    }
     g.Repaint();
   }
   int X(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 1) * g.DrawScale() + g.DrawOffsetX())); }
