@@ -4,7 +4,7 @@ include_guard(GLOBAL)
 find_path(RDKIT_INCLUDE_DIR GraphMol/ROMol.h PATH_SUFFIXES rdkit REQUIRED)
 find_package(Boost REQUIRED)
 set(RDKIT_LIBRARIES "")
-foreach(lib RDKitFileParsers RDKitSmilesParse RDKitSubstructMatch RDKitGraphMol RDKitRDGeometryLib
+foreach(lib RDKitFileParsers RDKitDepictor RDKitSmilesParse RDKitSubstructMatch RDKitGraphMol RDKitRDGeometryLib
             RDKitDataStructs RDKitRDGeneral)
   find_library(RDKIT_${lib}_LIBRARY ${lib} REQUIRED)
   list(APPEND RDKIT_LIBRARIES ${RDKIT_${lib}_LIBRARY})

@@ -1,108 +1,91 @@
-// Reading an SD file of 10^4 records and finding the smallest set of smallest
-// rings of each, beside the peer toolkit reading the same file (without its
-// chemistry sanitising) and symmetrising its smallest set of smallest rings.
+// Reading an SD file of 10^4 distinct molecules of up to 150 atoms and
+// finding the smallest set of smallest rings of each, beside the peer
+// toolkit reading the same file (without its chemistry sanitising) and
+// symmetrising its smallest set of smallest rings.
 
 #include "bench_util.h"
+#include "chem_molecules.h"
 #include <benchmark/benchmark.h>
 
 #include <GraphMol/FileParsers/MolSupplier.h>
 #include <GraphMol/MolOps.h>
 #include <GraphMol/ROMol.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "chem/cstruct.h"
 #include "platform/textfile.h"
 
 namespace {
 
-constexpr int kRecords = 10000;
+struct TCounts {
+  int records = 0, refused = 0, rings = 0;
+};
 
-// The toolkit-written records of the test fixtures, repeated to 10^4.
-const std::string& SDFile()
+TCounts Ours()
 {
-  static const std::string path = [] {
-    std::ifstream in(std::string(VRK_CHEM_FIXTURES) + "/structures.sdf");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string all = text.str(), out;
-    std::vector<std::string> records;
-    for (std::size_t start = 0, end; (end = all.find("$$$$\n", start)) != std::string::npos; start = end + 5)
-      records.push_back(all.substr(start, end + 5 - start));
-    for (int i = 0; i < kRecords; ++i)
-      out += records[i % records.size()];
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("vrk_bench_" + std::to_string(getpid()) + ".sdf")).string();
-    std::ofstream(file, std::ios::binary) << out;
-    return file;
-  }();
-  return path;
-}
-
-// Records read and rings found.
-std::pair<int, int> Ours()
-{
-  vrk::TextFile f(SDFile());
+  vrk::TextFile f(chembench::SDFile());
   f.Reset();
   vrk::TCTab table(nullptr);
   vrk::TPropRec props;
   vrk::RingListType rings;
-  int records = 0, found = 0;
-  while (table.ReadFromMDLSDFile(f, props)) {
-    ++records;
-    found += table.FindSSSR(rings);
+  TCounts c;
+  for (vrk::TCTab::TSDResult r; (r = table.ReadFromMDLSDFile(f, props)) != vrk::TCTab::TSDResult::End;) {
+    if (r == vrk::TCTab::TSDResult::Refused) {
+      ++c.refused;
+      continue;
+    }
+    ++c.records;
+    c.rings += table.FindSSSR(rings);
   }
-  return {records, found};
+  return c;
 }
 
-std::pair<int, int> Peer()
+TCounts Peer()
 {
-  RDKit::SDMolSupplier supplier(SDFile(), /*sanitize=*/false, /*removeHs=*/false);
-  int records = 0, found = 0;
+  RDKit::SDMolSupplier supplier(chembench::SDFile(), /*sanitize=*/false, /*removeHs=*/false);
+  TCounts c;
   while (!supplier.atEnd()) {
     std::unique_ptr<RDKit::ROMol> mol(supplier.next());
-    if (!mol)
+    if (!mol) {
+      ++c.refused;
       continue;
-    ++records;
+    }
+    ++c.records;
     RDKit::VECT_INT_VECT rings;
-    found += RDKit::MolOps::symmetrizeSSSR(*mol, rings);
+    c.rings += RDKit::MolOps::symmetrizeSSSR(*mol, rings);
   }
-  return {records, found};
+  return c;
 }
 
 void BM_ReadSDAndRings(benchmark::State& state)
 {
-  std::pair<int, int> r;
+  TCounts c;
   for (auto _ : state)
-    r = Ours();
-  state.counters["records"] = r.first;
-  state.counters["rings"] = r.second;
+    c = Ours();
+  state.counters["records"] = c.records;
+  state.counters["rings"] = c.rings;
 }
 
 void BM_PeerReadSDAndRings(benchmark::State& state)
 {
-  std::pair<int, int> r;
+  TCounts c;
   for (auto _ : state)
-    r = Peer();
-  state.counters["records"] = r.first;
-  state.counters["rings"] = r.second;
+    c = Peer();
+  state.counters["records"] = c.records;
+  state.counters["rings"] = c.rings;
 }
 
 void PrintRatio()
 {
-  std::pair<int, int> ours, peer;
-  const double oursMs = BestMs([&] { ours = Ours(); });
-  const double peerMs = BestMs([&] { peer = Peer(); });
-  std::printf("Read %d SD records and their rings: %.1f ms (%d rings); peer toolkit: %.1f ms (%d records, %d rings); "
-              "ours / peer = %.2f\n",
-              ours.first, oursMs, ours.second, peerMs, peer.first, peer.second, oursMs / peerMs);
+  TCounts ours, peer;
+  const auto [oursMs, peerMs] = chembench::MedianInterleavedMs([&] { ours = Ours(); }, [&] { peer = Peer(); });
+  std::printf("Read %d SD records (%d refused) of up to %u atoms and their rings: %.1f ms (%d rings); peer toolkit: "
+              "%.1f ms (%d records, %d rings); median of 7 interleaved rounds, ours / peer = %.2f\n",
+              ours.records, ours.refused, chembench::kMaxMoleculeAtoms, oursMs, ours.rings, peerMs, peer.records,
+              peer.rings, oursMs / peerMs);
 }
 
 }  // namespace
@@ -112,8 +95,9 @@ BENCHMARK(BM_PeerReadSDAndRings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+  chembench::SDFile();  // made before any timing
   return RunBenchmarksOffscreen(argc, argv, [] {
     PrintRatio();
-    std::filesystem::remove(SDFile());
+    chembench::RemoveSDFile();
   });
 }

@@ -176,7 +176,7 @@ void TMolForm::SetAtWgt(int i, int mass)
 void TMolForm::SetAtCnt(int i, int count)
 {
   if (i >= 1 && i <= formula_.NumAtoms && count >= 0 && count <= kMaxCount)
-    formula_.AtCnt[i] = static_cast<std::uint8_t>(count);
+    formula_.AtCnt[i] = static_cast<std::uint16_t>(count);
 }
 
 bool TMolForm::AppendEntry(int atNum, int mass, int count)
@@ -186,7 +186,7 @@ bool TMolForm::AppendEntry(int atNum, int mass, int count)
   const int i = ++formula_.NumAtoms;
   formula_.AtNum[i] = static_cast<std::uint8_t>(atNum);
   formula_.AtWgt[i] = static_cast<std::uint16_t>(mass);
-  formula_.AtCnt[i] = static_cast<std::uint8_t>(count);
+  formula_.AtCnt[i] = static_cast<std::uint16_t>(count);
   return true;
 }
 
@@ -534,7 +534,7 @@ bool TMolForm::FindFormulaIntern(bool nominal, bool checkPlausibility)
       for (int i = 1; i <= n; ++i) {
         formula_.AtNum[i] = maxFormula_.AtNum[i];
         formula_.AtWgt[i] = maxFormula_.AtWgt[i];
-        formula_.AtCnt[i] = static_cast<std::uint8_t>(counters_[i]);
+        formula_.AtCnt[i] = static_cast<std::uint16_t>(counters_[i]);
       }
     }
     const bool exhausted = StepCounters();

@@ -25,7 +25,7 @@ struct TFormulaRec {
   std::int32_t NumAtoms = 0;
   std::array<std::uint8_t, kMaxFormulaEntries + 1> AtNum{};
   std::array<std::uint16_t, kMaxFormulaEntries + 1> AtWgt{};
-  std::array<std::uint8_t, kMaxFormulaEntries + 1> AtCnt{};
+  std::array<std::uint16_t, kMaxFormulaEntries + 1> AtCnt{};  // a large structure passes 255
 };
 
 enum TIsotVisib : std::uint8_t { ivNone, ivSpecial, ivAlways };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "base/univconst.h"
@@ -17,6 +19,8 @@ constexpr std::uint32_t kAttribBits = 0x70000000u;
 constexpr std::uint32_t kNoOwnColour = 0x80000000u;
 
 int ScreenX(double x, double scale, double ox) { return static_cast<int>(Round(x * scale + ox)); }
+// Molfiles mean y to point up, the screen's rows run down.
+int ScreenY(double y, double scale, double oy) { return static_cast<int>(Round(oy - y * scale)); }
 
 }  // namespace
 
@@ -213,22 +217,107 @@ void TChemGraph::DrawFrame(TCanvas& c) const
   c.Polyline(lowerRight, 3);
 }
 
-void TChemGraph::Fit(int left, int top, int right, int bottom, int bondLimit, double& scale, double& ox, double& oy,
-                     int& fontSize) const
+bool TChemGraph::HasLabel(int a, TCGDispMode mode) const
 {
+  const TCTab& t = *structure_;
+  return mode == dmAllAtoms || mode == dmNumbers || t.GetNBonds(a) == 0 || t.GetCharge(a) != 0 ||
+         (mode == dmHeteroOnly && t.GetAtNum(a) != 6);
+}
+
+// The scale that fits the atoms and their labels into the box, and the
+// offsets that centre the drawing with its labels in it. Labels are
+// measured on the canvas at the font size the scale gives, which is left set.
+void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int right, int bottom, int bondLimit,
+                     double& scale, double& ox, double& oy) const
+{
+  const TCTab& t = *structure_;
+  const int n = t.NAtoms();
   double minX, minY, maxX, maxY, cx, cy;
-  const double m = structure_->CalcMolExtents(minX, minY, maxX, maxY, cx, cy);
-  cx = (minX + maxX) / 2;
-  cy = (minY + maxY) / 2;
+  double m = structure_->CalcMolExtents(minX, minY, maxX, maxY, cx, cy);
+  if (n == 1) {
+    minX = maxX = t.GetCoords(1, 1);
+    minY = maxY = t.GetCoords(1, 2);
+  }
+  if (m == 0 && n > 1) {
+    // Ions without bonds (a salt): the mean distance to the nearest other
+    // atom stands for the bond length, so they sit together in the middle.
+    double sum = 0;
+    for (int a = 1; a <= n; ++a) {
+      double nearest = std::numeric_limits<double>::max();
+      for (int b = 1; b <= n; ++b)
+        if (b != a)
+          nearest = std::min(nearest, std::hypot(t.GetCoords(a, 1) - t.GetCoords(b, 1),
+                                                 t.GetCoords(a, 2) - t.GetCoords(b, 2)));
+      sum += nearest;
+    }
+    m = sum / n;
+  }
   const double width = right - left, height = bottom - top;
   const double sx = maxX - minX > 0 ? width / (maxX - minX) : width;
   const double sy = maxY - minY > 0 ? height / (maxY - minY) : height;
-  scale = std::min(sx, sy);
+  double limit = std::min(sx, sy);
   if (bondLimit > 0)
-    scale = std::min(scale, m > 0 ? bondLimit / m : bondLimit);
-  ox = (left + right) / 2 - scale * cx;
-  oy = (top + bottom) / 2 - scale * cy;
-  fontSize = std::clamp(static_cast<int>(Round(m / 5 * scale)) + 4, 8, 20);
+    limit = std::min(limit, m > 0 ? bondLimit / m : bondLimit);
+
+  std::vector<int> labelled;
+  std::vector<std::string> texts;
+  for (int a = 1; a <= n; ++a)
+    if (HasLabel(a, mode)) {
+      std::string text;
+      if (mode == dmNumbers)
+        text = std::to_string(a);
+      else
+        ConstructElemSymb(a, text);
+      labelled.push_back(a);
+      texts.push_back(text);
+    }
+  // Half sizes of the labels at a scale; the font size follows the scale.
+  std::vector<double> hw(labelled.size()), hh(labelled.size());
+  auto measure = [&](double s) {
+    canvas.Font()->SetSize(std::clamp(static_cast<int>(Round(m / 5 * s)) + 4, 8, 20));
+    std::map<std::string, std::pair<double, double>> sizes;  // a large structure repeats few labels
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+      auto [it, added] = sizes.try_emplace(texts[i]);
+      if (added)
+        it->second = {canvas.TextWidth(texts[i]) / 2.0 + 1, canvas.TextHeight(texts[i]) / 2.0 + 1};
+      hw[i] = it->second.first;
+      hh[i] = it->second.second;
+    }
+  };
+  // The drawing's extent in pixels at scale s, labels included, with y up.
+  struct TBox {
+    double l, r, b, t;
+  };
+  auto extent = [&](double s) {
+    TBox box{minX * s, maxX * s, minY * s, maxY * s};
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+      const double x = t.GetCoords(labelled[i], 1) * s, y = t.GetCoords(labelled[i], 2) * s;
+      box = {std::min(box.l, x - hw[i]), std::max(box.r, x + hw[i]), std::min(box.b, y - hh[i]),
+             std::max(box.t, y + hh[i])};
+    }
+    return box;
+  };
+  // Shrinks the scale until the labels fit too: the margins grow as the
+  // scale falls, so a few rounds settle it.
+  scale = limit;
+  for (int round = 0; round < 8; ++round) {
+    measure(scale);
+    const TBox box = extent(scale);
+    const double needX = box.r - box.l, needY = box.t - box.b;
+    if (needX <= width + 1e-9 && needY <= height + 1e-9)
+      break;
+    const double spanX = (maxX - minX) * scale, spanY = (maxY - minY) * scale;
+    double next = scale;
+    if (needX > width)
+      next = std::min(next, spanX > 0 ? scale * std::max(width - (needX - spanX), 0.0) / spanX : 0.0);
+    if (needY > height)
+      next = std::min(next, spanY > 0 ? scale * std::max(height - (needY - spanY), 0.0) / spanY : 0.0);
+    scale = std::min(next, scale * 0.999);
+  }
+  measure(scale);
+  const TBox box = extent(scale);
+  ox = (left + right) / 2.0 - (box.l + box.r) / 2;
+  oy = (top + bottom) / 2.0 + (box.b + box.t) / 2;
 }
 
 void TChemGraph::Paint()
@@ -249,12 +338,10 @@ void TChemGraph::Paint()
     c.Brush()->SetStyle(bsClear);
     c.TextOut((w - c.TextWidth(notice)) / 2 + 2, (h - c.TextHeight(notice)) / 2, notice);
   } else if (drawAsIs_) {
-    DrawMolRaw(displayMode_, 1, 0, 0, false, c);
+    DrawMolRaw(displayMode_, 1, 0, h, false, c);  // pixels up from the lower edge
   } else {
     double scale = 1, ox = 0, oy = 0;
-    int fontSize = 8;
-    Fit(8, 8, w - 8, h - 8, maxBondLeng_, scale, ox, oy, fontSize);
-    c.Font()->SetSize(fontSize);
+    Fit(c, displayMode_, 8, 8, w - 8, h - 8, maxBondLeng_, scale, ox, oy);
     DrawMolRaw(displayMode_, scale, ox, oy, false, c);
   }
   Canvas()->Draw(0, 0, &picture);
@@ -266,12 +353,10 @@ void TChemGraph::ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left,
   if (structure_->NAtoms() == 0)
     return;
   double scale = 1, ox = 0, oy = 0;
-  int fontSize = 8;
-  Fit(left, top, right, bottom, bondLength, scale, ox, oy, fontSize);
   TFont font;
   font.Assign(canvas.Font());
   canvas.Font()->SetName("Courier New");
-  canvas.Font()->SetSize(fontSize);
+  Fit(canvas, mode, left, top, right, bottom, bondLength, scale, ox, oy);
   DrawMolRaw(mode, scale, ox, oy, false, canvas);
   canvas.SetFont(&font);
 }
@@ -297,12 +382,9 @@ void TChemGraph::DrawMolRaw(TCGDispMode mode, double scale, double offsetX, doub
     const TCGDispMode bondMode = mode == dmSkeleton && t.GetCharge(a) != 0 ? dmHeteroOnly : mode;
     DrawConnections(a, true, bondMode, scale, offsetX, offsetY, useClip, canvas);
   }
-  for (int a = 1; a <= t.NAtoms(); ++a) {
-    const bool label = mode == dmAllAtoms || mode == dmNumbers || t.GetNBonds(a) == 0 || t.GetCharge(a) != 0 ||
-                       (mode == dmHeteroOnly && t.GetAtNum(a) != 6);
-    if (label)
+  for (int a = 1; a <= t.NAtoms(); ++a)
+    if (HasLabel(a, mode))
       DispElemSymb(a, mode, scale, offsetX, offsetY, useClip, canvas);
-  }
 
   canvas.Pen()->SetColor(penColour);
   canvas.Pen()->SetMode(penMode);
@@ -336,7 +418,7 @@ void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scal
     if (c == 0 || c > t.NAtoms() || (once && c < a))
       continue;
     double x[2] = {t.GetCoords(a, 1) * scale + offsetX, t.GetCoords(c, 1) * scale + offsetX};
-    double y[2] = {t.GetCoords(a, 2) * scale + offsetY, t.GetCoords(c, 2) * scale + offsetY};
+    double y[2] = {offsetY - t.GetCoords(a, 2) * scale, offsetY - t.GetCoords(c, 2) * scale};
     const double dx = x[1] - x[0], dy = y[1] - y[0];
     // Each end moves along the bond to the edge of its label's box.
     const int gaps[2] = {LabelGap(a, mode), LabelGap(c, mode)};
@@ -395,7 +477,7 @@ void TChemGraph::DispElemSymb(int a, TCGDispMode mode, double scale, double offs
                                   t.GetNBonds(a) > 0))
     return;
   const int x = ScreenX(t.GetCoords(a, 1), scale, offsetX);
-  const int y = ScreenX(t.GetCoords(a, 2), scale, offsetY);
+  const int y = ScreenY(t.GetCoords(a, 2), scale, offsetY);
   if (useClip && (x <= clip_[diLeft] + 40 || x >= clip_[diRight] - 40 || y <= clip_[diTop] + 40 ||
                   y >= clip_[diBottom] - 40))
     return;
@@ -430,7 +512,7 @@ void TChemGraph::MouseMove(TShiftState shift, int x, int y)
   TGraphicControl::MouseMove(shift, x, y);
   if (scale_ == 0)
     return;
-  const double sx = (x - offsetX_) / scale_, sy = (y - offsetY_) / scale_;
+  const double sx = (x - offsetX_) / scale_, sy = (offsetY_ - y) / scale_;
   // The drawing is flat: the nearest atom is the nearest drawn one, whatever its z.
   const TCTab& t = *structure_;
   int closest = 0;
@@ -495,7 +577,7 @@ void TChemGraph::FindRingNextToCursor(float x, float y, RingType& ring)
 
 int TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& list) const
 {
-  list.Count = 0;
+  list.Clear();
   const TCTab& t = *structure_;
   int start = 0;
   double best = std::numeric_limits<double>::max();
@@ -535,8 +617,7 @@ int TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& list) const
   if (t.GetCoords(chain.back(), 1) < t.GetCoords(chain.front(), 1))
     std::reverse(chain.begin(), chain.end());
   for (int a : chain)
-    if (list.Count < kMaxAtoms)
-      list.Atoms[++list.Count] = a;
+    list.Add(a);
   return list.Count;
 }
 

@@ -49,7 +49,7 @@ public:
   void SetMaxbondleng(int value);
   bool SuppressPaint() const { return suppressPaint_; }
   void SetSuppressPaint(bool value);
-  // Draws with the stored coordinates as pixels.
+  // Draws with the stored coordinates as pixels, y up from the lower edge.
   bool DrawAsIs() const { return drawAsIs_; }
   void SetDrawAsIs(bool value);
 
@@ -70,7 +70,8 @@ public:
                        TCanvas& canvas);
   void DispElemSymb(int a, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
                     TCanvas& canvas);
-  // The structure fitted into the box (y from top to bottom) on any canvas.
+  // The structure fitted into the box (screen rows, top above bottom) on any
+  // canvas, with room for the labels of its edge atoms.
   void ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left, int bottom, int right, int top,
                           int bondLength);
 
@@ -83,7 +84,9 @@ public:
   void MoveOverStruct(int closestAtom, double dist, TShiftState shift, double x, double y);
   TMoveOverStructEvent OnMoveOverStruct;
 
-  // The transform of the last drawing: screen = structure x scale + offset.
+  // The transform of the last drawing, y pointing up as in molfiles: screen
+  // x = structure x * scale + offset x, screen y = offset y - structure y * scale.
+  // DrawMolRaw and its steps take the same scale and offsets.
   double DrawScale() const { return scale_; }
   double DrawOffsetX() const { return offsetX_; }
   double DrawOffsetY() const { return offsetY_; }
@@ -95,9 +98,9 @@ protected:
 private:
   void Redraw();
   void DrawFrame(TCanvas& c) const;
-  // Scale, offsets and font size that fit the structure into the box.
-  void Fit(int left, int top, int right, int bottom, int bondLimit, double& scale, double& ox, double& oy,
-           int& fontSize) const;
+  bool HasLabel(int a, TCGDispMode mode) const;
+  void Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int right, int bottom, int bondLimit, double& scale,
+           double& ox, double& oy) const;
   int LabelGap(int a, TCGDispMode mode) const;
   double Score(double l) const;
 
@@ -114,7 +117,7 @@ private:
   int maxBondLeng_ = 30;
   TFrameStyle frameStyle_ = fsRaised;
   int clip_[4] = {0, 0, 800, 600};
-  TCGDispMode displayMode_ = dmSkeleton;
+  TCGDispMode displayMode_ = dmHeteroOnly;
   bool suppressPaint_ = true;
   bool drawAsIs_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/stringl.h"
 #include "base/univconst.h"
@@ -82,6 +83,7 @@ int TCTab::GetAtWeight(int a) const { return ValidAtom(a) ? atoms_[a].AtWeight :
 int TCTab::GetAtFlag(int a) const { return ValidAtom(a) ? atoms_[a].AtFlag : 0; }
 int TCTab::GetAttrib(int a) const { return ValidAtom(a) ? atoms_[a].Attrib : 0; }
 int TCTab::GetCharge(int a) const { return ValidAtom(a) ? atoms_[a].Charge : 0; }
+int TCTab::GetRadical(int a) const { return ValidAtom(a) ? atoms_[a].Radical : 0; }
 
 int TCTab::GetConnTo(int a, int k) const
 {
@@ -137,11 +139,19 @@ void TCTab::SetCharge(int a, int charge)
   Changed();
 }
 
+void TCTab::SetRadical(int a, int radical)
+{
+  if (!ValidAtom(a))
+    return;
+  atoms_[a].Radical = static_cast<std::uint8_t>(radical);
+  Changed();
+}
+
 void TCTab::SetConnTo(int a, int k, int b)
 {
   if (!ValidAtom(a) || k < 1 || k > kMaxConn)
     return;
-  atoms_[a].ConnTo[k] = static_cast<std::uint8_t>(b);
+  atoms_[a].ConnTo[k] = static_cast<std::uint16_t>(b);
   Changed();
 }
 
@@ -195,7 +205,7 @@ int TCTab::MaxNBonds(int& a) const
 
 int TCTab::CheckConnect(int a, int b) const
 {
-  if (a < 1 || a > kMaxAtoms || b == 0)
+  if (!ValidAtom(a) || b == 0)
     return 0;
   for (int k = 1; k <= kMaxConn; ++k)
     if (atoms_[a].ConnTo[k] == b)
@@ -226,10 +236,12 @@ bool TCTab::AddAtom(const CTElem& elem)
   if (nAtoms_ >= kMaxAtoms)
     return false;
   const int a = ++nAtoms_;
+  atoms_.resize(static_cast<std::size_t>(nAtoms_) + 1);
   CTElem& e = atoms_[a];
   e.AtNum = elem.AtNum;
   e.Coords = elem.Coords;
   e.Charge = elem.Charge;
+  e.Radical = elem.Radical;
   e.AtWeight = elem.AtWeight;
   e.AtFlag = elem.AtFlag;
   e.Attrib = elem.Attrib;
@@ -241,7 +253,7 @@ bool TCTab::AddAtom(const CTElem& elem)
 
 void TCTab::EnterConn(int a, int b, int t)
 {
-  if (a < 1 || a > kMaxAtoms || b < 1 || b > kMaxAtoms)
+  if (!ValidAtom(a) || b < 1 || b > kMaxAtoms)
     return;
   CTElem& e = atoms_[a];
   int k = 1;
@@ -250,7 +262,7 @@ void TCTab::EnterConn(int a, int b, int t)
   if (e.ConnTo[k] == b) {
     e.TypConn[k] = static_cast<std::uint8_t>(t);
   } else if (e.ConnTo[k] == 0) {
-    e.ConnTo[k] = static_cast<std::uint8_t>(b);
+    e.ConnTo[k] = static_cast<std::uint16_t>(b);
     e.TypConn[k] = static_cast<std::uint8_t>(t);
   }
 }
@@ -290,6 +302,10 @@ void TCTab::DeleteAtom(int a)
   if (!ValidAtom(a))
     return;
   const CTElem gone = atoms_[a];
+  struct TNewBond {
+    int from, to, type;
+  };
+  std::vector<TNewBond> added;
   for (int i = 1; i <= nAtoms_; ++i) {
     if (i == a)
       continue;
@@ -305,14 +321,30 @@ void TCTab::DeleteAtom(int a)
     int free = 1;
     for (int k = 1; k <= kMaxConn; ++k) {
       const int b = gone.ConnTo[k];
-      if (b == 0 || b == i)
-        continue;
+      if (b == 0 || b == i || CheckConnect(i, b) != 0)
+        continue;  // a bond already there keeps its type
       while (free <= kMaxConn && e.ConnTo[free] != 0)
         ++free;
       if (free > kMaxConn)
         break;
-      e.ConnTo[free] = static_cast<std::uint8_t>(b);
+      e.ConnTo[free] = static_cast<std::uint16_t>(b);
       e.TypConn[free] = gone.TypConn[k];
+      added.push_back({i, b, gone.TypConn[k]});
+    }
+  }
+  // Both ends of a new bond got the deleted atom's type towards the other
+  // end, which may differ: the lower-numbered end's type holds for both, and
+  // an end whose list was full leaves no one-sided entry behind.
+  for (const TNewBond& n : added) {
+    int back = 0;
+    for (int k = 1; k <= kMaxConn; ++k)
+      back = atoms_[n.to].ConnTo[k] == n.from ? k : back;
+    if (back == 0) {
+      for (int k = 1; k <= kMaxConn; ++k)
+        if (atoms_[n.from].ConnTo[k] == n.to)
+          atoms_[n.from].ConnTo[k] = atoms_[n.from].TypConn[k] = 0;
+    } else if (n.from < n.to) {
+      atoms_[n.to].TypConn[back] = static_cast<std::uint8_t>(n.type);
     }
   }
 
@@ -323,8 +355,8 @@ void TCTab::DeleteAtom(int a)
   for (int i = 1; i <= nAtoms_; ++i)
     for (int k = 1; k <= kMaxConn; ++k)
       if (atoms_[i].ConnTo[k] == last)
-        atoms_[i].ConnTo[k] = static_cast<std::uint8_t>(a);
-  ClearCTElem(atoms_[last]);
+        atoms_[i].ConnTo[k] = static_cast<std::uint16_t>(a);
+  atoms_.pop_back();
   for (int i = 1; i <= nAtoms_; ++i)
     TidyConnections(atoms_[i]);
 }
@@ -345,8 +377,7 @@ void TCTab::Clear()
   strucName_.clear();
   casNr_ = 0;
   coordUnit_ = cuUnknown;
-  for (CTElem& e : atoms_)
-    ClearCTElem(e);
+  atoms_.assign(1, CTElem{});
   Changed();
 }
 
@@ -362,7 +393,8 @@ void TCTab::TakeFrom(const TCTab& source)
   strucName_ = source.strucName_;
   coordUnit_ = source.coordUnit_;
   casNr_ = source.casNr_;
-  for (int a = 1; a <= kMaxAtoms; ++a)
+  atoms_.resize(source.atoms_.size());
+  for (std::size_t a = 1; a < atoms_.size(); ++a)
     CopyAtomData(atoms_[a], source.atoms_[a]);
 }
 
@@ -382,7 +414,7 @@ void TCTab::CopyFrom(const TCTab& source)
 bool TCTab::JoinFragment(const TCTab& frag)
 {
   // Map every fragment atom first, so that a join that would not fit changes nothing.
-  std::array<int, kMaxAtoms + 1> map{};
+  std::vector<int> map(static_cast<std::size_t>(frag.nAtoms_) + 1);
   int next = nAtoms_;
   for (int f = 1; f <= frag.nAtoms_; ++f) {
     const int label = frag.atoms_[f].AtFlag;
@@ -400,7 +432,7 @@ bool TCTab::JoinFragment(const TCTab& frag)
     CTElem e = frag.atoms_[f];
     for (int k = 1; k <= kMaxConn; ++k)
       if (e.ConnTo[k] != 0)
-        e.ConnTo[k] = static_cast<std::uint8_t>(e.ConnTo[k] <= frag.nAtoms_ ? map[e.ConnTo[k]] : 0);
+        e.ConnTo[k] = static_cast<std::uint16_t>(e.ConnTo[k] <= frag.nAtoms_ ? map[e.ConnTo[k]] : 0);
     const int a = map[f];
     if (a > nAtoms_) {
       AddAtom(e);
@@ -409,6 +441,7 @@ bool TCTab::JoinFragment(const TCTab& frag)
     atoms_[a].AtNum = e.AtNum;
     atoms_[a].AtWeight = e.AtWeight;
     atoms_[a].Charge = e.Charge;
+    atoms_[a].Radical = e.Radical;
     for (int k = 1; k <= kMaxConn; ++k)
       if (e.ConnTo[k] != 0)
         EnterConn(a, e.ConnTo[k], e.TypConn[k]);
@@ -425,7 +458,7 @@ void TCTab::LinkFragment(const TCTab& frag)
     CTElem e = frag.atoms_[f];
     for (int k = 1; k <= kMaxConn; ++k)
       if (e.ConnTo[k] != 0)
-        e.ConnTo[k] = static_cast<std::uint8_t>(e.ConnTo[k] + old);
+        e.ConnTo[k] = static_cast<std::uint16_t>(e.ConnTo[k] + old);
     AddAtom(e);
   }
   for (int a = 1; a <= old; ++a) {
@@ -448,7 +481,7 @@ int TCTab::StripfromChains()
       }
   }
   if (nAtoms_ == 1) {
-    ClearCTElem(atoms_[1]);
+    atoms_.resize(1);
     nAtoms_ = 0;
   }
   return nAtoms_;
@@ -595,7 +628,7 @@ int TCTab::CompareWith(const TCTab& other) const
     diff |= 4;
   if (casNr_ != other.casNr_)
     diff |= 8;
-  for (int a = 1; a <= kMaxAtoms; ++a) {
+  for (int a = 1; a <= std::max(nAtoms_, other.nAtoms_); ++a) {
     const CTElem p = GetAtomEntries(a), q = other.GetAtomEntries(a);
     if (p.AtNum != q.AtNum)
       diff |= 16;
@@ -614,6 +647,8 @@ int TCTab::CompareWith(const TCTab& other) const
       diff |= 4096;
     if (p.TypConn != q.TypConn)
       diff |= 8192;
+    if (p.Radical != q.Radical)
+      diff |= 16384;
   }
   return diff;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// TCTab: one molecular structure as a connection table of up to 63 atoms,
-// each with up to 10 bonds; editing, geometry, comparison, merging, the
-// readers of structure files, and ring perception.
+// TCTab: one molecular structure as a connection table that grows as atoms
+// are added (up to kMaxAtoms), each atom with up to 10 bonds; editing,
+// geometry, comparison, merging, the readers of structure files, and ring
+// perception.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chem/cdata.h"
 #include "chem/cform.h"
@@ -18,7 +20,8 @@ namespace vrk {
 class TextFile;
 class TStream;
 
-constexpr int kMaxAtoms = 63;
+// Neighbour numbers are 16-bit; V2000 files hold 999 atoms, V3000 files more.
+constexpr int kMaxAtoms = 32767;
 constexpr int kMaxConn = 10;
 constexpr int kMaxRingSize = 64;
 constexpr int kMaxRings = 100;
@@ -32,7 +35,8 @@ struct CTElem {
   std::uint8_t AtFlag = 0;  // free marker; join label; the ring search uses it
   std::uint8_t Attrib = 0;  // structural attribute bits (CalcAttributes)
   std::int8_t Charge = 0;
-  std::array<std::uint8_t, kMaxConn + 1> ConnTo{};   // neighbour atom numbers, 0 = free
+  std::uint8_t Radical = 0;  // as a molfile's "M  RAD" gives it: 1 singlet, 2 doublet, 3 triplet
+  std::array<std::uint16_t, kMaxConn + 1> ConnTo{};  // neighbour atom numbers, 0 = free
   std::array<std::uint8_t, kMaxConn + 1> TypConn{};  // 1 single, 2 double, 3 triple, 4 aromatic
   std::array<float, 4> Coords{};                     // x, y, z at 1..3
   std::uint32_t DisplayWord = 0x80000000u;           // bit 31: no colour of its own
@@ -53,7 +57,7 @@ enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
 // Atom numbers of one ring in path order, Atoms[1..Count].
 struct RingType {
   std::uint8_t Count = 0;
-  std::array<std::uint8_t, kMaxRingSize + 1> Atoms{};
+  std::array<std::uint16_t, kMaxRingSize + 1> Atoms{};
 };
 
 struct RingListType {
@@ -61,9 +65,20 @@ struct RingListType {
   std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
 };
 
+// Atom numbers Atoms[1..Count]; Add grows the list.
 struct AtListType {
   std::int32_t Count = 0;
-  std::array<std::int32_t, kMaxAtoms + 1> Atoms{};
+  std::vector<std::int32_t> Atoms = std::vector<std::int32_t>(1);
+  void Clear()
+  {
+    Count = 0;
+    Atoms.assign(1, 0);
+  }
+  void Add(int a)
+  {
+    Atoms.resize(static_cast<std::size_t>(++Count) + 1);
+    Atoms[Count] = a;
+  }
 };
 
 // Data items of an SD record; an empty name marks a free entry.
@@ -116,6 +131,8 @@ public:
   void SetAttrib(int a, int value);
   int GetCharge(int a) const;
   void SetCharge(int a, int charge);
+  int GetRadical(int a) const;
+  void SetRadical(int a, int radical);
   int GetConnTo(int a, int k) const;
   void SetConnTo(int a, int k, int b);
   int GetTypConn(int a, int k) const;
@@ -151,10 +168,10 @@ public:
   void CopyFrom(const TCTab& source);  // fires OnChange
   // Merges frag by join labels (AtFlag): a labelled atom of frag becomes this
   // table's atom of the same label, the others are appended. False, with
-  // nothing changed, when the result would pass 63 atoms.
+  // nothing changed, when the result would pass kMaxAtoms atoms.
   bool JoinFragment(const TCTab& frag);
   // Appends frag's atoms and bonds each old labelled atom to the new atoms of
-  // the same label; nothing happens when the result would pass 63 atoms.
+  // the same label; nothing happens when the result would pass kMaxAtoms atoms.
   void LinkFragment(const TCTab& frag);
   // Strips chain atoms until only ring systems and their links remain.
   int StripfromChains();
@@ -175,31 +192,44 @@ public:
 
   // Bit set of differences (0 equal): 1 NAtoms, 2 name (ignoring case), 4
   // unit, 8 CAS number, 16 AtNum, 32 AtWeight, 64 AtFlag, 128 Attrib, 256
-  // Charge, 512 x, 1024 y, 2048 z, 4096 ConnTo, 8192 TypConn.
+  // Charge, 512 x, 1024 y, 2048 z, 4096 ConnTo, 8192 TypConn, 16384 Radical.
   int CompareWith(const TCTab& other) const;
 
   // ---- Readers ---------------------------------------------------------------
   // Every reader parses into a separate table and takes it only when the
   // whole record was read and is sound; on false the table is untouched.
-  // Consecutive calls continue where the previous one stopped.
+  // Consecutive calls continue where the previous one stopped. The MDL
+  // readers take V2000 blocks with their properties block up to "M  END"
+  // and V3000 connection tables; a symbol the element table does not know
+  // (a query atom: "A", "Q", "R#", "*") reads as atomic number 0.
   bool ReadFromMDLCTabFile(TextFile& f);
   bool ReadFromMDLCTabStream(TStream& stream);
   bool ReadFromMDLMolFile(TextFile& f);
   bool ReadFromMDLMolStream(TStream& stream);
   // One SD record up to and including its "$$$$" line, which is always
-  // consumed, so that a bad record does not stop the next.
-  bool ReadFromMDLSDFile(TextFile& f, TPropRec& props);
+  // consumed, so that a bad record does not stop the next: a loop runs until
+  // End and may list the Refused records by SDRecordNumber and ReadError.
+  // The data items are cleared unless a record was read.
+  enum class TSDResult : std::uint8_t { Read, Refused, End };
+  TSDResult ReadFromMDLSDFile(TextFile& f, TPropRec& props);
+  // The number of the record the last SD read took or refused, counted from
+  // the first record this table read from that file.
+  int SDRecordNumber() const { return sdRecord_; }
+  // Why the last read of a molfile, block or SD record refused it ("line 5:
+  // ..."); empty after one that succeeded.
+  const std::string& ReadError() const { return readError_; }
   bool ReadFromClearTextFile(TextFile& f);
   bool ReadConnTabBody(TextFile& f);
   bool ReadFromClearTextFileCTABG(TextFile& f);
 
   // ---- Writers ---------------------------------------------------------------
-  // An MDL connection-table block (V2000) that the block readers read back.
-  // A value its columns cannot hold (a coordinate outside -9999.9999..
-  // 99999.9999 or not finite, an isotope mass more than 9 below or 99 above
-  // the nominal one, a charge below -99) raises, with nothing written: the
-  // file writers EInOutError, the stream writers EWriteError. Charges 4..7
-  // read back as 0: only the "M  CHG" line holds them.
+  // An MDL connection-table block that the block readers read back: V2000
+  // with "M  CHG", "M  RAD" and "M  ISO" lines where needed, or V3000 past
+  // 999 atoms or bonds. A value V2000's columns cannot hold (a coordinate
+  // outside -9999.9999..99999.9999 or not finite, an isotope mass above 999,
+  // a charge below -99) raises, with nothing written: the file writers
+  // EInOutError, the stream writers EWriteError. Control bytes of the header
+  // lines are written as blanks.
   void WriteToMDLCTabFile(TextFile& f) const;
   void WriteToMDLCTabStream(TStream& stream) const;
   // Header lines: the name, then s1 with n and s2, then s3.
@@ -249,7 +279,7 @@ public:
   // sub's attributes are set) the same attribute bits, every sub bond with a
   // bond of the structure (of the same type when checkBondTypes). map (index
   // atom number - 1) marks the structure atoms of the match with 1.
-  bool SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>& map, bool checkBondTypes) const;
+  bool SearchSubStruc(const TCTab& sub, std::vector<std::uint8_t>& map, bool checkBondTypes) const;
   // Atoms of element atNum (or not of -atNum), of nBonds bonds (or not of
   // -nBonds), whose bonds supply the listed types (each entry its own bond).
   void MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8_t, kMaxConn>& bondTypes,
@@ -261,14 +291,16 @@ protected:
 private:
   friend struct TCTabReader;
   bool ValidAtom(int a) const { return a >= 1 && a <= nAtoms_; }
-  void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint8_t, kMaxRingSize + 1>& path,
+  void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint16_t, kMaxRingSize + 1>& path,
                          int& pathLength, int& best, RingListType& list);
-  using TAtomCoords = std::array<std::array<double, 4>, kMaxAtoms + 1>;
+  int ShortestRingLength(int start) const;
+  using TAtomCoords = std::vector<std::array<double, 4>>;
   // What the block readers make of the coordinates read for atoms 1..n.
   static TAtomCoords NormalisedCoordinates(int n, const TAtomCoords& coords);
   void NormaliseCoordinates(const TAtomCoords& coords);
-  std::array<std::array<std::string, 4>, kMaxAtoms + 1> CoordinateTexts() const;
+  std::vector<std::array<std::string, 4>> CoordinateTexts() const;
   std::string MDLBlock() const;
+  std::string V3000Block() const;
   void TakeFrom(const TCTab& source);
   // Takes a whole parsed table, display words included, and fires OnChange.
   void Replace(const TCTab& parsed);
@@ -277,7 +309,11 @@ private:
   std::string strucName_;
   TCASNr casNr_ = 0;
   CoordUnitType coordUnit_ = cuUnknown;
-  std::array<CTElem, kMaxAtoms + 1> atoms_{};
+  std::vector<CTElem> atoms_ = std::vector<CTElem>(1);  // 1..nAtoms_
+  const TextFile* sdFile_ = nullptr;
+  std::string sdFileName_;
+  int sdRecord_ = 0;
+  std::string readError_;
 };
 
 }  // namespace vrk

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "chem/cstruct.h"
@@ -64,6 +65,13 @@ int TCTab::NrHAtoms(int a) const
     count = h - 1;  // takes back the hydrogen given to the lone carbon
   else if (e.AtNum == 15 && s == 4)
     count = h + 1;
+  // The isocyanide nitrogen's -1 above would cancel this carbon's hydrogen,
+  // but a count is never negative: the carbon gives it up itself.
+  if (e.AtNum == 6 && e.Charge == 0 && GetNBonds(a) == 1)
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (const int n = e.ConnTo[k]; n != 0 && e.TypConn[k] == 3 && atoms_[n].AtNum == 7 && atoms_[n].Charge == 0 &&
+                                     GetNBonds(n) == 2)
+        --count;
   return std::max(count, 0);  // a charge or that rule never makes a count negative
 }
 
@@ -94,8 +102,8 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& formula) const
     species.push_back({1, 1, h});
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
-    if (e.AtNum == 1)
-      continue;
+    if (e.AtNum <= 1)
+      continue;  // hydrogens are counted above; a query atom is no element
     auto it = std::find_if(species.begin(), species.end(),
                            [&](const TSpecies& s) { return s.atNum == e.AtNum && s.mass == e.AtWeight; });
     if (it != species.end()) {
@@ -106,15 +114,15 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& formula) const
       return false;
     species.push_back({e.AtNum, e.AtWeight, 1});
   }
-  if (std::any_of(species.begin(), species.end(), [](const TSpecies& s) { return s.count > 255; }))
-    return false;  // a count beyond the formula's byte
+  if (std::any_of(species.begin(), species.end(), [](const TSpecies& s) { return s.count > 0xFFFF; }))
+    return false;  // a count beyond the formula's 16 bits
   TFormulaRec result;
   std::vector<bool> taken(species.size());
   auto put = [&](std::size_t i) {
     const int n = ++result.NumAtoms;
     result.AtNum[n] = static_cast<std::uint8_t>(species[i].atNum);
     result.AtWgt[n] = static_cast<std::uint16_t>(species[i].mass);
-    result.AtCnt[n] = static_cast<std::uint8_t>(species[i].count);
+    result.AtCnt[n] = static_cast<std::uint16_t>(species[i].count);
     taken[i] = true;
   };
   for (int z : {6, 1, 7, 8, 16, 15, 9, 17, 35, 53})
@@ -194,6 +202,13 @@ int TCTab::FragmentCount(FrgType kind) const
       n += nb(a, k) && z(nb(a, k)) == el && type(a, k) == t;
     return n;
   };
+  // A neighbour of one of the elements, by a bond of any type.
+  auto anyNb = [&](int a, std::initializer_list<int> elements) {
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (nb(a, k) && std::find(elements.begin(), elements.end(), z(nb(a, k))) != elements.end())
+        return true;
+    return false;
+  };
   auto anyAromatic = [&](int a) {
     for (int k = 1; k <= kMaxConn; ++k)
       if (nb(a, k) && type(a, k) == 4)
@@ -269,8 +284,7 @@ int TCTab::FragmentCount(FrgType kind) const
       case CN: count += el == 6 && n == 2 && countNb(a, 7, 3, 2) >= 1; break;
       case CHO: count += el == 6 && n <= 2 && !(type(a, 1) == 2 && type(a, 2) == 2) && carbonyl(a); break;
       case COX:
-        count += el == 6 && n <= 3 && carbonyl(a) &&
-                 (countNb(a, 17, 1, kMaxConn) + countNb(a, 35, 1, kMaxConn) + countNb(a, 53, 1, kMaxConn)) > 0;
+        count += el == 6 && n <= 3 && carbonyl(a) && anyNb(a, {17, 35, 53});
         break;
       case AnySO: count += el == 16 && n <= 3 && countNb(a, 8, 2, kMaxConn) > 0; break;
       case OCH3:

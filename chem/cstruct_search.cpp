@@ -31,8 +31,8 @@ struct TMatcher {
   const TCTab& sub;
   bool checkBondTypes;
   std::vector<int> order;                  // substructure atoms in matching order
-  std::array<int, kMaxAtoms + 1> pairOf{};  // substructure atom -> structure atom
-  std::array<bool, kMaxAtoms + 1> used{};   // structure atoms taken
+  std::vector<int> pairOf;  // substructure atom -> structure atom
+  std::vector<bool> used;   // structure atoms taken
 
   bool AtomsFit(int s, int q) const
   {
@@ -103,7 +103,7 @@ struct TMatcher {
         start = a;
         break;
       }
-    std::array<bool, kMaxAtoms + 1> queued{};
+    std::vector<bool> queued(static_cast<std::size_t>(n) + 1);
     auto spread = [&](int from) {
       std::size_t head = order.size();
       order.push_back(from);
@@ -124,12 +124,13 @@ struct TMatcher {
 
 }  // namespace
 
-bool TCTab::SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>& map, bool checkBondTypes) const
+bool TCTab::SearchSubStruc(const TCTab& sub, std::vector<std::uint8_t>& map, bool checkBondTypes) const
 {
-  map.fill(0);
+  map.assign(static_cast<std::size_t>(nAtoms_), 0);
   if (sub.nAtoms_ == 0 || !SumForContained(sub) || RingsInMolecule() < sub.RingsInMolecule())
     return false;
-  TMatcher m{*this, sub, checkBondTypes, {}, {}, {}};
+  TMatcher m{*this, sub, checkBondTypes, {}, std::vector<int>(static_cast<std::size_t>(sub.nAtoms_) + 1),
+             std::vector<bool>(static_cast<std::size_t>(nAtoms_) + 1)};
   m.MakeOrder();
   if (!m.Extend(0))
     return false;
@@ -141,7 +142,7 @@ bool TCTab::SearchSubStruc(const TCTab& sub, std::array<std::uint8_t, kMaxAtoms>
 void TCTab::MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8_t, kMaxConn>& bondTypes,
                               AtListType& list) const
 {
-  list.Count = 0;
+  list.Clear();
   for (int a = 1; a <= nAtoms_; ++a) {
     const int z = atoms_[a].AtNum, n = GetNBonds(a);
     if ((atNum > 0 && z != atNum) || (atNum < 0 && z == -atNum))
@@ -164,7 +165,7 @@ void TCTab::MatchAtomTemplate(int atNum, int nBonds, const std::array<std::uint8
       spent[k] = true;
     }
     if (supplied)
-      list.Atoms[++list.Count] = a;
+      list.Add(a);
   }
 }
 

@@ -51,8 +51,13 @@ int ChargeCode(int charge)
   return charge;
 }
 
-// An isotope mass of 0 is one never given: the element's nominal mass.
-int MassDifference(const CTElem& e) { return e.AtWeight == 0 ? 0 : e.AtWeight - IntAtWeight(e.AtNum); }
+// An isotope mass of 0 is one never given: the element's nominal mass. A
+// difference the atom line's two columns do not hold is left to "M  ISO".
+int MassDifference(const CTElem& e)
+{
+  const int diff = e.AtWeight == 0 ? 0 : e.AtWeight - IntAtWeight(e.AtNum);
+  return diff >= -9 && diff <= 99 ? diff : 0;
+}
 
 std::string Shortest(float v)
 {
@@ -65,14 +70,19 @@ constexpr int kCoordColumns = 10;
 
 bool FitsCoordColumns(float v) { return std::isfinite(v) && Fixed(v, 4).size() <= kCoordColumns; }
 
-// A name on one line: line breaks would end it early.
+// A header line as every reader reads it back: line breaks would end it
+// early, and the stream reader drops other control bytes that the file
+// reader keeps.
 std::string OneLine(std::string s)
 {
   for (char& c : s)
-    if (c == '\n' || c == '\r')
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
       c = ' ';
   return s;
 }
+
+// Query atoms (atomic number 0) are written as the format's "any atom".
+std::string Symbol(int z) { return z == 0 ? "*" : CElemSymb(z); }
 
 void WriteLines(TextFile& f, const std::string& text)
 {
@@ -103,10 +113,24 @@ std::string MolHeader(const std::string& name, std::string& s1, const std::strin
   return OneLine(name) + "\n" + second + "\n" + OneLine(s3) + "\n";
 }
 
+int BondCount(const TCTab& t)
+{
+  int bonds = 0;
+  for (int a = 1; a <= t.NAtoms(); ++a)
+    for (int k = 1; k <= kMaxConn; ++k)
+      bonds += t.GetConnTo(a, k) > a;
+  return bonds;
+}
+
+// Past V2000's three-digit counts the block is written as V3000.
+bool NeedsV3000(const TCTab& t) { return t.NAtoms() > 999 || BondCount(t) > 999; }
+
 // What a molfile atom or charge line cannot hold, as the text of the error
 // raised in place of writing; empty when every value fits its columns.
 std::string MolfileProblem(const TCTab& t)
 {
+  if (NeedsV3000(t))
+    return {};  // free-format lines hold every value the table holds
   static constexpr const char* kAxis[] = {"", "x", "y", "z"};
   for (int a = 1; a <= t.NAtoms(); ++a) {
     const CTElem e = t.GetAtomEntries(a);
@@ -115,9 +139,8 @@ std::string MolfileProblem(const TCTab& t)
       if (!FitsCoordColumns(e.Coords[k]))
         return atom + "the " + kAxis[k] + " coordinate " + Shortest(e.Coords[k]) +
                " does not fit the 10 columns of a molfile atom line";
-    if (const int diff = MassDifference(e); diff < -9 || diff > 99)
-      return atom + "the isotope mass " + std::to_string(e.AtWeight) + " differs from the nominal mass " +
-             std::to_string(IntAtWeight(e.AtNum)) + " by more than the mass-difference columns hold (-9..99)";
+    if (e.AtWeight > 999)
+      return atom + "the isotope mass " + std::to_string(e.AtWeight) + " does not fit the 3 columns of an \"M  ISO\" line";
     if (e.Charge < -99)
       return atom + "the charge " + std::to_string(e.Charge) + " does not fit the 3 columns of a molfile charge field";
   }
@@ -137,14 +160,14 @@ void RequireMolfileValues(const TCTab& t)
 // unless a coordinate would pass 32767. When that limit set the scale and an
 // axis came out flat, the coordinates read would be scaled once more: a
 // spread of 0.0001 on the flat axis, which rounds away, keeps them as they are.
-std::array<std::array<std::string, 4>, kMaxAtoms + 1> TCTab::CoordinateTexts() const
+std::vector<std::array<std::string, 4>> TCTab::CoordinateTexts() const
 {
-  std::array<std::array<std::string, 4>, kMaxAtoms + 1> texts;
+  std::vector<std::array<std::string, 4>> texts(static_cast<std::size_t>(nAtoms_) + 1);
   for (int a = 1; a <= nAtoms_; ++a)
     for (int k = 1; k <= 3; ++k)
       texts[a][k] = Fixed(atoms_[a].Coords[k], 4);
-  const auto readsBack = [this](const std::array<std::array<std::string, 4>, kMaxAtoms + 1>& t) {
-    TAtomCoords read{};
+  const auto readsBack = [this](const std::vector<std::array<std::string, 4>>& t) {
+    TAtomCoords read(static_cast<std::size_t>(nAtoms_) + 1);
     for (int a = 1; a <= nAtoms_; ++a)
       for (int k = 1; k <= 3; ++k)
         std::from_chars(t[a][k].data(), t[a][k].data() + t[a][k].size(), read[a][k]);
@@ -171,13 +194,13 @@ std::array<std::array<std::string, 4>, kMaxAtoms + 1> TCTab::CoordinateTexts() c
   return texts;
 }
 
-// Counts line, atom lines with the charge codes the readers take, each bond once, "M  END".
+// Counts line, atom lines with the charge codes the readers take, each bond
+// once, the properties block, "M  END"; V3000 past 999 atoms or bonds.
 std::string TCTab::MDLBlock() const
 {
-  int bonds = 0;
-  for (int a = 1; a <= nAtoms_; ++a)
-    for (int k = 1; k <= kMaxConn; ++k)
-      bonds += atoms_[a].ConnTo[k] > a && atoms_[a].ConnTo[k] <= nAtoms_;
+  if (NeedsV3000(*this))
+    return V3000Block();
+  const int bonds = BondCount(*this);
   const auto coords = CoordinateTexts();
   std::string text = Int3(nAtoms_) + Int3(bonds) + "  0  0  0  0  0  0  0  0999 V2000\n";
   for (int a = 1; a <= nAtoms_; ++a) {
@@ -186,7 +209,7 @@ std::string TCTab::MDLBlock() const
     const int massDiff = MassDifference(e);
     for (int k = 1; k <= 3; ++k)
       text += PadLeft(coords[a][k], 10);
-    text += " " + PadRight(CElemSymb(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
+    text += " " + PadRight(Symbol(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
             "  0  0  0  0  0  0  0  0  0  0\n";
   }
   for (int a = 1; a <= nAtoms_; ++a)
@@ -195,23 +218,63 @@ std::string TCTab::MDLBlock() const
       if (b > a && b <= nAtoms_)
         text += Int3(a) + Int3(b) + Int3(atoms_[a].TypConn[k]) + "  0\n";
     }
-  // Tools that read "M  CHG" take no charge from the atom lines, so once one
-  // charge needs it, every charged atom is listed there, eight to a line.
+  // Readers take no charge or radical from the atom lines once an "M  CHG"
+  // or "M  RAD" line is there, and no mass difference once an "M  ISO" line
+  // is: each line, once needed, lists every atom of its kind, eight to a line.
+  std::vector<std::pair<int, int>> charged, radicals, isotopes;
   bool beyondCodes = false;
-  std::vector<int> charged;
-  for (int a = 1; a <= nAtoms_; ++a)
-    if (atoms_[a].Charge != 0) {
-      charged.push_back(a);
-      beyondCodes = beyondCodes || atoms_[a].Charge < -3 || atoms_[a].Charge > 3;
+  for (int a = 1; a <= nAtoms_; ++a) {
+    const CTElem& e = atoms_[a];
+    if (e.Charge != 0)
+      charged.push_back({a, e.Charge});
+    if (e.Radical != 0)
+      radicals.push_back({a, e.Radical});
+    if (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum))
+      isotopes.push_back({a, e.AtWeight});
+    beyondCodes = beyondCodes || e.Charge < -3 || e.Charge > 3;
+  }
+  const auto lines = [&text](const char* head, const std::vector<std::pair<int, int>>& list) {
+    for (std::size_t i = 0; i < list.size(); i += 8) {
+      const std::size_t n = std::min<std::size_t>(8, list.size() - i);
+      text += head + Int3(static_cast<int>(n));
+      for (std::size_t j = i; j < i + n; ++j)
+        text += " " + Int3(list[j].first) + " " + Int3(list[j].second);
+      text += "\n";
     }
-  for (std::size_t i = 0; beyondCodes && i < charged.size(); i += 8) {
-    const std::size_t n = std::min<std::size_t>(8, charged.size() - i);
-    text += "M  CHG" + Int3(static_cast<int>(n));
-    for (std::size_t j = i; j < i + n; ++j)
-      text += " " + Int3(charged[j]) + " " + Int3(atoms_[charged[j]].Charge);
+  };
+  if (beyondCodes || !radicals.empty())
+    lines("M  CHG", charged);
+  lines("M  RAD", radicals);
+  lines("M  ISO", isotopes);
+  return text + "M  END\n";
+}
+
+std::string TCTab::V3000Block() const
+{
+  const auto coords = CoordinateTexts();
+  std::string text = "  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n";
+  text += "M  V30 COUNTS " + std::to_string(nAtoms_) + " " + std::to_string(BondCount(*this)) + " 0 0 0\n";
+  text += "M  V30 BEGIN ATOM\n";
+  for (int a = 1; a <= nAtoms_; ++a) {
+    const CTElem& e = atoms_[a];
+    text += "M  V30 " + std::to_string(a) + " " + Symbol(e.AtNum) + " " + coords[a][1] + " " + coords[a][2] + " " +
+            coords[a][3] + " 0";
+    if (e.Charge != 0)
+      text += " CHG=" + std::to_string(e.Charge);
+    if (e.Radical != 0)
+      text += " RAD=" + std::to_string(e.Radical);
+    if (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum))
+      text += " MASS=" + std::to_string(e.AtWeight);
     text += "\n";
   }
-  return text + "M  END\n";
+  text += "M  V30 END ATOM\nM  V30 BEGIN BOND\n";
+  int n = 0;
+  for (int a = 1; a <= nAtoms_; ++a)
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (const int b = atoms_[a].ConnTo[k]; b > a && b <= nAtoms_)
+        text += "M  V30 " + std::to_string(++n) + " " + std::to_string(atoms_[a].TypConn[k]) + " " +
+                std::to_string(a) + " " + std::to_string(b) + "\n";
+  return text + "M  V30 END BOND\nM  V30 END CTAB\nM  END\n";
 }
 
 // A value the columns cannot hold raises before anything is written: a text
@@ -282,7 +345,7 @@ void TCTab::WriteToMolConnXFile(int n, TextFile& f) const
 {
   std::string text = std::to_string(n) + " " + std::to_string(nAtoms_) + "\n";
   for (int a = 1; a <= nAtoms_; ++a) {
-    text += std::to_string(a) + " " + CElemSymb(atoms_[a].AtNum) + " " + std::to_string(GetNBonds(a));
+    text += std::to_string(a) + " " + Symbol(atoms_[a].AtNum) + " " + std::to_string(GetNBonds(a));
     for (int k = 1; k <= kMaxConn; ++k)
       if (atoms_[a].ConnTo[k] != 0)
         text += " " + std::to_string(atoms_[a].ConnTo[k]);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -34,12 +35,13 @@ struct Graph {
   explicit Graph(const std::string& molfile = "")
   {
     g.SetColorBakG(clWhite);
-    if (!molfile.empty())
+    if (!molfile.empty()) {
       EXPECT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + molfile));
+    }
     g.Repaint();
   }
   int X(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 1) * g.DrawScale() + g.DrawOffsetX())); }
-  int Y(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 2) * g.DrawScale() + g.DrawOffsetY())); }
+  int Y(int a) const { return static_cast<int>(std::lround(g.DrawOffsetY() - g.Structure()->GetCoords(a, 2) * g.DrawScale())); }
 };
 
 TEST(ChemGraph, ANewControlShowsItsFrameAndANotice)
@@ -51,7 +53,7 @@ TEST(ChemGraph, ANewControlShowsItsFrameAndANotice)
   EXPECT_EQ(g.ColorStructure(), 0x000080);
   EXPECT_EQ(g.FrameStyle(), fsRaised);
   EXPECT_EQ(g.MaxBondLeng(), 30);
-  EXPECT_EQ(g.DisplayMode(), dmSkeleton);
+  EXPECT_EQ(g.DisplayMode(), dmHeteroOnly);  // an acid or an amine does not look like a hydrocarbon
   EXPECT_EQ(Pixel(g, 1, 1), clWhite);                          // raised: light upper left
   EXPECT_EQ(Pixel(g, g.Width() - 1, g.Height() - 1), clBlack);  // and black lower right
   EXPECT_GT(CountColour(g, 150, 100, 12, g.ColorStructure()), 10);  // the notice's letters
@@ -182,7 +184,7 @@ TEST(ChemGraph, ClippedDrawingKeepsBondsAndLabelsInside)
   TBitmap b(300, 200);
   b.Canvas()->Brush()->SetColor(clWhite);
   b.Canvas()->FillRect(Rect(0, 0, 300, 200));
-  g.DrawMolRaw(dmAllAtoms, 1, 0, 0, true, *b.Canvas());
+  g.DrawMolRaw(dmAllAtoms, 1, 0, 200, true, *b.Canvas());  // y up: row 200 - y
   int outside = 0, inside = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x)
@@ -294,12 +296,105 @@ TEST(ChemGraph, DrawingIntoABoxOnAnyCanvas)
   b.Canvas()->Brush()->SetColor(clWhite);
   b.Canvas()->FillRect(Rect(0, 0, 400, 300));
   g.ShowMoleculeInABox(*b.Canvas(), dmHeteroOnly, 200, 300, 400, 100, 0);
-  int left = 0, right = 0;
+  int outside = 0, inside = 0;
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 400; ++x)
-      (x < 185 || y < 85 ? left : right) += b.Canvas()->Pixels(x, y) != clWhite;  // labels may spill a little
-  EXPECT_EQ(left, 0);
-  EXPECT_GT(right, 200);
+      (x < 200 || y < 100 ? outside : inside) += b.Canvas()->Pixels(x, y) != clWhite;  // labels too stay inside
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 200);
+}
+
+// Rows of the pixels of one colour, and their mean.
+double MeanRow(TControl& c, TColor colour, int& n)
+{
+  double sum = 0;
+  n = 0;
+  for (int y = 0; y < c.Height(); ++y)
+    for (int x = 0; x < c.Width(); ++x)
+      if (Pixel(c, x, y) == colour) {
+        sum += y;
+        ++n;
+      }
+  return n > 0 ? sum / n : 0;
+}
+
+TEST(ChemGraph, MolfileYPointsUpOnTheScreenAndUnderTheMouse)
+{
+  // The toolkit's glycine: the atom the file puts highest is drawn on top.
+  Graph e("real/glycine_zwitterion.mol");
+  TCTab& t = *e.g.Structure();
+  int top = 1, bottom = 1;
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    top = t.GetCoords(a, 2) > t.GetCoords(top, 2) ? a : top;
+    bottom = t.GetCoords(a, 2) < t.GetCoords(bottom, 2) ? a : bottom;
+  }
+  ASSERT_GT(t.GetCoords(top, 2), t.GetCoords(bottom, 2) + 100);
+  e.g.SetDispMode(dmAllAtoms);
+  e.g.SetAtColor(top, clRed);
+  e.g.SetAtColor(bottom, clBlue);
+  int reds = 0, blues = 0;
+  const double redRow = MeanRow(e.g, clRed, reds), blueRow = MeanRow(e.g, clBlue, blues);
+  ASSERT_GT(reds, 5);
+  ASSERT_GT(blues, 5);
+  EXPECT_LT(redRow + 20, blueRow);
+  // The pointer over the upper label finds the upper atom.
+  int atom = 0;
+  e.g.OnMoveOverStruct = [&](TObject*, int closest, double, TShiftState, double, double) { atom = closest; };
+  e.g.HandleMouseMove(0, e.X(top), static_cast<int>(std::lround(redRow)));
+  EXPECT_EQ(atom, top);
+}
+
+// Pixels of the structure's colour within margin pixels of the control's edges.
+int InkAtTheEdges(TChemGraph& g, int margin)
+{
+  int n = 0;
+  for (int y = 0; y < g.Height(); ++y)
+    for (int x = 0; x < g.Width(); ++x)
+      if ((x < margin || y < margin || x >= g.Width() - margin || y >= g.Height() - margin) &&
+          Pixel(g, x, y) == g.ColorStructure())
+        ++n;
+  return n;
+}
+
+TEST(ChemGraph, TheFitLeavesRoomForTheLabelsOfEdgeAtoms)
+{
+  struct Case {
+    const char* file;
+    int maxBond;
+  };
+  for (const Case& c : {Case{"real/ethanol_18o.mol", 0}, Case{"real/glycine_zwitterion.mol", 0},
+                        Case{"real/sodium_acetate.mol", 0}, Case{"real/ammonium_chloride.mol", 30},
+                        Case{"real/calcium_chloride.mol", 30}, Case{"real/ammonium_chloride.mol", 0}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.maxBond));
+    Graph e(c.file);
+    e.g.SetMaxbondleng(c.maxBond);
+    e.g.Repaint();
+    EXPECT_EQ(InkAtTheEdges(e.g, 7), 0);
+    // Centred: the ink's box has its middle at the control's.
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = 0; y < e.g.Height(); ++y)
+      for (int x = 0; x < e.g.Width(); ++x)
+        if (Pixel(e.g, x, y) == e.g.ColorStructure()) {
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x);
+          minY = std::min(minY, y);
+          maxY = std::max(maxY, y);
+        }
+    ASSERT_GE(maxX, 0);
+    EXPECT_NEAR((minX + maxX) / 2.0, 150, 4);
+    EXPECT_NEAR((minY + maxY) / 2.0, 100, 4);
+  }
+}
+
+TEST(ChemGraph, ASaltWithoutBondsSitsTogetherInTheMiddle)
+{
+  // NH4+ and Cl- as the toolkit lays them out: with the bond-length limit the
+  // ions stand a bond length apart, not at the control's two edges.
+  Graph e("real/ammonium_chloride.mol");
+  ASSERT_EQ(e.g.Structure()->NAtoms(), 2);
+  EXPECT_EQ(e.g.DisplayMode(), dmHeteroOnly);
+  EXPECT_LT(std::abs(e.X(1) - e.X(2)), 100);
+  EXPECT_NEAR((e.X(1) + e.X(2)) / 2.0, 150, 30);
 }
 
 TEST(ChemGraph, SettersAndSuppressedPainting)

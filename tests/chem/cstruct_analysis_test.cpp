@@ -88,6 +88,16 @@ TEST(Hydrogens, ValenceRulesAndTheirExceptions)
   }
   Build(t, {6, 7}, {{1, 2, 3}});
   EXPECT_EQ(t.CalcMissingH(), 1);  // HCN
+
+  // Methyl isocyanide, CH3-N#C: uncharged, the terminal carbon gives up the
+  // hydrogen its nitrogen's rule cancels; charged (N+ and C-) it has none.
+  Build(t, {6, 7, 6}, {{1, 2, 1}, {2, 3, 3}});
+  EXPECT_EQ(t.NrHAtoms(3), 0);
+  EXPECT_EQ(t.NrHAtoms(2), 0);
+  EXPECT_EQ(t.CalcMissingH(), 3);
+  t.SetCharge(2, 1);
+  t.SetCharge(3, -1);
+  EXPECT_EQ(t.CalcMissingH(), 3);
 }
 
 TEST(Hydrogens, FormulaOrderAndLimits)
@@ -187,6 +197,10 @@ TEST(Fragments, BondAndGroupCounts)
       {"acetamide CONR2", [](TCTab& t) { Build(t, {6, 6, 8, 7}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); }, CONR2, 1},
       {"propanal CHO", [](TCTab& t) { LoadSub(t, "propanal"); }, CHO, 1},
       {"acetyl chloride COX", [](TCTab& t) { Build(t, {6, 6, 8, 17}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); }, COX, 1},
+      // The halogen counts whatever type its bond to the carbonyl carbon has.
+      {"an aromatic-typed acyl bromide COX", [](TCTab& t) { Build(t, {6, 8, 35}, {{1, 2, 2}, {1, 3, 4}}); }, COX, 1},
+      {"a double-typed acyl iodide COX", [](TCTab& t) { Build(t, {6, 8, 53}, {{1, 2, 2}, {1, 3, 2}}); }, COX, 1},
+      {"acetone is no COX", [](TCTab& t) { Build(t, {6, 6, 8, 6}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); }, COX, 0},
       {"dimethyl sulfoxide AnySO", [](TCTab& t) { Build(t, {16, 8, 6, 6}, {{1, 2, 2}, {1, 3, 1}, {1, 4, 1}}); },
        AnySO, 1},
       {"nitrosomethane NO", [](TCTab& t) { Build(t, {6, 7, 8}, {{1, 2, 1}, {2, 3, 2}}); }, NO, 1},

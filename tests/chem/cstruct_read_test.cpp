@@ -18,6 +18,10 @@ using namespace chemtest;
 
 namespace {
 
+constexpr auto kRead = TCTab::TSDResult::Read;
+constexpr auto kRefused = TCTab::TSDResult::Refused;
+constexpr auto kEnd = TCTab::TSDResult::End;
+
 std::string RingSizes(TCTab& t)
 {
   RingListType rings;
@@ -117,10 +121,10 @@ TEST(StructureFiles, ElementsChargesAndSymbolCase)
   const std::size_t cl = text.find(" Cl ");
   ASSERT_NE(cl, std::string::npos);
   text.replace(cl, 4, " CL ");
-  TCTab before(nullptr);
-  before.CopyFrom(t);
-  EXPECT_FALSE(ReadMolText(t, text));
-  EXPECT_EQ(t.CompareWith(before), 0);
+  // A symbol the element table does not know reads as atomic number 0.
+  ASSERT_TRUE(ReadMolText(t, text));
+  EXPECT_EQ(t.AtomCount(17), 0);
+  EXPECT_EQ(t.AtomCount(0), 1);
 
   // Charge codes and mass differences of the atom columns.
   const std::string mol =
@@ -183,8 +187,6 @@ TEST(StructureFiles, DamagedMolfilesAreRefusedWithNothingLost)
       {"bond of type 8", [](auto& l) { l[10] = "  1  2  8  0"; }},
       {"bond of type 0", [](auto& l) { l[10] = "  1  2  0  0"; }},
       {"bond atom not a number", [](auto& l) { l[10] = "  1  x  1  0"; }},
-      {"unknown symbol", [](auto& l) { l[4].replace(31, 3, "Xx "); }},
-      {"query atom", [](auto& l) { l[4].replace(31, 3, "*  "); }},
       {"no symbol", [](auto& l) { l[4].replace(31, 3, "   "); }},
       {"coordinate not a number", [](auto& l) { l[4].replace(0, 10, "    abcdef"); }},
       {"coordinate not finite", [](auto& l) { l[4].replace(0, 10, "       inf"); }},
@@ -229,7 +231,7 @@ TEST(StructureFiles, AnAtomWithMoreThanTenNeighboursIsRefused)
     TextFile f(file.Path());
     f.Reset();
     TPropRec props;
-    EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+    EXPECT_EQ(t.ReadFromMDLSDFile(f, props), kRefused);
     EXPECT_EQ(t.NAtoms(), 0);
   }
 }
@@ -293,8 +295,8 @@ TEST(StructureFiles, ChargeLinesListEveryChargedAtom)
       << written;
   TCTab back(nullptr);
   ASSERT_TRUE(ReadMolText(back, written));
-  // Charges 4..7 have no code of their own in the atom columns: they read back as 0.
-  const int expected[] = {0, -1, 2, 3, 0, 0, 0, 0, 8, 9, 0};
+  // The charge lines replace every charge of the atom lines, 4..7 included.
+  const int expected[] = {0, -1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
   for (int a = 1; a <= 10; ++a)
     EXPECT_EQ(back.GetCharge(a), expected[a]) << a;
 }
@@ -338,12 +340,14 @@ TEST(StructureFiles, ScaledCoordinatesAreWrittenSoThatTheyReadBack)
 TEST(StructureFiles, NameBytesAreKeptAsTheyStand)
 {
   // A name that is no UTF-8 (Latin-1 letters, a lone continuation byte) is
-  // kept byte for byte by the stream and the file readers and writers.
-  const std::string name = "\xe9thanol \xdf\xcf\xc7 \x80 tab\tend";
+  // kept byte for byte by the stream and the file readers and writers; the
+  // writers put a blank for a control byte, which not every reader keeps.
+  const std::string read = "\xe9thanol \xdf\xcf\xc7 \x80 tab\tend";
+  const std::string name = "\xe9thanol \xdf\xcf\xc7 \x80 tab end";
   TCTab t(nullptr);
-  ASSERT_TRUE(ReadMolText(t, name + "\r\n\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n" +
+  ASSERT_TRUE(ReadMolText(t, read + "\r\n\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n" +
                                  AtomLine("C  ", "  0") + "M  END\r\n"));
-  EXPECT_EQ(t.StrucName(), name);
+  EXPECT_EQ(t.StrucName(), read);
   TCTab back(nullptr);
   ASSERT_TRUE(ReadMolText(back, MolTextOf(t)));
   EXPECT_EQ(back.StrucName(), name);
@@ -425,11 +429,11 @@ TEST(StructureFiles, ToolkitSDFileRecordByRecord)
   TCTab t(nullptr);
   int record = 0;
   for (const Expected& e : expected) {
-    if (e.atoms > kMaxAtoms)
-      continue;
+    if (e.name == "octane64")
+      continue;  // not among the SD records
     SCOPED_TRACE(e.name);
     TPropRec props;
-    ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+    ASSERT_EQ(t.ReadFromMDLSDFile(f, props), kRead);
     EXPECT_EQ(t.StrucName(), e.name);
     EXPECT_EQ(t.NAtoms(), e.atoms);
     EXPECT_EQ(BondCount(t), e.bonds);
@@ -447,7 +451,7 @@ TEST(StructureFiles, ToolkitSDFileRecordByRecord)
   TPropRec props;
   TCTab before(nullptr);
   before.CopyFrom(t);
-  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(t.ReadFromMDLSDFile(f, props), kEnd);
   EXPECT_EQ(t.CompareWith(before), 0);
 }
 
@@ -472,13 +476,13 @@ TEST(StructureFiles, SDDataItems)
   f.Reset();
   TCTab t(nullptr);
   TPropRec props;
-  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  ASSERT_EQ(t.ReadFromMDLSDFile(f, props), kRead);
   for (int k = 1; k <= kMaxProps; ++k) {
     EXPECT_EQ(props.Entries[k].Name, names[k - 1]);
     EXPECT_DOUBLE_EQ(props.Entries[k].Value, k + 0.5);
   }
   EXPECT_EQ(t.CASNr(), "64-17-5");
-  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  ASSERT_EQ(t.ReadFromMDLSDFile(f, props), kRead);
   EXPECT_EQ(props.Entries[1].Name, "");
   EXPECT_EQ(t.CASNumber(), 0);
 }
@@ -496,11 +500,11 @@ TEST(StructureFiles, ABadSDRecordIsSkippedAndTheNextRead)
   f.Reset();
   TCTab t(nullptr);
   TPropRec props;
-  props.Entries[1].Name = "kept";
-  EXPECT_FALSE(t.ReadFromMDLSDFile(f, props));
+  props.Entries[1].Name = "stale";
+  EXPECT_EQ(t.ReadFromMDLSDFile(f, props), kRefused);
   EXPECT_EQ(t.NAtoms(), 0);
-  EXPECT_EQ(props.Entries[1].Name, "kept");
-  ASSERT_TRUE(t.ReadFromMDLSDFile(f, props));
+  EXPECT_EQ(props.Entries[1].Name, "");  // no data items of an earlier record stay
+  ASSERT_EQ(t.ReadFromMDLSDFile(f, props), kRead);
   EXPECT_EQ(t.StrucName(), "naphthalene");
 }
 
@@ -519,7 +523,7 @@ TEST(StructureFiles, SDFreeFormatAtomLines)
     f.Reset();
     TCTab t(nullptr);
     TPropRec props;
-    EXPECT_EQ(t.ReadFromMDLSDFile(f, props), k.mass != 0);
+    EXPECT_EQ(t.ReadFromMDLSDFile(f, props), k.mass != 0 ? kRead : kRefused);
     EXPECT_EQ(t.NAtoms(), k.mass != 0 ? 1 : 0);
     EXPECT_EQ(t.GetAtWeight(1), k.mass);
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,7 +20,7 @@ TCTab& LoadSub(TCTab& t, const std::string& name)
   return t;
 }
 
-int Marked(const std::array<std::uint8_t, kMaxAtoms>& map)
+int Marked(const std::vector<std::uint8_t>& map)
 {
   int n = 0;
   for (std::uint8_t m : map)
@@ -41,7 +43,7 @@ TEST(Substructure, AgreesWithTheToolkitOnEveryPair)
     TCTab q(nullptr), t(nullptr);
     LoadSub(q, query);
     LoadSub(t, target);
-    std::array<std::uint8_t, kMaxAtoms> map{};
+    std::vector<std::uint8_t> map;
     EXPECT_EQ(t.SearchSubStruc(q, map, true), typed == 1) << query << " in " << target;
     EXPECT_EQ(Marked(map), typed ? q.NAtoms() : 0) << query << " in " << target;
     EXPECT_EQ(t.SearchSubStruc(q, map, false), plain == 1) << query << " in " << target << " by elements";
@@ -55,19 +57,18 @@ TEST(Substructure, BenzeneInTolueneMarksTheRing)
   TCTab q(nullptr), t(nullptr);
   LoadSub(q, "benzene");
   LoadSub(t, "toluene");
-  std::array<std::uint8_t, kMaxAtoms> map{};
-  map.fill(7);
+  std::vector<std::uint8_t> map;
+  map.assign(100, 7);
   ASSERT_TRUE(t.SearchSubStruc(q, map, true));
+  ASSERT_EQ(map.size(), static_cast<std::size_t>(t.NAtoms()));  // one entry per structure atom
   for (int a = 1; a <= t.NAtoms(); ++a)
     EXPECT_EQ(map[a - 1], t.GetNBonds(a) >= 2 ? 1 : 0) << a;  // the methyl carbon is left out
-  for (int a = t.NAtoms() + 1; a <= kMaxAtoms; ++a)
-    EXPECT_EQ(map[a - 1], 0);
 }
 
 TEST(Substructure, CountsRingsAndAttributesComeFirst)
 {
   TCTab q(nullptr), t(nullptr);
-  std::array<std::uint8_t, kMaxAtoms> map{};
+  std::vector<std::uint8_t> map;
   LoadSub(q, "chloromethane");
   LoadSub(t, "benzene");
   EXPECT_FALSE(t.SumForContained(q));
@@ -106,7 +107,7 @@ TEST(Substructure, EveryQueryAtomHasItsOwnPartner)
   TCTab q(nullptr), t(nullptr);
   LoadSub(q, "pentane");
   LoadSub(t, "cyclopropane_methanes");
-  std::array<std::uint8_t, kMaxAtoms> map{};
+  std::vector<std::uint8_t> map;
   EXPECT_FALSE(t.SearchSubStruc(q, map, false));
   // Two fragments of a query are both matched.
   LoadSub(t, "biphenyl");

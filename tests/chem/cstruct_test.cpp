@@ -171,8 +171,9 @@ TEST(CTab, DeletingAnAtomBondsItsNeighboursAndRenumbers)
   t.DeleteAtom(2);  // the chain 1-2-3 loses its middle
   ASSERT_EQ(t.NAtoms(), 2);
   EXPECT_EQ(t.GetAtNum(2), 7);  // the last atom moved into place 2
+  // Both ends record one type: the one the lower-numbered end received.
   EXPECT_EQ(Neighbours(t, 1), "2:2");
-  EXPECT_EQ(Neighbours(t, 2), "1:1");
+  EXPECT_EQ(Neighbours(t, 2), "1:2");
   EXPECT_EQ(t.GetCoords(2, 1), 3);
   EXPECT_EQ(t.GetAtomEntries(3).AtNum, 0);
 
@@ -255,7 +256,7 @@ TEST(CTab, CopyAndCompare)
   EXPECT_EQ(b.CASNumber(), 0);
 }
 
-TEST(CTab, AddAtomRefusesTheSixtyFourth)
+TEST(CTab, AddAtomGrowsTheTableToItsLimit)
 {
   TCTab t(nullptr);
   CTElem e;
@@ -287,7 +288,7 @@ TEST(CTab, JoinAndLinkRefuseToPassTheAtomLimit)
   TCTab t(nullptr), frag(nullptr);
   CTElem e;
   e.AtNum = 6;
-  for (int i = 0; i < 60; ++i)
+  for (int i = 0; i < kMaxAtoms - 3; ++i)
     t.AddAtom(e);
   Build(frag, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
   TCTab before(nullptr);
@@ -297,10 +298,10 @@ TEST(CTab, JoinAndLinkRefuseToPassTheAtomLimit)
   t.LinkFragment(frag);
   EXPECT_EQ(t.CompareWith(before), 0);
   // With a label on the fragment's first atom three new atoms fit.
-  t.SetAtFlag(60, 5);
+  t.SetAtFlag(kMaxAtoms - 3, 5);
   frag.SetAtFlag(1, 5);
   EXPECT_TRUE(t.JoinFragment(frag));
-  EXPECT_EQ(t.NAtoms(), 63);
+  EXPECT_EQ(t.NAtoms(), kMaxAtoms);
 }
 
 TEST(CTab, LinkFragmentBondsLabelledAtoms)

@@ -72,19 +72,22 @@ TEST(StructureWriters, ValuesTheColumnsHoldOrAClearError)
       {"y huge", 6, 12, 0, 0, 1e30f, 0, "", "the y coordinate 1e+30 does not fit"},
       {"z not a number", 6, 12, 0, 0, 0, kNaN, "", "the z coordinate nan does not fit"},
       {"x infinite", 6, 12, 0, -kInf, 0, 0, "", "the x coordinate -inf does not fit"},
-      {"isotope 13C", 6, 13, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C   1  0", ""},
-      {"mass difference -9", 6, 3, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C  -9  0", ""},
-      {"mass difference 99", 6, 111, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C  99  0", ""},
+      // Other tools take an isotope from "M  ISO" only (their atom-line
+      // difference counts from another mass): both are written.
+      {"isotope 13C", 6, 13, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C   1  0", "M  ISO  1   1  13"},
+      {"mass difference -9", 6, 3, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C  -9  0", "M  ISO  1   1   3"},
+      {"mass difference 99", 6, 111, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C  99  0", "M  ISO  1   1 111"},
       {"no mass given, carbon", 6, 0, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C   0  0", ""},
       // Written -1 before, which reads as a mass of 0 that the reader refuses.
       {"no mass given, hydrogen", 1, 0, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 H   0  0", ""},
-      {"mass difference -10", 6, 2, 0, 0, 0, 0, "",
-       "the isotope mass 2 differs from the nominal mass 12 by more than"},
-      {"mass difference 100", 6, 112, 0, 0, 0, 0, "", "the isotope mass 112 differs"},
-      {"uranium 100", 92, 100, 0, 0, 0, 0, "", "the isotope mass 100 differs from the nominal mass 238"},
+      // Beyond the atom line's two columns the "M  ISO" line alone holds the mass.
+      {"mass difference -10", 6, 2, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C   0  0", "M  ISO  1   1   2"},
+      {"mass difference 100", 6, 112, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 C   0  0", "M  ISO  1   1 112"},
+      {"uranium 100", 92, 100, 0, 0, 0, 0, "    0.0000    0.0000    0.0000 U   0  0", "M  ISO  1   1 100"},
+      {"mass 1000", 6, 1000, 0, 0, 0, 0, "", "the isotope mass 1000 does not fit the 3 columns"},
       {"charge +3", 7, 14, 3, 0, 0, 0, "    0.0000    0.0000    0.0000 N   0  1", ""},
       {"charge -3", 7, 14, -3, 0, 0, 0, "    0.0000    0.0000    0.0000 N   0  7", ""},
-      // No code reads back as 4..7: the charge line holds it.
+      // No code stands for 4..7: the charge line holds it.
       {"charge +5", 7, 14, 5, 0, 0, 0, "    0.0000    0.0000    0.0000 N   0  0", "M  CHG  1   1   5"},
       {"charge +8", 7, 14, 8, 0, 0, 0, "    0.0000    0.0000    0.0000 N   0  8", "M  CHG  1   1   8"},
       {"charge 127", 7, 14, 127, 0, 0, 0, "    0.0000    0.0000    0.0000 N   0127", "M  CHG  1   1 127"},
@@ -137,7 +140,7 @@ TEST(StructureWriters, ValuesTheColumnsHoldOrAClearError)
       continue;
     }
     EXPECT_EQ(back.GetAtWeight(1), c.weight != 0 ? c.weight : IntAtWeight(c.atNum));
-    EXPECT_EQ(back.GetCharge(1), c.charge >= 4 && c.charge <= 7 ? 0 : c.charge);
+    EXPECT_EQ(back.GetCharge(1), c.charge);
   }
 }
 

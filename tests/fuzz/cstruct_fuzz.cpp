@@ -1,6 +1,7 @@
-// Structure files (TCTab): the molfile and connection-table block readers,
-// from a file and from a stream, SD records with their data items, and the
-// "CONTAB" and "CTABG" clear-text records. Every input goes to every reader.
+// Structure files (TCTab): the molfile and connection-table block readers
+// (V2000 with its properties block, and V3000), from a file and from a
+// stream, SD records with their data items, and the "CONTAB" and "CTABG"
+// clear-text records. Every input goes to every reader.
 #include "fuzz.h"
 
 #include "chem/cstruct.h"
@@ -32,10 +33,17 @@ std::string MolText(const TCTab& t)
   return {static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())};
 }
 
-// The same atoms and bonds; a neighbour list may come back in another order.
-bool SameTable(const TCTab& p, const TCTab& q)
+// The same atoms and bonds; a neighbour list may come back in another order,
+// a control byte of the name as a blank.
+bool SameTable(const TCTab& p, const TCTab& q, int ignored)
 {
-  if ((p.CompareWith(q) & ~(4096 | 8192)) != 0)
+  if ((p.CompareWith(q) & ~(2 | 4096 | 8192 | ignored)) != 0)
+    return false;
+  std::string name = p.StrucName();
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = ' ';
+  if (name != q.StrucName())
     return false;
   for (int a = 1; a <= p.NAtoms(); ++a) {
     if (p.GetNBonds(a) != q.GetNBonds(a))
@@ -47,9 +55,9 @@ bool SameTable(const TCTab& p, const TCTab& q)
   return true;
 }
 
-// What a reader took, written and read again, is the same table and writes
-// the same text.
-void RequireMolRoundTrip(const TCTab& t)
+// What a reader took, written and read again, is the same table (but for
+// the ignored bits of CompareWith) and writes the same text.
+void RequireMolRoundTrip(const TCTab& t, int ignored = 0)
 {
   const std::string first = MolText(t);
   vrk::TMemoryStream in;
@@ -57,7 +65,7 @@ void RequireMolRoundTrip(const TCTab& t)
   in.SetPosition(0);
   TCTab back(nullptr);
   vrk::fuzz::Require(back.ReadFromMDLMolStream(in));
-  vrk::fuzz::Require(SameTable(t, back));
+  vrk::fuzz::Require(SameTable(t, back, ignored));
   vrk::fuzz::Require(MolText(back) == first);
 }
 
@@ -75,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vrk::fuzz::MemoryStreamOf(stream, data, size);
     t.ReadFromMDLCTabStream(stream);
   }
-  ReadAll(name, size, [](TCTab& t, TextFile& f) { return t.ReadFromMDLMolFile(f); });
+  // The file reader keeps bytes the stream reader may not: what it took
+  // must still write and read back the same.
+  ReadAll(name, size, [](TCTab& t, TextFile& f) {
+    const bool read = t.ReadFromMDLMolFile(f);
+    if (read)
+      RequireMolRoundTrip(t);
+    return read;
+  });
   ReadAll(name, size, [](TCTab& t, TextFile& f) { return t.ReadFromMDLCTabFile(f); });
   ReadAll(name, size, [](TCTab& t, TextFile& f) { return t.ReadFromClearTextFile(f); });
   ReadAll(name, size, [](TCTab& t, TextFile& f) { return t.ReadFromClearTextFileCTABG(f); });
@@ -87,7 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCTab t(nullptr);
     for (std::size_t i = 0; i <= size && !f.Eof(); ++i) {
       vrk::TPropRec props;
-      t.ReadFromMDLSDFile(f, props);
+      const TCTab::TSDResult result = t.ReadFromMDLSDFile(f, props);
+      if (result == TCTab::TSDResult::End)
+        break;
+      if (result == TCTab::TSDResult::Read)
+        RequireMolRoundTrip(t, 8);  // a molfile holds no CAS number
     }
   }
   return 0;
@@ -144,6 +163,23 @@ void VrkFuzzWriteSeeds(const std::string& dir)
   vrk::fuzz::WriteSeed(dir, "ethanol.sdf",
                        Written([&](TextFile& f) { t.WriteToMDLMolFile(f, s1, "seed", 1, ""); }) +
                            "> <MELTP>\n-114.1\n\n> <CASREGNR>\n64-17-5\n\n$$$$\n");
+  // Charge, isotope and radical lines of the properties block.
+  TCTab ions(nullptr);
+  Ethanol(ions);
+  ions.SetCharge(1, 5);
+  ions.SetAtWeight(2, 13);
+  ions.SetRadical(3, 2);
+  vrk::fuzz::WriteSeed(dir, "ions-properties.mol",
+                       Written([&](TextFile& f) { ions.WriteToMDLMolFile(f, s1, "seed", 1, ""); }));
+  // The writers write V3000 past 999 atoms only: a small block as other tools write it.
+  vrk::fuzz::WriteSeed(dir, "salt-v3000.mol",
+                       "salt\n  seed\n\n  0  0  0     0  0            999 V3000\n"
+                       "M  V30 BEGIN CTAB\nM  V30 COUNTS 4 2 0 0 0\nM  V30 BEGIN ATOM\n"
+                       "M  V30 1 C 0 0 0 0\nM  V30 2 O 1.2 0.5 0 0 CHG=-1\n"
+                       "M  V30 3 O -1.2 0.5 0 0 MASS=18 -\nM  V30 RAD=2\nM  V30 4 Na 3 0 0 0 CHG=1\n"
+                       "M  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 2 3 1\nM  V30 END BOND\n"
+                       "M  V30 BEGIN COLLECTION\nM  V30 MDLV30/STEABS ATOMS=(1 1)\nM  V30 END COLLECTION\n"
+                       "M  V30 END CTAB\nM  END\n$$$$\n");
   // The CTABG reader has no writer in the suite: the record as it is documented.
   vrk::fuzz::WriteSeed(dir, "ethanol-ctabg.txt",
                        "x /CTABG 4 3\n ethanol\n"
