@@ -338,7 +338,8 @@ struct TZoomStackEntry {
 };
 
 using TZoomPanEvent = std::function<void(TObject* sender)>;
-using TRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
+// Not the chart's TRenderEvent, which hands over a canvas pointer and an origin.
+using TMapRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
 using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fileName)>;
 // APoint is a map-image pixel.
 using TOnRubberBandActionEvent = std::function<void(TObject* sender, TPoint aPoint)>;
@@ -387,7 +388,7 @@ public:
 
   TZoomPanEvent OnZoomPan;
   TProgressEvent OnDataLoading;
-  TRenderEvent OnDataRendered;
+  TMapRenderEvent OnDataRendered;
   TMapImgRequestEvent OnMapImageRequest;
   TOnRubberBandActionEvent OnBeginRubberBand;
   TOnRubberBandActionEvent OnContinueRubberBand;
