@@ -323,7 +323,7 @@ protected:
 private:
   friend class TWinControl;
   virtual void SizeChanged() {}
-  virtual void ForEachChild(const std::function<void(TControl*)>& action) {}
+  virtual void ForEachChild(const std::function<void(TControl*)>& /*action*/) {}
   void InvalidateDescendants();
   TPoint ClientOrigin() const;
   void DetachHost();
@@ -407,9 +407,9 @@ public:
 
   // Offered every key of the tree's controls before the control sees it (a
   // form with KeyPreview takes this); true when the key was consumed (set to 0).
-  virtual bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) { return false; }
-  virtual bool PreviewKeyPress(char32_t& key) { return false; }
-  virtual bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) { return false; }
+  virtual bool PreviewKeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+  virtual bool PreviewKeyPress(char32_t& /*key*/) { return false; }
+  virtual bool PreviewKeyUp(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
 
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
@@ -426,7 +426,7 @@ protected:
   // True for controls that take the Tab key themselves.
   virtual bool WantTabs() const { return false; }
   // The part of the client area that aligned children share.
-  virtual void AdjustClientRect(TRect& rect) const {}
+  virtual void AdjustClientRect(TRect& /*rect*/) const {}
 
 private:
   friend class TControl;

@@ -236,7 +236,7 @@ protected:
   virtual void ColWidthsChanged() {}
   virtual void RowHeightsChanged() {}
   // The pick list of the open editor is wanted (before it drops down).
-  virtual void GetPickListItems(int col, int row, TStringList& items) {}
+  virtual void GetPickListItems(int /*col*/, int /*row*/, TStringList& /*items*/) {}
 
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
