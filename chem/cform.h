@@ -34,6 +34,8 @@ class TMolForm : public TGraphicControl {
 public:
   explicit TMolForm(TComponent* owner);
   std::string ClassName() const override { return "TMolForm"; }
+  TAccessibleRole AccessibleRole() const override { return arLabel; }
+  std::string AccessibleValue() const override { return AsString(0); }
   void Assign(const TPersistent* source) override;
 
   TAlignment Alignment() const { return alignment_; }

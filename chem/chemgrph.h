@@ -31,6 +31,9 @@ public:
   explicit TChemGraph(TComponent* owner);
   ~TChemGraph() override;
   std::string ClassName() const override { return "TChemGraph"; }
+  TAccessibleRole AccessibleRole() const override { return arGraphic; }
+  // The structure's name and molecular formula.
+  std::string AccessibleDescription() const override;
 
   TCTab* Structure() const { return structure_.get(); }
 

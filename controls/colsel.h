@@ -20,6 +20,8 @@ public:
 
   explicit TColSel(TComponent* owner);
   std::string ClassName() const override { return "TColSel"; }
+  // The selected colour's name, else its RGB value.
+  std::string AccessibleValue() const override;
 
   int ColorBarWidth() const { return colorBarWidth_; }
   void SetColorBarWidth(int value);  // negative values are ignored

@@ -89,6 +89,9 @@ public:
   explicit TMeter(TComponent* owner);
   ~TMeter() override;
   std::string ClassName() const override { return "TMeter"; }
+  TAccessibleRole AccessibleRole() const override { return arMeter; }
+  std::string AccessibleValue() const override;
+  std::string CaptionForAccessibility() const override { return Caption(); }
   void SetBounds(int left, int top, int width, int height) override;
 
   // Clamped into the range; a value that is not a number is ignored. Each

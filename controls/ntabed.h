@@ -34,6 +34,8 @@ public:
   explicit TNTabEd(TComponent* owner);
   ~TNTabEd() override;
   std::string ClassName() const override { return "TNTabEd"; }
+  // Data cells as shown, column and row names as headings.
+  std::string AccessibleCellText(int col, int row) const override;
 
   // The table edited (owned, or bound by AssignAnotherDataMatrix).
   TDataTable* DataTable() const { return table_; }

@@ -43,6 +43,8 @@ class TNumLab : public TGraphicControl {
 public:
   explicit TNumLab(TComponent* owner);
   std::string ClassName() const override { return "TNumLab"; }
+  TAccessibleRole AccessibleRole() const override { return arLabel; }
+  std::string AccessibleValue() const override;
   void Assign(const TPersistent* source) override;
 
   double Value() const { return value_; }

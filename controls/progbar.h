@@ -31,6 +31,8 @@ public:
   explicit TProgBar(TComponent* owner);
   ~TProgBar() override;
   std::string ClassName() const override { return "TProgBar"; }
+  TAccessibleRole AccessibleRole() const override { return arProgressBar; }
+  std::string AccessibleValue() const override;
   // From another bar every setting, the ramp and the picture; repaints.
   void Assign(const TPersistent* source) override;
 

@@ -200,6 +200,8 @@ public:
   explicit TReportListView(TComponent* owner);
   ~TReportListView() override;
   std::string ClassName() const override { return "TReportListView"; }
+  // Cells as shown (passwords masked), the column names as headings.
+  std::string AccessibleCellText(int col, int row) const override;
   void Assign(const TPersistent* source) override;
   void AssignTo(TPersistent* dest) const override;
 

@@ -24,6 +24,7 @@ public:
   explicit TUrlLab(TComponent* owner);
   ~TUrlLab() override;
   std::string ClassName() const override { return "TUrlLab"; }
+  TAccessibleRole AccessibleRole() const override { return arLink; }
 
   // Stored without leading and trailing blanks.
   const std::string& URL() const { return url_; }

@@ -233,6 +233,7 @@ public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
   std::string ClassName() const override { return "TForm"; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

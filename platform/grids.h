@@ -117,6 +117,7 @@ public:
   explicit TCustomGrid(TComponent* owner);
   ~TCustomGrid() override;
   std::string ClassName() const override { return "TCustomGrid"; }
+  bool DrawsFocus() const override { return true; }
 
   // ---- Size and layout ------------------------------------------------------
   int ColCount() const { return colCount_; }
@@ -197,6 +198,14 @@ public:
   void SetEditorText(const std::string& text);
   // Closes the editor: keeps a changed text (SetEditText) or drops it.
   void HideEditor(bool keep = true);
+
+  // ---- Layout and screen readers ---------------------------------------------
+  // One fixed and one scrolling row and column, the border and the scroll bars.
+  TPoint MinimumSize() const override;
+  TAccessibleRole AccessibleRole() const override { return arTable; }
+  // A cell's text as a screen reader reads it; grids that draw their own
+  // cells give none.
+  virtual std::string AccessibleCellText(int /*col*/, int /*row*/) const { return {}; }
   // The text as it was when the editor opened, put back into the editor.
   void RestoreEditor();
   TInplaceEdit* SimpleEditor() const { return edit_; }
