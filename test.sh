@@ -52,3 +52,10 @@ if ninja -C "$notest" -t targets all | grep -q '^tests/'; then
   fail "-DBUILD_TESTING=OFF still builds tests"
 fi
 echo "BUILD_TESTING=OFF: no test targets"
+
+# The API reference builds, and every public class has its summary.
+cmake --build "$build" --target doc >/dev/null || fail "the API reference did not build"
+undocumented=$(grep "Compound .* is not documented" "$build/doc/warnings.log")
+[ -z "$undocumented" ] || fail "classes without a summary in the reference:
+$undocumented"
+echo "reference: built, every public class documented"

@@ -30,6 +30,8 @@ struct TFormulaRec {
 
 enum TIsotVisib : std::uint8_t { ivNone, ivSpecial, ivAlways };
 
+// A molecular formula: parsed from text (MolFormula), written back, weighed, compared and drawn
+// with subscript counts; it also runs the formula search by mass.
 class TMolForm : public TGraphicControl {
 public:
   explicit TMolForm(TComponent* owner);

@@ -24,6 +24,8 @@ using TMoveOverStructEvent =
     std::function<void(TObject* sender, int closestAtom, double dist, TShiftState shift, double rMousePosX,
                        double rMousePosY)>;
 
+// A structure diagram of the connection table it owns (Structure), fitted into the control with
+// atom labels, charges and colours; OnMoveOverStruct reports the atom under the mouse.
 class TChemGraph : public TGraphicControl {
 public:
   enum TDirection : std::uint8_t { diLeft, diTop, diRight, diBottom };

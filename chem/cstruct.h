@@ -56,11 +56,13 @@ struct RingType {
   std::array<std::uint8_t, kMaxRingSize + 1> Atoms{};
 };
 
+// Rings found in a structure, each a list of atoms.
 struct RingListType {
   std::int32_t Count = 0;
   std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
 };
 
+// A list of atom numbers.
 struct AtListType {
   std::int32_t Count = 0;
   std::array<std::int32_t, kMaxAtoms + 1> Atoms{};
@@ -71,6 +73,7 @@ struct TPropEntry {
   std::string Name;  // at most 15 characters
   double Value = 0;
 };
+// The data fields of one SD file record, by name.
 struct TPropRec {
   std::array<TPropEntry, kMaxProps + 1> Entries{};  // 1..20
 };
@@ -85,6 +88,8 @@ constexpr std::uint8_t kAttrRing = 0x20;
 constexpr std::uint8_t kAttrEnd = 0x40;
 constexpr std::uint8_t kAttrMultiRing = 0x80;
 
+// A connection table: atoms with element, position, charge and isotope, and the bonds between
+// them; read from and written to molfiles and SD files, searched for substructures and rings.
 class TCTab : public TComponent {
 public:
   explicit TCTab(TComponent* owner);

@@ -14,6 +14,8 @@
 
 namespace vrk {
 
+// A drop-down list of named colours; SelColor is the colour chosen, NumColors how many entries
+// are offered.
 class TColSel : public TCustomComboBox {
 public:
   static constexpr int kMaxColors = 255;

@@ -84,6 +84,9 @@ private:
   bool visible_ = true;
 };
 
+// An analogue meter with a circular scale, range bands, one or two needles and limit lamps;
+// Value, MeterMinValue and MeterMaxValue are its main properties, OnOverFlow, OnUnderFlow and
+// OnNormalRange report the range the value is in.
 class TMeter : public TGraphicControl {
 public:
   explicit TMeter(TComponent* owner);

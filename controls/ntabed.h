@@ -29,6 +29,9 @@ public:
   using EVRKError::EVRKError;
 };
 
+// A table editor over the data table it owns (DataTable): one cell per number, row and column
+// names as headings, formatted numbers, marks. Typing edits a cell only with goEditing among
+// the grid options, Tab moves between cells only with goTabs; OnChange reports an edit.
 class TNTabEd : public TCustomGrid {
 public:
   explicit TNTabEd(TComponent* owner);

@@ -19,6 +19,7 @@ public:
   using EVRKError::EVRKError;
 };
 
+// A label that works as a hyperlink: a click opens URL with the desktop's handler.
 class TUrlLab : public TCustomLabel {
 public:
   explicit TUrlLab(TComponent* owner);

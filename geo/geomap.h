@@ -52,6 +52,7 @@ private:
   std::array<T, N> items_{};
 };
 
+// A position as latitude and longitude in degrees.
 struct TLatLong {
   double Lat = 0;
   double Long = 0;
@@ -78,6 +79,8 @@ struct TCalQuad {
   friend bool operator==(const TCalQuad&, const TCalQuad&) = default;
 };
 
+// The calibration of a map image: its image file, the calibration points and what the map
+// covers.
 struct TCalibData {
   std::string MapImageName;
   std::string Caption;
@@ -220,6 +223,7 @@ enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
 using TLMIdentifier = std::string;
 inline constexpr int kMaxLMNameLength = 15;
 
+// A named place shown on a map with a symbol.
 struct TLandMark {
   double Lat = 0;
   double Long = 0;

@@ -22,6 +22,7 @@ struct TGridRect {
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+// A cell of a grid as column and row.
 struct TGridCoord {
   int X = 0;
   int Y = 0;
@@ -359,6 +360,7 @@ public:
   std::string ClassName() const override { return "TCustomDrawGrid"; }
 };
 
+// A grid whose cells the program draws through OnDrawCell.
 class TDrawGrid : public TCustomDrawGrid {
 public:
   explicit TDrawGrid(TComponent* owner) : TCustomDrawGrid(owner) {}

@@ -55,6 +55,7 @@ private:
   bool showAccelChar_ = true;
 };
 
+// A text on a form.
 class TLabel : public TCustomLabel {
 public:
   explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
@@ -186,6 +187,7 @@ private:
   std::string caption_;
 };
 
+// A framed group of controls with a caption.
 class TGroupBox : public TCustomGroupBox {
 public:
   explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
@@ -280,6 +282,7 @@ private:
   bool multiLine_ = false;
 };
 
+// A one-line text input.
 class TEdit : public TCustomEdit {
 public:
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
@@ -401,6 +404,7 @@ private:
   int itemHeight_ = 0;
 };
 
+// A drop-down list with an optional text input.
 class TComboBox : public TCustomComboBox {
 public:
   explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
