@@ -11,7 +11,7 @@ vrk_ensure_comma_locale
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DVRK_SANITIZE=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=ON >/dev/null \
+  -DVRK_SANITIZE=ON -DBUILD_TESTING=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=ON >/dev/null \
   || fail "configuring the test build failed (cmake -S . -B $build)"
 cmake --build "$build" -j "$(vrk_jobs)" || fail "the test build failed"
 
@@ -34,4 +34,32 @@ cmake --build "$build/package" || fail "building the outside program against the
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside" || fail "the outside program failed"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_minimal" || fail "the shortest outside program failed at exit"
-echo "package: 2 passed, 0 failed"
+
+# What the package installs: the programs in bin/, only public headers, and
+# headers that a program built with -Wall -Wextra through pkg-config includes
+# all at once without a warning.
+for program in gridsurface spectrumdemo tabulardemo; do
+  [ -x "$stage/bin/$program" ] || fail "cmake --install put no $program into bin/"
+done
+private=$(find "$stage/include/vrk" -name '*_p.h')
+[ -z "$private" ] || fail "private headers installed: $private"
+find "$stage/include/vrk" -name '*.h' | sort | sed 's|.*/include/vrk/\(.*\)|#include "\1"|' >"$build/package/all_headers.cpp"
+g++ $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --define-variable=prefix="$stage" --cflags vrk) \
+  -Wall -Wextra -Wunused-parameter -Werror \
+  -fsyntax-only "$build/package/all_headers.cpp" || fail "the installed headers do not compile together without warnings"
+echo "package: 5 passed, 0 failed"
+
+# CMake's own switch: a packager's -DBUILD_TESTING=OFF leaves every test out.
+notest=build/notest
+cmake -S . -B "$notest" -G Ninja -DBUILD_TESTING=OFF >/dev/null || fail "configuring with -DBUILD_TESTING=OFF failed"
+if ninja -C "$notest" -t targets all | grep -q '^tests/'; then
+  fail "-DBUILD_TESTING=OFF still builds tests"
+fi
+echo "BUILD_TESTING=OFF: no test targets"
+
+# The API reference builds, and every public class has its summary.
+cmake --build "$build" --target doc >/dev/null || fail "the API reference did not build"
+undocumented=$(grep "Compound .* is not documented" "$build/doc/warnings.log")
+[ -z "$undocumented" ] || fail "classes without a summary in the reference:
+$undocumented"
+echo "reference: built, every public class documented"

@@ -115,6 +115,7 @@ private:
 // Coded data are literal bytes and triples lead-in ($A5), count, byte.
 enum TDecodeSt : std::uint8_t { rlData, rlLeadin, rlCnt };
 
+// Run-length coder of bytes.
 class TRLEncoder : public TComponent {
 public:
   explicit TRLEncoder(TComponent* owner);
@@ -160,6 +161,7 @@ struct TStringArrayProbe;  // lets the tests look at the pools
 // that a malformed text takes at most four bytes per character.
 std::string_view CutToChars(std::string_view s, int count);
 
+// A one-based table of strings (columns by rows) with a sort order per row.
 class TStringArray : public TComponent {
 public:
   explicit TStringArray(TComponent* owner);
@@ -280,6 +282,8 @@ struct TCurrency {
   std::int64_t Scaled = 0;
 };
 
+// A value of one of the types of TVarType (integers, reals, currency, boolean, text), as the
+// associative array keeps it.
 class TVariant {
 public:
   TVariant() = default;  // empty

@@ -165,6 +165,7 @@ std::string DeScramble(std::string_view s);
 // single bytes; positions are 1-based byte positions.
 enum TGrepTokenAct : std::uint8_t { taNormal, taAnyByte, taEol, taBol, taSet, taMult0, taMult1, taOpti };
 
+// One compiled element of a TGrep pattern.
 struct TGrepToken {
   TGrepTokenAct Action = taNormal;
   // taNormal: the number of characters; repeaters: -1 for a set, 0 for any
@@ -175,6 +176,8 @@ struct TGrepToken {
   int MatchPos = 0;  // where the token matched in the last match
 };
 
+// A regular-expression matcher: Compile a pattern, then Match texts and read where the match
+// lies.
 class TGrep : public TComponent {
 public:
   static constexpr int kMaxTokens = 64;

@@ -146,6 +146,7 @@ inline constexpr std::string_view xmlFontStyle[] = {"fsBold", "fsItalic", "fsUnd
 // ---- Plain types --------------------------------------------------------------
 using TBytes = std::vector<std::uint8_t>;
 
+// A point with real coordinates.
 struct TDoublePoint {
   double x = 0;
   double y = 0;

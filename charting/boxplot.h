@@ -27,6 +27,7 @@ using TOnBeforeBoxDrawEvent =
     std::function<void(TObject* sender, int column, TColor& colorLines, TColor& colorBody, TColor& colorMinMax,
                        TColor& color90Perc, TColor& colorMean, TColor& colorMedian)>;
 
+// The template of the box plot's column labels.
 class TBoxPlotLabel : public TCustomTextLabel {
 public:
   TBoxPlotLabel();
@@ -45,6 +46,9 @@ private:
   int position_ = 8;
 };
 
+// A box-and-whisker chart of the columns of a data table (SetDataTable), following the
+// table's changes; ShowMean, ShowMedian and BoxWidth set what a box shows, OnBeforeBoxDraw lets
+// the program change each box.
 class TBoxPlot : public TCustomDAdive {
 public:
   explicit TBoxPlot(TComponent* owner);

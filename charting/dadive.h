@@ -159,6 +159,7 @@ private:
   bool loading_ = true;
 };
 
+// The settings of a layer's x axis, below or above the data area.
 class TScalePropsHoriz : public TScaleProps {
 public:
   TScalePropsHoriz() { placement_ = sctXT; }
@@ -167,6 +168,7 @@ public:
   void SetScaleLocation(TScaleLocationHoriz value);
 };
 
+// The settings of a layer's y axis, left or right of the data area.
 class TScalePropsVert : public TScaleProps {
 public:
   TScalePropsVert() { placement_ = sctYR; }
@@ -256,6 +258,7 @@ private:
   std::function<void(int layer)> onJoined_;
 };
 
+// A text label placed on the chart, which the user may drag.
 class TTextLabel : public TCustomTextLabel {
 public:
   std::string ClassName() const override { return "TTextLabel"; }
@@ -284,6 +287,11 @@ struct TDAdiveItems;
 struct TDAdiveBackground;
 struct TDAdiveMouse;
 
+// The layered chart: items (lines, marks, texts, areas) on up to 16 layers with
+// their own ranges and axes (LayerXProps, LayerYProps), drawn inside the margins.
+// Drawing commands collect items; ShowItems (or AutoRedraw) puts them on
+// screen. The mouse zooms, pans and moves crosshairs (MouseAction);
+// OnDataRendered and OnScalesRendered draw over the picture.
 class TCustomDAdive : public TCustomControl {
 public:
   explicit TCustomDAdive(TComponent* owner);

@@ -62,6 +62,8 @@ using TMouseMoveOverPlotEvent =
 using Tp3BeforeDrawScaleLabelEvent = std::function<void(TObject* sender, TCanvas*& canvas, TP3ScaleKind scaleType,
                                                         std::string& currentTickLabel, int chartX, int chartY)>;
 
+// A shaded, colour-coded surface z(x, y) over a regular grid inside a bounding box with three
+// scales; the mouse turns, zooms and shifts it (OnMouseAction), OnDataRendered draws over it.
 class TPlot3D : public TCustomControl {
 public:
   // The chart unit has its own TRenderEvent of another shape.

@@ -44,6 +44,9 @@ struct TRot3DPoint {
 // Kind given to FindNearestPoint to accept records of every kind.
 inline constexpr std::uint8_t kRot3DAnyKind = 5;
 
+// A cloud of three-dimensional marks and lines that the user turns, zooms and shifts with the
+// mouse; records are added, MakeDisplayList prepares them for drawing. Magnification, IsoMetric
+// and AutoScale set the view; OnDataRendered draws over it.
 class TRot3D : public TCustomControl {
 public:
   // The chart and the surface plot have their own TRenderEvent.

@@ -25,6 +25,9 @@ using TScaleTickDrawnEvent = std::function<void(TObject* sender, TCanvas*& canva
                                                 double currentTickPos, int chartX, int chartY)>;
 using TScaleRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
 
+// One axis (base line, ticks, labels, caption) for a linear, logarithmic, time or date/time
+// range; Caption, Logarithmic, RangeLow and RangeHigh are its main properties, OnScaleTickDrawn
+// reports each tick.
 class TScale : public TGraphicControl {
 public:
   explicit TScale(TComponent* owner);

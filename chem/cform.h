@@ -30,10 +30,14 @@ struct TFormulaRec {
 
 enum TIsotVisib : std::uint8_t { ivNone, ivSpecial, ivAlways };
 
+// A molecular formula: parsed from text (MolFormula), written back, weighed, compared and drawn
+// with subscript counts; it also runs the formula search by mass.
 class TMolForm : public TGraphicControl {
 public:
   explicit TMolForm(TComponent* owner);
   std::string ClassName() const override { return "TMolForm"; }
+  TAccessibleRole AccessibleRole() const override { return arLabel; }
+  std::string AccessibleValue() const override { return AsString(0); }
   void Assign(const TPersistent* source) override;
 
   TAlignment Alignment() const { return alignment_; }

@@ -24,6 +24,8 @@ using TMoveOverStructEvent =
     std::function<void(TObject* sender, int closestAtom, double dist, TShiftState shift, double rMousePosX,
                        double rMousePosY)>;
 
+// A structure diagram of the connection table it owns (Structure), fitted into the control with
+// atom labels, charges and colours; OnMoveOverStruct reports the atom under the mouse.
 class TChemGraph : public TGraphicControl {
 public:
   enum TDirection : std::uint8_t { diLeft, diTop, diRight, diBottom };
@@ -31,6 +33,9 @@ public:
   explicit TChemGraph(TComponent* owner);
   ~TChemGraph() override;
   std::string ClassName() const override { return "TChemGraph"; }
+  TAccessibleRole AccessibleRole() const override { return arGraphic; }
+  // The structure's name and molecular formula.
+  std::string AccessibleDescription() const override;
 
   TCTab* Structure() const { return structure_.get(); }
 

@@ -60,12 +60,13 @@ struct RingType {
   std::array<std::uint16_t, kMaxRingSize + 1> Atoms{};
 };
 
+// Rings found in a structure, each a list of atoms.
 struct RingListType {
   std::int32_t Count = 0;
   std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
 };
 
-// Atom numbers Atoms[1..Count]; Add grows the list.
+// A list of atom numbers, Atoms[1..Count]; Add grows the list.
 struct AtListType {
   std::int32_t Count = 0;
   std::vector<std::int32_t> Atoms = std::vector<std::int32_t>(1);
@@ -86,6 +87,7 @@ struct TPropEntry {
   std::string Name;  // at most 15 characters
   double Value = 0;
 };
+// The data fields of one SD file record, by name.
 struct TPropRec {
   std::array<TPropEntry, kMaxProps + 1> Entries{};  // 1..20
 };
@@ -100,6 +102,8 @@ constexpr std::uint8_t kAttrRing = 0x20;
 constexpr std::uint8_t kAttrEnd = 0x40;
 constexpr std::uint8_t kAttrMultiRing = 0x80;
 
+// A connection table: atoms with element, position, charge and isotope, and the bonds between
+// them; read from and written to molfiles and SD files, searched for substructures and rings.
 class TCTab : public TComponent {
 public:
   explicit TCTab(TComponent* owner);

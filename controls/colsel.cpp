@@ -1,6 +1,7 @@
 #include "controls/colsel.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/vrkcolors.h"
 #include "platform/dialogs.h"
@@ -235,6 +236,20 @@ void TColSel::DrawItem(int index, const TRect& rect, TOwnerDrawState state)
   canvas.TextOut(l + w + 6, t + (rect.Height() - th) / 2, names_[entry]);
   canvas.Brush()->SetColor(brushColor);
   canvas.Font()->SetColor(fontColor);
+}
+
+}  // namespace vrk
+
+namespace vrk {
+
+std::string TColSel::AccessibleValue() const
+{
+  if (std::string name = GetSelColorID(); !name.empty())
+    return name;
+  const TColor rgb = ColorToRGB(GetSelColor());
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+  return text;
 }
 
 }  // namespace vrk

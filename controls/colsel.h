@@ -14,12 +14,16 @@
 
 namespace vrk {
 
+// A drop-down list of named colours; SelColor is the colour chosen, NumColors how many entries
+// are offered.
 class TColSel : public TCustomComboBox {
 public:
   static constexpr int kMaxColors = 255;
 
   explicit TColSel(TComponent* owner);
   std::string ClassName() const override { return "TColSel"; }
+  // The selected colour's name, else its RGB value.
+  std::string AccessibleValue() const override;
 
   int ColorBarWidth() const { return colorBarWidth_; }
   void SetColorBarWidth(int value);  // negative values are ignored

@@ -17,6 +17,8 @@ namespace vrk {
 enum TGradType : std::uint8_t { gtHoriz, gtVert, gtMidBandHoriz, gtMidBandVert };
 enum TGridMode : std::uint8_t { gmNone, gmHoriz, gmVert, gmBoth };
 
+// A control filled with a banded gradient between two colours; NrColors sets the bands,
+// ColorFlipped swaps the ends.
 class TGradFill : public TGraphicControl {
 public:
   explicit TGradFill(TComponent* owner);

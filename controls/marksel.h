@@ -15,6 +15,8 @@ namespace vrk {
 
 using TMarkClickEvent = std::function<void(TObject* sender, int x, int y, int mark)>;
 
+// A grid of the suite's marker symbols to pick one from; Selected is the symbol chosen,
+// OnMarkClick reports a click.
 class TMarkSel : public TGraphicControl {
 public:
   explicit TMarkSel(TComponent* owner);

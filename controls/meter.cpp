@@ -913,3 +913,12 @@ void TMeter::DrawOuterFrame(TCanvas& c) const
 }
 
 }  // namespace vrk
+
+namespace vrk {
+
+std::string TMeter::AccessibleValue() const
+{
+  return FloatToStr(value_);
+}
+
+}  // namespace vrk

@@ -84,11 +84,17 @@ private:
   bool visible_ = true;
 };
 
+// An analogue meter with a circular scale, range bands, one or two needles and limit lamps;
+// Value, MeterMinValue and MeterMaxValue are its main properties, OnOverFlow, OnUnderFlow and
+// OnNormalRange report the range the value is in.
 class TMeter : public TGraphicControl {
 public:
   explicit TMeter(TComponent* owner);
   ~TMeter() override;
   std::string ClassName() const override { return "TMeter"; }
+  TAccessibleRole AccessibleRole() const override { return arMeter; }
+  std::string AccessibleValue() const override;
+  std::string CaptionForAccessibility() const override { return Caption(); }
   void SetBounds(int left, int top, int width, int height) override;
 
   // Clamped into the range; a value that is not a number is ignored. Each

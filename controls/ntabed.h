@@ -29,11 +29,16 @@ public:
   using EVRKError::EVRKError;
 };
 
+// A table editor over the data table it owns (DataTable): one cell per number, row and column
+// names as headings, formatted numbers, marks. Typing edits a cell only with goEditing among
+// the grid options, Tab moves between cells only with goTabs; OnChange reports an edit.
 class TNTabEd : public TCustomGrid {
 public:
   explicit TNTabEd(TComponent* owner);
   ~TNTabEd() override;
   std::string ClassName() const override { return "TNTabEd"; }
+  // Data cells as shown, column and row names as headings.
+  std::string AccessibleCellText(int col, int row) const override;
 
   // The table edited (owned, or bound by AssignAnotherDataMatrix).
   TDataTable* DataTable() const { return table_; }

@@ -140,6 +140,9 @@ public:
   explicit TNumIO2(TComponent* owner);
   ~TNumIO2() override;
   std::string ClassName() const override { return "TNumIO2"; }
+  TAccessibleRole AccessibleRole() const override { return arEdit; }
+  std::string AccessibleValue() const override { return Text(); }
+  bool DrawsFocus() const override { return true; }
   // From another TNumIO2: layout, texts, colours, format, range and the edit
   // state; not the spin buttons, Enabled or OnChange.
   void Assign(const TPersistent* source) override;

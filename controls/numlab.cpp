@@ -465,3 +465,12 @@ void TNumLab::Paint()
 }
 
 }  // namespace vrk
+
+namespace vrk {
+
+std::string TNumLab::AccessibleValue() const
+{
+  return FloatToStr(value_);
+}
+
+}  // namespace vrk

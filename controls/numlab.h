@@ -39,10 +39,14 @@ using TBeforeDisplayEvent = std::function<void(TObject* sender, std::string& tex
 // for values that are not finite or too large to split.
 std::string DegreeStr(int kind, int decimals, double value);
 
+// A read-only number in a framed field with optional caption and unit texts; LabValue,
+// Precision and the display form are its main properties.
 class TNumLab : public TGraphicControl {
 public:
   explicit TNumLab(TComponent* owner);
   std::string ClassName() const override { return "TNumLab"; }
+  TAccessibleRole AccessibleRole() const override { return arLabel; }
+  std::string AccessibleValue() const override;
   void Assign(const TPersistent* source) override;
 
   double Value() const { return value_; }

@@ -380,3 +380,12 @@ void TProgBar::DrawValueText(TCanvas& c)
 }
 
 }  // namespace vrk
+
+namespace vrk {
+
+std::string TProgBar::AccessibleValue() const
+{
+  return FloatToStr(value_);
+}
+
+}  // namespace vrk

@@ -24,6 +24,8 @@ enum TColorMapping : std::uint8_t { cgmCover, cgmStretch, cgmMove };
 // Lets the application change the value text before it is drawn.
 using TBeforeShowValueEvent = std::function<void(TObject* sender, std::string& valueText)>;
 
+// A progress bar: Value between Min and Max as a bar in one colour or a colour ramp;
+// OnShowValue formats the shown value.
 class TProgBar : public TGraphicControl {
 public:
   static constexpr int kRampSize = 1024;
@@ -31,6 +33,8 @@ public:
   explicit TProgBar(TComponent* owner);
   ~TProgBar() override;
   std::string ClassName() const override { return "TProgBar"; }
+  TAccessibleRole AccessibleRole() const override { return arProgressBar; }
+  std::string AccessibleValue() const override;
   // From another bar every setting, the ramp and the picture; repaints.
   void Assign(const TPersistent* source) override;
 

@@ -36,6 +36,8 @@ struct TRDCharMatrix {
   std::array<std::array<std::uint32_t, 32>, 256> rows{};
 };
 
+// A label drawn like a dot-matrix display, optionally scrolling; Text, DotSize and DotSpacing
+// are its main properties.
 class TRasterLab : public TGraphicControl {
 public:
   explicit TRasterLab(TComponent* owner);

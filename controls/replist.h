@@ -63,6 +63,8 @@ enum TRepListXmlTag {
 
 class TReportListView;
 
+// The report list's data: text cells under named columns with per-column formats and check-box
+// columns, read from and written to its XML files.
 class TRLData : public TComponent {
 public:
   explicit TRLData(TComponent* owner);
@@ -195,11 +197,16 @@ struct TRLEditFormat {
 };
 TRLEditFormat ParseRLEditFormat(std::string_view format);
 
+// The report list: a grid showing a TRLData (Data) with sortable headings, shaded bands, check
+// boxes and in-place editing; OnChange, OnSelectedChange and OnCheckedChange report the user's
+// changes.
 class TReportListView : public TCustomDrawGrid {
 public:
   explicit TReportListView(TComponent* owner);
   ~TReportListView() override;
   std::string ClassName() const override { return "TReportListView"; }
+  // Cells as shown (passwords masked), the column names as headings.
+  std::string AccessibleCellText(int col, int row) const override;
   void Assign(const TPersistent* source) override;
   void AssignTo(TPersistent* dest) const override;
 

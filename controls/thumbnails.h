@@ -31,6 +31,8 @@ using TImageRequestEvent = std::function<void(TObject* sender, int thumbID, TIma
 using TSlideRenderedEvent = std::function<void(TObject* sender, TCanvas& canvas, int x, int y, int thumbID)>;
 using TImageClickEvent = std::function<void(TObject* sender, int x, int y, int thumbID)>;
 
+// A scrollable grid of numbered slides whose pictures the program draws on request
+// (OnImageRequest); OnImageClick reports a click on a slide.
 class TThumbnails : public TGraphicControl {
 public:
   explicit TThumbnails(TComponent* owner);

@@ -19,11 +19,13 @@ public:
   using EVRKError::EVRKError;
 };
 
+// A label that works as a hyperlink: a click opens URL with the desktop's handler.
 class TUrlLab : public TCustomLabel {
 public:
   explicit TUrlLab(TComponent* owner);
   ~TUrlLab() override;
   std::string ClassName() const override { return "TUrlLab"; }
+  TAccessibleRole AccessibleRole() const override { return arLink; }
 
   // Stored without leading and trailing blanks.
   const std::string& URL() const { return url_; }

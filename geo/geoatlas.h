@@ -16,6 +16,7 @@
 
 namespace vrk {
 
+// One map of an atlas: its calibration file and what it covers.
 struct TMapDefinition {
   std::string FileName;  // the calibration file, as registered
   std::string Caption;
@@ -27,6 +28,8 @@ inline constexpr int kMaxAtlasMaps = 200;
 inline constexpr TCursor crAtlasZoom = 1000;
 inline constexpr TCursor crAtlasHand = 1001;
 
+// An atlas of calibrated maps: a map control showing one of the registered maps, a list to pick
+// another, and zooming to a finer or coarser map of a clicked place.
 class TGeoAtlas : public TCustomControl {
 public:
   explicit TGeoAtlas(TComponent* owner);

@@ -63,6 +63,7 @@ struct TIxLLRec {
 };
 using TIxLLRecArray = std::vector<TIxLLRec>;
 
+// An entry of the item-identifier index of a geographic database.
 struct TIxItemIDRec {
   std::int32_t ItemID = 0;
   std::int32_t Entry = 0;
@@ -121,6 +122,8 @@ std::string ReadSystemInformation(const std::string& fileName);
 inline constexpr std::uint8_t sdfIgnoreCase = 0x01;  // names compared without regard to case
 inline constexpr std::uint8_t sdfPrefix = 0x02;      // Name only needs to start the item's name
 
+// A file-based store of named geographic items (borders, towns, rivers, roads) with coordinate
+// indexes for fast look-up by area.
 class TGeoDB : public TComponent {
 public:
   explicit TGeoDB(TComponent* owner);

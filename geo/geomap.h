@@ -52,6 +52,7 @@ private:
   std::array<T, N> items_{};
 };
 
+// A position as latitude and longitude in degrees.
 struct TLatLong {
   double Lat = 0;
   double Long = 0;
@@ -78,6 +79,8 @@ struct TCalQuad {
   friend bool operator==(const TCalQuad&, const TCalQuad&) = default;
 };
 
+// The calibration of a map image: its image file, the calibration points and what the map
+// covers.
 struct TCalibData {
   std::string MapImageName;
   std::string Caption;
@@ -221,6 +224,7 @@ enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
 using TLMIdentifier = std::string;
 inline constexpr int kMaxLMNameLength = 15;
 
+// A named place shown on a map with a symbol.
 struct TLandMark {
   double Lat = 0;
   double Long = 0;
@@ -339,7 +343,8 @@ struct TZoomStackEntry {
 };
 
 using TZoomPanEvent = std::function<void(TObject* sender)>;
-using TRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
+// Not the chart's TRenderEvent, which hands over a canvas pointer and an origin.
+using TMapRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
 using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fileName)>;
 // APoint is a map-image pixel.
 using TOnRubberBandActionEvent = std::function<void(TObject* sender, TPoint aPoint)>;
@@ -392,7 +397,7 @@ public:
 
   TZoomPanEvent OnZoomPan;
   TProgressEvent OnDataLoading;
-  TRenderEvent OnDataRendered;
+  TMapRenderEvent OnDataRendered;
   TMapImgRequestEvent OnMapImageRequest;
   TOnRubberBandActionEvent OnBeginRubberBand;
   TOnRubberBandActionEvent OnContinueRubberBand;

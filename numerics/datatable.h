@@ -80,6 +80,9 @@ private:
   std::shared_ptr<Slot> slot_;
 };
 
+// A one-based table of reals with a state per cell, names and attributes per column and row,
+// measurement scales and category labels; it reads ASC data files. OnChange reports every
+// change.
 class TDataTable : public TComponent {
 public:
   explicit TDataTable(TComponent* owner);

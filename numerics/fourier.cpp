@@ -162,7 +162,7 @@ private:
 // Every table holds complex values as interleaved (re, im) doubles.
 //
 // The transform runs self-sorting passes of radix 8, 4 or 2 (see
-// fourier_passes.h) between the data and a scratch block: each leaves its
+// fourier_passes_p.h) between the data and a scratch block: each leaves its
 // output in natural order, so no bit reversal is needed. A pass of length
 // L = R m takes the twiddles e^{+2 pi i kp/L}, k < R, p < m, as the product
 // of one of `block` fine and one of m/block coarse values (p = g block + b),
@@ -354,7 +354,7 @@ inline Cx MulW8(Cx b) { return Scale(b + TimesI(b), kHalfSqrt2); }
 inline Cx MulW83(Cx b) { return Scale(TimesI(b) - b, kHalfSqrt2); }
 
 #define VRK_PASS
-#include "numerics/fourier_passes.h"
+#include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
 
 // The first pass (s = 1, m > 1), whose twiddles come in two factors.
@@ -446,7 +446,7 @@ VRK_WIDE inline __m256d MulW83(__m256d b) {
 }
 
 #define VRK_PASS VRK_WIDE
-#include "numerics/fourier_passes.h"
+#include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
 
 // The first pass, where the transforms are not interleaved (s = 1): the two

@@ -19,6 +19,8 @@ class TMat3D;
 class TMatrix;
 class TVector;
 
+// A rectangular self-organizing map trained by competitive learning and kept as an XML state
+// file; OnFeedback reports the training's progress.
 class TKohonen : public TComponent {
 public:
   explicit TKohonen(TComponent* owner);

@@ -28,6 +28,7 @@ void AdviseLargeBlock(void* block, std::size_t bytes) noexcept;
 // is not zeroed first, which for fresh memory costs as much as the load.
 template <typename T>
 struct TUnfilledAllocator : std::allocator<T> {
+  // The allocator for another element type.
   template <typename U>
   struct rebind {
     using other = TUnfilledAllocator<U>;
@@ -191,6 +192,7 @@ private:
   std::string dataID_;
 };
 
+// A one-based three-dimensional array of reals.
 class TMat3D : public TComponent {
 public:
   explicit TMat3D(TComponent* owner);

@@ -15,6 +15,7 @@ public:
   using EVRKError::EVRKError;
 };
 
+// A one-based array of double-precision reals with statistics and sorting.
 class TVector : public TComponent {
 public:
   explicit TVector(TComponent* owner);

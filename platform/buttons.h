@@ -49,6 +49,8 @@ public:
   explicit TSpeedButton(TComponent* owner);
   ~TSpeedButton() override;
   std::string ClassName() const override { return "TSpeedButton"; }
+  TAccessibleRole AccessibleRole() const override { return arButton; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

@@ -19,6 +19,7 @@ public:
   explicit TTabSheet(TComponent* owner);
   ~TTabSheet() override;
   std::string ClassName() const override { return "TTabSheet"; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -46,6 +47,8 @@ public:
   explicit TPageControl(TComponent* owner);
   ~TPageControl() override;
   std::string ClassName() const override { return "TPageControl"; }
+  bool DrawsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return arPageTabs; }
 
   int PageCount() const { return static_cast<int>(pages_.size()); }
   TTabSheet* Pages(int index) const;  // zero-based; EListError out of range
@@ -124,6 +127,8 @@ class TDateTimePicker : public TCustomControl {
 public:
   explicit TDateTimePicker(TComponent* owner);
   std::string ClassName() const override { return "TDateTimePicker"; }
+  bool DrawsFocus() const override { return true; }
+  std::string AccessibleValue() const override { return Text(); }
 
   TDateTime DateTime() const { return dateTime_; }
   void SetDateTime(TDateTime value);

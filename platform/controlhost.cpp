@@ -151,6 +151,7 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& event)
   case Qt::Key_Down: return VK_DOWN;
   case Qt::Key_Insert: return VK_INSERT;
   case Qt::Key_Delete: return VK_DELETE;
+  case Qt::Key_Menu: return VK_APPS;
   default: return SymbolKey(key);
   }
 }
@@ -162,7 +163,12 @@ public:
   {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setFocusPolicy(dynamic_cast<TWinControl*>(control) ? Qt::TabFocus : Qt::NoFocus);
+    // Qt's focus chain enters a control tree at its top widget only; the tree
+    // moves the focus among its own controls.
+    if (dynamic_cast<TWinControl*>(control))
+      setFocusPolicy(child_ ? Qt::ClickFocus : Qt::TabFocus);
+    else
+      setFocusPolicy(Qt::NoFocus);
     if (TControlHostLink* previous = control->HostLink()) {
       control->SetHostLink(nullptr);
       previous->ControlDestroyed();
@@ -264,15 +270,24 @@ public:
     return Point(p.x(), p.y());
   }
 
+  // ---- Size hints: the control's size, never below its own minimum ----
   QSize sizeHint() const override
   {
-    return control_ ? QSize(control_->Width(), control_->Height()) : QSize();
+    return control_ ? QSize(control_->Width(), control_->Height()).expandedTo(minimumSizeHint()) : QSize();
+  }
+
+  QSize minimumSizeHint() const override
+  {
+    if (!control_)
+      return {};
+    const TPoint minimum = control_->MinimumSize();
+    return QSize(minimum.X, minimum.Y);
   }
 
 protected:
   bool event(QEvent* event) override
   {
-    // Tab belongs to the control tree's own tab order, not Qt's.
+    // Tab goes to the control first (TabPressed), not straight to Qt's chain.
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
@@ -280,7 +295,10 @@ protected:
         return true;
       }
     }
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint)
+      PaintFocusFrame();
+    return handled;
   }
 
   void paintEvent(QPaintEvent*) override
@@ -338,19 +356,24 @@ protected:
 
   void focusInEvent(QFocusEvent*) override
   {
+    update();  // the focus frame
     Guard([&] {
       if (auto* win = dynamic_cast<TWinControl*>(control_))
         win->HandleFocusIn();
     });
   }
 
-  void focusOutEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override { update(); }
 
   void keyPressEvent(QKeyEvent* e) override
   {
     auto* win = dynamic_cast<TWinControl*>(control_);
     if (!win)
       return;
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+      TabPressed(*win, *e);
+      return;
+    }
     std::uint16_t key = VirtualKeyOf(*e);
     const TShiftState shift = ShiftOf(e->modifiers(), QGuiApplication::mouseButtons());
     bool focusMoved = false;
@@ -363,6 +386,10 @@ protected:
     // A key that moved the focus makes no character.
     if (focusMoved)
       return;
+    if (key == VK_APPS) {
+      Guard([&] { control_->HandleContextMenuKey(); });
+      return;
+    }
     for (char32_t ch : e->text().toUcs4()) {
       if (!control_ || ch == 0x7F)
         return;
@@ -382,6 +409,59 @@ protected:
   }
 
 private:
+  // ---- Keyboard focus ----
+  // The control takes Tab and Shift+Tab first (a grid moving between its
+  // cells, a tree moving between its controls); one it leaves unconsumed, and
+  // every Ctrl+Tab, moves on in the window's focus chain, as Qt's widgets do.
+  void TabPressed(TWinControl& win, const QKeyEvent& e)
+  {
+    const bool forward = e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier);
+    if (!(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      std::uint16_t key = VK_TAB;
+      bool moved = false;
+      Guard([&] {
+        TWinControl* before = win.FocusedControl();
+        win.HandleKeyDown(key, ShiftOf(e.modifiers(), QGuiApplication::mouseButtons()));
+        moved = control_ && win.FocusedControl() != before;
+      });
+      if (!control_ || moved || key != VK_TAB)
+        return;
+    }
+    LeaveTree(forward);
+  }
+
+  // Focuses the next (previous) widget of the window's focus chain outside
+  // the widgets of this control tree.
+  void LeaveTree(bool forward)
+  {
+    QWidget* tree = this;
+    for (auto* host = this; host && host->child_;) {
+      tree = host->parentWidget();
+      host = dynamic_cast<TControlHostWidget*>(tree);
+    }
+    for (QWidget* w = forward ? tree->nextInFocusChain() : tree->previousInFocusChain(); w != tree;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+      if (tree->isAncestorOf(w) || w->window() != window() || !(w->focusPolicy() & Qt::TabFocus) ||
+          !w->isEnabled() || !w->isVisible())
+        continue;
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+
+  // A dotted frame just inside the focused widget of a control that does not
+  // show the focus itself, drawn over the control's picture.
+  void PaintFocusFrame()
+  {
+    auto* win = dynamic_cast<TWinControl*>(control_);
+    if (!win || !hasFocus() || win->DrawsFocus() || width() < 3 || height() < 3)
+      return;
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+
   // Runs a call into the control; an exception goes to the application's
   // report and the program goes on.
   template <class F>
@@ -443,6 +523,7 @@ QWidget* CreateHostWidget(TControl* control, QWidget* parent)
 {
   if (!control)
     return nullptr;
+  InstallHostAccessibility();
   return new TControlHostWidget(control, parent, false);
 }
 

@@ -533,18 +533,29 @@ void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
     Click();
   MouseUp(button, shift, x, y);
   if (button == mbRight)
-    HandleContextPopup(x, y);
+    HandleContextPopup(Point(x, y), Point(x, y));
 }
 
-void TControl::HandleContextPopup(int x, int y)
+void TControl::HandleContextMenuKey()
+{
+  if (IsEnabledInTree())
+    HandleContextPopup(Point(-1, -1), Point(width_ / 2, height_ / 2));
+}
+
+std::string TControl::AccessibleName() const
+{
+  return accessibleName_.empty() ? CaptionForAccessibility() : accessibleName_;
+}
+
+void TControl::HandleContextPopup(TPoint mousePos, TPoint menuAt)
 {
   bool handled = false;
-  DoContextPopup(Point(x, y), handled);
+  DoContextPopup(mousePos, handled);
   if (handled || !PopupMenuHandler())
     return;
   for (const TControl* c = this; c; c = c->parent_)
     if (c->popupMenu_) {
-      const TPoint at = ClientToScreen(Point(x, y));
+      const TPoint at = ClientToScreen(menuAt);
       PopupMenuHandler()(c->popupMenu_, at.X, at.Y);
       return;
     }
@@ -864,24 +875,34 @@ void TWinControl::CollectTabOrder(std::vector<TWinControl*>& list) const
   }
 }
 
-void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop)
+TWinControl* TWinControl::NextInTabOrder(TWinControl* current, bool goForward, bool checkTabStop, bool wrap) const
 {
   std::vector<TWinControl*> list;
   CollectTabOrder(list);
   const int n = static_cast<int>(list.size());
   if (n == 0)
-    return;
+    return nullptr;
   const int at = static_cast<int>(std::find(list.begin(), list.end(), current) - list.begin());
   const int step = goForward ? 1 : n - 1;
   int i = at < n ? at : (goForward ? n - 1 : 0);
   for (int k = 0; k < n; ++k) {
+    // Without wrapping, stepping past either end (or back from a control
+    // outside the list) finds nothing.
+    if (!wrap && (goForward ? at < n && i == n - 1 : at == n || i == 0))
+      return nullptr;
     i = (i + step) % n;
     TWinControl* candidate = list[static_cast<std::size_t>(i)];
     if (candidate == current || !candidate->CanFocus() || (checkTabStop && !candidate->tabStop_))
       continue;
-    candidate->SetFocus();
-    return;
+    return candidate;
   }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop)
+{
+  if (TWinControl* next = NextInTabOrder(current, goForward, checkTabStop, true))
+    next->SetFocus();
 }
 
 void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
@@ -895,7 +916,14 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
   // A handler that moved the focus itself has dealt with the Tab.
   if (key != VK_TAB || WantTabs() || (shift & (ssCtrl | ssAlt)) || FocusedControl() != focusBefore)
     return;
-  Root()->SelectNext(this, (shift & ssShift) == 0, true);
+  const bool forward = (shift & ssShift) == 0;
+  TWinControl* root = Root();
+  // Shown in a window, the tree is one stop of the window's own focus chain:
+  // the Tab past its last control stays unconsumed, and the host widget
+  // takes it on to the next widget of the window.
+  if (root->HostLink() && !root->NextInTabOrder(this, forward, true, false))
+    return;
+  root->SelectNext(this, forward, true);
   key = 0;
 }
 

@@ -41,6 +41,7 @@ constexpr std::uint16_t VK_MENU = 0x12;
 constexpr std::uint16_t VK_PAUSE = 0x13;
 constexpr std::uint16_t VK_CAPITAL = 0x14;
 constexpr std::uint16_t VK_ESCAPE = 0x1B;
+constexpr std::uint16_t VK_APPS = 0x5D;  // the context-menu key
 constexpr std::uint16_t VK_SPACE = 0x20;
 constexpr std::uint16_t VK_PRIOR = 0x21;
 constexpr std::uint16_t VK_NEXT = 0x22;
@@ -172,6 +173,27 @@ using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShift
 using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 
+// What a control is, as told to screen readers.
+enum TAccessibleRole {
+  arClient,
+  arButton,
+  arCheckBox,
+  arRadioButton,
+  arLabel,
+  arEdit,
+  arSpinBox,
+  arComboBox,
+  arGroup,
+  arScrollBar,
+  arPageTabs,
+  arTable,
+  arChart,
+  arGraphic,
+  arProgressBar,
+  arMeter,
+  arLink,
+};
+
 // ---- TControl ------------------------------------------------------------------
 // A rectangle on its parent that draws into an off-screen bitmap of its own
 // size and takes mouse input through the Handle* entry points. It works
@@ -283,7 +305,24 @@ public:
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnResize;
-  TContextPopupEvent OnContextPopup;  // mousePos in client pixels
+  TContextPopupEvent OnContextPopup;  // mousePos in client pixels; (-1, -1) from the keyboard
+  // The context-menu key: OnContextPopup with (-1, -1), else the popup menu
+  // at the middle of the control.
+  void HandleContextMenuKey();
+
+  // ---- Layout and screen readers --------------------------------------------
+  // The smallest size at which the control still draws all it has to show;
+  // a host widget offers it to Qt's layouts as the minimum size hint.
+  virtual TPoint MinimumSize() const { return Point(0, 0); }
+  // The name a screen reader announces: the one the program set, else the
+  // control's own caption.
+  std::string AccessibleName() const;
+  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  virtual TAccessibleRole AccessibleRole() const { return arClient; }
+  // The current value as text, where the control has one.
+  virtual std::string AccessibleValue() const { return {}; }
+  // What a picture shows, in words (a chart's axes and ranges).
+  virtual std::string AccessibleDescription() const { return {}; }
 
   // The host widget showing this control (nullptr when none); for the
   // platform layer only.
@@ -303,6 +342,8 @@ protected:
   virtual void MouseLeave();
   virtual void Resize();
   virtual void DoContextPopup(TPoint mousePos, bool& handled);
+  // The name a screen reader takes when the program gave none.
+  virtual std::string CaptionForAccessibility() const { return {}; }
   // Draws the control into Canvas(); the picture has been cleared with the
   // background colour before.
   virtual void Paint() {}
@@ -323,7 +364,7 @@ protected:
 private:
   friend class TWinControl;
   virtual void SizeChanged() {}
-  virtual void ForEachChild(const std::function<void(TControl*)>& action) {}
+  virtual void ForEachChild(const std::function<void(TControl*)>& /*action*/) {}
   void InvalidateDescendants();
   TPoint ClientOrigin() const;
   void DetachHost();
@@ -332,7 +373,7 @@ private:
   void ParentFontChanged();
   void ParentColorChanged();
   void NotifyHost(void (TControlHostLink::*what)());
-  void HandleContextPopup(int x, int y);
+  void HandleContextPopup(TPoint mousePos, TPoint menuAt);
 
   TWinControl* parent_ = nullptr;
   int left_ = 0;
@@ -353,6 +394,7 @@ private:
   TCursor cursor_ = crDefault;
   TPopupMenu* popupMenu_ = nullptr;
   TControlStyle controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  std::string accessibleName_;
 
   std::unique_ptr<TBitmap> bitmap_;
   bool stale_ = true;
@@ -398,7 +440,9 @@ public:
 
   // ---- Key entry points -----------------------------------------------------
   // A Tab that the control neither consumes (Key set to 0) nor wants for
-  // itself (WantTabs) moves the focus on, Shift+Tab back.
+  // itself (WantTabs) moves the focus on, Shift+Tab back; in a tree shown by
+  // a host widget, past the last control (first, going back) it is left in
+  // Key for the widget to move on in its window.
   void HandleKeyDown(std::uint16_t& key, TShiftState shift);
   void HandleKeyPress(char32_t& key);
   void HandleKeyUp(std::uint16_t& key, TShiftState shift);
@@ -407,9 +451,13 @@ public:
 
   // Offered every key of the tree's controls before the control sees it (a
   // form with KeyPreview takes this); true when the key was consumed (set to 0).
-  virtual bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) { return false; }
-  virtual bool PreviewKeyPress(char32_t& key) { return false; }
-  virtual bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) { return false; }
+  virtual bool PreviewKeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+  virtual bool PreviewKeyPress(char32_t& /*key*/) { return false; }
+  virtual bool PreviewKeyUp(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+
+  // True for controls that show the focus themselves (a caret, a focus
+  // rectangle, a current cell); the host widget frames the others.
+  virtual bool DrawsFocus() const { return false; }
 
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
@@ -426,7 +474,7 @@ protected:
   // True for controls that take the Tab key themselves.
   virtual bool WantTabs() const { return false; }
   // The part of the client area that aligned children share.
-  virtual void AdjustClientRect(TRect& rect) const {}
+  virtual void AdjustClientRect(TRect& /*rect*/) const {}
 
 private:
   friend class TControl;
@@ -439,6 +487,7 @@ private:
   void MoveFocus(TWinControl* to, bool fromHost);
   void ForgetFocusWithin(const TControl* control);
   void CollectTabOrder(std::vector<TWinControl*>& list) const;
+  TWinControl* NextInTabOrder(TWinControl* current, bool goForward, bool checkTabStop, bool wrap) const;
   void AlignChildren();
 
   std::vector<TControl*> controls_;

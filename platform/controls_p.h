@@ -28,6 +28,10 @@ public:
   virtual TPoint GlobalOrigin() const = 0;
 };
 
+// Lets Qt's accessibility ask hosted controls for their role, name, value,
+// description and cells; installed once, by the first host widget.
+void InstallHostAccessibility();
+
 // Sets a flag for a scope and clears it at the end, also by an exception.
 class TFlagScope {
 public:

@@ -86,6 +86,7 @@ public:
   bool Saving() const override { return true; }
 };
 
+// The colour dialog: Execute shows it, Color is the colour chosen.
 class TColorDialog : public TCommonDialog {
 public:
   explicit TColorDialog(TComponent* owner) : TCommonDialog(owner) {}
@@ -143,6 +144,7 @@ private:
 using TDialogHook = std::function<bool(TCommonDialog& dialog)>;
 TDialogHook SetDialogHook(TDialogHook hook);
 
+// Answers the common dialogs automatically while it lives (for tests).
 class TDialogHookScope {
 public:
   explicit TDialogHookScope(TDialogHook hook) : previous_(SetDialogHook(std::move(hook))) {}

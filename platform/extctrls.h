@@ -51,6 +51,7 @@ class TPanel : public TCustomControl {
 public:
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -118,6 +119,7 @@ public:
   explicit TRadioGroup(TComponent* owner);
   ~TRadioGroup() override;
   std::string ClassName() const override { return "TRadioGroup"; }
+  bool DrawsFocus() const override { return true; }
 
   TStringList* Items() const { return items_.get(); }
   // -1 for none; values outside the items are taken as the nearest valid one.

@@ -123,6 +123,8 @@ using TExceptionEvent = std::function<void(TObject* sender, const std::exception
 // The program's message processing and its default error report.
 class TForm;
 
+// The application object: the program's title, hints, message boxes and the report of
+// exceptions from event handlers.
 class TApplication : public TComponent {
 public:
   TApplication();
@@ -233,6 +235,7 @@ public:
   explicit TForm(TComponent* owner);
   ~TForm() override;
   std::string ClassName() const override { return "TForm"; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -314,6 +317,7 @@ TForm* GetParentForm(const TControl* control);
 using TShowModalHook = std::function<TModalResult(TForm& form)>;
 TShowModalHook SetShowModalHook(TShowModalHook hook);
 
+// Answers modal forms automatically while it lives (for tests).
 class TShowModalHookScope {
 public:
   explicit TShowModalHookScope(TShowModalHook hook) : previous_(SetShowModalHook(std::move(hook))) {}

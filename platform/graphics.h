@@ -111,6 +111,7 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A width and a height in pixels.
 struct TSize {
   int cx = 0;
   int cy = 0;
@@ -156,6 +157,7 @@ protected:
   void Changed();
 };
 
+// The pen of a canvas: colour, width and style of lines.
 class TPen : public TGraphicsObject {
 public:
   std::string ClassName() const override { return "TPen"; }
@@ -177,6 +179,7 @@ private:
   TPenMode mode_ = pmCopy;
 };
 
+// The brush of a canvas: colour and style of fills.
 class TBrush : public TGraphicsObject {
 public:
   std::string ClassName() const override { return "TBrush"; }
@@ -376,6 +379,7 @@ enum TProgressStage { psStarting, psRunning, psEnding };
 using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, int percentDone,
                                           bool redrawNow, const TRect& rect, const std::string& message)>;
 
+// The base of the picture classes (bitmaps, JPEG images, metafiles): loading, saving, size.
 class TGraphic : public TPersistent {
 public:
   std::string ClassName() const override { return "TGraphic"; }

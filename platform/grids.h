@@ -22,6 +22,7 @@ struct TGridRect {
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+// A cell of a grid as column and row.
 struct TGridCoord {
   int X = 0;
   int Y = 0;
@@ -117,6 +118,7 @@ public:
   explicit TCustomGrid(TComponent* owner);
   ~TCustomGrid() override;
   std::string ClassName() const override { return "TCustomGrid"; }
+  bool DrawsFocus() const override { return true; }
 
   // ---- Size and layout ------------------------------------------------------
   int ColCount() const { return colCount_; }
@@ -197,6 +199,14 @@ public:
   void SetEditorText(const std::string& text);
   // Closes the editor: keeps a changed text (SetEditText) or drops it.
   void HideEditor(bool keep = true);
+
+  // ---- Layout and screen readers ---------------------------------------------
+  // One fixed and one scrolling row and column, the border and the scroll bars.
+  TPoint MinimumSize() const override;
+  TAccessibleRole AccessibleRole() const override { return arTable; }
+  // A cell's text as a screen reader reads it; grids that draw their own
+  // cells give none.
+  virtual std::string AccessibleCellText(int /*col*/, int /*row*/) const { return {}; }
   // The text as it was when the editor opened, put back into the editor.
   void RestoreEditor();
   TInplaceEdit* SimpleEditor() const { return edit_; }
@@ -236,7 +246,7 @@ protected:
   virtual void ColWidthsChanged() {}
   virtual void RowHeightsChanged() {}
   // The pick list of the open editor is wanted (before it drops down).
-  virtual void GetPickListItems(int col, int row, TStringList& items) {}
+  virtual void GetPickListItems(int /*col*/, int /*row*/, TStringList& /*items*/) {}
 
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -350,6 +360,7 @@ public:
   std::string ClassName() const override { return "TCustomDrawGrid"; }
 };
 
+// A grid whose cells the program draws through OnDrawCell.
 class TDrawGrid : public TCustomDrawGrid {
 public:
   explicit TDrawGrid(TComponent* owner) : TCustomDrawGrid(owner) {}

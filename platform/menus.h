@@ -102,6 +102,7 @@ private:
 using TPopupMenuHook = std::function<TMenuItem*(TPopupMenu& menu, int x, int y)>;
 TPopupMenuHook SetPopupMenuHook(TPopupMenuHook hook);
 
+// Answers popup menus automatically while it lives (for tests).
 class TPopupMenuHookScope {
 public:
   explicit TPopupMenuHookScope(TPopupMenuHook hook) : previous_(SetPopupMenuHook(std::move(hook))) {}

@@ -11,6 +11,7 @@ namespace vrk {
 
 enum TShellAction { saOpenUrl, saStartProgram };
 
+// What was asked of the desktop's handler: an address or a program and its parameters.
 struct TShellRequest {
   TShellAction Action = saOpenUrl;
   std::string Target;      // the address, or the program's path or name
@@ -40,6 +41,7 @@ bool IsProgram(const std::string& name);
 using TShellHook = std::function<TShellResult(const TShellRequest& request)>;
 TShellHook SetShellHook(TShellHook hook);
 
+// Catches requests to the desktop's handler while it lives (for tests).
 class TShellHookScope {
 public:
   explicit TShellHookScope(TShellHook hook) : previous_(SetShellHook(std::move(hook))) {}

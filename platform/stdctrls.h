@@ -19,6 +19,8 @@ class TCustomLabel : public TGraphicControl {
 public:
   explicit TCustomLabel(TComponent* owner);
   std::string ClassName() const override { return "TCustomLabel"; }
+  TAccessibleRole AccessibleRole() const override { return arLabel; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -53,6 +55,7 @@ private:
   bool showAccelChar_ = true;
 };
 
+// A text on a form.
 class TLabel : public TCustomLabel {
 public:
   explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
@@ -65,6 +68,8 @@ class TButtonControl : public TCustomControl {
 public:
   explicit TButtonControl(TComponent* owner);
   std::string ClassName() const override { return "TButtonControl"; }
+  bool DrawsFocus() const override { return true; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -94,6 +99,7 @@ class TButton : public TButtonControl {
 public:
   explicit TButton(TComponent* owner);
   std::string ClassName() const override { return "TButton"; }
+  TAccessibleRole AccessibleRole() const override { return arButton; }
 
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
@@ -119,6 +125,7 @@ class TCheckBox : public TButtonControl {
 public:
   explicit TCheckBox(TComponent* owner);
   std::string ClassName() const override { return "TCheckBox"; }
+  TAccessibleRole AccessibleRole() const override { return arCheckBox; }
 
   bool Checked() const { return state_ == cbChecked; }
   void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
@@ -146,6 +153,7 @@ class TRadioButton : public TButtonControl {
 public:
   explicit TRadioButton(TComponent* owner);
   std::string ClassName() const override { return "TRadioButton"; }
+  TAccessibleRole AccessibleRole() const override { return arRadioButton; }
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -163,6 +171,8 @@ class TCustomGroupBox : public TCustomControl {
 public:
   explicit TCustomGroupBox(TComponent* owner);
   std::string ClassName() const override { return "TCustomGroupBox"; }
+  TAccessibleRole AccessibleRole() const override { return arGroup; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -177,6 +187,7 @@ private:
   std::string caption_;
 };
 
+// A framed group of controls with a caption.
 class TGroupBox : public TCustomGroupBox {
 public:
   explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
@@ -199,6 +210,9 @@ public:
   explicit TCustomEdit(TComponent* owner);
   ~TCustomEdit() override;
   std::string ClassName() const override { return "TCustomEdit"; }
+  bool DrawsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return arEdit; }
+  std::string AccessibleValue() const override { return Text(); }
 
   std::string Text() const;
   void SetText(const std::string& text);
@@ -268,6 +282,7 @@ private:
   bool multiLine_ = false;
 };
 
+// A one-line text input.
 class TEdit : public TCustomEdit {
 public:
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
@@ -324,6 +339,9 @@ public:
   explicit TCustomComboBox(TComponent* owner);
   ~TCustomComboBox() override;
   std::string ClassName() const override { return "TCustomComboBox"; }
+  bool DrawsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return arComboBox; }
+  std::string AccessibleValue() const override { return Text(); }
 
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle style);
@@ -386,6 +404,7 @@ private:
   int itemHeight_ = 0;
 };
 
+// A drop-down list with an optional text input.
 class TComboBox : public TCustomComboBox {
 public:
   explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
@@ -402,6 +421,9 @@ class TScrollBar : public TCustomControl {
 public:
   explicit TScrollBar(TComponent* owner);
   std::string ClassName() const override { return "TScrollBar"; }
+  bool DrawsFocus() const override { return true; }
+  TAccessibleRole AccessibleRole() const override { return arScrollBar; }
+  std::string AccessibleValue() const override { return std::to_string(Position()); }
 
   TScrollBarKind Kind() const { return kind_; }
   void SetKind(TScrollBarKind kind);

@@ -42,7 +42,7 @@ sanitize="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DVRK_FUZZ=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=OFF >/dev/null \
+  -DVRK_FUZZ=ON -DBUILD_TESTING=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=OFF >/dev/null \
   || fail "configuring the fuzz build failed (cmake -S . -B $build)"
 jobs=${VRK_FUZZ_BUILD_JOBS:-$(vrk_jobs)}
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || fail "the fuzz build failed"

@@ -355,8 +355,9 @@ TEST(ControlHost, EitherSideMayGoFirst)
   focused->OnExit = [&](TObject*) { ++exits; };
   delete focused;
   EXPECT_EQ(exits, 0);
-  // Qt may hand its focus to the next widget; the tree follows or has none.
-  EXPECT_TRUE(form.FocusedControl() == nullptr || form.FocusedControl() == other);
+  // Qt may hand its focus on, within the tree to its top widget (the only one
+  // in Qt's focus chain); the tree follows or has none.
+  EXPECT_TRUE(form.FocusedControl() == nullptr || form.FocusedControl() == other || form.FocusedControl() == &form);
   other->SetFocus();
   EXPECT_TRUE(other->Focused());
 
