@@ -15,6 +15,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
   || fail "configuring the test build failed (cmake -S . -B $build)"
 cmake --build "$build" -j "$(vrk_jobs)" || fail "the test build failed"
 
+# Tests name their files after fixed patterns under the temporary folder; a folder of this
+# run's own keeps two runs on one machine (two checkouts) from deleting each other's files.
+export TMPDIR="$PWD/$build/tmp"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 ctest --test-dir "$build" --output-on-failure -j "$(vrk_jobs)" --timeout 900 || fail "tests failed"
 
 # The installed package: headers, libraries, CMake package and pkg-config file,

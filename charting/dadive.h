@@ -681,65 +681,6 @@ public:
   void SetScale4Y(const TScalePropsVert* value) { LayerYProps(4)->Assign(value); }
 };
 
-
-// ---- Smith chart -----------------------------------------------------------------------
-
-// A chart whose data area shows a Smith diagram: the unit circle of reflection
-// coefficients with circles of constant normalised resistance and arcs of
-// constant normalised reactance. Items are placed at reflection coefficients
-// (real part x, imaginary part y) on layer 1.
-class TSmithChart : public TCustomDAdive {
-public:
-  explicit TSmithChart(TComponent* owner);
-  std::string ClassName() const override { return "TSmithChart"; }
-
-  TColor GridColorLight() const { return gridColorLight_; }
-  void SetGridColorLight(TColor value);
-  TColor GridColorDark() const { return gridColorDark_; }
-  void SetGridColorDark(TColor value);
-  TColor DiagramColor() const { return diagramColor_; }
-  void SetDiagramColor(TColor value);
-  using TCustomDAdive::CrossHair;
-  TCrossHair* CrossHair() const { return TCustomDAdive::CrossHair(1); }
-  void SetCrossHair(const TCrossHair* value) { CrossHair()->Assign(value); }
-
-  // Layer 1's ranges; a written x or y low end keeps the diagram circular.
-  double RangeXLow() const;
-  void SetRangeXLow(double value);
-  double RangeXHigh() const;
-  void SetRangeXHigh(double value);
-  double RangeYLow() const;
-  void SetRangeYLow(double value);
-  double RangeYHigh() const;
-  // Keeps the current spans, centred on the origin.
-  void CenterRanges();
-
-  void AddMark(double x, double y, std::uint8_t mark) { TCustomDAdive::AddMark(x, y, mark); }
-  void AddText(double x, double y, int size, const std::string& text) { TCustomDAdive::AddText(x, y, size, text); }
-  using TCustomDAdive::GetTextLabel;
-  using TCustomDAdive::PlaceTextLabel;
-  using TCustomDAdive::RemoveLastItem;
-  void WorldToScreen(double x, double y, int& xPix, int& yPix) const
-  {
-    TCustomDAdive::WorldToScreen(1, x, y, xPix, yPix);
-  }
-  void SetRange(double xLow, double yLow, double xHigh, double yHigh)
-  {
-    TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);
-  }
-
-  // Normalised resistance and reactance of the reflection coefficient u + jv;
-  // uc_MaxReal at u + jv = 1, where the load is an open circuit.
-  static double ReflToResistance(double u, double v);
-  static double ReflToReactance(double u, double v);
-
-protected:
-  void DrawBackground(TCanvas& canvas, int left, int top) override;
-
-private:
-  TColor gridColorLight_ = 0xDBDBDB;
-  TColor gridColorDark_ = 0xA7A7A7;
-  TColor diagramColor_ = 0xF8E8E8;
-};
-
 }  // namespace vrk
+
+#include "charting/smithchart.h"

@@ -1,6 +1,7 @@
 // The map control: properties, the map image, the view and the zoom history.
 
 #include "geo/geomap.h"
+#include "geo/georaster_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,8 +202,7 @@ void TGeoMap::SetMapImgName(const std::string& fileName)
     image->LoadFromFile(loadName);
     image->OnProgress = nullptr;
   } else {
-    throw EVRKGeoMapError(calib_->MessagePrefix() + "cannot read map image \"" + loadName +
-                          "\": only bitmap and JPEG files are supported");
+    detail::ReadMapPicture(loadName, calib_->MessagePrefix(), *image);  // TIFF, PNG, JPEG 2000 through GDAL
   }
   TakeMapImage(std::move(image), fileName);
   RequestPaint();
@@ -431,7 +431,7 @@ void TGeoMap::SaveCalDataAsXML(TStream& stream, const std::string& id)
 bool TGeoMap::LoadCalDataFromXML(const std::string& fileName, const std::string& id)
 {
   return TakeParsedCalibration([&](TCalibData& d, TCalibModel& m) {
-    return detail::ParseCalibFile(fileName, id, calib_->MessagePrefix(), d, m);
+    return detail::ParseMapCalibFile(fileName, id, calib_->MessagePrefix(), !OnMapImageRequest, d, m);
   });
 }
 

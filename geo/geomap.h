@@ -128,6 +128,7 @@ public:
   // Takes a record and its model at once, as a reader does.
   void Assign(const TCalibData& value, TCalibModel model);
   void SetMapImageName(const std::string& name) { data_.MapImageName = name; }
+  void SetCaption(const std::string& caption) { data_.Caption = caption; }
 
   TCalibModel CalibModel() const { return model_; }
   void SetCalibModel(TCalibModel value);
@@ -416,6 +417,12 @@ public:
   // raises and leaves the previous map and view as they were. A missing file
   // empties the map.
   void SetMapImgName(const std::string& fileName);
+  // Loads a map image of any kind the map reads (also TIFF, PNG and JPEG
+  // 2000) as a new map captioned by its file name. An image that carries a
+  // georeference (GeoTIFF, or a world file beside it) opens calibrated with
+  // the model that fits it best; others open with no calibration points.
+  // Raises and changes nothing when the file cannot be used. True when calibrated.
+  bool LoadGeoMapImage(const std::string& fileName);
   void SetMapBitMap(const TBitmap& bitmap);
   bool RenameMapImg(const std::string& newName);
   void Clear();
@@ -640,6 +647,19 @@ bool ParseCalibStream(TStream& stream, const std::string& id, const std::string&
                       TCalibData& calData, TCalibModel& model);
 bool ParseCalibTextFile(TextFile& f, const std::string& id, const std::string& prefix,
                         TCalibData& calData, TCalibModel& model);
+// ParseCalibFile for a map that loads the image: when imageRequired, an image
+// that is found nowhere raises, naming the folders searched; otherwise the
+// name is left as stored, for the program's OnMapImageRequest to find.
+bool ParseMapCalibFile(const std::string& fileName, const std::string& id, const std::string& prefix,
+                       bool imageRequired, TCalibData& calData, TCalibModel& model);
+// The name a calibration file stores for an image: relative to the file's
+// folder when the image exists, otherwise as given.
+std::string StoredMapImageName(const std::string& calFileName, const std::string& imageName);
+// The image a calibration file names (relative to its folder, or absolute;
+// an absolute one that has gone is looked for beside the file); empty, with
+// the folders searched, when it is nowhere.
+std::string FindMapImage(const std::string& calFileName, const std::string& storedName,
+                         std::vector<std::string>& searched);
 // Draws the blank map, writes its bitmap and calibration files and returns
 // the calibration file's name; raises EVRKGeoMapError (with prefix) for an
 // empty area or a size beyond the map image limit.

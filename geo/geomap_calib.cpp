@@ -296,6 +296,8 @@ void TGeoCalibration::SetCalibData(const TCalibData& value)
 
 void TGeoCalibration::Assign(const TCalibData& value, TCalibModel model)
 {
+  // A record read from a file starts afresh: no fit of the previous one survives.
+  fits_->ClearModels();
   model_ = model;
   SetCalibData(value);
 }
@@ -665,12 +667,14 @@ void TGeoCalibration::CalcConicCalibration()
 
 void TGeoCalibration::CalcMillerCylCalibration()
 {
-  Fits& f = *fits_;
-  f.millerValid = false;
-  f.millerA = f.millerB = f.millerK = f.millerX0 = 0;
+  // Too few points keep the last fit, so that removing a point to place it
+  // again does not lose the map's conversions meanwhile.
   const int n = data_.NumCalQuads;
   if (n < 3)
     return;
+  Fits& f = *fits_;
+  f.millerValid = false;
+  f.millerA = f.millerB = f.millerK = f.millerX0 = 0;
   TRegressor regX(nullptr), regY(nullptr);
   for (int i = 1; i <= n; ++i) {
     const TCalQuad& q = data_.CalQuads[i];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "base/filesys.h"
@@ -322,7 +323,7 @@ private:
         FailNumber(g);
       if (i >= 4)
         Fail("too many corners (at most 4)");
-      d.Corners[i++] = TLatLong{Real(f[0], false, dsDot), Real(f[1], false, dsDot)};
+      d.Corners[i++] = TLatLong{Real(f[0], true, dsDot), Real(f[1], true, dsDot)};
     }
   }
 
@@ -381,7 +382,83 @@ bool ParseCalibStream(TStream& stream, const std::string& id, const std::string&
 bool ParseCalibFile(const std::string& fileName, const std::string& id, const std::string& prefix,
                     TCalibData& calData, TCalibModel& model)
 {
-  return ReadTextFile(fileName, [&](TextFile& f) { return ParseCalibTextFile(f, id, prefix, calData, model); });
+  TCalibData d;
+  TCalibModel m = cmBiquadraticPn;
+  if (!ReadTextFile(fileName, [&](TextFile& f) { return ParseCalibTextFile(f, id, prefix, d, m); }))
+    return false;
+  std::vector<std::string> searched;
+  const std::string found = FindMapImage(fileName, d.MapImageName, searched);
+  if (!found.empty())
+    d.MapImageName = found;
+  calData = std::move(d);
+  model = m;
+  return true;
+}
+
+bool ParseMapCalibFile(const std::string& fileName, const std::string& id, const std::string& prefix,
+                       bool imageRequired, TCalibData& calData, TCalibModel& model)
+{
+  TCalibData d;
+  TCalibModel m = cmBiquadraticPn;
+  // Without imageRequired the program finds the image itself, from the name as stored.
+  if (!imageRequired)
+    return ReadTextFile(fileName, [&](TextFile& f) { return ParseCalibTextFile(f, id, prefix, calData, model); });
+  if (!ParseCalibFile(fileName, id, prefix, d, m))
+    return false;
+  std::vector<std::string> searched;
+  if (!d.MapImageName.empty() && FindMapImage(fileName, d.MapImageName, searched).empty()) {
+    std::string folders;
+    for (const std::string& folder : searched)
+      folders += (folders.empty() ? "\"" : "\" or \"") + folder;
+    throw EVRKGeoMapError(prefix + "the map image \"" + d.MapImageName + "\" named by \"" + fileName +
+                          "\" was not found in " + folders + "\"");
+  }
+  calData = std::move(d);
+  model = m;
+  return true;
+}
+
+std::string StoredMapImageName(const std::string& calFileName, const std::string& imageName)
+{
+  namespace fs = std::filesystem;
+  if (imageName.empty() || !FileExists(imageName))
+    return imageName;
+  std::error_code ec;
+  const fs::path image = fs::absolute(fs::path(imageName), ec).lexically_normal();
+  const fs::path folder = fs::absolute(fs::path(calFileName), ec).lexically_normal().parent_path();
+  if (ec || image.root_name() != folder.root_name())
+    return imageName;
+  const fs::path relative = image.lexically_relative(folder);
+  return relative.empty() ? imageName : relative.generic_string();
+}
+
+std::string FindMapImage(const std::string& calFileName, const std::string& storedName,
+                         std::vector<std::string>& searched)
+{
+  namespace fs = std::filesystem;
+  searched.clear();
+  if (storedName.empty())
+    return {};
+  const fs::path stored(storedName);
+  const fs::path calFolder = fs::path(calFileName).parent_path();
+  // A relative name is the calibration file's own; an absolute one that has
+  // gone is looked for beside the calibration file, where a moved folder took it.
+  std::vector<fs::path> candidates;
+  if (stored.is_absolute()) {
+    candidates = {stored, calFolder / stored.filename()};
+  } else {
+    candidates = {calFolder / stored, stored};
+  }
+  for (const fs::path& c : candidates) {
+    const std::string name = c.lexically_normal().string();
+    if (!name.empty() && FileExists(name))
+      return name;
+    std::error_code ec;
+    std::string folder = fs::absolute(c, ec).lexically_normal().parent_path().string();
+    if (std::find(searched.begin(), searched.end(), folder) == searched.end())
+      searched.push_back(std::move(folder));
+  }
+  return {};
 }
 
 bool ReadTextFile(const std::string& fileName, const std::function<bool(TextFile& f)>& read)
@@ -437,7 +514,10 @@ void TGeoCalibration::WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, co
 void TGeoCalibration::SaveCalDataAsXML(const std::string& fileName, const std::string& id)
 {
   CalcExtentsAndResolution();
-  SaveFileAtomically(fileName, JoinLines(CalDataLines(true, id, data_, model_)));
+  // The image is named from the file's folder, so that the two move together.
+  TCalibData d = data_;
+  d.MapImageName = detail::StoredMapImageName(fileName, data_.MapImageName);
+  SaveFileAtomically(fileName, JoinLines(CalDataLines(true, id, d, model_)));
 }
 
 void TGeoCalibration::SaveCalDataAsXML(TStream& stream, const std::string& id)
@@ -564,7 +644,7 @@ std::string WriteEmptyMap(const std::string& fileName, double latLow, double lon
   SaveFileAtomically(bmpName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 
   TCalibData d;
-  d.MapImageName = bmpName;
+  d.MapImageName = ExtractFileName(bmpName);  // beside the calibration file
   d.Caption = "Map generated by Roamlog";
   d.Corners[gcoTopLeft] = {latHigh, longLow};
   d.Corners[gcoBottomLeft] = {latLow, longLow};
@@ -577,6 +657,12 @@ std::string WriteEmptyMap(const std::string& fileName, double latLow, double lon
                    RoundInt((j - 1) * (width - 60) / 2.0 + 30),
                    RoundInt(height - 30 - (height - 60) * (i - 1) / 2.0)};
   d.NumCalQuads = 9;
+  // The resolution of the fitted grid, so that the map is a zoom target of an atlas at once.
+  TGeoCalibration fit;
+  fit.SetMapSize(width, height);
+  fit.Assign(d, cmBiquadraticPn);
+  fit.CalcExtentsAndResolution();
+  d.Resolution = fit.CalibData().Resolution;
   SaveFileAtomically(xmlName, JoinLines(CalDataLines(true, kCaldataID, d, cmBiquadraticPn)));
   return xmlName;
 }

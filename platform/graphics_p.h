@@ -5,7 +5,13 @@
 #include "platform/graphics.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vrk {
 
@@ -58,10 +64,41 @@ void DrawImage(TCanvas& canvas, const TRect& deviceDest, const QImage& image, bo
                TColor transparentColor = clNone);
 // The picture as a 32-bit RGB image.
 QImage GraphicToImage(const TGraphic& graphic);
+// The bytes of a picture file; EFOpenError when it cannot be read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 
 // The Qt font for a TFont at its own pixels per inch, without antialiasing;
 // unknown families fall back to "DejaVu Sans".
 QFont ToQFont(const TFont& font);
+
+// A Qt font with its metrics and the widths of texts measured in it.
+struct FontEntry {
+  std::string name;
+  int height;
+  TFontStyles style;
+  TFontPitch pitch;
+  int ppi;
+  QFont font;
+  QFontMetrics metrics;
+  std::unordered_map<std::string, int> widths;  // text -> advance, bounded
+
+  int Width(const std::string& text)
+  {
+    const auto it = widths.find(text);
+    if (it != widths.end())
+      return it->second;
+    constexpr std::size_t kLimit = 4096;
+    if (widths.size() >= kLimit)
+      widths.clear();
+    const int w = metrics.horizontalAdvance(QString::fromStdString(text));
+    widths.emplace(text, w);
+    return w;
+  }
+};
+
+// The cached entry for font (shared, never freed before the application object).
+FontEntry& CachedFont(const TFont& font);
+
 QRgb ToQRgb(TColor color);
 TColor FromQRgb(QRgb rgb);
 

@@ -21,6 +21,14 @@ bool CanShowWindows();
 // The widget that shows the control's tree (nullptr while it has none).
 QWidget* ControlWidget(TControl* control);
 
+// rect filled with a solid brush of color (the brush keeps it).
+void FillColor(TCanvas& canvas, const TRect& rect, TColor color);
+// Text as code points for the edits' caret arithmetic, and back.
+std::u32string ToU32(const std::string& s);
+std::string FromU32(const std::u32string& s);
+// The height of one line of text in the canvas's font.
+int LineHeight(const TCanvas& canvas);
+
 // Two-colour rectangle outline: top and left in topLeft, bottom and right in
 // bottomRight; rect shrinks by one pixel.
 void DrawFrame(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight);

@@ -7,6 +7,7 @@
 
 #include "base/filesys.h"
 #include "platform/datetime.h"
+#include "platform/fileutils.h"
 
 namespace vrk {
 
@@ -41,6 +42,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   Panel1 = Place<TPanel>(*this, this, 600, 0, 345, 682);
   Panel1->SetAlign(alRight);
   GM = Place<TGeoMap>(*this, this, 0, 0, 600, 682);
+  GM->SetName("GM");
   GM->SetAlign(alClient);
   GM->SetCursor(crHandPoint);
   GM->SetAllowPan(true);
@@ -58,8 +60,13 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
 
   NLabLat = NumLabel(*this, Panel1, 10, 8, 320, "Latitude", 5);
   NLabLong = NumLabel(*this, Panel1, 10, 32, 320, "Longitude", 5);
-  NLabX = NumLabel(*this, Panel1, 10, 56, 320, "X (Pixel)", 0);
-  NLabY = NumLabel(*this, Panel1, 10, 80, 320, "Y (Pixel)", 0);
+  NLabX = NumLabel(*this, Panel1, 10, 56, 160, "X (Pixel)", 0);
+  NLabX->SetLeftSpace(70);
+  NLabY = NumLabel(*this, Panel1, 175, 56, 160, "Y (Pixel)", 0);
+  NLabY->SetLeftSpace(70);
+  LblCaption = Place<TLabel>(*this, Panel1, 10, 84, 100, 18);
+  LblCaption->SetCaption("Caption");
+  EdCaption = Place<TEdit>(*this, Panel1, 120, 80, 215, 24);
 
   struct ModeButton {
     TSpeedButton** button;
@@ -175,6 +182,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   BButLoadLM->OnClick = [this](TObject* s) { BButLoadLMClick(s); };
   BButSaveLM->OnClick = [this](TObject* s) { BButSaveLMClick(s); };
   SBAddLandmark->OnClick = [this](TObject* s) { SBAddLandmarkClick(s); };
+  SBRemoveLM->OnClick = [this](TObject*) { ApplyMouseAction(); };
   SBAddCalib->OnClick = [this](TObject* s) { SBAddCalibClick(s); };
   SBRemoveCalib->OnClick = [this](TObject* s) { SBRemoveCalibClick(s); };
   SBMoveCalibPoint->OnClick = [this](TObject* s) { SBMoveCalibPointClick(s); };
@@ -189,10 +197,13 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   SBarAngle->OnChange = [this](TObject* s) { SBarAngleChange(s); };
   CBoxCalibModel->OnChange = [this](TObject* s) { CBoxCalibModelChange(s); };
   CBoxMouseAct->OnChange = [this](TObject* s) { CBoxMouseActChange(s); };
+  EdCaption->OnChange = [this](TObject* s) { EdCaptionChange(s); };
   GM->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { GMMouseDown(s, b, sh, x, y); };
   GM->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { GMMouseMove(s, sh, x, y); };
   GM->OnZoomPan = [this](TObject* s) { GMZoomPan(s); };
   EndLoading();
+  // The panel keeps all its controls in view, and the map some room.
+  SetConstraints({Panel1->Width() + 200, Panel1->Height(), 0, 0});
 
   // The map starts in the model the list shows, so that the two never differ.
   GM->SetCalibModel(static_cast<TCalibModel>(CBoxCalibModel->ItemIndex()));
@@ -201,8 +212,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   SBarHeadChange(SBarHead);
   SBarAngleChange(SBarAngle);
   NLabMag->SetLabValue(GM->Magnification());
-  for (TNumLab* l : {NLabLat, NLabLong, NLabX, NLabY})
-    l->SetEmpty(true);
+  ClearPosition();
 }
 
 void TFrmMap::ReportError(const std::string& text)
@@ -215,6 +225,41 @@ void TFrmMap::ShowModel()
   CBoxCalibModel->SetItemIndex(GM->CalibModel());
 }
 
+void TFrmMap::ClearPosition()
+{
+  for (TNumLab* l : {NLabLat, NLabLong, NLabX, NLabY})
+    l->SetEmpty(true);
+}
+
+void TFrmMap::ShowPosition(const TPoint& p)
+{
+  NLabX->SetEmpty(false);
+  NLabX->SetLabValue(p.X);
+  NLabY->SetEmpty(false);
+  NLabY->SetLabValue(p.Y);
+  bool validLat = false, validLong = false;
+  const double lat = GM->CalcLatitude(p, validLat);
+  const double lon = GM->CalcLongitude(p, validLong);
+  NLabLat->SetEmpty(!validLat);
+  if (validLat)
+    NLabLat->SetLabValue(lat);
+  NLabLong->SetEmpty(!validLong);
+  if (validLong)
+    NLabLong->SetLabValue(lon);
+  if (validLong) {
+    SBAddLandmark->SetEnabled(true);
+    SBRemoveLM->SetEnabled(true);
+  }
+}
+
+void TFrmMap::ApplyMouseAction()
+{
+  const bool modeTakesClicks =
+      SBAddCalib->Down() || SBRemoveCalib->Down() || SBAddLandmark->Down() || SBRemoveLM->Down();
+  const int i = CBoxMouseAct->ItemIndex();
+  GM->SetMouseAction(modeTakesClicks || i < 0 || i >= 6 ? maNone : kMouseActs[i]);
+}
+
 void TFrmMap::EnableCalibration()
 {
   for (TSpeedButton* b : {SBAddCalib, SBRemoveCalib, SBMoveCalibPoint})
@@ -225,23 +270,28 @@ void TFrmMap::EnableCalibration()
 
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
-  OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg");
+  OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.jp2");
   if (!OpenDialog1->Execute())
     return;
+  bool calibrated = false;
   try {
-    GM->SetMapImgName(OpenDialog1->FileName());
+    // A georeferenced image (GeoTIFF, world file) comes calibrated; any
+    // other starts without points. Either is a new map under its own name
+    // until the user gives another.
+    calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
   } catch (const std::exception& e) {
     ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + e.what());
     return;
   }
-  if (GM->MapImgName().empty()) {
-    ReportError("The map image \"" + OpenDialog1->FileName() + "\" does not exist.");
-    return;
-  }
-  GM->ClearCalibData();
+  ShowModel();
+  EdCaption->SetText(GM->CalibData().Caption);
+  ClearPosition();
   EnableCalibration();
   RGShowGrat->SetEnabled(true);
   BButClearMap->SetEnabled(true);
+  if (calibrated)
+    for (TControl* c : std::initializer_list<TControl*>{BButStoreMap, BButLoadLM, BButSaveLM, SBAddLandmark})
+      c->SetEnabled(true);
 }
 
 void TFrmMap::ButLoadMapClick(TObject*)
@@ -261,6 +311,8 @@ void TFrmMap::ButLoadMapClick(TObject*)
     return;
   }
   ShowModel();
+  EdCaption->SetText(GM->CalibData().Caption);
+  ClearPosition();
   for (TControl* c : std::initializer_list<TControl*>{BButClearMap, BButLoadLM, BButSaveLM, SBAddLandmark,
                                                       SBAddCalib, SBRemoveCalib, RGShowGrat, SBMoveCalibPoint})
     c->SetEnabled(true);
@@ -272,6 +324,10 @@ void TFrmMap::ButStoreMapClick(TObject*)
   if (!SaveDialog1->Execute())
     return;
   const std::string name = StripExtension(SaveDialog1->FileName()) + ".xml";
+  if (GM->MapImgName().empty()) {
+    ReportError("The calibrated map cannot be stored as \"" + name + "\": no map image is loaded.");
+    return;
+  }
   try {
     GM->SaveCalDataAsXML(name, "myDataID");
   } catch (const std::exception& e) {
@@ -305,6 +361,8 @@ void TFrmMap::BButLoadLMClick(TObject*)
 void TFrmMap::BButClearMapClick(TObject*)
 {
   GM->Clear();
+  EdCaption->SetText("");
+  ClearPosition();
   for (TControl* c : std::initializer_list<TControl*>{SBRemoveLM, SBAddLandmark, SBRemoveCalib, SBAddCalib,
                                                       BButStoreMap})
     c->SetEnabled(false);
@@ -330,9 +388,12 @@ void TFrmMap::CBoxCalibModelChange(TObject*)
 
 void TFrmMap::CBoxMouseActChange(TObject*)
 {
-  const int i = CBoxMouseAct->ItemIndex();
-  if (i >= 0 && i < 6)
-    GM->SetMouseAction(kMouseActs[i]);
+  ApplyMouseAction();
+}
+
+void TFrmMap::EdCaptionChange(TObject*)
+{
+  GM->Calibration().SetCaption(EdCaption->Text());
 }
 
 void TFrmMap::RGShowGratClick(TObject*)
@@ -370,6 +431,7 @@ void TFrmMap::SBarAngleChange(TObject*)
 
 void TFrmMap::SBAddCalibClick(TObject*)
 {
+  ApplyMouseAction();
   if (SBAddCalib->Down()) {
     GM->SetCursor(crCross);
     RGShowGrat->SetItemIndex(3);
@@ -381,11 +443,13 @@ void TFrmMap::SBAddCalibClick(TObject*)
 
 void TFrmMap::SBRemoveCalibClick(TObject*)
 {
+  ApplyMouseAction();
   GM->SetCursor(crDefault);
 }
 
 void TFrmMap::SBMoveCalibPointClick(TObject*)
 {
+  ApplyMouseAction();
   if (!SBMoveCalibPoint->Down())
     return;
   CBoxMouseAct->SetItemIndex(0);
@@ -395,6 +459,7 @@ void TFrmMap::SBMoveCalibPointClick(TObject*)
 
 void TFrmMap::SBAddLandmarkClick(TObject*)
 {
+  ApplyMouseAction();
   SBRemoveLM->SetEnabled(true);
 }
 
@@ -476,25 +541,10 @@ void TFrmMap::MoveNearestCalibPoint(const TPoint& p)
 void TFrmMap::GMMouseMove(TObject*, TShiftState shift, int x, int y)
 {
   const TPoint p = GM->ControlToMapImage(TPoint{x, y});
-  NLabX->SetEmpty(false);
-  NLabX->SetLabValue(p.X);
-  NLabY->SetEmpty(false);
-  NLabY->SetLabValue(p.Y);
-  bool validLat = false, validLong = false;
-  const double lat = GM->CalcLatitude(p, validLat);
-  const double lon = GM->CalcLongitude(p, validLong);
-  NLabLat->SetEmpty(!validLat);
-  if (validLat)
-    NLabLat->SetLabValue(lat);
-  NLabLong->SetEmpty(!validLong);
-  if (validLong)
-    NLabLong->SetLabValue(lon);
-  if (validLong) {
-    SBAddLandmark->SetEnabled(true);
-    SBRemoveLM->SetEnabled(true);
-  }
+  // The point moves first, so that the labels show the new calibration.
   if ((shift & ssLeft) && SBMoveCalibPoint->Down())
     MoveNearestCalibPoint(p);
+  ShowPosition(p);
 }
 
 void TFrmMap::GMMouseDown(TObject*, TMouseButton, TShiftState, int, int)
@@ -510,6 +560,9 @@ void TFrmMap::GMMouseDown(TObject*, TMouseButton, TShiftState, int, int)
       dialog_->RGGratTypeClick(dialog_->RGGratType);
     else
       dialog_->LblLongLat->SetCaption("Longitude");
+    // Each point is typed afresh, not appended to the last one's values.
+    dialog_->NIOLat->SetEditText("");
+    dialog_->NIOVal->SetEditText("");
     if (dialog_->ShowModal() != mrOk)
       return;
     if (graticule)
@@ -538,8 +591,10 @@ void TFrmMap::GMMouseDown(TObject*, TMouseButton, TShiftState, int, int)
   }
   if (SBRemoveLM->Down() && validLat && validLong) {
     GM->RemoveLandMark(lat, lon, -1);
-    if (GM->NumLandMarks() == 0)
+    if (GM->NumLandMarks() == 0) {
       SBRemoveLM->SetDown(false);
+      ApplyMouseAction();
+    }
   }
 }
 

@@ -30,6 +30,8 @@ public:
   TNumLab* NLabLong;
   TNumLab* NLabX;
   TNumLab* NLabY;
+  TLabel* LblCaption;
+  TEdit* EdCaption;
   TSpeedButton* SBAddLandmark;
   TSpeedButton* SBRemoveLM;
   TSpeedButton* SBAddCalib;
@@ -86,6 +88,7 @@ public:
   void SBarAngleChange(TObject* sender);
   void CBoxCalibModelChange(TObject* sender);
   void CBoxMouseActChange(TObject* sender);
+  void EdCaptionChange(TObject* sender);
   void GMMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void GMMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void GMZoomPan(TObject* sender);
@@ -98,6 +101,12 @@ private:
   void ShowModel();
   void ReportError(const std::string& text);
   void MoveNearestCalibPoint(const TPoint& p);
+  // The position labels for map pixel p, or all empty.
+  void ShowPosition(const TPoint& p);
+  void ClearPosition();
+  // The map's mouse action: none while a mode takes the clicks (its dialog
+  // would otherwise swallow the release of a zoom window), else the list's.
+  void ApplyMouseAction();
 
   TFrmGratPoint* dialog_;
 };

@@ -9,19 +9,12 @@
 
 #include "platform/forms.h"
 
+#include "dadive_fixture.h"
+
 using namespace vrk;
+using vrk::test::MakeChart;
 
 namespace {
-
-// Margins 50, 20, 20, 40: the data area is (w - 70) x (h - 60) pixels from (50, 20).
-std::unique_ptr<TDAdive> MakeChart(int w = 170, int h = 160)
-{
-  auto chart = std::make_unique<TDAdive>(nullptr);
-  chart->SetName("Chart1");
-  chart->SetBounds(0, 0, w, h);
-  chart->SetRange(1, 0, 0, 100, 100);
-  return chart;
-}
 
 struct Ranges {
   double xl, yl, xh, yh;

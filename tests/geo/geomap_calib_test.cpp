@@ -513,24 +513,36 @@ TEST(GeoCalibration, ClearingForgetsEveryFit)
   }
 }
 
-TEST(GeoCalibration, MillerFitNeedsThreePointsAndGoesWhenTheyGo)
+TEST(GeoCalibration, MillerFitNeedsThreePointsAndStaysUntilCleared)
 {
   const Projection p = Miller(40, 50, 0, 10, 3000);
   TGeoCalibration cal;
   cal.SetMapSize(p.width, p.height);
   cal.SetCalibModel(cmMillerCylindrical);
+  bool valid = true;
+  cal.CalcLongitude(50, 50, valid);
+  EXPECT_FALSE(valid);  // no fit yet
   AddGridPoints(cal, p, 2);
   ASSERT_TRUE(cal.CalibrationValid());
   double x = 0, y = 0;
   p.forward(40, 0, x, y);
   cal.RemoveCalibPoint(RoundInt(x), RoundInt(y));
+  ASSERT_EQ(cal.CalibData().NumCalQuads, 3);
+  bool latValid = false, lonValid = false;
+  const double lat = cal.CalcLatitude(50, 60, latValid);
+  const double lon = cal.CalcLongitude(50, 60, lonValid);
+  ASSERT_TRUE(latValid && lonValid);
   p.forward(50, 10, x, y);
   cal.RemoveCalibPoint(RoundInt(x), RoundInt(y));
   EXPECT_EQ(cal.CalibData().NumCalQuads, 2);
+  // Two points are too few for a new fit; the last one stays in force.
+  EXPECT_TRUE(cal.CalibrationValid());
+  EXPECT_EQ(cal.CalcLatitude(50, 60, valid), lat);
+  EXPECT_TRUE(valid);
+  EXPECT_EQ(cal.CalcLongitude(50, 60, valid), lon);
+  EXPECT_TRUE(valid);
+  cal.ClearCalibData();
   EXPECT_FALSE(cal.CalibrationValid());
-  bool valid = true;
-  cal.CalcLongitude(50, 50, valid);
-  EXPECT_FALSE(valid);
 }
 
 // ---- Quality, extents, resolution, position tests ------------------------------------------

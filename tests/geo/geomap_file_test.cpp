@@ -343,6 +343,18 @@ TEST_F(GeoMapFile, MalformedFilesLeaveTheCalibrationUntouched)
   }
 }
 
+TEST_F(GeoMapFile, CornersInExponentFormAreRead)
+{
+  const std::string name = Path("exp.xml");
+  WriteText(name, "<geomap sig=\"DARAVoriz\" id=\"x\">\n<corners>\n"
+                  "[1.5E+01,-2e1] [1.5e1,5E-1] [-0.25E1,1.2E+02] [4.5E0,.5]\n</corners>\n</geomap>\n");
+  TCalibData d;
+  TCalibModel m = cmBiquadraticPn;
+  ASSERT_TRUE(ParseCalibData(name, "x", d, m));
+  const TCoords expected{TLatLong{15, -20}, TLatLong{15, 0.5}, TLatLong{-2.5, 120}, TLatLong{4.5, 0.5}};
+  EXPECT_EQ(d.Corners, expected);
+}
+
 TEST_F(GeoMapFile, CutShortFilesAreRefused)
 {
   TGeoCalibration a;
@@ -422,6 +434,8 @@ TEST_F(GeoMapFile, BlankMapOfCentralEurope)
   EXPECT_NEAR(cal.CalcLongitude(300, 200, valid), 10, 1e-9);
   EXPECT_NEAR(cal.CalcLatitude(30, 370, valid), 40, 1e-9);
   EXPECT_NEAR(cal.CalcLongitude(30, 370, valid), 5, 1e-9);
+  // The file carries the resolution, so that an atlas can zoom to the map before it is stored again.
+  EXPECT_NEAR(d.Resolution, 1456.506, 5e-4);
   cal.CalcExtentsAndResolution();
   EXPECT_NEAR(cal.CalibData().Resolution, 1456.506, 5e-4);
 

@@ -1,0 +1,260 @@
+#include "charting/dadive.h"
+
+#include <cmath>
+#include <new>
+
+#include "base/univconst.h"
+#include "base/vrkcolors.h"
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+#include "charting/dadive_p.h"
+
+namespace vrk {
+
+namespace {
+
+std::string FirstCharacters(const std::string& text, int count)
+{
+  std::size_t pos = 0;
+  for (int n = 0; n < count && pos < text.size(); ++n) {
+    ++pos;
+    while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+      ++pos;
+  }
+  return text.substr(0, pos);
+}
+
+}  // namespace
+
+// ---- Item list -------------------------------------------------------------------------
+
+void TCustomDAdive::SetAllocSize(int value)
+{
+  if (value >= 1 && value <= 1000000)
+    allocSize_ = value;
+}
+
+int TCustomDAdive::NumItems() const { return static_cast<int>(items_->size()); }
+int TCustomDAdive::ItemCapacity() const { return items_->capacity; }
+
+void TCustomDAdive::SetClassDefault(std::uint8_t value)
+{
+  if (value != 255)
+    classDefault_ = value;
+}
+
+TDAdiveItem TCustomDAdive::NewItem(std::uint8_t kind) const
+{
+  TDAdiveItem item;
+  item.Kind = kind;
+  item.Layer = currentLayer_;
+  item.ClassNo = classDefault_;
+  item.Color = dataColor_;
+  item.PenStyle = penStyle_;
+  item.Tag = itemTag_;
+  item.LineWidth = lineWidth_;
+  return item;
+}
+
+void TCustomDAdive::Append(const TDAdiveItem& item)
+{
+  TDAdiveItems& list = *items_;
+  try {
+    if (static_cast<int>(list.size()) >= list.capacity)
+      list.capacity += allocSize_;
+    list.push_back(item);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
+  }
+  PropagateItems();
+}
+
+// The whole group refers to the list of the chart that changed it.
+void TCustomDAdive::PropagateItems()
+{
+  if (owner_ != nullptr) {
+    owner_->items_ = items_;
+    for (TCustomDAdive* sharer : owner_->sharers_)
+      sharer->items_ = items_;
+  }
+  for (TCustomDAdive* sharer : sharers_)
+    sharer->items_ = items_;
+}
+
+TDAdiveItem TCustomDAdive::NewPointItem(std::uint8_t kind, double x, double y) const
+{
+  TDAdiveItem item = NewItem(kind);
+  item.X1 = x;
+  item.Y1 = y;
+  return item;
+}
+
+// Lines, boxes, ellipses, bars and arrows: two points and the current fill colour.
+TDAdiveItem TCustomDAdive::NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2,
+                                           double y2) const
+{
+  TDAdiveItem item = NewPointItem(kind, x1, y1);
+  item.X2 = x2;
+  item.Y2 = y2;
+  item.FillColor = fillColor_;
+  return item;
+}
+
+void TCustomDAdive::MoveTo(double x, double y)
+{
+  Append(NewPointItem(8, x, y));
+}
+
+void TCustomDAdive::DrawTo(double x, double y)
+{
+  TDAdiveItem item = NewPointItem(3, x, y);
+  item.FillColor = fillColor_;
+  Append(item);
+}
+
+void TCustomDAdive::AddLine(double x1, double y1, double x2, double y2)
+{
+  Append(NewTwoPointItem(2, x1, y1, x2, y2));
+}
+
+void TCustomDAdive::AddRectangle(double x1, double y1, double x2, double y2)
+{
+  TDAdiveItem item = NewTwoPointItem(4, x1, y1, x2, y2);
+  item.Transparent = transparentItems_;
+  Append(item);
+}
+
+void TCustomDAdive::AddEllipse(double xc, double yc, double rx, double ry)
+{
+  TDAdiveItem item = NewTwoPointItem(9, xc, yc, rx, ry);
+  item.Transparent = transparentItems_;
+  Append(item);
+}
+
+void TCustomDAdive::AddMark(double x, double y, std::uint8_t mark)
+{
+  TDAdiveItem item = NewPointItem(1, x, y);
+  item.Mark = mark;
+  Append(item);
+}
+
+void TCustomDAdive::AddText(double x, double y, int size, const std::string& text)
+{
+  TDAdiveItem item = NewPointItem(7, x, y);
+  item.KindValue = size;
+  item.Text = FirstCharacters(text, 15);
+  Append(item);
+}
+
+void TCustomDAdive::AddFramedRect(double x1, double y1, double x2, double y2, TFrameStyle style,
+                                  TColor colorDark, TColor colorLight)
+{
+  TDAdiveItem item = NewTwoPointItem(5, x1, y1, x2, y2);
+  item.FrameStyle = style;
+  item.FrameColorDark = colorDark;
+  item.FrameColorLight = colorLight;
+  Append(item);
+}
+
+void TCustomDAdive::AddBar3D(double x1, double y1, double x2, double y2, int angle, int depth)
+{
+  TDAdiveItem item = NewTwoPointItem(6, x1, y1, x2, y2);
+  item.KindValue = angle;
+  item.KindValue2 = depth;
+  Append(item);
+}
+
+void TCustomDAdive::MoveRel(int dx, int dy)
+{
+  Append(NewPointItem(12, dx, dy));
+}
+
+void TCustomDAdive::DrawRel(int dx, int dy)
+{
+  TDAdiveItem item = NewPointItem(13, dx, dy);
+  item.FillColor = fillColor_;
+  Append(item);
+}
+
+void TCustomDAdive::AddArrow(double x1, double y1, double x2, double y2, int headLength, bool openHead)
+{
+  TDAdiveItem item = NewTwoPointItem(14, x1, y1, x2, y2);
+  item.KindValue = headLength;
+  item.Transparent = openHead;
+  Append(item);
+}
+
+void TCustomDAdive::ClearItems()
+{
+  DrawBackground(*dataBmp_->Canvas(), 0, 0);
+  items_->release();
+  PropagateItems();
+}
+
+void TCustomDAdive::RemoveLastItem()
+{
+  TDAdiveItems& list = *items_;
+  if (list.size() == 0)
+    return;
+  list.pop_back();
+  if (list.size() == 0)
+    list.release();
+  PropagateItems();
+}
+
+int TCustomDAdive::RemoveItemsOfClass(std::uint8_t classNo)
+{
+  TDAdiveItems& list = *items_;
+  const std::size_t before = list.size();
+  list.filter([&](std::size_t i) { return list.attrAt(i).ClassNo != classNo; });
+  const int removed = static_cast<int>(before - list.size());
+  PropagateItems();
+  return removed;
+}
+
+void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
+{
+  if (index < 0 || index >= NumItems())
+    throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into item list");
+  item = (*items_)[static_cast<std::size_t>(index)];
+}
+
+std::uint8_t TCustomDAdive::LastItemKind() const
+{
+  return items_->size() == 0 ? 0 : items_->runAttr.back().Kind;
+}
+
+int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist)
+{
+  double best = static_cast<double>(uc_MaxDouble);
+  dist = std::sqrt(best);
+  if (kind == 0)
+    return -1;
+  int px = 0;
+  int py = 0;
+  WorldToScreen(currentLayer_, x, y, px, py);
+  int found = -1;
+  const TDAdiveItems& list = *items_;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TDAdiveAttr& it = list.attrAt(i);
+    const bool kindMatches = kind == 10 || (kind == 11 ? it.Kind != 8 : it.Kind == kind);
+    if (!kindMatches || (classNo != 255 && it.ClassNo != classNo))
+      continue;
+    int ix = 0;
+    int iy = 0;
+    WorldToScreen(currentLayer_, list.xy[i].X1, list.xy[i].Y1, ix, iy);
+    const double ddx = static_cast<double>(ix) - px;
+    const double ddy = static_cast<double>(iy) - py;
+    const double d2 = ddx * ddx + ddy * ddy;
+    if (d2 < best) {
+      best = d2;
+      found = static_cast<int>(i);
+    }
+  }
+  dist = std::sqrt(best);
+  return found;
+}
+
+
+}  // namespace vrk

@@ -1,0 +1,395 @@
+#pragma once
+
+// The chart's own storage and the helpers that more than one of its sources
+// use. Not installed: it names the layouts behind TCustomDAdive's pointers.
+
+#include "charting/dadive.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/vrkcolors.h"
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+namespace vrk {
+
+// ---- Item list -------------------------------------------------------------------------
+
+// The items, shared with the charts that show the same data. What every item
+// has is kept per item: its first point and its mark (17 bytes). The
+// attributes drawing reads are kept once per run of items that share them,
+// with where each run starts. The rest (second point, frame, tag, text...),
+// which the one-point kinds leave at their defaults, sits in a side table of
+// only the items that set any of it, ordered by index. Drawing a long
+// draw-to run then streams through 16 bytes per item, and a million points
+// take about 17 MB. The arrays grow geometrically; `capacity` is the size
+// counted in AllocSize steps that callers see.
+struct TDAdiveXY {
+  double X1 = 0;
+  double Y1 = 0;
+};
+
+struct TDAdiveAttr {
+  TColor Color = 0;
+  TColor FillColor = 0;
+  std::int32_t LineWidth = 0;
+  std::uint8_t Kind = 0;
+  std::uint8_t ClassNo = 0;
+  std::uint8_t Layer = 0;
+  std::uint8_t PenStyle = 0;
+  friend bool operator==(const TDAdiveAttr&, const TDAdiveAttr&) = default;
+};
+
+struct TDAdiveCold {
+  double X2 = 0;
+  double Y2 = 0;
+  TColor FrameColorDark = 0;
+  TColor FrameColorLight = 0;
+  std::int32_t Tag = 0;
+  std::int32_t KindValue = 0;
+  std::int32_t KindValue2 = 0;
+  bool Transparent = false;
+  TFrameStyle FrameStyle = fsNone;
+  std::string Text;
+  friend bool operator==(const TDAdiveCold&, const TDAdiveCold&) = default;
+};
+
+// An array of plain values that grows through realloc: a large block then
+// grows in place or is remapped, not copied into fresh pages that the system
+// must first supply, which is most of the cost of adding items one by one.
+template <typename T>
+class TDAdivePod {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+  TDAdivePod() = default;
+  TDAdivePod(const TDAdivePod& other) { *this = other; }
+  TDAdivePod& operator=(const TDAdivePod& other)
+  {
+    if (this != &other) {
+      reserve(other.size_);
+      if (other.size_ != 0)
+        std::memcpy(data_, other.data_, other.size_ * sizeof(T));
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  TDAdivePod(TDAdivePod&& other) noexcept { swap(other); }
+  TDAdivePod& operator=(TDAdivePod&& other) noexcept
+  {
+    TDAdivePod(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~TDAdivePod() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  void push_back(const T& value)
+  {
+    if (size_ == capacity_)
+      reserve(capacity_ < 16 ? 16 : 2 * capacity_);
+    data_[size_++] = value;
+  }
+  void pop_back() { --size_; }
+  // Shrinks only.
+  void resize(std::size_t n) { size_ = std::min(size_, n); }
+
+  void swap(TDAdivePod& other) noexcept
+  {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+private:
+  void reserve(std::size_t n)
+  {
+    if (n <= capacity_)
+      return;
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+      throw std::bad_alloc();
+    void* grown = std::realloc(data_, n * sizeof(T));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    data_ = static_cast<T*>(grown);
+    capacity_ = n;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+struct TDAdiveItems {
+  TDAdivePod<TDAdiveXY> xy;
+  TDAdivePod<std::uint8_t> mark;
+  std::vector<std::size_t> runs;     // first index of each run of equal attributes
+  std::vector<TDAdiveAttr> runAttr;  // the attributes of each run
+  std::vector<std::pair<std::size_t, TDAdiveCold>> cold;  // by item index, ascending
+  int capacity = 0;
+
+  std::size_t size() const { return xy.size(); }
+
+  // Index of the run that holds item i.
+  std::size_t runOf(std::size_t i) const
+  {
+    return static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), i) - runs.begin()) - 1;
+  }
+  // End of run r.
+  std::size_t runEnd(std::size_t r) const { return r + 1 < runs.size() ? runs[r + 1] : size(); }
+
+  const TDAdiveAttr& attrAt(std::size_t i) const { return runAttr[runOf(i)]; }
+
+  const TDAdiveCold& coldAt(std::size_t i) const
+  {
+    static const TDAdiveCold none;
+    const auto it = std::lower_bound(cold.begin(), cold.end(), i,
+                                     [](const auto& entry, std::size_t index) { return entry.first < index; });
+    return it != cold.end() && it->first == i ? it->second : none;
+  }
+
+  void push_back(const TDAdiveItem& it)
+  {
+    const TDAdiveAttr a{it.Color, it.FillColor, it.LineWidth, it.Kind, it.ClassNo,
+                        static_cast<std::uint8_t>(it.Layer), static_cast<std::uint8_t>(it.PenStyle)};
+    const std::size_t n = size();
+    const bool newRun = n == 0 || !(runAttr.back() == a);
+    // By the bits, so that -0 and NaN come back as they went in.
+    const auto zero = [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; };
+    const bool hasCold = !zero(it.X2) || !zero(it.Y2) || it.FrameColorDark != 0 || it.FrameColorLight != 0 ||
+                         it.Tag != 0 || it.KindValue != 0 || it.KindValue2 != 0 || it.Transparent ||
+                         it.FrameStyle != fsNone || !it.Text.empty();
+    try {
+      if (newRun) {
+        runs.push_back(n);
+        runAttr.push_back(a);
+      }
+      if (hasCold)
+        cold.emplace_back(n, TDAdiveCold{it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag,
+                                         it.KindValue, it.KindValue2, it.Transparent, it.FrameStyle, it.Text});
+      xy.push_back({it.X1, it.Y1});
+      mark.push_back(it.Mark);
+    } catch (...) {
+      xy.resize(n);
+      mark.resize(n);
+      if (hasCold && !cold.empty() && cold.back().first == n)
+        cold.pop_back();
+      if (newRun && !runs.empty() && runs.back() == n) {
+        runs.pop_back();
+        runAttr.resize(runs.size());
+      }
+      throw;
+    }
+  }
+
+  TDAdiveItem operator[](std::size_t i) const
+  {
+    const TDAdiveAttr& a = attrAt(i);
+    const TDAdiveCold& c = coldAt(i);
+    TDAdiveItem it;
+    it.X1 = xy[i].X1;
+    it.Y1 = xy[i].Y1;
+    it.X2 = c.X2;
+    it.Y2 = c.Y2;
+    it.Color = a.Color;
+    it.FillColor = a.FillColor;
+    it.FrameColorDark = c.FrameColorDark;
+    it.FrameColorLight = c.FrameColorLight;
+    it.PenStyle = static_cast<TPenStyle>(a.PenStyle);
+    it.Tag = c.Tag;
+    it.LineWidth = a.LineWidth;
+    it.ClassNo = a.ClassNo;
+    it.Kind = a.Kind;
+    it.Layer = a.Layer;
+    it.Transparent = c.Transparent;
+    it.FrameStyle = c.FrameStyle;
+    it.Text = c.Text;
+    it.KindValue = c.KindValue;
+    it.KindValue2 = c.KindValue2;
+    it.Mark = mark[i];
+    return it;
+  }
+
+  void pop_back()
+  {
+    xy.pop_back();
+    mark.pop_back();
+    const std::size_t n = size();
+    if (!cold.empty() && cold.back().first == n)
+      cold.pop_back();
+    if (!runs.empty() && runs.back() == n) {
+      runs.pop_back();
+      runAttr.pop_back();
+    }
+  }
+
+  // Keeps the items for which keep(index) holds, in their order.
+  template <typename Keep>
+  void filter(Keep keep)
+  {
+    const std::size_t n = size();
+    std::vector<bool> kept(n);
+    for (std::size_t i = 0; i < n; ++i)
+      kept[i] = keep(i);
+    std::vector<std::size_t> newRuns;
+    std::vector<TDAdiveAttr> newAttr;
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      for (std::size_t i = runs[r]; i < runEnd(r); ++i) {
+        if (!kept[i])
+          continue;
+        if (newAttr.empty() || !(newAttr.back() == runAttr[r])) {
+          newRuns.push_back(count);
+          newAttr.push_back(runAttr[r]);
+        }
+        xy[count] = xy[i];
+        mark[count] = mark[i];
+        ++count;
+      }
+    }
+    // The side table follows the items it belongs to.
+    std::size_t keptCold = 0;
+    std::size_t rank = 0;  // kept items before cold[c]'s item
+    std::size_t scanned = 0;
+    for (std::size_t c = 0; c < cold.size(); ++c) {
+      const std::size_t index = cold[c].first;
+      for (; scanned < index; ++scanned)
+        rank += kept[scanned] ? 1 : 0;
+      if (!kept[index])
+        continue;
+      cold[keptCold] = {rank, std::move(cold[c].second)};
+      ++keptCold;
+    }
+    cold.resize(keptCold);
+    xy.resize(count);
+    mark.resize(count);
+    runs = std::move(newRuns);
+    runAttr = std::move(newAttr);
+  }
+
+  void release()
+  {
+    TDAdivePod<TDAdiveXY>().swap(xy);
+    TDAdivePod<std::uint8_t>().swap(mark);
+    std::vector<std::size_t>().swap(runs);
+    std::vector<TDAdiveAttr>().swap(runAttr);
+    std::vector<std::pair<std::size_t, TDAdiveCold>>().swap(cold);
+    capacity = 0;
+  }
+};
+
+// Mouse drags, rubber bands and the zoom history.
+struct TDAdiveMouse {
+  int dragState = 0;  // 0 until the first move with the left button held
+  TPoint captured;
+  std::array<TRectDouble, kDAdiveLayers + 1> capturedRanges{};  // Left/Right x, Bottom/Top y
+  int crossHair = 1;
+  int label = 1;
+  bool zooming = false;
+  TPoint zoomStart;
+  TPoint zoomLast;
+  int selState = 0;  // 0 idle, 1 armed, 2 dragging, 3 done
+  TPoint selStart;
+  TPoint selEnd;
+  TPoint selLast;
+  double posX = 0;
+  double posY = 0;
+  std::array<std::array<TRectDouble, kDAdiveLayers + 1>, 17> history{};
+  int historyIndex = 1;
+  // The cursor the application gave the chart, shown again where no mouse action's cursor applies.
+  bool actionCursor = false;
+  TCursor ownCursor = crDefault;
+};
+
+// The decoded background picture, kept until its name or file changes.
+struct TDAdiveBackground {
+  TBitmap bitmap{10, 10};
+  std::string name;
+  std::filesystem::file_time_type stamp{};
+  std::uintmax_t size = 0;
+  bool loaded = false;
+};
+
+inline constexpr double kLogFloor = 1e-100;
+inline constexpr int kClipLimit = 30000;
+
+inline int ClampLayer(int layer) { return std::clamp(layer, 1, kDAdiveLayers); }
+
+// A world value to a pixel: rounded to a double, saturated and taken to the
+// nearest integer (halves to even). NaN maps to 0.
+inline int PixelOf(long double v)
+{
+  double d = static_cast<double>(v);
+  if (d != d)
+    return 0;
+  d = std::clamp(d, -2147483647.0, 2147483647.0);
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(d));  // the default rounding mode: halves to even
+#else
+  return static_cast<int>(std::nearbyint(d));
+#endif
+}
+
+// One axis of one layer: pixel = k * v + d, v the value or its logarithm;
+// values at or below 1e-100 on a logarithmic axis go to `low`.
+struct AxisMap {
+  long double k = 0;
+  long double d = 0;
+  bool log = false;
+  int low = 0;
+
+  int Pixel(double v) const
+  {
+    if (!log)
+      return PixelOf(k * v + d);
+    if (v > kLogFloor)
+      return PixelOf(k * std::log(static_cast<long double>(v)) + d);
+    return low;
+  }
+};
+
+inline int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
+
+inline int Nint(double v) { return RoundInt(v); }
+
+// Gathers zoom history requests so that one user operation records once.
+class THistoryBatch {
+public:
+  explicit THistoryBatch(int& depth, bool& pending, TCustomDAdive& chart)
+      : depth_(depth), pending_(pending), chart_(chart)
+  {
+    ++depth_;
+  }
+  ~THistoryBatch()
+  {
+    if (--depth_ == 0 && pending_) {
+      pending_ = false;
+      chart_.RecordZoomHistory();
+    }
+  }
+  THistoryBatch(const THistoryBatch&) = delete;
+  THistoryBatch& operator=(const THistoryBatch&) = delete;
+
+private:
+  int& depth_;
+  bool& pending_;
+  TCustomDAdive& chart_;
+};
+
+}  // namespace vrk

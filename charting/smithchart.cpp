@@ -1,0 +1,242 @@
+#include "charting/smithchart.h"
+
+#include <array>
+#include <cmath>
+
+#include "base/stringl.h"
+#include "base/univconst.h"
+#include "base/vrkcolors.h"
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+#include "charting/dadive_p.h"
+
+namespace vrk {
+
+// ---- Smith chart -----------------------------------------------------------------------
+
+namespace {
+
+struct SmithEntry {
+  double value;
+  double halfAngle;  // of the gap left in the resistance circle at (1, 0)
+  double aim;        // real-axis point where the reactance arc stops
+  int threshold;     // lowest density that labels the value
+  bool dark;
+};
+
+constexpr std::array<SmithEntry, 20> kSmithTable{{
+    {0, 3.142, 0, 1, true},       {0.1, 0.829, 0.2, 3, false},  {0.2, 0.578, 0.33, 1, true},
+    {0.3, 0.957, 0.498, 3, false}, {0.4, 1.019, 0.18, 3, false}, {0.5, 0.42, 0.819, 1, true},
+    {0.6, 1.14, 0.15, 5, false},  {0.7, 0.801, 0.133, 2, false}, {0.8, 1.248, 0.48, 5, false},
+    {0.9, 1.296, 0.084, 5, false}, {1, 0.395, 1, 1, true},       {1.2, 0.834, 0.45, 3, false},
+    {1.5, 0.921, 0.645, 2, false}, {2, 1.073, 0.625, 1, true},   {2.5, 0.673, 0.81, 4, false},
+    {3, 1.036, 0.558, 3, false},  {4, 0.92, 0.669, 4, false},   {7, 1.35, 0.7, 4, false},
+    {10, 3.142, 1, 1, true},      {5, 3.142, 0.95, 1, true},
+}};
+
+std::string SmithLabel(double value)
+{
+  const double frac = std::fabs(value - std::round(value));
+  return strff(value, 1, frac <= 0.01 ? 0 : 1);
+}
+
+}  // namespace
+
+TSmithChart::TSmithChart(TComponent* owner) : TCustomDAdive(owner)
+{
+  SetIsometric(true);
+  SetGridStyle(gsPoints);
+  SetGridDx(0);
+  SetGridDy(0);
+  TCustomDAdive::SetRange(1, -1.2, -1.2, 1.2, 1.2);
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    LayerXProps(n)->SetVisible(false);
+    LayerYProps(n)->SetVisible(false);
+  }
+  // There is no window to wait for: the chart may paint from now on.
+  SuspendRepaint(false);
+}
+
+namespace {
+
+bool StoreIfChanged(TColor& field, TColor value)
+{
+  if (value == field)
+    return false;
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+void TSmithChart::SetGridColorLight(TColor value)
+{
+  if (StoreIfChanged(gridColorLight_, value))
+    Repaint();
+}
+
+void TSmithChart::SetGridColorDark(TColor value)
+{
+  if (StoreIfChanged(gridColorDark_, value))
+    Repaint();
+}
+
+void TSmithChart::SetDiagramColor(TColor value)
+{
+  if (StoreIfChanged(diagramColor_, value))
+    Repaint();
+}
+
+double TSmithChart::RangeXLow() const { return LayerXProps(1)->RangeLow(); }
+double TSmithChart::RangeXHigh() const { return LayerXProps(1)->RangeHigh(); }
+double TSmithChart::RangeYLow() const { return LayerYProps(1)->RangeLow(); }
+double TSmithChart::RangeYHigh() const { return LayerYProps(1)->RangeHigh(); }
+
+namespace {
+
+// Writes one range end with painting held back, then lets the y range follow
+// the x span again so that the diagram stays circular.
+template <typename Write>
+void WriteSmithRange(TSmithChart& chart, Write write)
+{
+  chart.SuspendRepaint(true);
+  write();
+  chart.SetIsometric(true);
+  chart.SuspendRepaint(false);
+}
+
+}  // namespace
+
+void TSmithChart::SetRangeXLow(double value)
+{
+  WriteSmithRange(*this, [&] { LayerXProps(1)->SetRangeLow(value); });
+}
+
+void TSmithChart::SetRangeXHigh(double value)
+{
+  WriteSmithRange(*this, [&] { LayerXProps(1)->SetRangeHigh(value); });
+}
+
+void TSmithChart::SetRangeYLow(double value)
+{
+  WriteSmithRange(*this, [&] { LayerYProps(1)->SetRangeLow(value); });
+}
+
+void TSmithChart::CenterRanges()
+{
+  const double dx = RangeXHigh() - RangeXLow();
+  const double dy = RangeYHigh() - RangeYLow();
+  SetRange(-dx / 2, -dy / 2, dx / 2, dy / 2);
+}
+
+double TSmithChart::ReflToResistance(double u, double v)
+{
+  const double d = (u - 1) * (u - 1) + v * v;
+  if (d == 0)
+    return static_cast<double>(uc_MaxReal);
+  return (1 - u * u - v * v) / d;
+}
+
+double TSmithChart::ReflToReactance(double u, double v)
+{
+  const double d = (u - 1) * (u - 1) + v * v;
+  if (d == 0)
+    return static_cast<double>(uc_MaxReal);
+  return 2 * v / d;
+}
+
+void TSmithChart::DrawBackground(TCanvas& canvas, int left, int top)
+{
+  TCustomDAdive::DrawBackground(canvas, left, top);
+  const int shiftX = left - MarginLeft();
+  const int shiftY = top - MarginTop();
+  const auto pix = [&](double x, double y) {
+    int px = 0, py = 0;
+    WorldToScreen(x, y, px, py);
+    return TPoint{ClipCoord(px) + shiftX, ClipCoord(py) + shiftY};
+  };
+  const auto arc = [&](double x1, double y1, double x2, double y2, TPoint from, TPoint to) {
+    const TPoint a = pix(x1, y2);
+    const TPoint b = pix(x2, y1);
+    canvas.Arc(a.X, a.Y, b.X, b.Y, from.X, from.Y, to.X, to.Y);
+  };
+  const auto penFor = [&](const SmithEntry& e) {
+    canvas.Pen()->SetColor(e.dark ? gridColorDark_ : gridColorLight_);
+  };
+  const auto centredText = [&](int x, int y, const std::string& text) {
+    canvas.TextOut(x - canvas.TextWidth(text) / 2, y - canvas.TextHeight(text) / 2, text);
+  };
+
+  canvas.Pen()->SetColor(gridColorDark_);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(diagramColor_);
+  canvas.SetFont(Font());
+  if (canvas.IsPrinter()) {
+    canvas.Font()->SetPixelsPerInch(canvas.PixelsPerInch());
+    canvas.Font()->SetSize(Font()->Size());
+  }
+  const TPoint topLeft = pix(-1, 1);
+  const TPoint bottomRight = pix(1, -1);
+  canvas.Ellipse(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y);
+  const TPoint west = pix(-1, 0);
+  const TPoint east = pix(1, 0);
+  canvas.MoveTo(west.X, west.Y);
+  canvas.LineTo(east.X, east.Y);
+
+  const double span = std::hypot(east.X - west.X, east.Y - west.Y);
+  int density = 1;
+  for (const double limit : {300.0, 500.0, 750.0, 900.0})
+    density += span > limit ? 1 : 0;
+
+  canvas.Brush()->SetStyle(bsClear);
+  for (const SmithEntry& e : kSmithTable) {
+    const double c = e.value / (e.value + 1);
+    const double r = 1 / (e.value + 1);
+    penFor(e);
+    arc(c - r, -r, c + r, r, pix(c + std::cos(e.halfAngle), std::sin(e.halfAngle)),
+        pix(c + std::cos(e.halfAngle), -std::sin(e.halfAngle)));
+  }
+
+  // A label sits 10 pixels outside the unit circle, on the line from the centre.
+  const TPoint centre = pix(0, 0);
+  const auto outward = [&](TPoint p, bool upper) {
+    const double dx = p.X - centre.X;
+    const double dy = p.Y - centre.Y;
+    const double len = std::hypot(dx, dy);
+    if (len < 1e-9)
+      return TPoint{p.X, p.Y + (upper ? -10 : 10)};
+    return TPoint{p.X + RoundInt(10 * dx / len), p.Y + RoundInt(10 * dy / len)};
+  };
+  for (std::size_t i = 1; i < kSmithTable.size(); ++i) {
+    const SmithEntry& e = kSmithTable[i];
+    const double w = 1 / e.value;
+    const double px = (1 - w * w) / (1 + w * w);
+    const double py = 2 * w / (1 + w * w);
+    penFor(e);
+    const TPoint upper = pix(px, py);
+    const TPoint lower = pix(px, -py);
+    const TPoint aim = pix(e.aim, 0);
+    arc(1 - w, 0, 1 + w, 2 * w, upper, aim);
+    arc(1 - w, -2 * w, 1 + w, 0, aim, lower);
+    if (e.threshold > density)
+      continue;
+    const TPoint a = outward(upper, true);
+    centredText(a.X, a.Y, SmithLabel(e.value));
+    const TPoint b = outward(lower, false);
+    centredText(b.X, b.Y, SmithLabel(-e.value));
+  }
+
+  for (std::size_t i = kSmithTable.size(); i-- > 0;) {
+    const SmithEntry& e = kSmithTable[i];
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(diagramColor_);
+    if (e.threshold > density)
+      continue;
+    const TPoint p = pix((e.value - 1) / (e.value + 1), 0);
+    centredText(p.X, p.Y, SmithLabel(e.value));
+  }
+}
+
+}  // namespace vrk

@@ -1,0 +1,227 @@
+#include "platform/graphics.h"
+
+#include "platform/graphics_image_p.h"
+#include "platform/graphics_p.h"
+#include "platform/safefile.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace vrk {
+
+// ---- Bitmaps -------------------------------------------------------------------
+
+TBitmap::TBitmap() : d_(std::make_unique<TBitmapData>())
+{
+  BindCanvas(d_->canvas, &d_->image);
+}
+
+TBitmap::TBitmap(int width, int height) : TBitmap()
+{
+  SetSize(width, height);
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Assign(const TPersistent* source)
+{
+  if (source == nullptr) {
+    d_->image = QImage();
+    Changed();
+    return;
+  }
+  if (const auto* bmp = dynamic_cast<const TBitmap*>(source)) {
+    if (bmp == this)
+      return;
+    d_->image = bmp->d_->image.copy();
+    d_->format = bmp->d_->format;
+    d_->transparentColor = bmp->d_->transparentColor;
+    d_->transparentMode = bmp->d_->transparentMode;
+    TGraphic::SetTransparent(bmp->Transparent());
+    Changed();
+    return;
+  }
+  if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+    SetBitmapImage(*this, GraphicToImage(*graphic));
+    return;
+  }
+  TGraphic::Assign(source);
+}
+
+int TBitmap::Width() const { return d_->image.isNull() ? d_->emptySize.cx : d_->image.width(); }
+int TBitmap::Height() const { return d_->image.isNull() ? d_->emptySize.cy : d_->image.height(); }
+void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
+void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
+bool TBitmap::Empty() const { return d_->image.isNull(); }
+TPixelFormat TBitmap::PixelFormat() const { return d_->format; }
+
+void TBitmap::SetSize(int width, int height)
+{
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == Width() && height == Height())
+    return;
+  if (width == 0 || height == 0) {
+    d_->image = QImage();
+    d_->emptySize = {width, height};
+    Changed();
+    return;
+  }
+  d_->emptySize = {0, 0};
+  QImage fresh(width, height, QtFormat(d_->format));
+  if (fresh.isNull())
+    throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(width) + " x " + IntToStr(height));
+  if (fresh.format() == QImage::Format_Mono || fresh.format() == QImage::Format_Indexed8)
+    fresh.setColorTable(d_->image.isNull() ? DefaultPalette(d_->format) : d_->image.colorTable());
+  // New pixels take the canvas's brush colour; the old picture stays top left.
+  RawPixels t(fresh);
+  const std::uint32_t paper = t.EncodeColor(d_->canvas.Brush()->Color());
+  for (int x = 0; x < width; ++x)
+    t.Put(x, 0, paper);
+  for (int y = 1; y < height; ++y)
+    std::memcpy(fresh.scanLine(y), fresh.constScanLine(0), static_cast<std::size_t>(fresh.bytesPerLine()));
+  if (!d_->image.isNull()) {
+    const int w = std::min(width, Width()), h = std::min(height, Height());
+    const RawPixels old(static_cast<const QImage&>(d_->image));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        t.Put(x, y, old.Get(x, y));
+  }
+  d_->image = fresh;
+  Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format)
+{
+  if (format == pfCustom)
+    throw EInvalidGraphicOperation("Invalid pixel format");
+  if (format == d_->format)
+    return;
+  const bool sameStorage = QtFormat(format) == QtFormat(d_->format) && format != pf4bit && d_->format != pf4bit;
+  d_->format = format;
+  if (d_->image.isNull() || sameStorage)
+    return;
+  d_->image = ConvertTo(d_->image, format);
+  Changed();
+}
+
+std::vector<TColor> TBitmap::Palette() const
+{
+  std::vector<TColor> colors;
+  for (QRgb c : d_->image.colorTable())
+    colors.push_back(FromQRgb(c));
+  return colors;
+}
+
+void TBitmap::SetPalette(const std::vector<TColor>& colors)
+{
+  if (d_->format != pf1bit && d_->format != pf4bit && d_->format != pf8bit)
+    return;
+  const std::size_t limit = d_->format == pf1bit ? 2 : d_->format == pf4bit ? 16 : 256;
+  QList<QRgb> table;
+  for (std::size_t i = 0; i < colors.size() && i < limit; ++i)
+    table.push_back(ToQRgb(colors[i]));
+  if (table.isEmpty())
+    return;
+  if (d_->image.isNull())
+    return;
+  // Indexes stay; only their colours change (pixels beyond the table become 0).
+  const int n = static_cast<int>(table.size());
+  RawPixels t(d_->image);
+  for (int y = 0; y < Height(); ++y)
+    for (int x = 0; x < Width(); ++x)
+      if (static_cast<int>(t.Get(x, y)) >= n)
+        t.Put(x, y, 0);
+  d_->image.setColorTable(table);
+  Changed();
+}
+
+TCanvas* TBitmap::Canvas() { return &d_->canvas; }
+
+std::uint8_t* TBitmap::ScanLine(int row)
+{
+  if (row < 0 || row >= Height())
+    throw EInvalidGraphicOperation("Scan line index out of range");
+  return d_->image.scanLine(row);
+}
+
+const std::uint8_t* TBitmap::ScanLine(int row) const
+{
+  if (row < 0 || row >= Height())
+    throw EInvalidGraphicOperation("Scan line index out of range");
+  return d_->image.constScanLine(row);
+}
+
+int TBitmap::BytesPerLine() const
+{
+  return d_->image.isNull() ? 0 : static_cast<int>(d_->image.bytesPerLine());
+}
+
+TColor TBitmap::TransparentColor() const
+{
+  if (d_->transparentMode == tmFixed)
+    return d_->transparentColor;
+  if (Empty())
+    return clDefault;
+  return d_->canvas.Pixels(0, Height() - 1);
+}
+
+void TBitmap::SetTransparentColor(TColor color)
+{
+  d_->transparentColor = color;
+  d_->transparentMode = color == clDefault ? tmAuto : tmFixed;
+  Changed();
+}
+
+TTransparentMode TBitmap::TransparentMode() const { return d_->transparentMode; }
+
+void TBitmap::SetTransparentMode(TTransparentMode mode)
+{
+  d_->transparentMode = mode;
+  Changed();
+}
+
+void TBitmap::SaveToPngFile(const std::string& fileName) const
+{
+  const QImage rgb = ConvertTo(d_->image, pf32bit);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (rgb.isNull() || !buffer.open(QIODevice::WriteOnly) || !rgb.save(&buffer, "PNG"))
+    throw EFCreateError("Cannot create file \"" + fileName + "\"");
+  SaveFileAtomically(fileName, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+void TBitmap::SaveToFile(const std::string& fileName) const
+{
+  const std::string ext = fileName.size() >= 4 ? fileName.substr(fileName.size() - 4) : std::string();
+  const bool png = ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'p' && (ext[2] | 0x20) == 'n' &&
+                   (ext[3] | 0x20) == 'g';
+  if (png)
+    SaveToPngFile(fileName);
+  else
+    TGraphic::SaveToFile(fileName);
+}
+
+void TBitmap::LoadFromPngFile(const std::string& fileName)
+{
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+  QImage image;
+  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"))
+    throw EInvalidGraphic("\"" + fileName + "\" is no PNG picture");
+  SetBitmapImage(*this, image);
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& dest) const
+{
+  if (!Empty())
+    DrawImage(canvas, dest, d_->image, Transparent(), TransparentColor());
+}
+
+QImage& BitmapImage(TBitmap& bitmap) { return bitmap.Data()->image; }
+const QImage& BitmapImage(const TBitmap& bitmap) { return bitmap.Data()->image; }
+
+}  // namespace vrk
