@@ -126,7 +126,6 @@ double StrToFloatDef(std::string_view s, double defaultValue);
 
 // ---- UTF-8 text ---------------------------------------------------------------
 // Strings hold UTF-8; these count, cut, change case and compare by characters.
-// A byte that begins no whole UTF-8 sequence counts as a character of its own.
 int Utf8Length(std::string_view s);
 // count characters from the 1-based character position index1; an index below
 // 1 counts as 1, a negative count gives the empty string.
