@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/stringl.h"
+#include "platform/graphics.h"
 #include "numerics/math1.h"
 
 namespace vrk {
@@ -322,6 +323,91 @@ void TBoxPlot::PlaceLabels()
     }
     l.OnChange = onChange;
   }
+}
+
+void TBoxPlot::AutoRange(double margin)
+{
+  TCustomDAdive::AutoRange(1, margin);
+  KeepClearOfLabels();
+}
+
+void TBoxPlot::KeepClearOfLabels()
+{
+  double vmin = 0, vmax = 0;
+  bool any = false;
+  for (const TColumnStats& s : stats_) {
+    if (!s.hasNumbers)
+      continue;
+    vmin = any ? std::min(vmin, s.min) : s.min;
+    vmax = any ? std::max(vmax, s.max) : s.max;
+    any = true;
+  }
+  if (!any || !labels_->Visible() || labels_->Mode() == tlOff)
+    return;
+  // The label box as the chart draws it: the text, 2 pixels above and below,
+  // 4 beside it, the shadow's offset; and room for half a mark.
+  constexpr int kMarkRoom = 5;
+  TBitmap scratch(1, 1);
+  TCanvas& canvas = *scratch.Canvas();
+  canvas.SetFont(labels_->Font());
+  int textWidth = 0, textHeight = 0;
+  const int columns = std::min(static_cast<int>(stats_.size()), kDAdiveTextLabels);
+  for (int i = 1; i <= columns; ++i) {
+    const std::string& caption = GetTextLabel(i)->Caption();
+    int lines = 0;
+    for (std::size_t from = 0; from != std::string::npos; ++lines) {
+      const std::size_t nl = caption.find('\n', from);
+      textWidth = std::max(textWidth, canvas.TextWidth(caption.substr(from, nl == std::string::npos ? nl : nl - from)));
+      from = nl == std::string::npos ? nl : nl + 1;
+    }
+    textHeight = std::max(textHeight, canvas.TextHeight(caption) * lines);
+  }
+  const bool shadow = labels_->Mode() == tlShadow;
+  const int position = labels_->Position();
+  const bool vertical = orientation_ == bpltVertical;
+  const TScaleProps& across = vertical ? static_cast<const TScaleProps&>(*Scale1X()) : *Scale1Y();
+  const TScaleProps& values = vertical ? static_cast<const TScaleProps&>(*Scale1Y()) : *Scale1X();
+  double lo = values.RangeLow(), hi = values.RangeHigh();
+  if (!(hi > lo))
+    return;
+  // Pixels of the value range's ends along the value axis.
+  const auto pixel = [&](double v) {
+    int px = 0, py = 0;
+    if (vertical)
+      WorldToScreen(1, across.RangeLow(), v, px, py);
+    else
+      WorldToScreen(1, v, across.RangeLow(), px, py);
+    return static_cast<double>(vertical ? py : px);
+  };
+  const double pLo = pixel(lo), pHi = pixel(hi);
+  if (pLo == pHi)
+    return;
+  // The labels lie at the low end of the values (bottom or left) or at the high end.
+  const bool atLowEnd = vertical ? position >= 0 : position < 0;
+  double target = 0;  // the pixel the extreme value on the labels' side may reach
+  if (vertical && position >= 0)
+    target = Height() - position - MarginBottom() - textHeight - 2 - kMarkRoom;
+  else if (vertical)
+    target = MarginTop() + std::abs(position) + textHeight + 2 + (shadow ? labels_->ShadowDy() : 0) + kMarkRoom;
+  else if (position >= 0)
+    target = Width() - position - MarginRight() - textWidth - 4 - kMarkRoom;
+  else
+    target = MarginLeft() + std::abs(position) + textWidth + 4 + (shadow ? labels_->ShadowDx() : 0) + kMarkRoom;
+  if (atLowEnd) {
+    const double t = (target - pLo) / (pHi - pLo);  // the share of the range the labels take
+    if (t <= 0 || t >= 0.9 || (vmin - lo) / (hi - lo) >= t)
+      return;
+    lo = (vmin - t * hi) / (1 - t);
+  } else {
+    const double t = (target - pHi) / (pLo - pHi);
+    if (t <= 0 || t >= 0.9 || (hi - vmax) / (hi - lo) >= t)
+      return;
+    hi = (vmax - t * lo) / (1 - t);
+  }
+  if (vertical)
+    TCustomDAdive::SetRange(1, across.RangeLow(), lo, across.RangeHigh(), hi);
+  else
+    TCustomDAdive::SetRange(1, lo, across.RangeLow(), hi, across.RangeHigh());
 }
 
 // The value scale shows, the scale across the boxes does not.

@@ -65,7 +65,9 @@ public:
   TDataTable* DataTable() const;
   // Rebuilds the items from the current statistics and repaints.
   void Redraw();
-  void AutoRange(double margin) { TCustomDAdive::AutoRange(1, margin); }
+  // Ranges the items with the margin, then widens the value range where the
+  // column labels lie, so that no box, whisker or mark lies under a label.
+  void AutoRange(double margin);
   void SetRange(double xLow, double yLow, double xHigh, double yHigh)
   {
     TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);
@@ -136,6 +138,7 @@ private:
   void CalcStatistics();
   void Listen(TDataTable& table);
   void PlaceLabels();
+  void KeepClearOfLabels();
   void ShowScalesAndLabels();
   void DrawBox(int column, const TColumnStats& stats);
   template <typename T>

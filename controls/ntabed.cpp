@@ -839,7 +839,15 @@ void TNTabEd::DrawCell(int col, int row, const TRect& rect, TGridDrawState state
   }
   canvas.Font()->SetStyle(style);
   canvas.Brush()->SetStyle(bsClear);
-  canvas.TextRect(textRect, textRect.Left, textRect.Top, text);
+  // A text that fits the cell but not its margins gives up margin rather than letters.
+  const int room = rect.Right - rect.Left;
+  const int tw = canvas.TextWidth(text);
+  TRect clip = textRect;
+  if (tw > textRect.Right - textRect.Left && tw <= room - 2) {
+    clip.Left = rect.Left + std::clamp((room - tw) / 2, 1, 3);
+    clip.Right = rect.Right;
+  }
+  canvas.TextRect(clip, clip.Left, clip.Top, text);
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Font()->SetStyle(Font()->Style());
 }

@@ -407,6 +407,13 @@ public:
   TRenderCellEvent OnBeforeRenderCell;
   TBeforeSortExchgEvent OnBeforeSortExchange;
   TBeforeHTMLExportEvent OnBeforeHTMLExport;
+  // Asked for the edit mask of a cell (grid column, data row) before it is
+  // edited in place; an empty mask lets every key through. Each position of
+  // the mask takes: 0 a digit; 9 a digit or blank; # a digit, sign or blank;
+  // L a letter; ? a letter or blank; A a letter or digit; a a letter, digit
+  // or blank; C and c any character; any other character itself. What
+  // follows a ";" is not part of the mask, and nothing is typed beyond it.
+  TGetEditEvent OnGetEditMask;
 
 protected:
   void Paint() override;
@@ -416,6 +423,7 @@ protected:
   void SetEditText(int col, int row, const std::string& value) override;
   void TopLeftChanged() override;
   bool CanEditShow() override;
+  bool CanEditAcceptKey(char32_t key) override;
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -424,6 +432,7 @@ protected:
   void DblClick() override;
 
 private:
+  std::string GetEditMask(int col, int row);
   void SetColorValue(TColor& member, TColor c);
   void StringsHasChanged();
   void RepListPercDone(int percent);
@@ -471,6 +480,7 @@ private:
   int hiRow_ = 0;
   int hiCol_ = 0;
   bool suppressPaint_ = false;
+  std::string editMask_;  // of the cell being edited
   TColor colText_ = 0x002000;
   TColor colBkgdNormal_ = 0xFFFFFF;
   TColor colBkgdShaded_ = 0xF0E0D0;

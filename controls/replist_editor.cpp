@@ -433,6 +433,13 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
       control->Font()->SetColor(clGray);
     } else {
       control->OnKeyPress = [this](TObject* s, char32_t& key) { EdRowKeyPress(s, key); };
+      // Escape leaves the row as it was, from whichever control has the focus.
+      control->OnKeyDown = [this](TObject* s, std::uint16_t& key, TShiftState) {
+        if (key != VK_ESCAPE)
+          return;
+        key = 0;
+        EdRowCancelClick(s);
+      };
     }
     initial[control] = Initial{value, proposed};
   }

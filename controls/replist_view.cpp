@@ -673,6 +673,7 @@ void TReportListView::Assign(const TPersistent* source)
   OnBeforeHTMLExport = s->OnBeforeHTMLExport;
   OnGetEditText = s->OnGetEditText;
   OnSetEditText = s->OnSetEditText;
+  OnGetEditMask = s->OnGetEditMask;
   OnDrawCell = s->OnDrawCell;
   OnSelectCell = s->OnSelectCell;
   OnTopLeftChanged = s->OnTopLeftChanged;
@@ -745,8 +746,51 @@ bool TReportListView::CanEditShow()
   return (Options() & goEditing) && Row() >= FixedRows() && Col() >= FixedCols() && GetColumnEditable(Col() + 1);
 }
 
+namespace {
+
+bool MaskAccepts(std::string_view mask, int pos, char32_t key)
+{
+  mask = mask.substr(0, mask.find(';'));
+  if (pos < 0 || pos >= static_cast<int>(mask.size()))
+    return false;
+  const bool digit = key >= U'0' && key <= U'9';
+  const bool letter = (key >= U'a' && key <= U'z') || (key >= U'A' && key <= U'Z') || key > 127;
+  const bool blank = key == U' ';
+  switch (const char m = mask[static_cast<std::size_t>(pos)]) {
+  case '0': return digit;
+  case '9': return digit || blank;
+  case '#': return digit || blank || key == U'+' || key == U'-';
+  case 'L': return letter;
+  case '?': return letter || blank;
+  case 'A': return letter || digit;
+  case 'a': return letter || digit || blank;
+  case 'C':
+  case 'c': return true;
+  default: return key == static_cast<unsigned char>(m);
+  }
+}
+
+}  // namespace
+
+std::string TReportListView::GetEditMask(int col, int row)
+{
+  std::string mask;
+  if (OnGetEditMask)
+    OnGetEditMask(this, col, row - CountHeadRows() + 1, mask);
+  return mask;
+}
+
+bool TReportListView::CanEditAcceptKey(char32_t key)
+{
+  // A key typed on the grid opens the editor at the start of the mask.
+  const bool open = EditorMode() && InplaceEditor() == SimpleEditor();
+  const std::string mask = open ? editMask_ : GetEditMask(Col(), Row());
+  return mask.empty() || MaskAccepts(mask, open ? SimpleEditor()->SelStart() : 0, key);
+}
+
 std::string TReportListView::GetEditText(int col, int row)
 {
+  editMask_ = GetEditMask(col, row);
   const int dataRow = row - CountHeadRows() + 1;
   std::string text = GetElem(col + 1, dataRow);
   if (OnGetEditText)

@@ -400,7 +400,8 @@ void TThumbnails::DrawOutline(int s, TColor colour)
   const int right = x0 + 2 * slideMargin_ + slideSize_ - 2;
   const int top = std::max(y0 + 2, 2);
   const int bottom = std::min(y0 + 2 * slideMargin_ + slideSize_ - 2, h - 3);
-  for (int i = 0; i < focusLinewidth_; ++i)
+  // A slide scrolled out of view has no outline: its sides would run over the frame.
+  for (int i = 0; i < focusLinewidth_ && top + i <= bottom - i; ++i)
     DrawRectangle(c, x0 + 2 + i, top + i, right - i, bottom - i);
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(colorBackGnd_);
@@ -422,7 +423,11 @@ void TThumbnails::MouseMove(TShiftState shift, int x, int y)
   TGraphicControl::MouseMove(shift, x, y);
   if (focusLinewidth_ <= 0)
     return;
-  const int s = CalcSlideIndex(x, y);
+  SetFocusedSlide(CalcSlideIndex(x, y));
+}
+
+void TThumbnails::SetFocusedSlide(int s)
+{
   if (s == focusedSlide_)
     return;
   ResetLastHiLite();
@@ -430,6 +435,22 @@ void TThumbnails::MouseMove(TShiftState shift, int x, int y)
   focusedSlide_ = s;
   if (OnFocusChange)
     OnFocusChange(this);
+}
+
+void TThumbnails::MouseLeave()
+{
+  TGraphicControl::MouseLeave();
+  SetFocusedSlide(0);
+}
+
+bool TThumbnails::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
+{
+  if (TGraphicControl::DoMouseWheel(shift, wheelDelta, mousePos))
+    return true;
+  const int n = Columns();
+  const double top = TopSlide() + Fraction() * n;
+  SetFirstThumbIx(top - static_cast<double>(wheelDelta) / 120 * n);
+  return true;
 }
 
 void TThumbnails::ClickSlide(int s, TShiftState shift)

@@ -122,6 +122,9 @@ protected:
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   // A double click arrives as a press with ssDouble.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  // A notch (120) scrolls by a row; OnMouseWheel may take the turn first.
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void MouseLeave() override;
   void AssignTo(TPersistent* dest) const override;
 
 private:
@@ -131,6 +134,7 @@ private:
   void ResizeSelection();
   void DrawSlide(TCanvas& c, int s);
   void DrawOutline(int s, TColor colour);
+  void SetFocusedSlide(int s);
   void ClickSlide(int s, TShiftState shift);
 
   std::unique_ptr<TBitFld> selection_;

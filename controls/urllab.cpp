@@ -1,5 +1,7 @@
 #include "controls/urllab.h"
 
+#include <cerrno>
+
 #include "base/stringl.h"
 #include "platform/forms.h"
 #include "platform/shellopen.h"
@@ -151,6 +153,8 @@ void TUrlLab::OpenTarget()
       Application().ProcessMessages();
       result = ShellOpenUrl(url_);
     }
+    if (result.ErrorNumber == ENOENT)
+      Fail("No program is set up to open web addresses. The address is:\n" + url_);
     if (!result.Succeeded())
       Fail("Cannot open URL (errnum=" + std::to_string(result.ErrorNumber) + ")");
     return;

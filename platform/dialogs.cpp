@@ -11,6 +11,7 @@
 #include <QPrinter>
 
 #include <utility>
+#include <vector>
 
 namespace vrk {
 
@@ -47,6 +48,34 @@ QStringList NameFilters(const std::string& filter)
   return filters;
 }
 
+bool HasWildcards(const std::string& fileName)
+{
+  return ExtractFileName(fileName).find_first_of("*?") != std::string::npos;
+}
+
+// Qt's dialog would save a typed "*.bmp" as a file of that name; here a typed
+// pattern filters the list, as the name a program presets does.
+class TSaveFileDialog : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override
+  {
+    const QStringList typed = selectedFiles();
+    if (typed.isEmpty() || !HasWildcards(typed.first().toStdString())) {
+      QFileDialog::accept();
+      return;
+    }
+    const QString pattern = QString::fromStdString(ExtractFileName(typed.first().toStdString()));
+    QStringList filters = nameFilters();
+    if (!filters.contains(pattern))
+      filters << pattern;
+    setNameFilters(filters);
+    selectNameFilter(pattern);
+    selectFile(QString());
+  }
+};
+
 }  // namespace
 
 TDialogHook SetDialogHook(TDialogHook hook)
@@ -63,9 +92,49 @@ TOpenDialog::~TOpenDialog() = default;
 bool TOpenDialog::Execute()
 {
   files_->Clear();
-  if (!Ask(*this, [this] { return ShowWindow(); }))
+  const std::string filter = filter_;
+  const int filterIndex = filterIndex_;
+  const bool patternAdded = HasWildcards(fileName_) && UseNameAsFilter();
+  const bool confirmed = Ask(*this, [this] { return ShowWindow(); });
+  if (patternAdded) {
+    filter_ = filter;
+    filterIndex_ = filterIndex;
+  }
+  if (!confirmed)
     return false;
+  // A pattern, or no name at all, names no file.
+  if (HasWildcards(fileName_) || (fileName_.empty() && files_->Count() == 0)) {
+    files_->Clear();
+    return false;
+  }
   Accept();
+  return true;
+}
+
+// Whether the pattern was added to the filter (for this run only).
+bool TOpenDialog::UseNameAsFilter()
+{
+  const std::string pattern = ExtractFileName(fileName_);
+  if (initialDir_.empty())
+    initialDir_ = ExtractFileDir(fileName_);
+  fileName_.clear();
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t bar = filter_.find('|', from);
+    parts.push_back(filter_.substr(from, bar - from));
+    if (bar == std::string::npos)
+      break;
+    from = bar + 1;
+  }
+  for (std::size_t i = 1; i < parts.size(); i += 2) {
+    const std::string patterns = ";" + parts[i] + ";";
+    if (patterns.find(";" + pattern + ";") != std::string::npos) {
+      filterIndex_ = static_cast<int>(i / 2) + 1;
+      return false;
+    }
+  }
+  filter_ += (filter_.empty() ? "" : "|") + pattern + "|" + pattern;
+  filterIndex_ = static_cast<int>(parts.size() / 2) + 1;
   return true;
 }
 
@@ -84,7 +153,7 @@ bool TOpenDialog::ShowWindow()
 {
   const QStringList filters = NameFilters(filter_);
   QString start = QString::fromStdString(initialDir_);
-  QFileDialog dialog(nullptr, QString::fromStdString(title_), start, filters.join(QStringLiteral(";;")));
+  TSaveFileDialog dialog(nullptr, QString::fromStdString(title_), start, filters.join(QStringLiteral(";;")));
   dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (Saving())
     dialog.setFileMode(QFileDialog::AnyFile);

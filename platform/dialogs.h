@@ -36,7 +36,10 @@ using TOpenOptions = unsigned;
 // Filter: pairs of description and patterns, all separated by "|", the
 // patterns of one pair by ";" ("Data (ASC Format)|*.asc|All|*.*"); FilterIndex
 // counts the pairs from 1. On confirmation a file name without extension
-// gets DefaultExt.
+// gets DefaultExt. A file name with wildcards ("*.bmp") is a filter, never a
+// file: Execute shows an empty name with the filter holding that pattern
+// chosen (added to Filter while it is shown when none holds it); a pattern
+// or an empty name confirmed counts as cancelled.
 class TOpenDialog : public TCommonDialog {
 public:
   explicit TOpenDialog(TComponent* owner);
@@ -67,6 +70,7 @@ public:
 private:
   bool ShowWindow();
   void Accept();
+  bool UseNameAsFilter();
 
   std::string fileName_;
   std::unique_ptr<TStringList> files_;

@@ -114,6 +114,8 @@ TModalResult ShowBoxWindow(const TMessageBoxRequest& request)
   QMessageBox box;
   box.setWindowTitle(QString::fromStdString(request.Caption));
   box.setText(QString::fromStdString(request.Text));
+  // What a message names (a file, an address) can be copied from it.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   switch (request.Type) {
   case mtWarning:
     box.setIcon(QMessageBox::Warning);

@@ -156,6 +156,45 @@ void TInplaceEdit::DoExit()
   grid_->HideEditorOnExit();
 }
 
+void TInplaceEdit::SelectAllFromStart()
+{
+  SetSelStart(static_cast<int>(Text().size()));
+  std::uint16_t home = VK_HOME;
+  TCustomEdit::KeyDown(home, ssShift);
+}
+
+namespace {
+
+// A right press or release on an in-place editor, as made on its cell of the grid.
+bool HandRightButtonToGrid(TWinControl& editor, TCustomGrid& grid, TMouseButton button, TShiftState shift, int x,
+                           int y, bool down)
+{
+  if (button != mbRight)
+    return false;
+  if (down)
+    grid.HandleMouseDown(button, shift, editor.Left() + x, editor.Top() + y);
+  else
+    grid.HandleMouseUp(button, shift, editor.Left() + x, editor.Top() + y);
+  return true;
+}
+
+}  // namespace
+
+void TInplaceEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+  if (!HandRightButtonToGrid(*this, *grid_, button, shift, x, y, true))
+    TCustomEdit::MouseDown(button, shift, x, y);
+}
+
+void TInplaceEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+  if (!HandRightButtonToGrid(*this, *grid_, button, shift, x, y, false))
+    TCustomEdit::MouseUp(button, shift, x, y);
+}
+
+// The grid has offered its menu already.
+void TInplaceEdit::DoContextPopup(TPoint, bool& handled) { handled = true; }
+
 TInplaceEditList::TInplaceEditList(TCustomGrid* grid) : TCustomComboBox(grid), grid_(grid)
 {
   SetVisible(false);
@@ -208,6 +247,20 @@ void TInplaceEditList::DoExit()
   if (!DroppedDown())
     grid_->HideEditorOnExit();
 }
+
+void TInplaceEditList::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+  if (!HandRightButtonToGrid(*this, *grid_, button, shift, x, y, true))
+    TCustomComboBox::MouseDown(button, shift, x, y);
+}
+
+void TInplaceEditList::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+  if (!HandRightButtonToGrid(*this, *grid_, button, shift, x, y, false))
+    TCustomComboBox::MouseUp(button, shift, x, y);
+}
+
+void TInplaceEditList::DoContextPopup(TPoint, bool& handled) { handled = true; }
 
 // ---- Construction and layout ------------------------------------------------------
 
@@ -1150,7 +1203,7 @@ void TCustomGrid::ShowEditorAt()
     pick_->SetText(editOriginal_);
   } else {
     edit_->SetText(editOriginal_);
-    edit_->SelectAll();
+    edit_->SelectAllFromStart();
     edit_->SetModified(false);
   }
   PlaceEditor();

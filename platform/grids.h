@@ -71,11 +71,18 @@ public:
   explicit TInplaceEdit(TCustomGrid* grid);
   std::string ClassName() const override { return "TInplaceEdit"; }
   TCustomGrid* Grid() const { return grid_; }
+  // Selects the whole text with the caret at its start, so that a text
+  // longer than the cell shows its beginning.
+  void SelectAllFromStart();
 
 protected:
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
   void DoExit() override;
+  // The right button belongs to the grid: its menu, the editor kept open.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DoContextPopup(TPoint mousePos, bool& handled) override;
 
 private:
   TCustomGrid* grid_;
@@ -98,6 +105,9 @@ protected:
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
   void DoExit() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DoContextPopup(TPoint mousePos, bool& handled) override;
 
 private:
   TCustomGrid* grid_;

@@ -56,7 +56,8 @@ TShellResult ShellOpenUrl(const std::string& url)
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr ||
       QGuiApplication::platformName() == QLatin1String("offscreen"))
     return {EIO};
-  return {QDesktopServices::openUrl(address) ? 0 : EIO};
+  // The desktop refuses only when it finds no program to hand the address to.
+  return {QDesktopServices::openUrl(address) ? 0 : ENOENT};
 }
 
 TShellResult ShellStartProgram(const std::string& program, const std::string& parameters)

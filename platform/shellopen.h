@@ -19,7 +19,8 @@ struct TShellRequest {
 };
 
 // ErrorNumber is 0 on success, else an errno value (ENOENT: no such program,
-// EACCES: not executable, EIO: the desktop or the system refused).
+// or no program set up to open the address; EACCES: not executable; EIO: the
+// system refused, or there is no desktop).
 struct TShellResult {
   int ErrorNumber = 0;
   bool Succeeded() const { return ErrorNumber == 0; }

@@ -308,16 +308,27 @@ std::string FromQ(const QString& s)
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+// Bytes of the character at s[at]: a byte that begins no whole UTF-8 sequence
+// (a stray continuation byte, a cut sequence) is a character of its own, so that
+// malformed text is counted and cut by bytes and never takes more than four
+// bytes a character.
+std::size_t Utf8CharBytes(std::string_view s, std::size_t at)
+{
+  const auto lead = static_cast<unsigned char>(s[at]);
+  const std::size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xC0 && lead < 0xE0 ? 2 : 1;
+  std::size_t k = 1;
+  while (k < length && at + k < s.size() && IsContinuationByte(s[at + k]))
+    ++k;
+  return k == length ? length : 1;
+}
+
 // Byte offset of the character with zero-based number n (s.size() when past the end).
 std::size_t Utf8Offset(std::string_view s, int n)
 {
   std::size_t i = 0;
-  while (i < s.size() && n > 0) {
-    ++i;
-    while (i < s.size() && IsContinuationByte(s[i]))
-      ++i;
-    --n;
-  }
+  for (; i < s.size() && n > 0; --n)
+    i += Utf8CharBytes(s, i);
   return i;
 }
 
@@ -334,9 +345,8 @@ bool IsBlankOrControl(char c)
 int Utf8Length(std::string_view s)
 {
   int n = 0;
-  for (char c : s)
-    if (!IsContinuationByte(c))
-      ++n;
+  for (std::size_t i = 0; i < s.size(); i += Utf8CharBytes(s, i))
+    ++n;
   return n;
 }
 

@@ -148,25 +148,45 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
 
 // ---- Points and file ---------------------------------------------------------------
 
+bool TFrmMain::ReadPoints(const std::string& name)
+{
+  int result = -1;
+  try {
+    result = Stats1->ImportASC(name);
+  } catch (const std::exception&) {
+    result = -1;
+  }
+  if (result != 0) {
+    // What a failed read left behind would be fitted without being seen.
+    Stats1->Init();
+    return false;
+  }
+  for (int i = 1; i <= Stats1->NumData(); ++i)
+    DAdive1->AddMark(Stats1->DataX(i), Stats1->DataY(i), kPointMark);
+  LimitPolyOrder();
+  return true;
+}
+
 void TFrmMain::FormShow(TObject*)
 {
   keepFile_ = false;
-  if (FileExists(kDataFile)) {
-    int result = -1;
-    try {
-      result = Stats1->ImportASC(kDataFile);
-    } catch (const std::exception&) {
-      result = -1;
-    }
-    if (result == 0) {
-      for (int i = 1; i <= Stats1->NumData(); ++i)
-        DAdive1->AddMark(Stats1->DataX(i), Stats1->DataY(i), kPointMark);
-      LimitPolyOrder();
+  pointFile_ = kDataFile;
+  if (FileExists(kDataFile) && !ReadPoints(kDataFile)) {
+    // The damaged file stays as it was; the points saved beside it at an
+    // earlier close come back, and go back there.
+    keepFile_ = true;
+    const std::string saved = NewestFileNameBeside(kDataFile);
+    std::string told = "\"" + ExpandFileName(kDataFile) + "\" could not be read and is left as it was.\n";
+    if (!saved.empty() && ReadPoints(saved)) {
+      pointFile_ = saved;
+      told += "The data points were read from \"" + ExpandFileName(saved) + "\", where they are saved again.";
     } else {
-      // What a failed read left behind would be fitted without being seen.
-      Stats1->Init();
-      keepFile_ = true;
+      pointFile_ = FreeFileNameBeside(kDataFile);
+      if (!saved.empty())
+        told += "\"" + ExpandFileName(saved) + "\" could not be read either and is left as it was.\n";
+      told += "The data points will be saved to \"" + ExpandFileName(pointFile_) + "\".";
     }
+    ShowMessage(told);
   }
   DAdive1->AutoRange(1, 5);
   DAdive1->ShowItems();
@@ -174,22 +194,17 @@ void TFrmMain::FormShow(TObject*)
 
 void TFrmMain::FormClose(TObject*, TCloseAction& action)
 {
-  // The unreadable file stays as it was; the user's points must not be lost with it.
-  if (keepFile_ && Stats1->NumData() == 0)
+  // Nothing entered beside a damaged file: nothing to keep.
+  if (keepFile_ && pointFile_ != kDataFile && !FileExists(pointFile_) && Stats1->NumData() == 0)
     return;
-  const std::string target = keepFile_ ? FreeFileNameBeside(kDataFile) : std::string(kDataFile);
   try {
-    Stats1->ExportAsASC(target, "Data exported from VRK TRegressor", 6);
+    Stats1->ExportAsASC(pointFile_, "Data exported from VRK TRegressor", 6);
   } catch (const std::exception& e) {
-    const std::string text = "The data points could not be saved to \"" + ExpandFileName(target) + "\":\n" +
+    const std::string text = "The data points could not be saved to \"" + ExpandFileName(pointFile_) + "\":\n" +
                              e.what() + "\n\nClose anyway and lose them?";
     if (MessageDlg(text, mtWarning, {mbYes, mbNo}) != mrYes)
       action = caNone;
-    return;
   }
-  if (keepFile_)
-    ShowMessage("\"" + ExpandFileName(kDataFile) + "\" could not be read and was left as it was.\n" +
-                "The data points were saved to \"" + ExpandFileName(target) + "\".");
 }
 
 std::string FreeFileNameBeside(const std::string& name)
@@ -203,11 +218,35 @@ std::string FreeFileNameBeside(const std::string& name)
   }
 }
 
+std::string NewestFileNameBeside(const std::string& name)
+{
+  const std::string stem = ExtractFileName(ChangeFileExt(name, "")) + "-";
+  const std::string ext = ExtractFileExt(name);
+  const std::string folder = ExtractFilePath(ExpandFileName(name));
+  std::string newest;
+  long long highest = 0;
+  TSearchRec found;
+  for (int r = FindFirst(folder + stem + "*" + ext, faAnyFile, found); r == 0; r = FindNext(found)) {
+    const std::string number = found.Name.substr(stem.size(), found.Name.size() - stem.size() - ext.size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos ||
+        number[0] == '0')
+      continue;
+    const long long n = std::stoll(number);
+    if (n > highest) {
+      highest = n;
+      newest = ExtractFilePath(name) + found.Name;
+    }
+  }
+  FindClose(found);
+  return newest;
+}
+
 void TFrmMain::FormMouseMove(TObject*, TShiftState, int, int) { Screen().SetCursor(crDefault); }
 
 void TFrmMain::SBClearClick(TObject*)
 {
   Stats1->Init();
+  NLabFitQual->SetVisible(false);
   DAdive1->ClearItems();
   DAdive1->ShowItems();
   SBNewPnts->SetDown(false);

@@ -91,14 +91,21 @@ private:
   int HighestPolyOrder() const;
   void LimitPolyOrder();
 
+  // Reads the points of the file into the regressor and the chart; false,
+  // with both empty, when it cannot be read.
+  bool ReadPoints(const std::string& name);
+
   // Set when "regress.asc" exists but could not be read: it is then never
-  // overwritten, and the points go to a new file beside it.
+  // overwritten, and the points go to a file beside it (pointFile_).
   bool keepFile_ = false;
+  std::string pointFile_;
   bool settingOrder_ = false;
 };
 
 // The file name beside `name` that the points go to when `name` could not be
 // read: "regress-1.asc", "regress-2.asc"... the first that does not exist.
 std::string FreeFileNameBeside(const std::string& name);
+// The one of those files with the highest number; empty when there is none.
+std::string NewestFileNameBeside(const std::string& name);
 
 }  // namespace vrk

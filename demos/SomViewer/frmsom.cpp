@@ -346,15 +346,30 @@ void TFrmSOM::BButLoadNetClick(TObject*)
   OpenDialog1->SetFilter("XML Files|*.xml");
   if (!OpenDialog1->Execute())
     return;
+  const std::string& name = OpenDialog1->FileName();
+  // Read into a scratch network first: one whose input count differs from the
+  // data's columns would map the rows meaninglessly.
+  TKohonen candidate(nullptr);
   bool loaded = false;
   std::string problem = "it holds no readable network";
   try {
-    loaded = SomViewer1->LoadFromXMLFile(OpenDialog1->FileName(), "");
+    loaded = candidate.LoadFromXMLFile(name, "");
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  const int columns = TEData->NrOfColumns();
+  if (loaded && candidate.NrOfInSens() != columns) {
+    loaded = false;
+    problem = "the network has " + std::to_string(candidate.NrOfInSens()) + " inputs but the data have " +
+              std::to_string(columns) + " columns";
+  }
+  try {
+    loaded = loaded && SomViewer1->LoadFromXMLFile(name, "");
   } catch (const std::exception& e) {
     problem = e.what();
   }
   if (!loaded) {
-    ShowMessage("The network could not be loaded from \"" + OpenDialog1->FileName() + "\": " + problem +
+    ShowMessage("The network could not be loaded from \"" + name + "\": " + problem +
                 ". The current network was kept.");
     return;
   }

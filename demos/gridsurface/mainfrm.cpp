@@ -127,11 +127,13 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   NIOResol->SetLabValue(30);
   LblNumNb = Place<TLabel>(*this, PnlLeft, 10, 386, 110, 18);
   LblNumNb->SetCaption("# Neighbors");
-  NIONumNb = Place<TNumIO>(*this, PnlLeft, 130, 382, 90, 24);
+  NIONumNb = Place<TNumIO>(*this, PnlLeft, 130, 382, 56, 24);
   NIONumNb->SetInputFormat(itInt);
   NIONumNb->SetRangeLow(1);
   NIONumNb->SetRangeHigh(1000);
   NIONumNb->SetLabValue(5);
+  LblNumNbUsed = Place<TLabel>(*this, PnlLeft, 190, 386, 62, 18);
+  LblNumNbUsed->SetCaption("");
   LblSmooth = Place<TLabel>(*this, PnlLeft, 10, 416, 110, 18);
   LblSmooth->SetCaption("Smoothing");
   NIOSmooth = Place<TNumIO>(*this, PnlLeft, 130, 412, 90, 24);
@@ -140,6 +142,9 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   NIOSmooth->SetRangeLow(0);
   NIOSmooth->SetRangeHigh(10);
   NIOSmooth->SetLabValue(1.5);
+  LblLeftOut = Place<TLabel>(*this, PnlLeft, 10, 446, 240, 36);
+  LblLeftOut->SetWordWrap(true);
+  LblLeftOut->SetCaption("");
 
   RCColCode = Place<TDAdive>(*this, this, 256, 620, 744, 100);
   RCColCode->SetAlign(alBottom);
@@ -294,6 +299,9 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
 
   OnShow = [this](TObject* s) { FormShow(s); };
   OnResize = [this](TObject* s) { FormResize(s); };
+  // The 3-D page may be hidden when the form is resized: its plot takes its
+  // new size only when the page shows, and is centred then.
+  Plot3D1->OnResize = [this](TObject*) { CentrePlot3D(); };
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   BButExit->OnClick = [this](TObject* s) { BButExitClick(s); };
   BButExecute->OnClick = [this](TObject* s) { BButExecuteClick(s); };
@@ -624,12 +632,18 @@ void TFrmDataVis::Interpolate()
   Screen().SetCursor(crHourGlass);
   const int n = std::clamp(static_cast<int>(std::lround(NIOResol->GetLabValue())), 1, 250);
   RCCPlot->ClearItems();
-  const int rows = TEData->NrOfRows();
+  // Missing and undefined cells are no values: their rows stay out of the estimate.
+  const std::vector<int> complete = CompleteRows();
+  const int rows = static_cast<int>(complete.size());
+  rowsLeftOut_ = TEData->NrOfRows() - rows;
+  LblLeftOut->SetCaption(rowsLeftOut_ == 0 ? std::string()
+                                           : std::to_string(rowsLeftOut_) + " of " + std::to_string(TEData->NrOfRows()) +
+                                                 " rows left out: missing or undefined values");
 
   auto range = [&](int col, double& lo, double& hi) {
-    lo = TEData->Elem(col, 1);
+    lo = rows > 0 ? TEData->Elem(col, complete[0]) : 0;
     hi = lo;
-    for (int r = 2; r <= rows; ++r) {
+    for (int r : complete) {
       lo = std::min(lo, TEData->Elem(col, r));
       hi = std::max(hi, TEData->Elem(col, r));
     }
@@ -645,11 +659,26 @@ void TFrmDataVis::Interpolate()
   const double xLo = xMin_ - mx, xHi = xMax_ + mx, yLo = yMin_ - my, yHi = yMax_ + my;
   RCCPlot->SetRange(1, xLo, yLo, xHi, yHi);
 
+  TMatrix xy(nullptr);
+  xy.Resize(2, std::max(rows, 1));
+  TVector z(nullptr), means(nullptr), devs(nullptr), query(nullptr);
+  z.Resize(std::max(rows, 1));
+  for (int i = 1; i <= rows; ++i) {
+    const int r = complete[static_cast<std::size_t>(i - 1)];
+    xy.SetVal(1, i, TEData->Elem(colX_, r));
+    xy.SetVal(2, i, TEData->Elem(colY_, r));
+    z.SetVal(i, TEData->Elem(colZ_, r));
+  }
+
   legendLo_ = zMin_;
   legendHi_ = zMax_;
-  if (RGColorScale->ItemIndex() == 1) {
+  if (RGColorScale->ItemIndex() == 1 && rows > 0) {
     double q1 = 0, q2 = 0, q3 = 0;
-    TEData->DataTable()->Matrix()->Quartiles(colZ_, 1, colZ_, rows, q1, q2, q3);
+    TVector sorted(nullptr);
+    sorted.Resize(rows);
+    for (int i = 1; i <= rows; ++i)
+      sorted.SetVal(i, z.GetVal(i));
+    sorted.Quartiles(1, rows, q1, q2, q3);
     const double spread = std::fabs(q1 - q3);
     // Without spread the quartile range is empty; the data range stands in.
     if (spread > 0) {
@@ -658,15 +687,6 @@ void TFrmDataVis::Interpolate()
     }
   }
 
-  TMatrix xy(nullptr);
-  xy.Resize(2, rows);
-  TVector z(nullptr), means(nullptr), devs(nullptr), query(nullptr);
-  z.Resize(rows);
-  for (int r = 1; r <= rows; ++r) {
-    xy.SetVal(1, r, TEData->Elem(colX_, r));
-    xy.SetVal(2, r, TEData->Elem(colY_, r));
-    z.SetVal(r, TEData->Elem(colZ_, r));
-  }
   means.Resize(2);
   devs.Resize(2);
   xy.StandardizeColumns(&means, &devs);
@@ -690,15 +710,11 @@ void TFrmDataVis::Interpolate()
   Plot3D1->SetColorHigh(ColorOfValue(zMax_));
   Plot3D1->GridMat()->Resize(n, n);
 
-  // The estimator takes at most 100 neighbours; the input shows what is used.
-  int k = static_cast<int>(std::lround(NIONumNb->GetLabValue()));
-  if (k > kMaxNeighbours) {
-    k = kMaxNeighbours;
-    TFlagSet quiet(quiet_);
-    NIONumNb->SetLabValue(k);
-  }
-  k = std::max(k, 1);
+  // The estimator takes at most 100 neighbours, and no more than there are
+  // rows; the label beside the input says how many it takes.
+  const int k = std::clamp(static_cast<int>(std::lround(NIONumNb->GetLabValue())), 1, kMaxNeighbours);
   neighboursUsed_ = std::min(k, rows);
+  LblNumNbUsed->SetCaption(std::to_string(neighboursUsed_) + " used");
   const double smoothing = NIOSmooth->GetLabValue();
   const auto mode = static_cast<std::uint8_t>(std::max(RGWeighting->ItemIndex(), 0));
   const double dx = (xHi - xLo) / n, dy = (yHi - yLo) / n;
@@ -710,7 +726,8 @@ void TFrmDataVis::Interpolate()
       query.SetVal(1, (x - means.GetVal(1)) / devs.GetVal(1));
       query.SetVal(2, (y - means.GetVal(2)) / devs.GetVal(2));
       double estimate = 0, meanDistance = 0;
-      samples.Estimate(z, k, mode, smoothing, query, estimate, meanDistance);
+      if (rows > 0)
+        samples.Estimate(z, k, mode, smoothing, query, estimate, meanDistance);
       const TColor color = ColorOfValue(estimate);
       RCCPlot->SetDataColor(color);
       RCCPlot->SetFillColor(color);
@@ -746,7 +763,7 @@ void TFrmDataVis::AddDataMarks()
 {
   RCCPlot->SetClassDefault(kDataClass);
   RCCPlot->SetDataColor(clBlack);
-  for (int r = 1; r <= TEData->NrOfRows(); ++r)
+  for (int r : CompleteRows())
     RCCPlot->AddMark(TEData->Elem(colX_, r), TEData->Elem(colY_, r), 7);
   RCCPlot->SetClassDefault(0);
 }
@@ -880,10 +897,21 @@ void TFrmDataVis::SBResetClick(TObject*)
   Plot3D1->SetSuppressPaint(false);
 }
 
-void TFrmDataVis::FormResize(TObject*)
+void TFrmDataVis::FormResize(TObject*) { CentrePlot3D(); }
+
+void TFrmDataVis::CentrePlot3D()
 {
   Plot3D1->SetCentX(Plot3D1->Width() / 2 - 20);
   Plot3D1->SetCentY(Plot3D1->Height() / 2);
+}
+
+std::vector<int> TFrmDataVis::CompleteRows() const
+{
+  std::vector<int> complete;
+  for (int r = 1; r <= TEData->NrOfRows(); ++r)
+    if (TEData->GetIsNumber(colX_, r) && TEData->GetIsNumber(colY_, r) && TEData->GetIsNumber(colZ_, r))
+      complete.push_back(r);
+  return complete;
 }
 
 void TFrmDataVis::BButExitClick(TObject*) { Close(); }

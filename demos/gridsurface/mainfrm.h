@@ -4,6 +4,7 @@
 // neighbour estimation, shown as a colour map and as a surface.
 
 #include <string>
+#include <vector>
 
 #include "charting/dadive.h"
 #include "charting/plot3d.h"
@@ -49,8 +50,10 @@ public:
   TNumIO* NIOResol;
   TLabel* LblNumNb;
   TNumIO* NIONumNb;
+  TLabel* LblNumNbUsed;  // the neighbours the estimator really takes
   TLabel* LblSmooth;
   TNumIO* NIOSmooth;
+  TLabel* LblLeftOut;    // rows without three numbers, left out of the estimate
 
   TPageControl* PageControl1;
   TTabSheet* TSData;
@@ -160,6 +163,8 @@ public:
   int RecalcCount() const { return recalcCount_; }
   // The number of neighbours the estimator was last given.
   int NeighboursUsed() const { return neighboursUsed_; }
+  // Rows of the last interpolation with a missing or undefined x, y or z.
+  int RowsLeftOut() const { return rowsLeftOut_; }
 
 private:
   void ChangeRule();
@@ -167,6 +172,9 @@ private:
   void Interpolate();
   void DrawLegend();
   void AddDataMarks();
+  // The table rows whose x, y and z are all numbers.
+  std::vector<int> CompleteRows() const;
+  void CentrePlot3D();
   void ShowPlots(bool visible);
   void SetThreeColors(TColor low, TColor mid, TColor high);
   void SetZRangeFromScale();
@@ -180,6 +188,7 @@ private:
   bool quiet_ = false;     // the program sets controls: no change rule
   int recalcCount_ = 0;
   int neighboursUsed_ = 0;
+  int rowsLeftOut_ = 0;
 };
 
 }  // namespace vrk

@@ -2,6 +2,8 @@
 #include "demos/common/demoapp.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "base/stringl.h"
 
@@ -188,6 +190,8 @@ void TForm1::MyScDataRendered(TObject*, TCanvas*& canvas, int top, int left)
 // of reaching for one that does not exist.
 void TForm1::ButAddLabelClick(TObject*)
 {
+  double x = -0.5, y = 0;
+  FreeLabelSpot(EdLabel->Text(), x, y);
   const int index = MySc->PlaceTextLabel(0, 0, clBlue, EdLabel->Text(), 0);
   if (index == 0) {
     ShowMessage("All " + std::to_string(kDAdiveTextLabels) + " text labels are in use");
@@ -196,7 +200,74 @@ void TForm1::ButAddLabelClick(TObject*)
   TTextLabel* label = MySc->GetTextLabel(index);
   label->SetTxtLblMode(tlBox);
   label->SetTxtLblColorBkg(0x00FFFF);
-  label->SetTxtLblPosX(-0.5);
+  label->SetTxtLblPosX(x);
+  label->SetTxtLblPosY(y);
+}
+
+namespace {
+
+// The box a label shown at pixel (x, y) takes, as the chart draws a centred,
+// bottom-aligned label of one line.
+TRect LabelBox(TCanvas& canvas, const TFont* font, const std::string& caption, int x, int y)
+{
+  canvas.Font()->Assign(font);
+  const int w = canvas.TextWidth(caption);
+  const int h = canvas.TextHeight(caption);
+  return Rect(x - w / 2 - 4, y - h - 2, x - w / 2 + w + 5, y + 3);
+}
+
+}  // namespace
+
+void TForm1::FreeLabelSpot(const std::string& caption, double& x, double& y) const
+{
+  TBitmap scratch(1, 1);
+  TCanvas& canvas = *scratch.Canvas();
+  std::vector<TRect> taken;
+  for (int i = 1; i <= kDAdiveTextLabels; ++i) {
+    const TTextLabel& l = *MySc->GetTextLabel(i);
+    if (l.Mode() == tlOff || !l.Visible())
+      continue;
+    int px = 0, py = 0;
+    MySc->WorldToScreen(l.PosX(), l.PosY(), px, py);
+    taken.push_back(LabelBox(canvas, l.Font(), l.Caption(), px, py));
+  }
+  TFont font;
+  font.SetColor(clBlue);
+  TPoint origin, unit;
+  MySc->WorldToScreen(0, 0, origin.X, origin.Y);
+  MySc->WorldToScreen(1, 1, unit.X, unit.Y);
+  const double perX = unit.X - origin.X, perY = unit.Y - origin.Y;
+  if (perX == 0 || perY == 0)
+    return;
+  int x0 = 0, y0 = 0;
+  MySc->WorldToScreen(x, y, x0, y0);
+  const TRect first = LabelBox(canvas, &font, caption, x0, y0);
+  const int stepX = first.Right - first.Left + 6, stepY = first.Bottom - first.Top + 4;
+  const TRect area = Rect(MySc->MarginLeft(), MySc->MarginTop(), MySc->Width() - MySc->MarginRight(),
+                          MySc->Height() - MySc->MarginBottom());
+  // Down from the first spot and up again, then the columns beside it in turn.
+  for (int column = 0; column < 40; ++column) {
+    const int dx = (column % 2 == 0 ? 1 : -1) * ((column + 1) / 2) * stepX;
+    for (int row = 0; row < 80; ++row) {
+      const int dy = (row % 2 == 0 ? 1 : -1) * ((row + 1) / 2) * stepY;
+      TRect box = first;
+      OffsetRect(box, dx, dy);
+      if (box.Left < area.Left || box.Top < area.Top || box.Right > area.Right || box.Bottom > area.Bottom)
+        continue;
+      bool clear = true;
+      for (const TRect& t : taken) {
+        TRect common;
+        clear = clear && !IntersectRect(common, box, t);
+      }
+      if (!clear)
+        continue;
+      if (dx == 0 && dy == 0)
+        return;
+      x = (x0 + dx - origin.X) / perX;
+      y = (y0 + dy - origin.Y) / perY;
+      return;
+    }
+  }
 }
 
 void TForm1::ButRemoveItemClick(TObject*)
@@ -215,6 +286,8 @@ void TForm1::RGMouseClick(TObject*)
 
 void TForm1::SBarZoomChange(TObject*)
 {
+  if (settingZoom_)
+    return;
   const double cx = (MySc->RangeXLow() + MySc->RangeXHigh()) / 2;
   const double cy = (MySc->RangeYLow() + MySc->RangeYHigh()) / 2;
   const double hx = SBarZoom->Position() / 100.0;
@@ -227,6 +300,10 @@ void TForm1::ButZoom11Click(TObject*)
 {
   MySc->SetRange(-1.1, -1.1, 1.1, 1.1);
   MySc->CenterRanges();
+  // The bar shows the half width of the range, 1.1 here.
+  const bool before = std::exchange(settingZoom_, true);
+  SBarZoom->SetPosition(110);
+  settingZoom_ = before;
 }
 
 void TForm1::CopyToClipboard1Click(TObject*) { MySc->CopyToClipboard(false); }

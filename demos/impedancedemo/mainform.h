@@ -52,6 +52,13 @@ public:
   void Pan1Click(TObject* sender);
   void DragCrosshair1Click(TObject* sender);
   void DragText1Click(TObject* sender);
+
+private:
+  // Where a new label of this caption covers no earlier one: (-0.5, 0) when
+  // that spot is free or nothing in the diagram's area is.
+  void FreeLabelSpot(const std::string& caption, double& x, double& y) const;
+
+  bool settingZoom_ = false;  // the bar follows the range: no new range
 };
 
 }  // namespace vrk

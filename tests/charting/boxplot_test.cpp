@@ -487,11 +487,54 @@ TEST(BoxPlot, AutoRangeFitsTheBoxesAndTheirWhiskers)
   Peek plot(nullptr);
   auto table = Table({kOneToTen, {20, 30}}, 10);
   plot.SetDataTable(table.get());
+  plot.Labels()->SetTxtLblVisible(false);  // with labels the range also leaves room for them
   plot.AutoRange(0);
   EXPECT_DOUBLE_EQ(plot.Scale1Y()->RangeLow(), 1);
   EXPECT_DOUBLE_EQ(plot.Scale1Y()->RangeHigh(), 30);
   EXPECT_DOUBLE_EQ(plot.Scale1X()->RangeLow(), 0.75);
   EXPECT_DOUBLE_EQ(plot.Scale1X()->RangeHigh(), 2.25);
+}
+
+TEST(BoxPlot, AutoRangeKeepsTheMinimumAndMaximumMarksClearOfTheLabels)
+{
+  // Where the labels lie: below, above, right of and left of the boxes.
+  struct Case {
+    const char* name;
+    TBoxPlotOrientation orientation;
+    int position;
+  };
+  const Case cases[] = {{"vertical, labels below", bpltVertical, 8},
+                        {"vertical, labels above", bpltVertical, -8},
+                        {"horizontal, labels right", bpltHorizontal, 8},
+                        {"horizontal, labels left", bpltHorizontal, -8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peek plot(nullptr);
+    auto table = Table({kOneToTen, {3, 4, 5, 6, 7}, {-2, 12, 5}}, 10);
+    for (int col = 1; col <= 3; ++col)
+      table->SetColName(col, "Column " + std::to_string(col));
+    plot.SetDataTable(table.get());
+    plot.SetBounds(0, 0, 320, 260);
+    plot.SetOrientation(c.orientation);
+    plot.Labels()->SetPosition(c.position);
+    plot.SetColorMinMax(clRed);
+    plot.AutoRange(0);
+    // Every red pixel of the whiskers and their marks without labels is still red with them.
+    plot.Labels()->SetTxtLblVisible(false);
+    plot.Repaint();
+    std::vector<std::pair<int, int>> red;
+    for (int y = 0; y < plot.DataBitmap()->Height(); ++y)
+      for (int x = 0; x < plot.DataBitmap()->Width(); ++x)
+        if (plot.Data(x, y) == clRed)
+          red.emplace_back(x, y);
+    ASSERT_GT(red.size(), 20u);
+    plot.Labels()->SetTxtLblVisible(true);
+    plot.Repaint();
+    int covered = 0;
+    for (const auto& [x, y] : red)
+      covered += plot.Data(x, y) != clRed;
+    EXPECT_EQ(covered, 0);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,28 @@ TEST(NTabEdMenus, RightPressOnADataCellOpensTheDataMenu)
   EXPECT_EQ(f.ed->DataMenu()->Items()->Items(3)->Items(0)->Name(), "U2It1");
 }
 
+TEST(NTabEdMenus, RightClickOnTheOpenEditorOpensTheDataMenuAndKeepsEditing)
+{
+  TabEdForm f;
+  f.ed->SetOptions(f.ed->Options() | goEditing);
+  f.Click(2, 2);
+  f.Click(2, 2);
+  TWinControl* editor = f.ed->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->HandleMouseDown(mbRight, 0, 8, 6);
+  editor->HandleMouseUp(mbRight, 0, 8, 6);
+  ASSERT_EQ(f.opened.size(), 1u);
+  EXPECT_EQ(f.opened[0].menu, "PopupDTAction");
+  const TGridCoord cell{f.ed->Col(), f.ed->Row()};
+  EXPECT_EQ(f.ed->InplaceEditor(), editor);
+  for (std::uint16_t key : {VK_LEFT, VK_RIGHT}) {
+    f.Key(key);
+    EXPECT_EQ(f.ed->InplaceEditor(), editor);
+    EXPECT_EQ(f.ed->Col(), cell.X);
+    EXPECT_EQ(f.ed->Row(), cell.Y);
+  }
+}
+
 TEST(NTabEdMenus, AssignedPopupMenuOrBlockingKeepTheBuiltInMenusShut)
 {
   struct Case {

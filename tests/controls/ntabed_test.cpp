@@ -525,4 +525,36 @@ TEST(NTabEd, HeadingsOfTheCurrentCellAreHighlighted)
   EXPECT_EQ(countColour(f.ed->CellRect(3, 0), f.ed->ColorSelected()), 0);
 }
 
+TEST(NTabEd, HeadingsAreWholeWhereTheColumnHoldsThem)
+{
+  TabEdForm f;
+  f.ed->SetColName(3, "Attrib");  // not the current column: not bold
+  f.ed->Repaint();
+  TCanvas& c = *f.ed->ControlBitmap()->Canvas();
+  // The ink of a text drawn alone on the heading colour, and that of the cell.
+  const auto ink = [](const TCanvas& canvas, const TRect& r, TColor ground) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        n += canvas.Pixels(x, y) != ground ? 1 : 0;
+    return n;
+  };
+  for (const TGridCoord cell : {TGridCoord{1, 0}, TGridCoord{4, 0}}) {
+    const TRect r = f.ed->CellRect(cell.X, cell.Y);
+    const TColor ground = c.Pixels(r.Left + 1, r.Bottom - 2);
+    TBitmap alone(200, 40);
+    TCanvas& a = *alone.Canvas();
+    a.Brush()->SetColor(ground);
+    a.FillRect(Rect(0, 0, 200, 40));
+    a.Font()->Assign(f.ed->Font());
+    a.Brush()->SetStyle(bsClear);
+    a.TextOut(10, 10, "Attrib");
+    const int width = a.TextWidth("Attrib");
+    SCOPED_TRACE(cell.X);
+    ASSERT_LE(width + 2, r.Right - r.Left) << "the column holds the text";
+    // Inside the cell's raised frame.
+    EXPECT_EQ(ink(c, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), ground), ink(a, Rect(0, 0, 200, 40), ground));
+  }
+}
+
 }  // namespace

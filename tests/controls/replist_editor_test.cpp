@@ -185,6 +185,27 @@ TEST(RowEditor, ButtonsAndEnterCloseTheDialog)
   f.v.EditRowEntries(1, 0, 0, "Zeile", "Ja", "Nein");
 }
 
+TEST(RowEditor, EscapeClosesTheDialogAsCancel)
+{
+  // Escape cancels from every kind of control.
+  EditorFixture f({"[s]", "[c]a|b", "[dyyyy-MM-dd]", "[f]"});
+  f.v.SetElem(1, 1, "kept");
+  for (const char* name : {"runtime_rlre_Edit1", "runtime_rlre_CBox2", "runtime_rlre_DtPick3", "runtime_rlre_NumIO4"}) {
+    SCOPED_TRACE(name);
+    const TModalResult result = f.Edit(1, [&](TForm& form) {
+      Find<TEdit>(form, "runtime_rlre_Edit1")->SetText("typed");
+      auto* control = Find<TWinControl>(form, name);
+      EXPECT_NE(control, nullptr);
+      std::uint16_t escape = VK_ESCAPE;
+      control->HandleKeyDown(escape, 0);
+      // Still open after Escape: the user goes on to confirm.
+      return form.ModalResult() == mrNone ? mrOk : form.ModalResult();
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(f.v.GetElem(1, 1), "kept");
+  }
+}
+
 TEST(RowEditor, GivenFormGetsTheControlsWithoutButtons)
 {
   EditorFixture f({"[s]", "[s][300]"});

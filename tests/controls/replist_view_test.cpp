@@ -419,6 +419,44 @@ TEST(ReportListView, InPlaceEditingKeepsTheMark)
   EXPECT_FALSE(f.v.EditorMode());
 }
 
+TEST(ReportListView, TheProgramGivesAnEditMaskPerCellBeforeEditing)
+{
+  ViewFixture f;
+  f.v.SetColumnEditable(1, true);
+  f.v.SetColumnEditable(2, true);
+  std::vector<std::string> asked;
+  f.v.OnGetEditMask = [&](TObject*, int c, int r, std::string& mask) {
+    asked.push_back(IntToStr(c) + "," + IntToStr(r));
+    if (c == 0)
+      mask = "00:00;1;_";
+  };
+  struct Case {
+    int col;
+    const char* typed;
+    const char* kept;
+  };
+  // Column 1 takes a time: letters, a wrong literal and keys beyond the mask are refused.
+  const Case cases[] = {{1, "1a2-:34x5", "12:34"}, {2, "1a2-:34x5", "1a2-:34x5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    asked.clear();
+    f.Click(c.col, 3);
+    f.v.SetEditorMode(true);
+    ASSERT_TRUE(f.v.EditorMode());
+    EXPECT_EQ(asked, (std::vector<std::string>{IntToStr(c.col - 1) + ",3"}));
+    for (const char* k = c.typed; *k; ++k) {
+      char32_t key = static_cast<unsigned char>(*k);
+      f.v.InplaceEditor()->HandleKeyPress(key);
+    }
+    EXPECT_EQ(f.v.EditorText(), c.kept);
+    f.v.HideEditor(true);
+  }
+  // Assign carries the event.
+  TReportListView other(nullptr);
+  other.Assign(&f.v);
+  EXPECT_TRUE(static_cast<bool>(other.OnGetEditMask));
+}
+
 TEST(ReportListView, LoadResizesTheGridAndAFailedLoadKeepsIt)
 {
   const auto dir = std::filesystem::temp_directory_path() / ("vrk_rlview_" + std::to_string(::getpid()));

@@ -443,6 +443,63 @@ TEST(Thumbnails, PointerOutlinesTheSlideUnderIt)
   EXPECT_EQ(s.strip.FocusedSlide(), 0);
 }
 
+TEST(Thumbnails, TheOutlineLeavesWithThePointer)
+{
+  Strip s;
+  int changes = 0;
+  s.strip.OnFocusChange = [&](TObject*) { ++changes; };
+  int x0 = 0, y0 = 0;
+  s.strip.CalcSlidePos(1, x0, y0);
+  s.strip.HandleMouseMove(0, s.Centre(1).X, s.Centre(1).Y);
+  ASSERT_EQ(Pixel(s.strip, x0 + 2, y0 + 60), clBlue);
+  s.strip.HandleMouseLeave();
+  EXPECT_EQ(s.strip.FocusedSlide(), 0);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(Pixel(s.strip, x0 + 2, y0 + 60), clSilver);
+  s.strip.Repaint();
+  EXPECT_EQ(Pixel(s.strip, x0 + 2, y0 + 60), clSilver);
+}
+
+TEST(Thumbnails, TheWheelScrollsByRows)
+{
+  Strip s;
+  const TPoint at = s.Centre(1);
+  struct Step {
+    int delta;
+    double first;
+  };
+  // Two columns: a notch towards the user shows the next row; the ends hold.
+  const Step steps[] = {{-120, 3}, {-240, 7}, {120, 5}, {360, 1}, {120, 1}, {-60, 1.5}};
+  for (const Step& step : steps) {
+    EXPECT_TRUE(s.strip.HandleMouseWheel(0, step.delta, at.X, at.Y));
+    EXPECT_DOUBLE_EQ(s.strip.FirstThumbIx(), step.first) << step.delta;
+  }
+  s.strip.SetFirstThumbIx(100);
+  const double last = s.strip.FirstThumbIx();
+  s.strip.HandleMouseWheel(0, -120, at.X, at.Y);
+  EXPECT_DOUBLE_EQ(s.strip.FirstThumbIx(), last);
+}
+
+TEST(Thumbnails, AnOutlinedSlideScrolledOutOfViewLeavesNoMark)
+{
+  Strip s;
+  s.strip.SetFocusLinewidth(2);
+  s.strip.SetFirstThumbIx(5);
+  s.strip.HandleMouseMove(0, s.Centre(7).X, s.Centre(7).Y);
+  ASSERT_EQ(s.strip.FocusedSlide(), 7);
+  // Slide 7 moves below the view, slide 1 above it; the pointer rests.
+  for (double first : {1.0, 9.0}) {
+    s.strip.SetFirstThumbIx(first);
+    s.strip.Update();
+    const TCanvas& c = *s.strip.ControlBitmap()->Canvas();
+    int blue = 0;
+    for (int y = 0; y < s.strip.Height(); ++y)
+      for (int x = 0; x < s.strip.Width(); ++x)
+        blue += c.Pixels(x, y) == clBlue;
+    EXPECT_EQ(blue, 0) << first;
+  }
+}
+
 TEST(Thumbnails, DoubleClickReportsTheSlide)
 {
   Strip s;

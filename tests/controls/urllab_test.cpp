@@ -136,6 +136,9 @@ TEST(UrlLab, AFailureToOpenIsReportedWithTheErrorNumberAndFiresNoClick)
       {"https://example.org", EIO, "Component \"UrlLab1\": Cannot open URL (errnum=5)"},
       {"missing.exe", ENOENT, "Component \"UrlLab1\": Cannot start executable (errnum=2)"},
       {"/bin/sh", EACCES, "Component \"UrlLab1\": Cannot start executable (errnum=13)"},
+      // No program for web addresses: said so, with the address to copy.
+      {"https://example.org/box", ENOENT,
+       "Component \"UrlLab1\": No program is set up to open web addresses. The address is:\nhttps://example.org/box"},
   };
   for (const Case& c : cases) {
     ShellRecorder shell;

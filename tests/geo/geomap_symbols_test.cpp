@@ -146,5 +146,21 @@ TEST_F(SymbolRepository, RootAfterBytesThatAreNoUTF8)
   EXPECT_EQ(r.GetValues(1).Size, 4);
 }
 
+TEST_F(SymbolRepository, MalformedNameIsCutByBytes)
+{
+  // A letter and 60 stray continuation bytes: each such byte counts as a character.
+  const std::string name = "A" + std::string(60, '\x80');
+  std::ofstream(Path("in.xml"), std::ios::binary)
+      << "<lmsymbols sig=\"DARAVoriz\" id=\"a\">\n<symbol name=\"" << name << "\" />\n</lmsymbols>\n";
+  TSymbolRepository r(nullptr);
+  ASSERT_TRUE(r.LoadFromFile(Path("in.xml"), "a"));
+  ASSERT_EQ(r.NumEntries(), 1);
+  EXPECT_EQ(r.GetValues(1).Name, name.substr(0, kMaxSymbolNameLength));
+  TSymbol s = r.GetValues(1);
+  s.Name = name;
+  r.SetValues(1, s);
+  EXPECT_EQ(r.GetValues(1).Name.size(), std::size_t{kMaxSymbolNameLength});
+}
+
 }  // namespace
 }  // namespace vrk

@@ -47,6 +47,46 @@ TEST(FileDialogs, HookSeesTheSettingsAndAnswers)
   EXPECT_EQ(dialog.Files()->Count(), 0);  // the cancelled run chose nothing
 }
 
+TEST(FileDialogs, NameWithWildcardsIsAFilterNeverAFile)
+{
+  struct Case {
+    const char* name;
+    std::string filter;
+    std::string preset;
+    std::string answer;  // the name confirmed; empty leaves what the dialog shows
+    std::string shownFilter;
+    int shownIndex;
+    bool result;
+  };
+  const std::vector<Case> cases = {
+      {"pattern becomes the filter", "", "*.bmp", "", "*.bmp|*.bmp", 1, false},
+      {"a filter holding it is chosen", "Text|*.txt|Bitmaps|*.png;*.bmp", "/tmp/*.bmp", "", "Text|*.txt|Bitmaps|*.png;*.bmp",
+       2, false},
+      {"a pattern typed in is no file", "", "*.bmp", "/tmp/x?.bmp", "*.bmp|*.bmp", 1, false},
+      {"a real name is taken", "", "*.wmf", "/tmp/cloud.wmf", "*.wmf|*.wmf", 1, true},
+  };
+  for (const Case& c : cases) {
+    TSaveDialog dialog(nullptr);
+    dialog.SetFilter(c.filter);
+    dialog.SetFileName(c.preset);
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      auto& save = dynamic_cast<TSaveDialog&>(d);
+      EXPECT_EQ(save.FileName(), "") << c.name;
+      EXPECT_EQ(save.Filter(), c.shownFilter) << c.name;
+      EXPECT_EQ(save.FilterIndex(), c.shownIndex) << c.name;
+      if (!c.answer.empty())
+        save.SetFileName(c.answer);
+      return true;
+    });
+    EXPECT_EQ(dialog.Execute(), c.result) << c.name;
+    EXPECT_EQ(dialog.Filter(), c.filter) << c.name;
+    EXPECT_EQ(dialog.Files()->Count(), c.result ? 1 : 0) << c.name;
+    if (c.result) {
+      EXPECT_EQ(dialog.FileName(), c.answer) << c.name;
+    }
+  }
+}
+
 TEST(FileDialogs, OpenDialogListsTheChosenFilesAndIsCancelledOffscreen)
 {
   TOpenDialog dialog(nullptr);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/menus.h"
+#include "platform/stdctrls.h"
+
 #include <set>
 #include <string>
 #include <utility>
@@ -357,6 +360,79 @@ TEST(Grid, EditorWritesBackOnlyAChangedText)
   EXPECT_NE(g.InplaceEditor(), nullptr);
   const TRect r = g.CellRect(3, 3);
   EXPECT_EQ(g.InplaceEditor()->BoundsRect(), r);
+}
+
+TEST(Grid, RightClickOnTheEditorOffersTheGridsMenuAndKeepsEditing)
+{
+  for (TEditStyle style : {esSimple, esPickList}) {
+    SCOPED_TRACE(style == esSimple ? "simple" : "pick list");
+    TTestGrid g;
+    g.style = style;
+    g.SetBounds(0, 0, 400, 300);
+    g.SetOptions(g.Options() | goEditing);
+    TPopupMenu menu(nullptr);
+    g.SetPopupMenu(&menu);
+    std::vector<TPoint> shown;
+    SetPopupMenuHandler([&](TPopupMenu* m, int x, int y) {
+      EXPECT_EQ(m, &menu);
+      shown.push_back(Point(x, y));
+    });
+    g.Key(VK_F2);
+    TWinControl* editor = g.InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->HandleMouseDown(mbRight, 0, 6, 5);
+    editor->HandleMouseUp(mbRight, 0, 6, 5);
+    SetPopupMenuHandler(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    const TPoint expected = editor->ClientToScreen(Point(6, 5));
+    EXPECT_EQ(shown[0].X, expected.X);
+    EXPECT_EQ(shown[0].Y, expected.Y);
+    // Still editing the same cell: the arrow keys belong to the editor.
+    EXPECT_EQ(g.InplaceEditor(), editor);
+    std::uint16_t left = VK_LEFT;
+    editor->HandleKeyDown(left, 0);
+    EXPECT_EQ(g.InplaceEditor(), editor);
+    EXPECT_EQ(g.Col(), 1);
+    EXPECT_EQ(g.Row(), 1);
+  }
+}
+
+TEST(Grid, EditorShowsTheStartOfALongNumber)
+{
+  TTestGrid g;
+  g.SetBounds(0, 0, 400, 300);
+  g.SetOptions(g.Options() | goEditing);
+  g.OnGetEditText = [](TObject*, int, int, std::string& v) { v = "5.999989333341867"; };
+  g.Key(VK_F2);
+  ASSERT_NE(g.SimpleEditor(), nullptr);
+  TInplaceEdit& editor = *g.SimpleEditor();
+  ASSERT_LT(editor.Width(), editor.Canvas()->TextWidth("5.999989333341867"));
+  EXPECT_EQ(editor.SelLength(), 17);  // all of it selected, to be typed over
+  // The same text in an edit of the same size scrolled to its start.
+  TEdit start(nullptr);
+  start.SetBorderStyle(bsNone);
+  start.SetBounds(0, 0, editor.Width(), editor.Height());
+  start.SetFont(editor.Font());
+  start.SetColor(editor.Color());
+  start.SetText("5.999989333341867");
+  start.SetSelStart(0);
+  const auto picture = [](TControl& c) {
+    c.Repaint();
+    std::vector<TColor> pixels;
+    const TCanvas& canvas = *c.ControlBitmap()->Canvas();
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x)
+        pixels.push_back(canvas.Pixels(x, y));
+    return pixels;
+  };
+  EXPECT_EQ(picture(editor), picture(start));
+  // The view follows the caret to the end and back.
+  std::uint16_t end = VK_END;
+  editor.HandleKeyDown(end, 0);
+  EXPECT_NE(picture(editor), picture(start));
+  std::uint16_t home = VK_HOME;
+  editor.HandleKeyDown(home, 0);
+  EXPECT_EQ(picture(editor), picture(start));
 }
 
 TEST(Grid, EditorOpensOnlyWithEditingAndAcceptedKeys)

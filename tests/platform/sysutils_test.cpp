@@ -123,6 +123,11 @@ TEST(Utf8, CountsAndCutsCharacters)
       {"a€b", 3, 4, 1, ""},       // past the end
       {"a€b", 3, 2, -1, ""},      // negative count
       {"", 0, 1, 1, ""},
+      // bytes that begin no whole sequence count one each, so malformed text is cut too
+      {"a\x80\x80\x80\x80", 5, 1, 2, "a\x80"},
+      {"\xC3\xA4\xC3", 2, 2, 1, "\xC3"},
+      {"\xE2\x82x", 3, 1, 1, "\xE2"},
+      {"\xFF\xC3\xA4", 2, 2, 1, "\xC3\xA4"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8Length(c.text), c.length) << c.text;

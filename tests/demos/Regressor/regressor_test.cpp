@@ -348,37 +348,81 @@ TEST_F(RegressorDemo, QualityOfFitIsShownAfterEveryFitFromTheFirst)
   }
 }
 
-TEST_F(RegressorDemo, UnreadablePointFileKeepsTheUsersPointsInANewFileBesideIt)
+TEST_F(RegressorDemo, UnreadablePointFileIsToldAtStartAndThePointsSavedBesideItComeBack)
 {
   TMessageLog messages;
   const std::string garbage = "no data here\n";
   std::ofstream("regress.asc", std::ios::binary) << garbage;
-  for (const char* expected : {"regress-1.asc", "regress-2.asc"}) {
+  const std::string damaged = fs::absolute("regress.asc").string();
+  const std::string beside = fs::absolute("regress-1.asc").string();
+  // Nothing entered, nothing to keep: no file.
+  {
     TFrmMain form(nullptr);
     form.FormShow(&form);
-    EnterPoints(form, {{0.2, 0.3}, {0.6, 0.5}});
+    ASSERT_EQ(messages.texts.size(), 1u) << "the user hears of the damaged file at start";
+    EXPECT_NE(messages.texts[0].find(damaged), std::string::npos) << messages.texts[0];
+    messages.texts.clear();
+    TCloseAction action = caHide;
+    form.FormClose(&form, action);
+    EXPECT_FALSE(fs::exists("regress-1.asc"));
+  }
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(damaged), std::string::npos) << messages.texts[0];
+    EXPECT_NE(messages.texts[0].find(beside), std::string::npos) << "where the points are: " << messages.texts[0];
+    messages.texts.clear();
+    // The points of the earlier runs are back.
+    ASSERT_EQ(form.Stats1->NumData(), 2 * (run - 1));
+    EXPECT_EQ(form.DAdive1->NumItems(), 2 * (run - 1));
+    form.DAdive1->SetRange(1, 0, 0, 1, 1);
+    EnterPoints(form, {{0.2, 0.3}, {0.6, 0.1 * run}});
     TCloseAction action = caHide;
     form.FormClose(&form, action);
     EXPECT_EQ(action, caHide);
+    EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(FileText(), garbage) << "the damaged file stays as it was";
-    ASSERT_TRUE(fs::exists(expected)) << expected;
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_NE(messages.texts[0].find(fs::absolute(expected).string()), std::string::npos)
-        << "the user is told where the points went: " << messages.texts[0];
-    messages.texts.clear();
-    // The saved points read back.
     TRegressor check(nullptr);
-    ASSERT_EQ(check.ImportASC(expected), 0);
-    ASSERT_EQ(check.NumData(), 2);
-    EXPECT_NEAR(check.DataX(2), form.Stats1->DataX(2), 1e-6);
+    ASSERT_EQ(check.ImportASC("regress-1.asc"), 0);
+    ASSERT_EQ(check.NumData(), 2 * run);
+    EXPECT_NEAR(check.DataY(2 * run), 0.1 * run, 0.01);
+    EXPECT_FALSE(fs::exists("regress-2.asc")) << "no new file at every start";
   }
-  // Nothing entered, nothing to keep: no file and no message.
+}
+
+TEST_F(RegressorDemo, TheNewestOfSeveralSavedPointFilesIsReadBack)
+{
+  TMessageLog messages;
+  std::ofstream("regress.asc", std::ios::binary) << "no data here\n";
+  for (int n : {1, 2, 10}) {
+    TRegressor r(nullptr);
+    for (int i = 0; i < n; ++i)
+      r.EnterStatValue(i, i);
+    r.ExportAsASC("regress-" + std::to_string(n) + ".asc", "", 6);
+  }
+  std::ofstream("regress-x.asc", std::ios::binary) << "no data here\n";
+  EXPECT_EQ(NewestFileNameBeside("regress.asc"), "regress-10.asc");
   TFrmMain form(nullptr);
   form.FormShow(&form);
-  TCloseAction action = caHide;
-  form.FormClose(&form, action);
-  EXPECT_FALSE(fs::exists("regress-3.asc"));
-  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(form.Stats1->NumData(), 10);
+  fs::remove("regress-10.asc");
+  fs::remove("regress-2.asc");
+  fs::remove("regress-1.asc");
+  EXPECT_EQ(NewestFileNameBeside("regress.asc"), "");
+}
+
+TEST_F(RegressorDemo, ClearingRemovesTheQualityOfFit)
+{
+  TFrmMain form(nullptr);
+  Start(form);
+  EnterPoints(form, {{0.1, 0.2}, {0.4, 0.45}, {0.8, 0.9}});
+  Click(*form.BButLinFit);
+  ASSERT_TRUE(form.NLabFitQual->Visible());
+  Click(*form.SBClear);
+  EXPECT_FALSE(form.NLabFitQual->Visible());
+  EXPECT_EQ(form.DAdive1->NumItems(), 0);
 }
 
 TEST_F(RegressorDemo, AFailedSaveAsksBeforeThePointsAreLost)

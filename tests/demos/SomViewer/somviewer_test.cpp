@@ -246,6 +246,28 @@ TEST_F(SomViewer, StoredNetworkLoadsBack)
   (void)trained;
 }
 
+TEST_F(SomViewer, NetworkOfAnotherWidthThanTheDataIsRefused)
+{
+  Click(*form_.BButGenerate);
+  Click(*form_.BButTrainIt);
+  const fs::path file = folder_ / "ten.xml";
+  form_.SomViewer1->SaveAsXMLFile(file.string(), "");
+
+  TFrmSOM fresh(nullptr);
+  fresh.TEData->Redimension(4, 20);
+  fresh.NIOxsize->SetEditText("7");
+  auto hook = testsupport::AnswerFileDialogs(file.string());
+  Click(*fresh.BButLoadNet);
+  ASSERT_EQ(messages_.texts.size(), 1u);
+  EXPECT_NE(messages_.texts[0].find("10 inputs"), std::string::npos) << messages_.texts[0];
+  EXPECT_NE(messages_.texts[0].find("4 columns"), std::string::npos) << messages_.texts[0];
+  EXPECT_NE(messages_.texts[0].find("ten.xml"), std::string::npos) << messages_.texts[0];
+  EXPECT_NE(fresh.SomViewer1->NrOfInSens(), 10);  // the current network is kept
+  EXPECT_EQ(fresh.NIOxsize->GetLabValue(), 7);
+  EXPECT_EQ(fresh.RCSomViewer->NumItems(), 0);
+  EXPECT_FALSE(fresh.BButContTrain->Enabled());
+}
+
 TEST_F(SomViewer, LoadFailuresAreReported)
 {
   Click(*form_.BButGenerate);

@@ -225,9 +225,53 @@ TEST_F(GridSurface, NeighboursAreClampedToWhatTheEstimatorTakes)
   SetRows(rows);
   Type(*form_.NIONumNb, "1000");
   EXPECT_EQ(form_.NeighboursUsed(), 100);
-  EXPECT_EQ(form_.NIONumNb->GetLabValue(), 100);
+  // What was typed stays; the label beside it says what is used.
+  EXPECT_EQ(form_.NIONumNb->GetLabValue(), 1000);
+  EXPECT_EQ(form_.LblNumNbUsed->Caption(), "100 used");
   Type(*form_.NIONumNb, "50");
   EXPECT_EQ(form_.NeighboursUsed(), 50);
+  EXPECT_EQ(form_.LblNumNbUsed->Caption(), "50 used");
+  // No more than there are rows.
+  SetRows({{{1, 1, 1}}, {{2, 1, 2}}, {{1, 2, 3}}});
+  Click(*form_.BButExecute);
+  EXPECT_EQ(form_.LblNumNbUsed->Caption(), "3 used");
+}
+
+TEST_F(GridSurface, MissingAndUndefinedCellsAreLeftOutAndCounted)
+{
+  // A plane z = 10 + x + y; a missing z and an undefined x would count as 0.
+  std::vector<std::array<double, 3>> rows;
+  for (int i = 0; i < 36; ++i)
+    rows.push_back({{static_cast<double>(i % 6), static_cast<double>(i / 6), 10.0 + i % 6 + i / 6}});
+  SetRows(rows);
+  EXPECT_EQ(form_.RowsLeftOut(), 0);
+  EXPECT_EQ(form_.LblLeftOut->Caption(), "");
+  form_.TEData->SetCellState(3, 8, csMissing);
+  form_.TEData->SetCellState(1, 20, csUndefined);
+  Click(*form_.BButExecute);
+  EXPECT_EQ(form_.RowsLeftOut(), 2);
+  EXPECT_NE(form_.LblLeftOut->Caption().find("2 of 36 rows left out"), std::string::npos)
+      << form_.LblLeftOut->Caption();
+  EXPECT_DOUBLE_EQ(form_.ZMin(), 10);
+  const TMatrix& grid = *form_.Plot3D1->GridMat();
+  for (int c = 1; c <= grid.NrOfColumns(); ++c)
+    for (int r = 1; r <= grid.NrOfRows(); ++r)
+      ASSERT_GE(grid.GetVal(c, r), 10 - 1e-9) << c << " " << r;
+  EXPECT_EQ(ItemsOfKind(*form_.RCCPlot, 1).size(), 34u) << "no data marks for the rows left out";
+}
+
+TEST_F(GridSurface, TheSurfaceIsCentredAfterAResizeWhileAnotherPageShows)
+{
+  form_.PageControl1->SetActivePage(form_.TSData);
+  form_.SetBounds(0, 0, 1400, 1000);
+  form_.PageControl1->SetActivePage(form_.TS3DPlot);
+  EXPECT_EQ(form_.Plot3D1->CentX(), form_.Plot3D1->Width() / 2 - 20);
+  EXPECT_EQ(form_.Plot3D1->CentY(), form_.Plot3D1->Height() / 2);
+  form_.PageControl1->SetActivePage(form_.TSColorMap);
+  form_.SetBounds(0, 0, 900, 700);
+  form_.PageControl1->SetActivePage(form_.TS3DPlot);
+  EXPECT_EQ(form_.Plot3D1->CentX(), form_.Plot3D1->Width() / 2 - 20);
+  EXPECT_EQ(form_.Plot3D1->CentY(), form_.Plot3D1->Height() / 2);
 }
 
 // A change that arrives while the interpolation lets messages through is

@@ -232,9 +232,14 @@ TEST(ImpedanceDemo, TheZoomBarSetsTheHalfWidthAroundTheMiddleAndOneToOneCentresT
   EXPECT_NEAR(s.form.MySc->RangeXLow(), -1.1, 1e-12);
   EXPECT_NEAR(s.form.MySc->RangeXHigh(), 1.1, 1e-12);
   EXPECT_NEAR(s.form.MySc->RangeYLow(), -s.form.MySc->RangeYHigh(), 1e-12);
+  // The bar shows the half width 1.1 again, and moving it zooms from there.
+  EXPECT_EQ(s.form.SBarZoom->Position(), 110);
+  EXPECT_NEAR(s.form.MySc->RangeXHigh(), 1.1, 1e-12);
+  s.form.SBarZoom->SetPosition(100);
+  EXPECT_NEAR(s.form.MySc->RangeXHigh(), 1.0, 1e-12);
 }
 
-TEST(ImpedanceDemo, AddedLabelsAreYellowBoxesAndTheThirtyFirstIsRefusedWithAMessage)
+TEST(ImpedanceDemo, AddedLabelsAreYellowBoxesSideBySideAndTheThirtyFirstIsRefusedWithAMessage)
 {
   Shown s;
   s.form.EdLabel->SetText("Load A");
@@ -248,8 +253,28 @@ TEST(ImpedanceDemo, AddedLabelsAreYellowBoxesAndTheThirtyFirstIsRefusedWithAMess
   EXPECT_EQ(l->Font()->Color(), clBlue);
   EXPECT_TRUE(l->Visible());
 
-  for (int i = 2; i <= 30; ++i)
+  for (int i = 2; i <= 30; ++i) {
+    s.form.EdLabel->SetText("Label " + std::to_string(i));
     s.form.ButAddLabel->Click();
+  }
+  // Each new label covers no earlier one while there is room in the diagram.
+  TBitmap scratch(1, 1);
+  std::vector<TRect> boxes;
+  for (int i = 1; i <= 30; ++i) {
+    const TTextLabel& added = *s.form.MySc->GetTextLabel(i);
+    scratch.Canvas()->Font()->Assign(added.Font());
+    const int w = scratch.Canvas()->TextWidth(added.Caption()), h = scratch.Canvas()->TextHeight(added.Caption());
+    const TPoint p = PixelOf(s.form, added.PosX(), added.PosY());
+    // The box the chart draws round a centred label.
+    const TRect box = Rect(p.X - w / 2 - 4, p.Y - h - 2, p.X - w / 2 + w + 5, p.Y + 3);
+    EXPECT_GE(box.Left, s.form.MySc->MarginLeft()) << i;
+    EXPECT_LE(box.Bottom, s.form.MySc->Height() - s.form.MySc->MarginBottom()) << i;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      TRect common;
+      EXPECT_FALSE(IntersectRect(common, box, boxes[k])) << "label " << i << " covers label " << k + 1;
+    }
+    boxes.push_back(box);
+  }
   testsupport::TMessageLog messages;
   s.form.EdLabel->SetText("one too many");
   EXPECT_NO_THROW(s.form.ButAddLabel->Click());

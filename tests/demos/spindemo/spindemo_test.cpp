@@ -351,6 +351,25 @@ TEST_F(SpinDemo, ExportsGoWhereTheDialogsSay)
   EXPECT_FALSE(fs::exists(dir_ / "out.d" / "never.pdf"));
 }
 
+TEST_F(SpinDemo, SavingTheOfferedPatternWritesNoFile)
+{
+  // The dialogs open with "*.bmp" and "*.wmf" as the name; confirming that is no file name.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  std::vector<std::string> shown;
+  TDialogHookScope hook([&](TCommonDialog& dialog) {
+    auto& save = dynamic_cast<TSaveDialog&>(dialog);
+    shown.push_back(save.FileName() + " " + save.Filter());
+    return true;
+  });
+  ChooseFromPopup(form_->ToBMPFile1);
+  ChooseFromPopup(form_->ToClipBdWMF);
+  fs::current_path(before);
+  EXPECT_EQ(shown, (std::vector<std::string>{" *.bmp|*.bmp", " *.wmf|*.wmf"}));
+  EXPECT_FALSE(fs::exists(dir_ / "*.bmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "*.wmf"));
+}
+
 TEST_F(SpinDemo, DraggingTheMouseTurnsTheCloud)
 {
   const double x = Rot().ViewAngleX(), y = Rot().ViewAngleY();
