@@ -179,6 +179,9 @@ public:
   double GetAsNumber(int c, int r) const;
   std::uint8_t GetRowAttrib(int r) const;
   void SetRowAttrib(int r, std::uint8_t b);
+  // Clears the given bits in the attribute of every row; its cost is the
+  // rows given an attribute since the last such pass, not the rows held.
+  void ClearRowAttribBits(std::uint8_t mask);
   std::uint8_t GetColAttrib(int c) const;
   void SetColAttrib(int c, std::uint8_t b);
   int GetSortOrder(int r) const;
@@ -237,6 +240,7 @@ private:
   void StoreCell(int c, int physRow, std::string_view s);
   void EmptyPhysicalRow(int physRow);
   void MovePhysicalRow(int from, int to);
+  void NoteAttribRow(int physRow);
   void ResetSortOrder();
   bool Reallocate(int columns, int rows);
   bool GrowRows(int rows, int allocRows);
@@ -251,6 +255,10 @@ private:
   int allocRowsBy_ = 10;
   std::vector<std::uint32_t> handles_;  // (cols_ + 1) per physical row, rows 1..allocRows_
   std::vector<std::uint8_t> rowAttribs_;  // index = physical row
+  // Physical rows that may hold a non-zero attribute (any row when not known):
+  // what a pass over the attributes visits instead of every row.
+  std::vector<int> attribRows_;
+  bool attribRowsKnown_ = true;
   std::vector<std::uint8_t> colAttribs_;  // index = column
   std::vector<int> sortOrder_;            // index = logical row
   bool orderIsIdentity_ = false;          // false: not known to be

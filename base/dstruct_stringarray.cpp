@@ -207,8 +207,54 @@ void TStringArray::SetRowAttrib(int r, std::uint8_t b)
 {
   if (r < 1 || r > rows_)
     return;
-  rowAttribs_[sortOrder_[r]] = b;
+  std::uint8_t& a = rowAttribs_[sortOrder_[r]];
+  if (a == 0 && b != 0)
+    NoteAttribRow(sortOrder_[r]);
+  a = b;
   Changed();
+}
+
+void TStringArray::NoteAttribRow(int physRow)
+{
+  if (!attribRowsKnown_)
+    return;
+  // A row set and cleared again and again is listed each time; past the size
+  // of the table, a full pass is the cheaper way.
+  if (attribRows_.size() >= rowAttribs_.size()) {
+    attribRowsKnown_ = false;
+    attribRows_.clear();
+    return;
+  }
+  attribRows_.push_back(physRow);
+}
+
+void TStringArray::ClearRowAttribBits(std::uint8_t mask)
+{
+  const std::uint8_t keep = static_cast<std::uint8_t>(~mask);
+  bool changed = false;
+  std::vector<int> still;
+  const auto clear = [&](int p) {
+    // Rows dropped by a resize may still be listed.
+    if (p < 1 || p > allocRows_ || static_cast<std::size_t>(p) >= rowAttribs_.size() || rowAttribs_[p] == 0)
+      return;
+    changed = changed || (rowAttribs_[p] & mask) != 0;
+    rowAttribs_[p] &= keep;
+    if (rowAttribs_[p] != 0)
+      still.push_back(p);
+  };
+  if (attribRowsKnown_) {
+    for (int p : attribRows_)
+      clear(p);
+  } else {
+    for (int p = 1; p < static_cast<int>(rowAttribs_.size()); ++p)
+      clear(p);
+  }
+  std::sort(still.begin(), still.end());
+  still.erase(std::unique(still.begin(), still.end()), still.end());
+  attribRows_.swap(still);
+  attribRowsKnown_ = true;
+  if (changed)
+    Changed();
 }
 
 std::uint8_t TStringArray::GetColAttrib(int c) const
@@ -259,6 +305,8 @@ void TStringArray::Clear()
 {
   std::fill(handles_.begin(), handles_.end(), 0);
   std::fill(rowAttribs_.begin(), rowAttribs_.end(), 0);
+  attribRows_.clear();
+  attribRowsKnown_ = true;
   std::fill(colAttribs_.begin(), colAttribs_.end(), 0);
   ResetSortOrder();
   pools_.resize(1);
@@ -489,6 +537,8 @@ void TStringArray::MovePhysicalRow(int from, int to)
 {
   for (int c = 0; c <= cols_; ++c)
     Handle(c, to) = Handle(c, from);
+  if (rowAttribs_[to] == 0 && rowAttribs_[from] != 0)
+    NoteAttribRow(to);
   rowAttribs_[to] = rowAttribs_[from];
 }
 
@@ -598,6 +648,9 @@ void TStringArray::CommitSorting()
   }
   handles_.swap(handles);
   rowAttribs_.swap(rowAttribs);
+  // The rows moved: where the attributes are is no longer known.
+  attribRows_.clear();
+  attribRowsKnown_ = false;
   ResetSortOrder();
 }
 
@@ -689,6 +742,8 @@ bool TStringArray::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
       std::swap(allocRows_, loaded.allocRows_);
       handles_.swap(loaded.handles_);
       rowAttribs_.swap(loaded.rowAttribs_);
+      attribRows_.swap(loaded.attribRows_);
+      std::swap(attribRowsKnown_, loaded.attribRowsKnown_);
       colAttribs_.swap(loaded.colAttribs_);
       sortOrder_.swap(loaded.sortOrder_);
       std::swap(orderIsIdentity_, loaded.orderIsIdentity_);

@@ -139,9 +139,9 @@ TBoxPlot::~TBoxPlot()
 void TBoxPlot::Listen(TDataTable& table)
 {
   TDataTableListener listener;
-  listener.OnChange = [this](TObject*) { CalcStatistics(); };
+  listener.OnChange = [this](TObject*) { TableChanged(); };
   // Columns added or removed count as much as changed values.
-  listener.OnResize = [this](TObject*, int, int, int, int) { CalcStatistics(); };
+  listener.OnResize = [this](TObject*, int, int, int, int) { TableChanged(); };
   subscription_ = table.Subscribe(std::move(listener));
 }
 
@@ -167,22 +167,58 @@ void TBoxPlot::SetBounds(int left, int top, int width, int height)
 
 // ---- Statistics -------------------------------------------------------------------------
 
+// A table filled cell by cell is one batch of changes: the statistics are
+// computed once, when the boxes are next read or painted (with repainting
+// suspended: as it resumes), not once per cell.
+void TBoxPlot::TableChanged()
+{
+  statsStale_ = true;
+  if (RepaintSuspended())
+    return;
+  // The names are cheap to follow at once: a renamed column is read back
+  // from its label before anything else asks for the boxes.
+  ShowColumnNames();
+  Invalidate();
+}
+
+void TBoxPlot::ShowColumnNames()
+{
+  const TDataTable* table = DataTable();
+  const int columns = table ? std::min(table->NrOfColumns(), kDAdiveTextLabels) : 0;
+  for (int i = 1; i <= columns; ++i) {
+    TTextLabel& l = *GetTextLabel(i);
+    const TNotifyEvent onChange = l.OnChange;
+    l.OnChange = nullptr;
+    l.SetTxtLblCaption(ProcessHexChars(table->GetColName(i)));
+    l.OnChange = onChange;
+  }
+}
+
+void TBoxPlot::RepaintResuming()
+{
+  if (statsStale_)
+    CalcStatistics();
+}
+
+// The boxes are a cache of the table's statistics, brought up to date by
+// whoever reads them first.
+void TBoxPlot::ItemsNeeded() const
+{
+  if (statsStale_ && !RepaintSuspended())
+    const_cast<TBoxPlot*>(this)->CalcStatistics();
+}
+
 void TBoxPlot::CalcStatistics()
 {
   if (!constructed_ || IsLoading())
     return;
+  statsStale_ = false;
   const TDataTable* table = DataTable();
   const int columns = table ? table->NrOfColumns() : 0;
   stats_.assign(static_cast<std::size_t>(columns), {});
   const int rows = table ? table->NrOfRows() : 0;
+  ShowColumnNames();
   for (int i = 1; i <= columns; ++i) {
-    if (i <= kDAdiveTextLabels) {
-      TTextLabel& l = *GetTextLabel(i);
-      const TNotifyEvent onChange = l.OnChange;
-      l.OnChange = nullptr;
-      l.SetTxtLblCaption(ProcessHexChars(table->GetColName(i)));
-      l.OnChange = onChange;
-    }
     TColumnStats& s = stats_[static_cast<std::size_t>(i - 1)];
     double min = 0, max = 0;
     if (table->MinMax(i, 1, i, rows, min, max) == 0)

@@ -136,6 +136,10 @@ private:
   };
 
   void CalcStatistics();
+  void TableChanged();
+  void ShowColumnNames();
+  void RepaintResuming() override;
+  void ItemsNeeded() const override;
   void Listen(TDataTable& table);
   void PlaceLabels();
   void KeepClearOfLabels();
@@ -149,6 +153,7 @@ private:
   std::vector<TColumnStats> stats_;  // one per column
   std::unique_ptr<TBoxPlotLabel> labels_;
   bool constructed_ = false;
+  bool statsStale_ = false;  // the table changed since the statistics were computed
 
   TBoxPlotOrientation orientation_ = bpltVertical;
   double boxWidth_ = 0.5;

@@ -499,6 +499,12 @@ protected:
 
   // ---- Drawing steps --------------------------------------------------------
   virtual void CalcCoefficients();
+  // Called as repainting resumes, before the flag clears and the chart paints:
+  // the place to bring up to date what was left while it was suspended.
+  virtual void RepaintResuming() {}
+  // Called before the items are read or drawn: a chart that builds its items
+  // from other data builds them here, once for a batch of changes.
+  virtual void ItemsNeeded() const {}
   virtual void DrawBackground(TCanvas& canvas, int left, int top);
   virtual void DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid);
   void Paint() override;

@@ -35,7 +35,11 @@ void TCustomDAdive::SetAllocSize(int value)
     allocSize_ = value;
 }
 
-int TCustomDAdive::NumItems() const { return static_cast<int>(items_->size()); }
+int TCustomDAdive::NumItems() const
+{
+  ItemsNeeded();
+  return static_cast<int>(items_->size());
+}
 int TCustomDAdive::ItemCapacity() const { return items_->capacity; }
 
 void TCustomDAdive::SetClassDefault(std::uint8_t value)
@@ -215,6 +219,7 @@ int TCustomDAdive::RemoveItemsOfClass(std::uint8_t classNo)
 
 void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
 {
+  ItemsNeeded();
   if (index < 0 || index >= NumItems())
     throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into item list");
   item = (*items_)[static_cast<std::size_t>(index)];
@@ -222,11 +227,13 @@ void TCustomDAdive::GetItem(int index, TDAdiveItem& item) const
 
 std::uint8_t TCustomDAdive::LastItemKind() const
 {
+  ItemsNeeded();
   return items_->size() == 0 ? 0 : items_->runAttr.back().Kind;
 }
 
 int TCustomDAdive::FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist)
 {
+  ItemsNeeded();
   double best = static_cast<double>(uc_MaxDouble);
   dist = std::sqrt(best);
   if (kind == 0)

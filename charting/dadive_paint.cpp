@@ -149,6 +149,8 @@ void TCustomDAdive::SuspendRepaint(bool suspend)
 {
   if (suspend == suspended_)
     return;
+  if (!suspend)
+    RepaintResuming();
   suspended_ = suspend;
   if (!suspend)
     Repaint();
@@ -158,6 +160,8 @@ void TCustomDAdive::Paint()
 {
   if ((!Visible() && !IsDesigning()) || IsLoading() || suspended_)
     return;
+  // Before the frame: building the items may change the labels it shows.
+  ItemsNeeded();
   DrawControlFrame(*ctrlBmp_->Canvas());
   DrawBackground(*dataBmp_->Canvas(), 0, 0);
   DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
@@ -1224,6 +1228,7 @@ struct TDAdiveRenderer {
 
 void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid)
 {
+  ItemsNeeded();
   const int eventLeft = marginLeft_ - left;
   const int eventTop = marginTop_ - top;
   if (OnBeforeRenderData) {

@@ -297,6 +297,7 @@ void TCustomDAdive::ItemBounds(int layer, double margin, double minSpan, double&
 
 void TCustomDAdive::AutoRange(int layer, double margin)
 {
+  ItemsNeeded();
   const int first = layer == 0 ? 1 : ClampLayer(layer);
   const int last = layer == 0 ? kDAdiveLayers : first;
   {

@@ -464,11 +464,8 @@ int TReportListView::NumSelectedColumns() const
   return n;
 }
 
-void TReportListView::DeselectAllQuiet()
-{
-  for (int r = 1; r <= NrOfRows(); ++r)
-    SetRowSelectQuiet(r, false);
-}
+// A click deselects through this: it costs the rows selected, not the rows held.
+void TReportListView::DeselectAllQuiet() { data_->Cells()->ClearRowAttribBits(kSelBit); }
 
 void TReportListView::SelectAllRows()
 {

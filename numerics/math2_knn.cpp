@@ -188,8 +188,14 @@ TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), di
     for (int j = 0; j < dims_; ++j)
       raw[static_cast<std::size_t>(r) * dims_ + j] = data.GetVal(j + 1, r);
   values_ = std::move(raw);  // indexed by row number until the tree is built
-  if (!order_.empty() && dims_ > 0)
-    Build(0, static_cast<int>(order_.size()));
+  if (order_.empty() || dims_ <= 0)
+    return;
+  Build(0, static_cast<int>(order_.size()));
+  // A leaf's rows side by side: a search reads them in one sweep.
+  std::vector<double> packed(order_.size() * static_cast<std::size_t>(dims_));
+  for (std::size_t i = 0; i < order_.size(); ++i)
+    std::copy_n(&values_[static_cast<std::size_t>(order_[i]) * dims_], dims_, &packed[i * dims_]);
+  values_ = std::move(packed);
 }
 
 TNeighborIndex::~TNeighborIndex() = default;
@@ -237,7 +243,11 @@ int TNeighborIndex::Build(int begin, int end)
 
 bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
 {
-  std::vector<double> q(static_cast<std::size_t>(dims_));
+  // No allocation per query for the usual few dimensions.
+  constexpr int kInlineDims = 8;
+  double inlineQ[kInlineDims];
+  std::vector<double> heapQ(dims_ > kInlineDims ? static_cast<std::size_t>(dims_) : 0);
+  double* const q = dims_ > kInlineDims ? heapQ.data() : inlineQ;
   for (int j = 0; j < dims_; ++j) {
     q[j] = query.GetVal(j + 1);
     if (!std::isfinite(q[j]))
@@ -248,6 +258,7 @@ bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dist
     dists[r] = kMaxReal;
   }
   int found = 0;
+  double lastSquared = kMaxReal;  // square of the distance ranked last once k are found
   // The list runs nearest first; among equal distances the higher row number
   // first, as the scan of FindNearestNeighbors ranks the row examined last.
   auto offer = [&](int row, double d) {
@@ -261,6 +272,8 @@ bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dist
     }
     dists[p] = d;
     rows[p] = row;
+    if (found == k)
+      lastSquared = dists[k - 1] * dists[k - 1];
   };
   int stack[128];
   int top = 0;
@@ -275,19 +288,22 @@ bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dist
         bound += e * e;
       }
       // Kept whenever a row inside could round to a distance that ranks.
-      const double last = dists[k - 1];
-      if (bound > last * last * (1 + 1e-12))
+      if (bound > lastSquared * (1 + 1e-12))
         continue;
     }
     if (node.left < 0) {
       for (int i = node.begin; i < node.end; ++i) {
-        const int row = order_[i];
-        const double* p = &values_[static_cast<std::size_t>(row) * dims_];
+        const double* p = &values_[static_cast<std::size_t>(i) * dims_];
         double s = 0;
         for (int j = 0; j < dims_; ++j) {
           const double e = p[j] - q[j];
           s += e * e;
         }
+        // Far beyond the last ranked: no root to take (the margin keeps every
+        // row whose rounded distance could tie).
+        if (found == k && s > lastSquared * (1 + 1e-12))
+          continue;
+        const int row = order_[i];
         const double d = std::sqrt(s);
         if (d <= kMaxReal)
           offer(row, d);

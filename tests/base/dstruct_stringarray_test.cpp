@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <climits>
 #include <cstdio>
@@ -185,6 +186,69 @@ TEST(StringArray, AttributesAndTheirBounds)
   a.Clear();
   EXPECT_EQ(a.GetRowAttrib(2), 0);
   EXPECT_EQ(a.GetColAttrib(3), 0);
+}
+
+// Whatever moved the attributes since they were set, clearing a bit reaches
+// every row that has it and leaves the other bits as they were.
+TEST(StringArray, ClearingAnAttributeBitReachesEveryRowAfterRowsMove)
+{
+  struct Case {
+    const char* name;
+    std::function<void(TStringArray&)> move;
+    int kept;  // rows left with the other bit
+  };
+  const Case cases[] = {
+      {"nothing moved", [](TStringArray&) {}, 4},
+      {"sorted", [](TStringArray& a) { a.Sort(1, 0, false); }, 4},
+      {"sorted and committed",
+       [](TStringArray& a) {
+         a.Sort(1, 0, false);
+         a.CommitSorting();
+       },
+       4},
+      {"row inserted", [](TStringArray& a) { a.InsertRow(2); }, 4},
+      {"row removed", [](TStringArray& a) { a.RemoveRow(1); }, 3},
+      {"shrunk and grown", [](TStringArray& a) {
+         a.SetNrRows(5);
+         a.SetNrRows(40);
+       },
+       2},
+      {"columns added", [](TStringArray& a) { a.SetNrCols(3); }, 4},
+      {"set and cleared often", [](TStringArray& a) {
+         for (int i = 0; i < 50; ++i) {
+           a.SetRowAttrib(3, 0);
+           a.SetRowAttrib(3, 0x81);
+         }
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringArray a(nullptr);
+    a.Resize(1, 12);
+    for (int r = 1; r <= 12; ++r)
+      a.SetString(1, r, std::string(1, static_cast<char>('a' + r)));
+    for (int r : {1, 3, 7, 12})
+      a.SetRowAttrib(r, 0x81);
+    a.SetRowAttrib(9, 0x80);
+    c.move(a);
+    int changes = 0;
+    a.OnChange = [&](TObject*) { ++changes; };
+    a.ClearRowAttribBits(0x80);
+    EXPECT_EQ(changes, 1);
+    int low = 0;
+    for (int r = 1; r <= a.NrOfRows(); ++r) {
+      EXPECT_EQ(a.GetRowAttrib(r) & 0x80, 0) << r;
+      low += a.GetRowAttrib(r) & 0x01;
+    }
+    EXPECT_EQ(low, c.kept);
+    // Marked again after the pass, a row is found again.
+    a.SetRowAttrib(2, 0x80);
+    a.ClearRowAttribBits(0x80);
+    EXPECT_EQ(a.GetRowAttrib(2), 0);
+    a.ClearRowAttribBits(0x80);
+    EXPECT_EQ(changes, 3);  // the mark, its clearing; nothing left to clear, nothing announced
+  }
 }
 
 TEST(StringArray, Resize)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -439,6 +440,43 @@ TEST(BoxPlot, ChangesOfTheTableAreFollowed)
   EXPECT_DOUBLE_EQ(items[7].X1, 2);
   EXPECT_DOUBLE_EQ(items[7].Y1, 101);
   EXPECT_TRUE(plot.GetTextLabel(2)->Visible());
+}
+
+// Filled with repainting suspended, the plot computes once as repainting
+// resumes, and shows what a plot that followed every cell shows.
+TEST(BoxPlot, ATableFilledWhileSuspendedEndsAsOneFollowedCellByCell)
+{
+  Peek batch(nullptr), followed(nullptr);
+  FixGeometry(batch);
+  FixGeometry(followed);
+  TDataTable batchTable(nullptr), followedTable(nullptr);
+  batch.SetDataTable(&batchTable);
+  followed.SetDataTable(&followedTable);
+  const std::vector<TDAdiveItem> before = batch.Items();
+
+  batch.SuspendRepaint(true);
+  for (TDataTable* table : {&batchTable, &followedTable}) {
+    table->Resize(3, 40);
+    for (int r = 1; r <= 40; ++r)
+      for (int c = 1; c <= 3; ++c)
+        table->SetElem(c, r, std::sin(r * 1.7 + c) * (10 * c) + (r % 7) * c);
+  }
+  EXPECT_EQ(batch.NumItems(), static_cast<int>(before.size()));  // not yet computed
+  batch.SuspendRepaint(false);
+
+  const std::vector<TDAdiveItem> got = batch.Items(), wanted = followed.Items();
+  ASSERT_EQ(got.size(), 21u);
+  ASSERT_EQ(got.size(), wanted.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].X1, wanted[i].X1);
+    EXPECT_EQ(got[i].Y1, wanted[i].Y1);
+    EXPECT_EQ(got[i].X2, wanted[i].X2);
+    EXPECT_EQ(got[i].Y2, wanted[i].Y2);
+  }
+  for (int x : {100, 200})
+    for (int y = 0; y < 220; y += 5)
+      EXPECT_EQ(batch.Data(x, y), followed.Data(x, y)) << x << "," << y;
 }
 
 TEST(BoxPlot, DestroyingThePlotLeavesTheTableIntactAndUnbound)

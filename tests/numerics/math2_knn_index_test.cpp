@@ -25,7 +25,8 @@ TEST(NeighborIndex, AnswersAsTheScan)
   };
   const Case cases[] = {{"plane", 1000, 2, false, false}, {"lattice plane", 300, 2, true, false},
                         {"line", 200, 1, true, false},    {"space with holes", 500, 3, false, true},
-                        {"few rows", 7, 2, false, false}, {"one point", 40, 2, true, false}};
+                        {"few rows", 7, 2, false, false}, {"one point", 40, 2, true, false},
+                        {"ten dimensions", 400, 10, false, true}};
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> uniform(-2, 2);
   for (const Case& c : cases) {

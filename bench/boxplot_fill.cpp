@@ -1,0 +1,65 @@
+// A box plot attached to a table that a program fills cell by cell: 3 columns
+// of 10^5 rows, with the chart's repainting suspended around the fill and
+// without. The plot must compute its statistics once per batch of changes,
+// not once per cell (targets: under 1 s suspended, under 3 s not).
+
+#include "bench_util.h"
+
+#include <cstdio>
+#include <random>
+
+#include "charting/boxplot.h"
+#include "numerics/datatable.h"
+
+namespace {
+
+constexpr int kColumns = 3;
+
+// Values from a fixed-seed generator: a skewed column, a normal one, a uniform one.
+double Fill(int rows, bool suspend)
+{
+  std::mt19937 rng(40);
+  std::lognormal_distribution<double> skewed(0, 0.8);
+  std::normal_distribution<double> normal(50, 12);
+  std::uniform_real_distribution<double> uniform(-5, 5);
+  vrk::TBoxPlot plot(nullptr);
+  plot.SetBounds(0, 0, 640, 480);
+  vrk::TDataTable table(nullptr);
+  plot.SetDataTable(&table);
+  table.Resize(kColumns, rows);
+  if (suspend)
+    plot.SuspendRepaint(true);
+  for (int r = 1; r <= rows; ++r) {
+    table.SetElem(1, r, skewed(rng));
+    table.SetElem(2, r, normal(rng));
+    table.SetElem(3, r, uniform(rng));
+  }
+  if (suspend)
+    plot.SuspendRepaint(false);
+  plot.Repaint();  // what the user waits for: the plot showing the filled table
+  return table.GetElem(kColumns, rows);
+}
+
+void BM_FillWithPlot(benchmark::State& state)
+{
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Fill(static_cast<int>(state.range(0)), state.range(1) != 0));
+}
+
+void Report()
+{
+  std::printf("\n%10s %12s %12s %10s\n", "cells", "suspended", "not", "target");
+  for (int rows : {4000, 100000}) {
+    const double suspended = BestMs([&] { Fill(rows, true); }, 5);
+    const double plain = BestMs([&] { Fill(rows, false); }, 5);
+    std::printf("%10d %9.1f ms %9.1f ms %10s\n", rows * kColumns, suspended, plain,
+                rows == 100000 ? "1 s / 3 s" : "");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillWithPlot)->ArgNames({"rows", "suspended"})->Args({4000, 1})->Args({4000, 0})
+    ->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, Report); }
