@@ -231,13 +231,23 @@ void TChemGraph::Fit(int left, int top, int right, int bottom, int bondLimit, do
   fontSize = std::clamp(static_cast<int>(Round(m / 5 * scale)) + 4, 8, 20);
 }
 
+void TChemGraph::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  Invalidate();
+}
+
 void TChemGraph::Paint()
 {
   if (suppressPaint_ || (!Visible() && !IsDesigning()))
     return;
   const int w = Width(), h = Height();
   TBitmap picture(w, h);
+  picture.SetDevicePixelRatio(ControlBitmap()->DevicePixelRatio());
   TCanvas& c = *picture.Canvas();
+  c.SetSmooth(smooth_);
   c.SetFont(Font());
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(colorBkg_);
