@@ -318,6 +318,9 @@ public:
   void SetClassDefault(std::uint8_t value);  // 255 is ignored
   bool TransparentItems() const { return transparentItems_; }
   void SetTransparentItems(bool value) { transparentItems_ = value; }
+  // Antialiased lines, marks and text (off: every pixel follows the exact rules).
+  bool Smooth() const { return smooth_; }
+  void SetSmooth(bool value);
 
   // ---- Layers and classes -----------------------------------------------------
   int CurrentLayer() const { return currentLayer_; }
@@ -583,6 +586,8 @@ private:
   std::unique_ptr<TDAdiveBackground> picture_;
   std::unique_ptr<TBitmap> dataBmp_;
   std::unique_ptr<TBitmap> ctrlBmp_;
+  bool smooth_ = false;
+  void FollowControlBitmap();
   int aspectX_ = 1;
   int aspectY_ = 1;
 

@@ -36,7 +36,14 @@ std::vector<std::string> SplitLines(const std::string& s)
 bool RowCopyable(const TBitmap& a, const TBitmap& b)
 {
   const TPixelFormat f = a.PixelFormat();
-  return f == b.PixelFormat() && (f == pfDevice || f == pf32bit);
+  const double r = a.DevicePixelRatio();
+  return f == b.PixelFormat() && (f == pfDevice || f == pf32bit) && r == b.DevicePixelRatio() && r == std::floor(r);
+}
+
+// Device pixels per pixel of a row-copyable bitmap.
+int RowScale(const TBitmap& b)
+{
+  return static_cast<int>(b.DevicePixelRatio());
 }
 
 // src onto dst at (x, y) row by row: the pixels of a plain block transfer,
@@ -46,11 +53,14 @@ bool CopyRows(TBitmap& dst, int x, int y, const TBitmap& src)
   TCanvas& canvas = *dst.Canvas();
   if (!RowCopyable(dst, src) || canvas.HasClip() || canvas.CopyMode() != cmSrcCopy)
     return false;
+  const int k = RowScale(dst);
+  x *= k;
+  y *= k;
   const int from = std::max(0, -x);
-  const int to = std::min(src.Width(), dst.Width() - x);
+  const int to = std::min(src.Width() * k, dst.Width() * k - x);
   if (to <= from)
     return true;
-  for (int r = std::max(0, -y); r < src.Height() && y + r < dst.Height(); ++r)
+  for (int r = std::max(0, -y); r < src.Height() * k && y + r < dst.Height() * k; ++r)
     std::memcpy(dst.ScanLine(y + r) + 4 * (x + from), src.ScanLine(r) + 4 * from, 4 * static_cast<std::size_t>(to - from));
   return true;
 }
@@ -68,8 +78,9 @@ void FillBitmap(TBitmap& bitmap)
     return;
   }
   canvas.FillRect(Rect(0, 0, w, 1));
-  for (int r = 1; r < h; ++r)
-    std::memcpy(bitmap.ScanLine(r), bitmap.ScanLine(0), 4 * static_cast<std::size_t>(w));
+  const int k = RowScale(bitmap);
+  for (int r = 1; r < h * k; ++r)
+    std::memcpy(bitmap.ScanLine(r), bitmap.ScanLine(0), 4 * static_cast<std::size_t>(w * k));
 }
 
 TRect Ordered(int x1, int y1, int x2, int y2)
@@ -162,6 +173,7 @@ void TCustomDAdive::Paint()
     return;
   // Before the frame: building the items may change the labels it shows.
   ItemsNeeded();
+  FollowControlBitmap();
   DrawControlFrame(*ctrlBmp_->Canvas());
   DrawBackground(*dataBmp_->Canvas(), 0, 0);
   DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
@@ -170,13 +182,34 @@ void TCustomDAdive::Paint()
   CrossHairsAndCopy(*ctrlBmp_, 0, 0);
 }
 
+// The working bitmaps draw at the ratio and smoothness of the picture shown.
+void TCustomDAdive::FollowControlBitmap()
+{
+  const double ratio = ControlBitmap()->DevicePixelRatio();
+  for (TBitmap* b : {dataBmp_.get(), ctrlBmp_.get()}) {
+    b->SetDevicePixelRatio(ratio);
+    b->Canvas()->SetSmooth(smooth_);
+  }
+  Canvas()->SetSmooth(smooth_);
+}
+
+void TCustomDAdive::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  Invalidate();
+}
+
 void TCustomDAdive::ShowItems()
 {
   if (Visible()) {
     PropagateItems();
-    if (!autoRedraw_) {
+    // At a new device pixel ratio the frame and scales are drawn afresh too.
+    if (!autoRedraw_ || dataBmp_->DevicePixelRatio() != ControlBitmap()->DevicePixelRatio()) {
       Repaint();
     } else {
+      FollowControlBitmap();
       DrawBackground(*dataBmp_->Canvas(), 0, 0);
       DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
       CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);

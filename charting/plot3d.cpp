@@ -511,11 +511,20 @@ TQuad TPlot3D::CellQuad(int c, int r) const
   return {at(c, r), at(c + 1, r), at(c + 1, r + 1), at(c, r + 1)};
 }
 
+void TPlot3D::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  Invalidate();
+}
+
 void TPlot3D::Paint()
 {
   if (suppressPaint_ || !Visible())
     return;
   TCanvas* canvas = Canvas();
+  canvas->SetSmooth(smooth_);
   canvas->ResetClip();
   canvas->Pen()->SetMode(pmCopy);
   canvas->Brush()->SetStyle(bsSolid);

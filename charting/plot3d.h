@@ -82,6 +82,9 @@ public:
   // Equal ends are widened by 0.5 each side; non-finite values are refused.
   void SetRange(double xLow, double xHigh, double yLow, double yHigh, double zLow, double zHigh);
   void Paint() override;
+  // Antialiased lines, marks and text (off: every pixel follows the exact rules).
+  bool Smooth() const { return smooth_; }
+  void SetSmooth(bool value);
 
   TBoundingBox BoundBoxStyle() const { return boundBoxStyle_; }
   void SetBoundBoxStyle(TBoundingBox value);
@@ -189,6 +192,7 @@ protected:
   void Notification(TComponent* component, TOperation operation) override;
 
 private:
+  bool smooth_ = false;
   struct Drawing;
   struct Anchor {
     int x = 0, y = 0, centX = 0, centY = 0;

@@ -57,6 +57,9 @@ public:
   std::string ClassName() const override { return "TRot3D"; }
 
   void Paint() override;
+  // Antialiased lines, marks and text (off: every pixel follows the exact rules).
+  bool Smooth() const { return smooth_; }
+  void SetSmooth(bool value);
   // The view matrix from ViewAngleX and ViewAngleZ, or from all three angles.
   virtual void CalcRotMatrix();
   virtual void CalcRotMatrix3Axes();
@@ -185,6 +188,7 @@ protected:
   int rot_[3][3] = {};
 
 private:
+  bool smooth_ = false;
   // Drawn coordinates are kept within this many pixels of the origin.
   static constexpr int kCoordLimit = 30000;
   struct Drawing;

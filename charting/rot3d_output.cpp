@@ -86,7 +86,8 @@ class TRot3D::MarkStamper {
 public:
   static std::unique_ptr<MarkStamper> For(TCanvas& canvas, TBitmap* raster)
   {
-    if (raster == nullptr || raster->Canvas() != &canvas || canvas.IsPrinter() ||
+    // Stamps are kept in device pixels of ratio 1; above it the canvas draws the marks.
+    if (raster == nullptr || raster->Canvas() != &canvas || canvas.IsPrinter() || canvas.DevicePixelRatio() != 1.0 ||
         canvas.MapMode() != TCanvas::mmText || canvas.ViewportOrg() != TPoint{0, 0} ||
         (raster->PixelFormat() != pfDevice && raster->PixelFormat() != pf32bit))
       return nullptr;
@@ -312,9 +313,18 @@ void TRot3D::DrawExportFrame(TCanvas& canvas, bool withFrame, TColor edge)
   DrawFrame(canvas, frameStyle_, 0, 0, Width() - 1, Height() - 1, 0xFFFFFF, 0xC0C0C0, 0x808080, clBlack, edge);
 }
 
+void TRot3D::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  Invalidate();
+}
+
 void TRot3D::Paint()
 {
   TCanvas& canvas = *Canvas();
+  canvas.SetSmooth(smooth_);
   canvas.ResetClip();
   canvas.Pen()->SetMode(pmCopy);
   canvas.Brush()->SetStyle(bsSolid);

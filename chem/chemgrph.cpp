@@ -320,13 +320,23 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
   oy = (top + bottom) / 2.0 + (box.b + box.t) / 2;
 }
 
+void TChemGraph::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  Invalidate();
+}
+
 void TChemGraph::Paint()
 {
   if (suppressPaint_ || (!Visible() && !IsDesigning()))
     return;
   const int w = Width(), h = Height();
   TBitmap picture(w, h);
+  picture.SetDevicePixelRatio(ControlBitmap()->DevicePixelRatio());
   TCanvas& c = *picture.Canvas();
+  c.SetSmooth(smooth_);
   c.SetFont(Font());
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(colorBkg_);

@@ -96,6 +96,10 @@ public:
   double DrawOffsetX() const { return offsetX_; }
   double DrawOffsetY() const { return offsetY_; }
 
+  // Antialiased bonds and atom labels (off: every pixel follows the exact rules).
+  bool Smooth() const { return smooth_; }
+  void SetSmooth(bool value);
+
 protected:
   void Paint() override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -124,6 +128,7 @@ private:
   int clip_[4] = {0, 0, 800, 600};
   TCGDispMode displayMode_ = dmHeteroOnly;
   bool suppressPaint_ = true;
+  bool smooth_ = false;
   bool drawAsIs_ = false;
 };
 

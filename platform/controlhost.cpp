@@ -305,14 +305,36 @@ protected:
   {
     if (!control_)
       return;
-    Guard([&] { control_->PaintIfStale(); });
+    Guard([&] {
+      MatchPixelRatio();
+      control_->PaintIfStale();
+    });
     if (!control_)
       return;
+    ShowBitmap();
+  }
+
+  // The control's bitmap follows the ratio of the screen the widget is on;
+  // a change (another screen, another scale) redraws at the new ratio.
+  void MatchPixelRatio()
+  {
+    TBitmap* bitmap = control_->ControlBitmap();
+    const double ratio = devicePixelRatioF();
+    if (bitmap->DevicePixelRatio() == ratio)
+      return;
+    bitmap->SetDevicePixelRatio(ratio);
+    control_->Invalidate();
+  }
+
+  // The bitmap's device pixels land one for one on the widget's.
+  void ShowBitmap()
+  {
     QPainter painter(this);
-    const QImage& image = BitmapImage(*control_->ControlBitmap());
-    if (image.size() != size())
+    const TBitmap& bitmap = *control_->ControlBitmap();
+    const QImage& image = BitmapImage(bitmap);
+    if (bitmap.Width() != width() || bitmap.Height() != height())
       painter.fillRect(rect(), palette().window());
-    painter.drawImage(0, 0, image);
+    painter.drawImage(QRectF(0, 0, bitmap.Width(), bitmap.Height()), image);
   }
 
   void resizeEvent(QResizeEvent*) override { SyncBounds(); }

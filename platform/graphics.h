@@ -284,9 +284,20 @@ public:
   TStretchMode StretchMode() const;
   void SetStretchMode(TStretchMode mode);
 
-  // Drawing area in pixels (0 x 0 when nothing is bound).
+  // Drawing area in pixels of the bound bitmap's size (0 x 0 when nothing is bound).
   int Width() const;
   int Height() const;
+
+  // Device pixels per pixel of the bound bitmap (its DevicePixelRatio): every
+  // coordinate stays in the bitmap's own pixels, text is set at the finer
+  // resolution and a pen of width 1 covers one whole pixel.
+  double DevicePixelRatio() const;
+
+  // Antialiased lines, polygons, ellipses and text on 32-bit pictures, off by
+  // default so that the pixel rules above hold exactly; pen modes other than
+  // pmCopy, hatched brushes and the other shapes keep the exact rules.
+  bool Smooth() const;
+  void SetSmooth(bool smooth);
 
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
@@ -460,6 +471,14 @@ public:
   // Palette of the indexed formats as RGB colours (empty for the others).
   std::vector<TColor> Palette() const;
   void SetPalette(const std::vector<TColor>& colors);
+
+  // Device pixels per pixel (1 to 8): at 2 a 100 x 50 bitmap holds 200 x 100
+  // pixels and its canvas draws in the 100 x 50 coordinates. A change drops
+  // the picture (the new pixels take the brush colour), for its owner redraws
+  // it; a picture loaded or assigned from another graphic has ratio 1. Scan
+  // lines, saved files and Draw onto another canvas use all the pixels.
+  double DevicePixelRatio() const;
+  void SetDevicePixelRatio(double ratio);
 
   TCanvas* Canvas();
   std::uint8_t* ScanLine(int row);

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -38,6 +39,7 @@ void TBitmap::Assign(const TPersistent* source)
     if (bmp == this)
       return;
     d_->image = bmp->d_->image.copy();
+    d_->canvas.Data()->pixelRatio = bmp->DevicePixelRatio();
     d_->format = bmp->d_->format;
     d_->transparentColor = bmp->d_->transparentColor;
     d_->transparentMode = bmp->d_->transparentMode;
@@ -52,8 +54,44 @@ void TBitmap::Assign(const TPersistent* source)
   TGraphic::Assign(source);
 }
 
-int TBitmap::Width() const { return d_->image.isNull() ? d_->emptySize.cx : d_->image.width(); }
-int TBitmap::Height() const { return d_->image.isNull() ? d_->emptySize.cy : d_->image.height(); }
+namespace {
+
+int DeviceLength(int logical, double ratio)
+{
+  return ratio == 1.0 ? logical : static_cast<int>(std::lround(logical * ratio));
+}
+
+int LogicalLength(int device, double ratio)
+{
+  return ratio == 1.0 ? device : static_cast<int>(std::lround(device / ratio));
+}
+
+}  // namespace
+
+double TBitmap::DevicePixelRatio() const { return d_->canvas.Data()->pixelRatio; }
+
+void TBitmap::SetDevicePixelRatio(double ratio)
+{
+  ratio = std::clamp(ratio, 1.0, 8.0);
+  if (ratio == DevicePixelRatio())
+    return;
+  const int w = Width(), h = Height();
+  // The old pixels would land at the wrong scale; the owner paints afresh.
+  d_->image = QImage();
+  d_->emptySize = {0, 0};
+  d_->canvas.Data()->pixelRatio = ratio;
+  SetSize(w, h);
+}
+
+int TBitmap::Width() const
+{
+  return d_->image.isNull() ? d_->emptySize.cx : LogicalLength(d_->image.width(), DevicePixelRatio());
+}
+
+int TBitmap::Height() const
+{
+  return d_->image.isNull() ? d_->emptySize.cy : LogicalLength(d_->image.height(), DevicePixelRatio());
+}
 void TBitmap::SetWidth(int width) { SetSize(width, Height()); }
 void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
 bool TBitmap::Empty() const { return d_->image.isNull(); }
@@ -72,9 +110,13 @@ void TBitmap::SetSize(int width, int height)
     return;
   }
   d_->emptySize = {0, 0};
+  const double ratio = DevicePixelRatio();
+  const int logicalWidth = width, logicalHeight = height;
+  width = DeviceLength(width, ratio);
+  height = DeviceLength(height, ratio);
   QImage fresh(width, height, QtFormat(d_->format));
   if (fresh.isNull())
-    throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(width) + " x " + IntToStr(height));
+    throw EOutOfMemory("Not enough memory for a bitmap of " + IntToStr(logicalWidth) + " x " + IntToStr(logicalHeight));
   if (fresh.format() == QImage::Format_Mono || fresh.format() == QImage::Format_Indexed8)
     fresh.setColorTable(d_->image.isNull() ? DefaultPalette(d_->format) : d_->image.colorTable());
   // New pixels take the canvas's brush colour; the old picture stays top left.
@@ -85,7 +127,7 @@ void TBitmap::SetSize(int width, int height)
   for (int y = 1; y < height; ++y)
     std::memcpy(fresh.scanLine(y), fresh.constScanLine(0), static_cast<std::size_t>(fresh.bytesPerLine()));
   if (!d_->image.isNull()) {
-    const int w = std::min(width, Width()), h = std::min(height, Height());
+    const int w = std::min(width, d_->image.width()), h = std::min(height, d_->image.height());
     const RawPixels old(static_cast<const QImage&>(d_->image));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
@@ -132,8 +174,8 @@ void TBitmap::SetPalette(const std::vector<TColor>& colors)
   // Indexes stay; only their colours change (pixels beyond the table become 0).
   const int n = static_cast<int>(table.size());
   RawPixels t(d_->image);
-  for (int y = 0; y < Height(); ++y)
-    for (int x = 0; x < Width(); ++x)
+  for (int y = 0; y < d_->image.height(); ++y)
+    for (int x = 0; x < d_->image.width(); ++x)
       if (static_cast<int>(t.Get(x, y)) >= n)
         t.Put(x, y, 0);
   d_->image.setColorTable(table);
@@ -144,14 +186,14 @@ TCanvas* TBitmap::Canvas() { return &d_->canvas; }
 
 std::uint8_t* TBitmap::ScanLine(int row)
 {
-  if (row < 0 || row >= Height())
+  if (row < 0 || row >= d_->image.height())
     throw EInvalidGraphicOperation("Scan line index out of range");
   return d_->image.scanLine(row);
 }
 
 const std::uint8_t* TBitmap::ScanLine(int row) const
 {
-  if (row < 0 || row >= Height())
+  if (row < 0 || row >= d_->image.height())
     throw EInvalidGraphicOperation("Scan line index out of range");
   return d_->image.constScanLine(row);
 }

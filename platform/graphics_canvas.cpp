@@ -327,13 +327,21 @@ struct Mapping {
 
   explicit Mapping(const TCanvasData& d) : ox(d.viewportOrg.X), oy(d.viewportOrg.Y)
   {
-    if (d.mapMode != TCanvas::mmIsotropic || d.windowExt.cx == 0 || d.windowExt.cy == 0)
-      return;
-    sx = static_cast<double>(d.viewportExt.cx) / d.windowExt.cx;
-    sy = static_cast<double>(d.viewportExt.cy) / d.windowExt.cy;
-    const double m = std::min(std::abs(sx), std::abs(sy));
-    sx = sx < 0 ? -m : m;
-    sy = sy < 0 ? -m : m;
+    if (d.mapMode == TCanvas::mmIsotropic && d.windowExt.cx != 0 && d.windowExt.cy != 0) {
+      sx = static_cast<double>(d.viewportExt.cx) / d.windowExt.cx;
+      sy = static_cast<double>(d.viewportExt.cy) / d.windowExt.cy;
+      const double m = std::min(std::abs(sx), std::abs(sy));
+      sx = sx < 0 ? -m : m;
+      sy = sy < 0 ? -m : m;
+    }
+    // The device pixel ratio applies last, to the viewport origin as well:
+    // the bitmap's own pixels are what the viewport is measured in.
+    if (d.pixelRatio != 1.0) {
+      sx *= d.pixelRatio;
+      sy *= d.pixelRatio;
+      ox = static_cast<int>(std::lround(ox * d.pixelRatio));
+      oy = static_cast<int>(std::lround(oy * d.pixelRatio));
+    }
   }
   double Scale() const { return std::abs(sx); }
   int X(int x) const { return ox + static_cast<int>(std::lround(x * sx)); }
@@ -359,6 +367,13 @@ class Painter {
 public:
   explicit Painter(TCanvasData& d) : d_(d), map_(d), penWidth_(std::max(1, map_.Length(d.pen.Width())))
   {
+    // A pen one pixel wide at ratio 1 keeps the thin-pen rules at a higher
+    // ratio, each pixel becoming a dot about one bitmap pixel square.
+    const int dot = std::max(1, static_cast<int>(std::lround(d.pixelRatio)));
+    if (dot > 1 && std::max(1, static_cast<int>(std::lround(d.pen.Width() * map_.Scale() / d.pixelRatio))) == 1) {
+      dot_ = dot;
+      penWidth_ = 1;
+    }
     if (d.image == nullptr || d.image->isNull())
       return;
     target_.emplace(*d.image);
@@ -400,19 +415,29 @@ public:
   bool BrushVisible() const { return d_.brush.Style() != bsClear; }
   bool WidePen() const { return penWidth_ > 1 && d_.pen.Style() != psInsideFrame; }
   int PenWidth() const { return penWidth_; }
+  // Side of the square a thin pen sets for each pixel of its path.
+  int Dot() const { return dot_; }
   const Mapping& Map() const { return map_; }
+  // Hatch patterns keep their spacing in the bitmap's own pixels.
+  bool Hatched(int x, int y) const
+  {
+    const TBrushStyle style = d_.brush.Style();
+    if (style == bsSolid || d_.pixelRatio == 1.0)
+      return HatchAt(style, x, y);
+    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)),
+                   static_cast<int>(std::floor(y / d_.pixelRatio)));
+  }
 
   // Brush over fill (less the outline), then the pen over the outline.
   void Apply(const Mask* fill, const Mask* outline)
   {
     if (fill != nullptr && BrushVisible()) {
       const std::uint32_t raw = BrushRaw();
-      const TBrushStyle style = d_.brush.Style();
       for (int y = fill->y0; y < fill->y0 + fill->h; ++y) {
         for (int x = fill->x0; x < fill->x0 + fill->w; ++x) {
           if (fill->bits[fill->Index(x, y)] == 0 || (outline != nullptr && outline->At(x, y) != 0))
             continue;
-          if (HatchAt(style, x, y))
+          if (Hatched(x, y))
             Combine(x, y, raw, Mode());
         }
       }
@@ -436,6 +461,16 @@ public:
   // One-pixel polyline straight onto the image (the hot path of charts).
   void ThinPolyline(const std::vector<TPoint>& pts, bool includeLast, DashState& dash)
   {
+    if (dot_ > 1) {
+      if (Mode() == pmCopy) {
+        DottedPolyline(pts, includeLast, dash);
+        return;
+      }
+      // Overlapping dots would combine twice; a mask sets each pixel once.
+      const Mask outline = DottedMask(pts, false, dash);
+      Apply(nullptr, &outline);
+      return;
+    }
     const std::uint32_t pen = PenRaw();
     const std::uint32_t gap = BrushRaw();
     const bool opaqueGaps = d_.brush.Style() == bsSolid;
@@ -451,11 +486,117 @@ public:
     }
   }
 
+  // Antialiased drawing straight onto the image, where it can blend.
+  bool Smooth() const
+  {
+    if (!d_.smooth || Mode() != pmCopy || !Valid())
+      return false;
+    const QImage::Format f = d_.image->format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  }
+  template <typename PaintFn>
+  void PaintSmooth(PaintFn paint)
+  {
+    QPainter qp(d_.image);
+    qp.setRenderHint(QPainter::Antialiasing, true);
+    qp.setRenderHint(QPainter::TextAntialiasing, true);
+    qp.setClipRect(QRect(clip_.Left, clip_.Top, clip_.Width(), clip_.Height()));
+    paint(qp);
+  }
+  // The pen as Qt draws it smoothly: a thin pen is one bitmap pixel wide.
+  QPen SmoothPen() const
+  {
+    if (!PenVisible())
+      return Qt::NoPen;
+    const double w = penWidth_ == 1 ? d_.pixelRatio : static_cast<double>(penWidth_);
+    QPen pen(QColor::fromRgb(ToQRgb(d_.pen.Color())), w);
+    switch (d_.pen.Style()) {
+    case psDash: pen.setStyle(Qt::DashLine); break;
+    case psDot: pen.setStyle(Qt::DotLine); break;
+    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
+    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+    default: break;
+    }
+    pen.setCapStyle(WidePen() ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+  }
+  // Where the centre of a pixel lies, in device pixels.
+  double Centre() const { return d_.pixelRatio / 2.0; }
+
+  // The path of a thin pen at a ratio above 1: each segment stops a dot short
+  // of its end, so that the dot at the last step ends where the end pixel
+  // begins, as the end point stays out at ratio 1.
+  template <typename DotFn>
+  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt)
+  {
+    std::vector<TPoint> ring = pts;
+    if (closed)
+      ring.push_back(pts[0]);
+    const int trim = dot_ - 1;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+      const TPoint a = ring[i - 1], b = ring[i];
+      const std::int64_t major = std::max(std::abs(static_cast<std::int64_t>(b.X) - a.X),
+                                          std::abs(static_cast<std::int64_t>(b.Y) - a.Y));
+      const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
+      // A dot every dot_ steps is one pixel of the path (and one step of a
+      // dash); one more at the last step closes the gap an uneven length leaves.
+      std::int64_t step = 0;
+      bool on = true;
+      WalkLine(a.X, a.Y, b.X, b.Y, false, [&](int x, int y) {
+        const std::int64_t i = step++;
+        if (i >= keep)
+          return;
+        if (i % dot_ == 0)
+          on = dash.Next();
+        else if (i != keep - 1)
+          return;
+        dotAt(x, y, on);
+      });
+    }
+    if (ring.size() == 1 || (includeLast && ring.size() > 1))
+      dotAt(ring.back().X, ring.back().Y, dash.Next());
+  }
+
+  void DottedPolyline(const std::vector<TPoint>& pts, bool includeLast, DashState& dash)
+  {
+    const std::uint32_t pen = PenRaw();
+    const std::uint32_t gap = BrushRaw();
+    const bool opaqueGaps = d_.brush.Style() == bsSolid;
+    const int n = dot_;
+    WalkDots(pts, false, includeLast, dash, [&](int x, int y, bool on) {
+      if (!on && !opaqueGaps)
+        return;
+      const std::uint32_t raw = on ? pen : gap;
+      const int x1 = std::min(x + n, clip_.Right), y1 = std::min(y + n, clip_.Bottom);
+      for (int yy = std::max(y, clip_.Top); yy < y1; ++yy)
+        for (int xx = std::max(x, clip_.Left); xx < x1; ++xx)
+          target_->Put(xx, yy, raw);
+    });
+  }
+
+  Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)
+  {
+    Mask m(Cut(PointsBox(pts, dot_)));
+    const int n = dot_;
+    WalkDots(pts, closed, false, dash, [&](int x, int y, bool on) {
+      for (int yy = y; yy < y + n; ++yy)
+        for (int xx = x; xx < x + n; ++xx)
+          if (on || m.At(xx, yy) != kPenPixel)
+            m.Set(xx, yy, on ? kPenPixel : kGapPixel);
+    });
+    return m;
+  }
+
   // The pen's outline of a polyline or polygon into a mask.
   Mask OutlineMask(const std::vector<TPoint>& pts, bool closed)
   {
     if (!PenVisible() || pts.empty())
       return {};
+    if (dot_ > 1) {
+      DashState dash(d_.pen.Style());
+      return DottedMask(pts, closed, dash);
+    }
     const int w = penWidth_;
     if (WidePen()) {
       const QPainterPath path = PolylinePath(pts, closed);
@@ -483,6 +624,7 @@ public:
 private:
   Mapping map_;
   int penWidth_;
+  int dot_ = 1;
   std::optional<RawPixels> target_;
   TRect clip_;
 };
@@ -503,8 +645,21 @@ TCopyMode TCanvas::CopyMode() const { return d_->copyMode; }
 void TCanvas::SetCopyMode(TCopyMode mode) { d_->copyMode = mode; }
 TCanvas::TStretchMode TCanvas::StretchMode() const { return d_->stretchMode; }
 void TCanvas::SetStretchMode(TStretchMode mode) { d_->stretchMode = mode; }
-int TCanvas::Width() const { return d_->image != nullptr ? d_->image->width() : 0; }
-int TCanvas::Height() const { return d_->image != nullptr ? d_->image->height() : 0; }
+namespace {
+
+int LogicalExtent(int device, double ratio)
+{
+  return ratio == 1.0 ? device : static_cast<int>(std::lround(device / ratio));
+}
+
+}  // namespace
+
+int TCanvas::Width() const { return d_->image != nullptr ? LogicalExtent(d_->image->width(), d_->pixelRatio) : 0; }
+int TCanvas::Height() const { return d_->image != nullptr ? LogicalExtent(d_->image->height(), d_->pixelRatio) : 0; }
+double TCanvas::DevicePixelRatio() const { return d_->pixelRatio; }
+bool TCanvas::Smooth() const { return d_->smooth; }
+void TCanvas::SetSmooth(bool smooth) { d_->smooth = smooth; }
+
 TPoint TCanvas::PenPos() const { return d_->penPos; }
 void TCanvas::SetPenPos(const TPoint& p) { d_->penPos = p; }
 void TCanvas::MoveTo(int x, int y) { d_->penPos = {x, y}; }
@@ -552,7 +707,11 @@ void TCanvas::Polyline(const std::vector<TPoint>& logical)
     return;
   const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
-  if (p.WidePen()) {
+  if (p.Smooth()) {
+    QPainterPath path = PolylinePath(points, false);
+    path.translate(p.Centre() - 0.5, p.Centre() - 0.5);
+    p.PaintSmooth([&](QPainter& qp) { qp.strokePath(path, p.SmoothPen()); });
+  } else if (p.WidePen()) {
     const Mask outline = p.OutlineMask(points, false);
     p.Apply(nullptr, &outline);
   } else {
@@ -576,6 +735,17 @@ void TCanvas::Polygon(const std::vector<TPoint>& logical)
     return;
   const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
+  if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
+    QPainterPath path = PolylinePath(points, true);
+    path.translate(p.Centre() - 0.5, p.Centre() - 0.5);
+    p.PaintSmooth([&](QPainter& qp) {
+      qp.setPen(p.SmoothPen());
+      qp.setBrush(p.BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_->brush.Color()))) : QBrush());
+      qp.drawPath(path);
+    });
+    Changed();
+    return;
+  }
   // The outline runs through pixel centres; the fill must follow the same path
   // or slanted edges leave holes inside the outline and spill outside it.
   QPolygonF poly;
@@ -614,11 +784,13 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
       for (int i = 0; i < w; ++i)
         MarkFrame(outline, {box.Left + i, box.Top + i, box.Right - i, box.Bottom - i});
     } else {
-      const std::vector<TPoint> ring = {{box.Left, box.Top}, {box.Right - 1, box.Top},
-                                        {box.Right - 1, box.Bottom - 1}, {box.Left, box.Bottom - 1}};
+      const int in = p.Dot();
+      const std::vector<TPoint> ring = {{box.Left, box.Top}, {box.Right - in, box.Top},
+                                        {box.Right - in, box.Bottom - in}, {box.Left, box.Bottom - in}};
       if (!p.WidePen() && DashPattern(d_->pen.Style()).empty()) {
         outline = Mask(fill.Box());
-        MarkFrame(outline, box);
+        for (int i = 0; i < in; ++i)
+          MarkFrame(outline, {box.Left + i, box.Top + i, box.Right - i, box.Bottom - i});
       } else {
         outline = p.OutlineMask(ring, true);
       }
@@ -675,10 +847,11 @@ void DrawCurve(Painter& p, Curve kind, const TRect& logicalBox, int sx, int sy, 
     }
     return false;
   };
+  const int dot = p.Dot();
   auto onEdge = [&](int x, int y) {
     if (!e.Inside(x, y))
       return false;
-    if (e.Inside(x - 1, y) && e.Inside(x + 1, y) && e.Inside(x, y - 1) && e.Inside(x, y + 1))
+    if (e.Inside(x - dot, y) && e.Inside(x + dot, y) && e.Inside(x, y - dot) && e.Inside(x, y + dot))
       return false;
     return full || sweep.Contains(angleOf(x, y));
   };
@@ -720,7 +893,12 @@ void DrawCurve(Painter& p, Curve kind, const TRect& logicalBox, int sx, int sy, 
         for (int x = area.Left; x < area.Right; ++x)
           if (onEdge(x, y))
             outline.bits[outline.Index(x, y)] = kPenPixel;
-      auto mark = [&](int x, int y) { outline.Set(x, y, kPenPixel); };
+      auto mark = [&](int x, int y) {
+        for (int yy = y; yy < y + dot; ++yy)
+          for (int xx = x; xx < x + dot; ++xx)
+            if (e.Inside(xx, yy))
+              outline.Set(xx, yy, kPenPixel);
+      };
       if (kind == Curve::kPie) {
         WalkLine(centre.X, centre.Y, startPt.X, startPt.Y, true, mark);
         WalkLine(centre.X, centre.Y, endPt.X, endPt.Y, true, mark);
@@ -746,7 +924,20 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
   if (!p.Valid() || IsRectEmpty(box))
     return;
   Changing();
-  DrawCurve(p, Curve::kEllipse, box, 0, 0, 0, 0);
+  if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
+    const TRect dev = p.Map().Dev(box);
+    const TRect b = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
+    // The pen's outer edge meets the bounds, as the exact outline does.
+    const double inset = p.PenVisible() ? p.SmoothPen().widthF() / 2 : 0.0;
+    const QRectF r = QRectF(b.Left, b.Top, b.Width(), b.Height()).adjusted(inset, inset, -inset, -inset);
+    p.PaintSmooth([&](QPainter& qp) {
+      qp.setPen(p.SmoothPen());
+      qp.setBrush(p.BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_->brush.Color()))) : QBrush());
+      qp.drawEllipse(r);
+    });
+  } else {
+    DrawCurve(p, Curve::kEllipse, box, 0, 0, 0, 0);
+  }
   Changed();
 }
 
@@ -804,8 +995,9 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidt
       if (!shape.Inside(x, y))
         continue;
       fill.bits[fill.Index(x, y)] = 1;
-      const bool edge = !shape.Inside(x - 1, y) || !shape.Inside(x + 1, y) || !shape.Inside(x, y - 1) ||
-                        !shape.Inside(x, y + 1);
+      const int dot = p.Dot();
+      const bool edge = !shape.Inside(x - dot, y) || !shape.Inside(x + dot, y) || !shape.Inside(x, y - dot) ||
+                        !shape.Inside(x, y + dot);
       if (edge)
         outline.bits[outline.Index(x, y)] = kPenPixel;
     }
@@ -833,10 +1025,9 @@ void TCanvas::FillRect(const TRect& rect)
   const TRect dev = p.Map().Dev(rect);
   const TRect area = p.Cut(Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom));
   const std::uint32_t raw = p.BrushRaw();
-  const TBrushStyle style = d_->brush.Style();
   for (int y = area.Top; y < area.Bottom; ++y)
     for (int x = area.Left; x < area.Right; ++x)
-      if (HatchAt(style, x, y))
+      if (p.Hatched(x, y))
         p.T().Put(x, y, raw);
   Changed();
 }
@@ -850,7 +1041,9 @@ void TCanvas::FrameRect(const TRect& rect)
     return;
   Changing();
   Mask frame(p.Cut(box));
-  MarkFrame(frame, box);
+  const int dot = std::max(1, static_cast<int>(std::lround(d_->pixelRatio)));
+  for (int i = 0; i < dot; ++i)
+    MarkFrame(frame, {box.Left + i, box.Top + i, box.Right - i, box.Bottom - i});
   const std::uint32_t raw = p.BrushRaw();
   for (int y = frame.y0; y < frame.y0 + frame.h; ++y)
     for (int x = frame.x0; x < frame.x0 + frame.w; ++x)
@@ -890,7 +1083,16 @@ void TCanvas::SetPixels(int lx, int ly, TColor color)
   if (!p.Valid() || !p.InClip(x, y))
     return;
   Changing();
-  p.T().Put(x, y, p.T().EncodeColor(color));
+  const std::uint32_t raw = p.T().EncodeColor(color);
+  if (d_->pixelRatio == 1.0) {
+    p.T().Put(x, y, raw);
+  } else {
+    // The whole device block of the pixel, so that it reads back anywhere in it.
+    const TRect block = p.Cut(Normalized(x, y, std::max(x + 1, p.Map().X(lx + 1)), std::max(y + 1, p.Map().Y(ly + 1))));
+    for (int yy = block.Top; yy < block.Bottom; ++yy)
+      for (int xx = block.Left; xx < block.Right; ++xx)
+        p.T().Put(xx, yy, raw);
+  }
   Changed();
 }
 
@@ -943,6 +1145,20 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   box = p.Cut(box);
   if (IsRectEmpty(box))
     return;
+  if (p.Smooth()) {
+    QFont smooth = qf;
+    smooth.setStyleStrategy(QFont::PreferAntialias);
+    p.PaintSmooth([&](QPainter& qp) {
+      qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
+      qp.setTransform(turn);
+      if (opaque)
+        qp.fillRect(QRect(0, 0, w, h), QColor::fromRgb(ToQRgb(p.d_.brush.Color())));
+      qp.setFont(smooth);
+      qp.setPen(QColor::fromRgb(ToQRgb(font.Color())));
+      qp.drawText(QPointF(0, fm.ascent()), qs);
+    });
+    return;
+  }
   QImage scratch(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
   scratch.fill(0);
   {
@@ -1121,7 +1337,9 @@ void TCanvas::StretchDraw(const TRect& dest, const TGraphic* graphic)
 
 TRect TCanvas::ClipRect() const
 {
-  TRect r{0, 0, Width(), Height()};
+  TRect r;
+  if (d_->image != nullptr)
+    r = {0, 0, d_->image->width(), d_->image->height()};
   if (d_->hasClip)
     IntersectRect(r, r, d_->clip);
   const TRect log = Mapping(*d_).Log(r);
@@ -1163,6 +1381,12 @@ bool TCanvas::HasClip() const
 void BindCanvas(TCanvas& canvas, QImage* image)
 {
   canvas.Data()->image = image;
+}
+
+void BindCanvasToBitmap(TCanvas& canvas, TBitmap& bitmap)
+{
+  canvas.Data()->image = &bitmap.Data()->image;
+  canvas.Data()->pixelRatio = bitmap.DevicePixelRatio();
 }
 
 void SetCanvasPrinter(TCanvas& canvas, bool printer)

@@ -91,6 +91,7 @@ bool Supported(QImage::Format f)
 void SetBitmapImage(TBitmap& bitmap, const QImage& image)
 {
   TBitmapData& d = *bitmap.Data();
+  d.canvas.Data()->pixelRatio = 1.0;
   if (image.isNull()) {
     d.image = QImage();
   } else if (Supported(image.format())) {

@@ -31,6 +31,8 @@ struct TCanvasData {
   TSize viewportExt{1, 1};
   TPoint viewportOrg;
   int pixelsPerInch = 96;
+  double pixelRatio = 1.0;  // device pixels per logical pixel
+  bool smooth = false;
 };
 
 struct TBitmapData {
@@ -47,6 +49,8 @@ struct TBitmapData {
 // Binds canvas to image (nullptr unbinds); the image must outlive the binding.
 void BindCanvas(TCanvas& canvas, QImage* image);
 void SetCanvasPrinter(TCanvas& canvas, bool printer);
+// Binds canvas to the bitmap's pixels at the bitmap's device pixel ratio.
+void BindCanvasToBitmap(TCanvas& canvas, TBitmap& bitmap);
 
 // The canvas's logical-to-device mapping as its drawing calls apply it.
 TPoint CanvasToDevice(const TCanvas& canvas, const TPoint& logical);

@@ -194,8 +194,14 @@ void DrawGlyph(TCanvas& canvas, int x, int y, const TBitmap& glyph, int numGlyph
       const QRgb pixel = source.pixel(cell * w + col, row);
       const int tx = x + col;
       const int ty = y + row;
-      if ((pixel & 0xFFFFFF) == clear || !PtInRect(clip, Point(tx, ty)) || tx >= target->width() ||
-          ty >= target->height())
+      if ((pixel & 0xFFFFFF) == clear || !PtInRect(clip, Point(tx, ty)))
+        continue;
+      // Above ratio 1 a glyph pixel covers a block of device pixels.
+      if (canvas.DevicePixelRatio() != 1.0) {
+        canvas.SetPixels(tx, ty, FromQRgb(pixel));
+        continue;
+      }
+      if (tx >= target->width() || ty >= target->height())
         continue;
       target->setPixel(tx, ty, pixel | 0xFF000000u);
     }

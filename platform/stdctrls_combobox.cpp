@@ -296,7 +296,7 @@ TCanvas* TCustomComboBox::Canvas() const
 {
   if (!CanvasImage(d_->canvas)) {
     auto* self = const_cast<TCustomComboBox*>(this);
-    BindCanvas(d_->canvas, &BitmapImage(*self->ControlBitmap()));
+    BindCanvasToBitmap(d_->canvas, *self->ControlBitmap());
     d_->canvas.SetFont(Font());
   }
   return &d_->canvas;
@@ -384,7 +384,7 @@ void TCustomComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState sta
 void TCustomComboBox::DrawItemIn(TBitmap& target, int index, const TRect& rect, TOwnerDrawState state)
 {
   TCanvas& canvas = *Canvas();
-  BindCanvas(canvas, &BitmapImage(target));
+  BindCanvasToBitmap(canvas, target);
   canvas.ResetClip();
   canvas.SetFont(Font());
   const bool selected = (state & odSelected) != 0;
@@ -397,7 +397,7 @@ void TCustomComboBox::DrawItemIn(TBitmap& target, int index, const TRect& rect, 
   }
   struct TRebind {
     TCustomComboBox* combo;
-    ~TRebind() { BindCanvas(combo->d_->canvas, &BitmapImage(*combo->ControlBitmap())); }
+    ~TRebind() { BindCanvasToBitmap(combo->d_->canvas, *combo->ControlBitmap()); }
   } rebind{this};
   DrawItem(index, rect, state);
 }

@@ -1,5 +1,6 @@
 #include "demos/SomViewer/frmprogress.h"
 #include "demos/SomViewer/frmsom.h"
+#include "charting/dadive.h"
 #include "demos/common/demoapp.h"
 
 int main(int argc, char** argv)
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     vrk::TFrmSOM form(nullptr);
     vrk::TFrmProgress progress(nullptr);
     form.SetProgressForm(&progress);
+    vrk::SmoothDrawing<vrk::TCustomDAdive>(form);
     vrk::RunMainForm(form);
   });
 }

@@ -21,6 +21,22 @@ T* Place(TForm& form, TWinControl* parent, int left, int top, int width, int hei
   return control;
 }
 
+// Turns on smooth drawing in the form's controls of the given kinds; the
+// programs draw smoothly, their forms' tests keep the exact pixels.
+template <class... TKinds>
+void SmoothDrawing(TComponent& form)
+{
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    TComponent* c = form.Components(i);
+    (
+        [c] {
+          if (auto* control = dynamic_cast<TKinds*>(c))
+            control->SetSmooth(true);
+        }(),
+        ...);
+  }
+}
+
 // Shows the program's main form and runs until the user closes it.
 inline void RunMainForm(TForm& form)
 {
@@ -39,12 +55,14 @@ inline int RunDemo(int argc, char** argv, const std::function<void()>& run)
   return 0;
 }
 
-// The main of a program of one form.
-template <class TMainForm>
+// The main of a program of one form, drawing the controls of the kinds
+// TSmooth smoothly.
+template <class TMainForm, class... TSmooth>
 int RunDemo(int argc, char** argv)
 {
   return RunDemo(argc, argv, [] {
     TMainForm form(nullptr);
+    SmoothDrawing<TSmooth...>(form);
     RunMainForm(form);
   });
 }

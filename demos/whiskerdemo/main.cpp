@@ -1,7 +1,8 @@
+#include "charting/dadive.h"
 #include "demos/common/demoapp.h"
 #include "demos/whiskerdemo/mainfrm.h"
 
 int main(int argc, char** argv)
 {
-  return vrk::RunDemo<vrk::TForm1>(argc, argv);  // the form creates the symbol dialog after itself
+  return vrk::RunDemo<vrk::TForm1, vrk::TCustomDAdive>(argc, argv);  // the form creates the symbol dialog after itself
 }

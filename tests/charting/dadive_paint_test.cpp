@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -106,6 +107,69 @@ TEST(DAdiveRender, DataBitmapFrameAndCopy)
   EXPECT_EQ(screen.Pixels(50, 20), clNavy);
   EXPECT_EQ(screen.Pixels(100, 70), clYellow);
   EXPECT_EQ(screen.Pixels(150, 120), clNavy);
+}
+
+// At device pixel ratio 2 the chart draws every bitmap at twice its size in
+// the same coordinates: the frame and a one-pixel line cover two device
+// pixels, and pixels read back where they did at ratio 1.
+TEST(DAdiveRender, AtRatioTwoTheBitmapsDoubleAndThinLinesCoverTwoDevicePixels)
+{
+  auto lined = [](double ratio) {
+    auto chart = MakeChart();
+    chart->SetChartColor(clYellow);
+    chart->SetChartFrameColor(clNavy);
+    chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+    chart->SetDataColor(clRed);
+    chart->MoveTo(10, 40);
+    chart->DrawTo(90, 40);
+    chart->ShowItems();
+    return chart;
+  };
+  auto one = lined(1.0);
+  auto chart = lined(2.0);
+  TBitmap& control = *chart->ControlBitmap();
+  ASSERT_EQ(control.Width(), 170);
+  ASSERT_EQ(control.BytesPerLine(), 4 * 340);  // 32-bit pixels, twice as many per row
+  EXPECT_EQ(chart->DataBitmap()->DevicePixelRatio(), 2.0);
+  EXPECT_EQ(RowRun(*chart, 0, clNavy), Range(0, 100));
+  EXPECT_EQ(ColumnRun(*chart, 100, clNavy), Range(0, 100));
+  ASSERT_FALSE(RowRun(*one, 60, clRed).empty());
+  EXPECT_EQ(RowRun(*chart, 60, clRed), RowRun(*one, 60, clRed));
+  TCanvas& screen = *control.Canvas();
+  EXPECT_EQ(screen.Pixels(50, 20), clNavy);
+  EXPECT_EQ(screen.Pixels(100, 70), clYellow);
+  EXPECT_EQ(screen.Pixels(70, 80), clRed);
+  // Device rows 160 and 161 hold the line (control row 80), 159 and 162 do not.
+  auto deviceRed = [&](int row) {
+    const auto* px = reinterpret_cast<const std::uint32_t*>(control.ScanLine(row));
+    return (px[140] & 0xFFFFFFu) == 0xFF0000u;
+  };
+  EXPECT_FALSE(deviceRed(159));
+  EXPECT_TRUE(deviceRed(160));
+  EXPECT_TRUE(deviceRed(161));
+  EXPECT_FALSE(deviceRed(162));
+}
+
+TEST(DAdiveRender, SmoothDrawingBlendsSlantedLinesAndIsOffByDefault)
+{
+  for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth);
+    auto chart = MakeChart();
+    EXPECT_FALSE(chart->Smooth());
+    chart->SetSmooth(smooth);
+    chart->SetChartColor(clWhite);
+    chart->SetDataColor(clBlack);
+    chart->MoveTo(5, 5);
+    chart->DrawTo(95, 60);
+    chart->ShowItems();
+    int blended = 0;
+    for (int y = 1; y < 100; ++y)
+      for (int x = 1; x < 100; ++x) {
+        const TColor c = At(*chart, x, y);
+        blended += c != clWhite && c != clBlack;
+      }
+    EXPECT_EQ(blended > 0, smooth);
+  }
 }
 
 TEST(DAdiveRender, ControlFrameShadowAndCaption)

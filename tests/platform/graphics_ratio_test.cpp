@@ -1,0 +1,298 @@
+#include "platform/graphics.h"
+#include "platform/graphics_p.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vrk {
+namespace {
+
+// Canvases at device pixel ratios above 1: the bitmap holds ratio x its size
+// in pixels, drawing stays in the bitmap's own coordinates.
+
+void White(TBitmap& bmp, int w, int h, double ratio)
+{
+  bmp.SetPixelFormat(pf32bit);
+  bmp.SetDevicePixelRatio(ratio);
+  bmp.SetSize(w, h);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(Rect(0, 0, w, h));
+  bmp.Canvas()->Pen()->SetColor(clBlack);
+  bmp.Canvas()->Brush()->SetColor(clBlack);
+}
+
+// The device pixels as rows of '#' (black) and '.' (anything else).
+std::string Device(const QImage& image)
+{
+  std::string out;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      out += (image.pixel(x, y) & 0xFFFFFFu) == 0 ? '#' : '.';
+    out += '\n';
+  }
+  return out;
+}
+
+QImage Enlarged(const QImage& image, int factor)
+{
+  return image.scaled(image.width() * factor, image.height() * factor);  // pixel picking
+}
+
+TEST(TCanvasRatio, BitmapHoldsRatioTimesItsSizeAndKeepsItsOwnCoordinates)
+{
+  struct Case {
+    const char* name;
+    double ratio;
+    int w, h;
+    int deviceW, deviceH;
+  };
+  const Case cases[] = {
+      {"ratio 1", 1.0, 20, 10, 20, 10},
+      {"ratio 2", 2.0, 20, 10, 40, 20},
+      {"ratio 1.5", 1.5, 21, 10, 32, 15},
+      {"ratio 1.25", 1.25, 8, 4, 10, 5},
+      {"below 1 is 1", 0.5, 6, 3, 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bmp;
+    White(bmp, c.w, c.h, c.ratio);
+    EXPECT_EQ(bmp.Width(), c.w);
+    EXPECT_EQ(bmp.Height(), c.h);
+    EXPECT_EQ(bmp.Canvas()->Width(), c.w);
+    EXPECT_EQ(bmp.Canvas()->Height(), c.h);
+    EXPECT_EQ(BitmapImage(bmp).width(), c.deviceW);
+    EXPECT_EQ(BitmapImage(bmp).height(), c.deviceH);
+    EXPECT_EQ(bmp.Canvas()->ClipRect(), Rect(0, 0, c.w, c.h));
+    // The whole-bitmap fill reaches every device pixel.
+    EXPECT_EQ(Device(BitmapImage(bmp)).find('#'), std::string::npos);
+  }
+}
+
+TEST(TCanvasRatio, ChangingTheRatioKeepsTheSizeAndAResizeKeepsTheRatio)
+{
+  TBitmap bmp;
+  White(bmp, 30, 12, 1.0);
+  bmp.SetDevicePixelRatio(2.0);
+  EXPECT_EQ(bmp.Width(), 30);
+  EXPECT_EQ(bmp.Height(), 12);
+  EXPECT_EQ(BitmapImage(bmp).size(), QSize(60, 24));
+  bmp.SetSize(31, 7);
+  EXPECT_EQ(BitmapImage(bmp).size(), QSize(62, 14));
+  bmp.SetDevicePixelRatio(1.0);
+  EXPECT_EQ(BitmapImage(bmp).size(), QSize(31, 7));
+
+  TBitmap copy;
+  bmp.SetDevicePixelRatio(2.0);
+  copy.Assign(&bmp);
+  EXPECT_EQ(copy.DevicePixelRatio(), 2.0);
+  EXPECT_EQ(copy.Width(), 31);
+}
+
+// Shapes along the axes at ratio 2 are exactly the ratio-1 picture with each
+// pixel made 2 x 2: a one-pixel pen covers two device pixels, end points and
+// right and bottom bounds stay out, dashes keep their length.
+TEST(TCanvasRatio, AxisAlignedShapesAreTheRatioOnePictureDoubled)
+{
+  struct Case {
+    const char* name;
+    std::function<void(TCanvas&)> draw;
+  };
+  const Case cases[] = {
+      {"horizontal line", [](TCanvas& c) { c.MoveTo(1, 5); c.LineTo(17, 5); }},
+      {"vertical line upwards", [](TCanvas& c) { c.MoveTo(4, 11); c.LineTo(4, 1); }},
+      {"line leftwards", [](TCanvas& c) { c.MoveTo(18, 3); c.LineTo(2, 3); }},
+      {"polyline corner", [](TCanvas& c) { c.Polyline(std::vector<TPoint>{{2, 2}, {15, 2}, {15, 10}}); }},
+      {"rectangle", [](TCanvas& c) { c.Brush()->SetColor(clWhite); c.Rectangle(2, 1, 17, 11); }},
+      {"frame", [](TCanvas& c) { c.FrameRect(Rect(3, 3, 12, 9)); }},
+      {"fill", [](TCanvas& c) { c.FillRect(Rect(5, 2, 9, 7)); }},
+      {"pixel", [](TCanvas& c) { c.SetPixels(7, 6, clBlack); }},
+      {"dotted line", [](TCanvas& c) { c.Brush()->SetStyle(bsClear); c.Pen()->SetStyle(psDot); c.MoveTo(0, 4); c.LineTo(20, 4); }},
+      {"xor line", [](TCanvas& c) { c.Pen()->SetColor(clWhite); c.Pen()->SetMode(pmXor); c.MoveTo(0, 6); c.LineTo(20, 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap one, two;
+    White(one, 20, 12, 1.0);
+    White(two, 20, 12, 2.0);
+    c.draw(*one.Canvas());
+    c.draw(*two.Canvas());
+    EXPECT_EQ(Device(BitmapImage(two)), Device(Enlarged(BitmapImage(one), 2)));
+  }
+}
+
+TEST(TCanvasRatio, SlantedLinesAndCurvesStayOneLogicalPixelWideAtFinerSteps)
+{
+  TBitmap one, two;
+  White(one, 24, 24, 1.0);
+  White(two, 24, 24, 2.0);
+  for (TBitmap* b : {&one, &two}) {
+    b->Canvas()->MoveTo(1, 1);
+    b->Canvas()->LineTo(21, 9);
+  }
+  const QImage big = Enlarged(BitmapImage(one), 2);
+  const QImage& fine = BitmapImage(two);
+  int inked = 0, differ = 0;
+  for (int y = 0; y < fine.height(); ++y) {
+    int row = 0;
+    for (int x = 0; x < fine.width(); ++x) {
+      const bool ink = (fine.pixel(x, y) & 0xFFFFFFu) == 0;
+      row += ink ? 1 : 0;
+      differ += ink != ((big.pixel(x, y) & 0xFFFFFFu) == 0) ? 1 : 0;
+    }
+    inked += row;
+  }
+  // Two device pixels across, along twice the length, and not the doubled staircase.
+  EXPECT_NEAR(inked, 4 * 20, 8);
+  EXPECT_GT(differ, 0);
+  // The end point stays out.
+  EXPECT_EQ(two.Canvas()->Pixels(21, 9), clWhite);
+  EXPECT_EQ(two.Canvas()->Pixels(1, 1), clBlack);
+
+  TBitmap circle;
+  White(circle, 20, 20, 2.0);
+  circle.Canvas()->Brush()->SetColor(clWhite);
+  circle.Canvas()->Ellipse(2, 2, 18, 18);
+  // Across the middle row the pen covers one logical pixel on either side.
+  const QImage& c = BitmapImage(circle);
+  std::string middle;
+  for (int x = 0; x < c.width(); ++x)
+    middle += (c.pixel(x, 20) & 0xFFFFFFu) == 0 ? '#' : '.';
+  EXPECT_EQ(middle, std::string(4, '.') + "##" + std::string(28, '.') + "##" + std::string(4, '.'));
+}
+
+TEST(TCanvasRatio, TextIsSetAtTheFinerResolutionNotEnlarged)
+{
+  TBitmap one, two;
+  White(one, 60, 24, 1.0);
+  White(two, 60, 24, 2.0);
+  for (TBitmap* b : {&one, &two}) {
+    b->Canvas()->Brush()->SetStyle(bsClear);
+    b->Canvas()->Font()->SetHeight(-13);
+    b->Canvas()->Font()->SetColor(clBlack);
+    b->Canvas()->TextOut(2, 2, "Ag/x");
+  }
+  EXPECT_EQ(one.Canvas()->TextExtent("Ag/x"), two.Canvas()->TextExtent("Ag/x"));
+  const QImage big = Enlarged(BitmapImage(one), 2);
+  const QImage& fine = BitmapImage(two);
+  int inkFine = 0, inkBig = 0, differ = 0, oddEdges = 0;
+  for (int y = 0; y < fine.height(); ++y)
+    for (int x = 0; x < fine.width(); ++x) {
+      const bool f = (fine.pixel(x, y) & 0xFFFFFFu) == 0;
+      const bool b = (big.pixel(x, y) & 0xFFFFFFu) == 0;
+      inkFine += f;
+      inkBig += b;
+      differ += f != b;
+      // An enlarged picture only changes between pixels at even positions.
+      if (x > 0 && x % 2 == 1 && f != ((fine.pixel(x - 1, y) & 0xFFFFFFu) == 0))
+        ++oddEdges;
+    }
+  ASSERT_GT(inkFine, 0);
+  EXPECT_GT(differ, inkBig / 10);
+  EXPECT_GT(oddEdges, 0);
+  // Roughly the same amount of ink: the same text at the same logical size.
+  EXPECT_GT(inkFine, inkBig / 2);
+  EXPECT_LT(inkFine, inkBig * 2);
+}
+
+TEST(TCanvasRatio, PixelsReadAndWriteInTheBitmapsCoordinates)
+{
+  for (double ratio : {2.0, 1.5, 3.0}) {
+    SCOPED_TRACE(ratio);
+    TBitmap bmp;
+    White(bmp, 10, 10, ratio);
+    bmp.Canvas()->SetPixels(3, 4, clRed);
+    EXPECT_EQ(bmp.Canvas()->Pixels(3, 4), clRed);
+    EXPECT_EQ(bmp.Canvas()->Pixels(4, 4), clWhite);
+    EXPECT_EQ(bmp.Canvas()->Pixels(3, 5), clWhite);
+    EXPECT_EQ(bmp.Canvas()->Pixels(10, 0), -1);
+    bmp.Canvas()->FillRect(Rect(5, 5, 10, 10));
+    EXPECT_EQ(bmp.Canvas()->Pixels(9, 9), clBlack);
+    EXPECT_EQ(bmp.Canvas()->Pixels(4, 9), clWhite);
+    // Every device pixel of the filled quarter, none outside it.
+    const QImage& image = BitmapImage(bmp);
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        black += (image.pixel(x, y) & 0xFFFFFFu) == 0;
+    const int side = image.width() - static_cast<int>(std::lround(5 * ratio));
+    EXPECT_EQ(black, side * side);
+  }
+}
+
+TEST(TCanvasRatio, PicturesDrawAtTheBestResolutionTheyHave)
+{
+  // A 2x picture of a checkerboard finer than one logical pixel survives a
+  // draw onto a 2x canvas; a 1x picture is enlarged.
+  TBitmap fine;
+  White(fine, 4, 4, 2.0);
+  QImage& src = BitmapImage(fine);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x)
+      src.setPixel(x, y, (x + y) % 2 ? 0xFF000000u : 0xFFFFFFFFu);
+  TBitmap target;
+  White(target, 10, 10, 2.0);
+  target.Canvas()->Draw(3, 3, &fine);
+  const QImage& out = BitmapImage(target);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(out.pixel(6 + x, 6 + y), src.pixel(x, y)) << x << "," << y;
+
+  TBitmap coarse;
+  White(coarse, 2, 1, 1.0);
+  coarse.Canvas()->SetPixels(1, 0, clBlack);
+  target.Canvas()->Draw(0, 0, &coarse);
+  EXPECT_EQ(Device(out.copy(0, 0, 4, 2)), "..##\n..##\n");
+}
+
+// Smooth drawing blends edges into the background; off, the pixel rules hold.
+TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
+{
+  struct Case {
+    const char* name;
+    bool smooth;
+    TPenMode mode;
+    double ratio;
+    bool blended;
+  };
+  const Case cases[] = {
+      {"off", false, pmCopy, 1.0, false},
+      {"on", true, pmCopy, 1.0, true},
+      {"on at ratio 2", true, pmCopy, 2.0, true},
+      {"on with xor keeps the exact rules", true, pmXor, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bmp;
+    White(bmp, 40, 40, c.ratio);
+    TCanvas& canvas = *bmp.Canvas();
+    canvas.SetSmooth(c.smooth);
+    canvas.Pen()->SetMode(c.mode);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.MoveTo(2, 3);
+    canvas.LineTo(37, 21);
+    canvas.Ellipse(5, 5, 30, 35);
+    canvas.Font()->SetHeight(-12);
+    canvas.TextOut(4, 24, "Wave");
+    const QImage& image = BitmapImage(bmp);
+    int grey = 0, ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y) & 0xFFFFFFu;
+        grey += p != 0 && p != 0xFFFFFFu;
+        ink += p != 0xFFFFFFu;
+      }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(grey > 0, c.blended);
+  }
+}
+
+}  // namespace
+}  // namespace vrk
