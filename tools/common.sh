@@ -5,12 +5,13 @@ fail() {
   exit 1
 }
 
-# Debian packages the suite builds with (emf2svg and librsvg2-bin: the converters
-# the metafile tests compare through); extra ones may be passed as arguments.
+# Debian packages the suite builds with (emf2svg, librsvg2-bin and poppler-utils:
+# the converters the metafile and figure export tests compare through); extra
+# ones may be passed as arguments.
 vrk_install_packages() {
-  local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+  local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
                 libjpeg-dev libuemf-dev libgtest-dev libgmock-dev fonts-dejavu-core locales
-                emf2svg librsvg2-bin "$@")
+                emf2svg librsvg2-bin poppler-utils "$@")
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
