@@ -235,9 +235,21 @@ void TChemGraph::Paint()
 {
   if (suppressPaint_ || (!Visible() && !IsDesigning()))
     return;
+  TBitmap picture(Width(), Height());
+  DrawPicture(*picture.Canvas());
+  Canvas()->Draw(0, 0, &picture);
+}
+
+void TChemGraph::PaintFigure(TCanvas& canvas)
+{
+  if (suppressPaint_ || (!Visible() && !IsDesigning()))
+    return;
+  DrawPicture(canvas);
+}
+
+void TChemGraph::DrawPicture(TCanvas& c)
+{
   const int w = Width(), h = Height();
-  TBitmap picture(w, h);
-  TCanvas& c = *picture.Canvas();
   c.SetFont(Font());
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(colorBkg_);
@@ -257,7 +269,6 @@ void TChemGraph::Paint()
     c.Font()->SetSize(fontSize);
     DrawMolRaw(displayMode_, scale, ox, oy, false, c);
   }
-  Canvas()->Draw(0, 0, &picture);
 }
 
 void TChemGraph::ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left, int bottom, int right, int top,

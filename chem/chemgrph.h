@@ -90,9 +90,12 @@ public:
 
 protected:
   void Paint() override;
+  // The structure drawn straight onto the figure's canvas, as paths and text.
+  void PaintFigure(TCanvas& canvas) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
+  void DrawPicture(TCanvas& canvas);
   void Redraw();
   void DrawFrame(TCanvas& c) const;
   // Scale, offsets and font size that fit the structure into the box.
