@@ -436,6 +436,8 @@ public:
 
   // ---- Drawing ----
   void ConstructInternalMapImg();
+  // The map and its overlays onto c, at the control's size.
+  void DrawMap(TCanvas& c);
   void CopyToClipboard();
   void CopyEntireMapToClipboard();
   // Draws the map with its graticule scaled by scale with its top-left
@@ -544,6 +546,7 @@ public:
 
 protected:
   void Paint() override;
+  void PaintFigure(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -63,7 +63,21 @@ void TGeoMap::ConstructInternalMapImg()
   const int w = Width(), h = Height();
   if (drawImage_->Width() < w || drawImage_->Height() < h)
     drawImage_->SetSize(std::max(w, drawImage_->Width()), std::max(h, drawImage_->Height()));
-  TCanvas& c = *drawImage_->Canvas();
+  DrawMap(*drawImage_->Canvas());
+}
+
+// On a figure's canvas the map image lands as one picture and every overlay
+// above it as paths and text.
+void TGeoMap::PaintFigure(TCanvas& canvas)
+{
+  if (suppressPaint_)
+    return;
+  DrawMap(canvas);
+}
+
+void TGeoMap::DrawMap(TCanvas& c)
+{
+  const int w = Width(), h = Height();
   c.ResetClip();
   c.SetClipRect(Rect(0, 0, w, h));
   c.Pen()->SetStyle(psSolid);
