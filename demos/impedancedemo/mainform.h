@@ -37,6 +37,8 @@ public:
   TButton* ButZoom11;
   TPopupMenu* PopMenSc;
   TMenuItem* CopyToClipboard1;
+  TMenuItem* SavePicture1;
+  TSaveDialog* SaveDialog1;
 
   void FormShow(TObject* sender);
   void MyScCrossHairMove(TObject* sender, TCrossHair* whichCrossHair);

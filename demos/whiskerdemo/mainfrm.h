@@ -71,6 +71,8 @@ public:
   TMenuItem* MoveCrosshair1;
   TMenuItem* MoveLabels1;
   TMenuItem* CopytoClipboard1;
+  TMenuItem* SavePicture1;
+  TSaveDialog* SaveDialog1;
   // The symbol dialog, created with the main form.
   TFrmSySelect* FrmSySelect;
 
