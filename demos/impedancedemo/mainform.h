@@ -6,6 +6,7 @@
 
 #include "charting/dadive.h"
 #include "controls/numlab.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/menus.h"

@@ -13,6 +13,7 @@
 #include "controls/urllab.h"
 #include "demos/whiskerdemo/syselect.h"
 #include "platform/buttons.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/menus.h"
