@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "demos/common/demoapp.h"
 #include "numerics/math1.h"
 #include "platform/sysutils.h"
 
