@@ -511,6 +511,8 @@ protected:
   virtual void DrawBackground(TCanvas& canvas, int left, int top);
   virtual void DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid);
   void Paint() override;
+  // The chart's frame, scales, data area and items drawn straight onto canvas.
+  void PaintFigure(TCanvas& canvas) override;
   void Loaded() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;

@@ -330,7 +330,9 @@ void TRot3D::Paint()
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(colodAdive_);
   canvas.FillRect(Rect(0, 0, Width(), Height()));
-  Draw(canvas, {false, ControlBitmap()});
+  // A figure's canvas is no bitmap: its marks are drawn as shapes.
+  TBitmap* raster = &canvas == ControlBitmap()->Canvas() ? ControlBitmap() : nullptr;
+  Draw(canvas, {false, raster});
   DrawExportFrame(canvas, true, colorFrame_);
 }
 

@@ -332,10 +332,22 @@ void TChemGraph::Paint()
 {
   if (suppressPaint_ || (!Visible() && !IsDesigning()))
     return;
-  const int w = Width(), h = Height();
-  TBitmap picture(w, h);
+  TBitmap picture(Width(), Height());
   picture.SetDevicePixelRatio(ControlBitmap()->DevicePixelRatio());
-  TCanvas& c = *picture.Canvas();
+  DrawPicture(*picture.Canvas());
+  Canvas()->Draw(0, 0, &picture);
+}
+
+void TChemGraph::PaintFigure(TCanvas& canvas)
+{
+  if (suppressPaint_ || (!Visible() && !IsDesigning()))
+    return;
+  DrawPicture(canvas);
+}
+
+void TChemGraph::DrawPicture(TCanvas& c)
+{
+  const int w = Width(), h = Height();
   c.SetSmooth(smooth_);
   c.SetFont(Font());
   c.Brush()->SetStyle(bsSolid);
@@ -354,7 +366,6 @@ void TChemGraph::Paint()
     Fit(c, displayMode_, 8, 8, w - 8, h - 8, maxBondLeng_, scale, ox, oy);
     DrawMolRaw(displayMode_, scale, ox, oy, false, c);
   }
-  Canvas()->Draw(0, 0, &picture);
 }
 
 void TChemGraph::ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left, int bottom, int right, int top,

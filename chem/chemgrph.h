@@ -102,9 +102,12 @@ public:
 
 protected:
   void Paint() override;
+  // The structure drawn straight onto the figure's canvas, as paths and text.
+  void PaintFigure(TCanvas& canvas) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 
 private:
+  void DrawPicture(TCanvas& canvas);
   void Redraw();
   void DrawFrame(TCanvas& c) const;
   bool HasLabel(int a, TCGDispMode mode) const;

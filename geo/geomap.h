@@ -465,6 +465,8 @@ public:
 
   // ---- Drawing ----
   void ConstructInternalMapImg();
+  // The map and its overlays onto c, at the control's size.
+  void DrawMap(TCanvas& c, TBitmap* picture);
   void CopyToClipboard();
   void CopyEntireMapToClipboard();
   // Draws the map with its graticule scaled by scale with its top-left
@@ -573,6 +575,7 @@ public:
 
 protected:
   void Paint() override;
+  void PaintFigure(TCanvas& canvas) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -111,8 +111,23 @@ void TGeoMap::ConstructInternalMapImg()
 
 void TGeoMap::Compose(TBitmap& picture)
 {
+  DrawMap(*picture.Canvas(), &picture);
+}
+
+// On a figure's canvas the map image lands as one picture and every overlay
+// above it as paths and text.
+void TGeoMap::PaintFigure(TCanvas& canvas)
+{
+  if (suppressPaint_)
+    return;
+  DrawMap(canvas, nullptr);
+}
+
+// The map's tiles are copied straight into picture, the bitmap behind c; a
+// figure's canvas has none, so its map part is composed apart and drawn whole.
+void TGeoMap::DrawMap(TCanvas& c, TBitmap* picture)
+{
   const int w = Width(), h = Height();
-  TCanvas& c = *picture.Canvas();
   c.ResetClip();
   c.SetClipRect(Rect(0, 0, w, h));
   c.Pen()->SetStyle(psSolid);
@@ -126,7 +141,17 @@ void TGeoMap::Compose(TBitmap& picture)
     c.TextOut(10, 10, emptyMsg_);
   } else if (Visible()) {
     // The background only where the map leaves room: the map covers the rest.
-    const TRect m = DrawMapPart(picture, w, h);
+    TRect m;
+    if (picture) {
+      m = DrawMapPart(*picture, w, h);
+    } else {
+      TBitmap part;
+      part.SetPixelFormat(pf32bit);
+      part.SetSize(w, h);
+      m = DrawMapPart(part, w, h);
+      if (!IsRectEmpty(m))
+        c.CopyRect(m, *part.Canvas(), m);
+    }
     c.Brush()->SetColor(colorBackGnd_);
     if (IsRectEmpty(m)) {
       c.FillRect(Rect(0, 0, w, h));

@@ -480,6 +480,8 @@ TBitmap* TControl::ControlBitmap()
 
 TCanvas* TControl::ControlCanvas()
 {
+  if (figureCanvas_ != nullptr)
+    return figureCanvas_;
   TCanvas* canvas = ControlBitmap()->Canvas();
   // Drawing outside a paint lands in the picture; the host shows it soon.
   if (!painting_)

@@ -331,6 +331,19 @@ public:
   // Paints a stale picture; for the host widget's paint.
   void PaintIfStale();
 
+  // What the control shows, saved as a figure: SVG and PDF as paths and text
+  // (pictures it shows stay images), at the control's size or enlarged evenly
+  // to fit width x height; PNG at the control's size times scale (300 / 96
+  // for a 300 dpi page). EInvalidGraphicOperation for a side below 1 or
+  // above 32768 pixels; EFCreateError or EWriteError when the file cannot be
+  // written, a previous file being kept as it was.
+  void SaveToSvg(const std::string& fileName, int width = 0, int height = 0);
+  void SaveToPdf(const std::string& fileName, int width = 0, int height = 0);
+  void SaveToPng(const std::string& fileName, double scale = 1);
+  // As the three above by the name's extension (.svg, .pdf, .png in any
+  // case) at the control's size; false for another extension.
+  bool SaveFigure(const std::string& fileName);
+
 protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
@@ -347,6 +360,10 @@ protected:
   // Draws the control into Canvas(); the picture has been cleared with the
   // background colour before.
   virtual void Paint() {}
+  // Draws the control's picture onto canvas, a canvas of the control's size on
+  // another device (a vector file, a larger image). By default Paint runs
+  // with Canvas() standing for canvas.
+  virtual void PaintFigure(TCanvas& canvas);
   // A change of Font(), from the program or inherited from the parent.
   // Override this rather than replacing Font()->OnChange.
   virtual void CMFontChanged() {}
@@ -399,6 +416,7 @@ private:
   std::unique_ptr<TBitmap> bitmap_;
   bool stale_ = true;
   bool painting_ = false;
+  TCanvas* figureCanvas_ = nullptr;  // stands for the bitmap's canvas while a figure is painted
   bool leftPressed_ = false;
   TControlHostLink* host_ = nullptr;
 };

@@ -542,4 +542,58 @@ private:
   std::unique_ptr<TGraphic> graphic_;
 };
 
+// ---- Canvases on other devices -----------------------------------------------
+struct TExportData;
+
+// A canvas whose drawing leaves the program as a figure: the paths and text
+// of an SVG or PDF file, or a PNG image at any scale. It takes the drawing of
+// a width x height picture (the size Width and Height report) and puts it on
+// an outWidth x outHeight page, enlarged evenly to fit and centred. A bitmap
+// of width x height takes the same drawing, so Pixels reads what a screen
+// canvas would hold. InvertRect and the pen modes other than pmCopy have no
+// vector form and only reach that bitmap.
+class TExportCanvas : public TCanvas {
+public:
+  enum TFormat { efSvg, efPdf, efPng };
+  // EInvalidGraphicOperation when a side of either size is below 1 or above
+  // MaxExportSide.
+  TExportCanvas(TFormat format, int width, int height, int outWidth, int outHeight);
+  ~TExportCanvas() override;
+  std::string ClassName() const override { return "TExportCanvas"; }
+  static constexpr int MaxExportSide = 32768;
+  // The format a file name's extension asks for (.svg, .pdf, .png in any case);
+  // false for any other.
+  static bool FormatOfFileName(const std::string& fileName, TFormat& format);
+
+  using TCanvas::Ellipse;
+  using TCanvas::Polygon;
+  using TCanvas::Polyline;
+  using TCanvas::Rectangle;
+  void Polyline(const std::vector<TPoint>& points) override;
+  void Polygon(const std::vector<TPoint>& points) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  void FillRect(const TRect& rect) override;
+  void FrameRect(const TRect& rect) override;
+  void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) override;
+  void Ellipse(int left, int top, int right, int bottom) override;
+  void Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY) override;
+  void Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY) override;
+  void Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY) override;
+  void SetPixels(int x, int y, TColor color) override;
+  void TextOut(int x, int y, const std::string& text) override;
+  void TextRect(const TRect& rect, int x, int y, const std::string& text) override;
+  void Draw(int x, int y, const TGraphic* graphic) override;
+  void StretchDraw(const TRect& dest, const TGraphic* graphic) override;
+  void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect) override;
+
+  // Ends the drawing (later calls reach only the bitmap) and returns the file.
+  std::vector<std::uint8_t> SaveToBytes();
+  // Through a temporary file beside the target (EFCreateError, EWriteError),
+  // so a failure leaves a previous file as it was.
+  void SaveToFile(const std::string& fileName);
+
+private:
+  std::unique_ptr<TExportData> e_;
+};
+
 }  // namespace vrk

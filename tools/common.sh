@@ -5,14 +5,14 @@ fail() {
   exit 1
 }
 
-# Debian packages the suite builds with (emf2svg and librsvg2-bin: the converters
-# the metafile tests compare through; libgdal-dev: georeferenced map images;
-# qt6-tools-dev: the Designer plugin and uic; doxygen: the API reference);
-# extra ones may be passed as arguments.
+# Debian packages the suite builds with (emf2svg, librsvg2-bin and poppler-utils:
+# the converters the metafile and figure export tests compare through; libgdal-dev:
+# georeferenced map images; qt6-tools-dev: the Designer plugin and uic; doxygen: the
+# API reference); extra ones may be passed as arguments.
 vrk_install_packages() {
-  local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
+  local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
                 libjpeg-dev libuemf-dev libgtest-dev libgmock-dev fonts-dejavu-core locales
-                emf2svg librsvg2-bin libgdal-dev qt6-tools-dev qt6-tools-dev-tools doxygen "$@")
+                emf2svg librsvg2-bin poppler-utils libgdal-dev qt6-tools-dev qt6-tools-dev-tools doxygen "$@")
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/forms.h"
 #include "platform/platforminit.h"
 
@@ -35,6 +36,25 @@ void SmoothDrawing(TComponent& form)
         }(),
         ...);
   }
+}
+
+// Asks where to save what control shows and saves it as an SVG or PDF figure
+// or a PNG picture, by the extension chosen (SVG when there is none).
+inline void SaveFigureWithDialog(TSaveDialog& dialog, TControl& control)
+{
+  // The dialog may serve other saves of the program: they keep their settings.
+  const std::string filter = dialog.Filter(), ext = dialog.DefaultExt();
+  dialog.SetFilter("SVG Picture|*.svg|PDF Document|*.pdf|PNG Picture|*.png");
+  dialog.SetFilterIndex(1);
+  dialog.SetDefaultExt("svg");
+  dialog.SetFileName("");
+  const bool chosen = dialog.Execute();
+  dialog.SetFilter(filter);
+  dialog.SetDefaultExt(ext);
+  if (!chosen)
+    return;
+  if (!control.SaveFigure(dialog.FileName()))
+    control.SaveToSvg(dialog.FileName() + ".svg");
 }
 
 // Shows the program's main form and runs until the user closes it.

@@ -131,6 +131,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   CopyToClipboard1 = new TMenuItem(this);
   CopyToClipboard1->SetCaption("Copy To Clipboard");
   PopMenSc->Items()->Add(CopyToClipboard1);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopMenSc->Items()->Add(SavePicture1);
+  SaveDialog1 = new TSaveDialog(this);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   MySc->OnDataRendered = [this](TObject* s, TCanvas*& c, int top, int left) { MyScDataRendered(s, c, top, left); };
@@ -141,6 +145,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SBarZoom->OnChange = [this](TObject* s) { SBarZoomChange(s); };
   ButZoom11->OnClick = [this](TObject* s) { ButZoom11Click(s); };
   CopyToClipboard1->OnClick = [this](TObject* s) { CopyToClipboard1Click(s); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *MySc); };
   EndLoading();
 }
 

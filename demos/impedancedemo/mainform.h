@@ -6,6 +6,7 @@
 
 #include "charting/dadive.h"
 #include "controls/numlab.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/menus.h"
@@ -37,6 +38,8 @@ public:
   TButton* ButZoom11;
   TPopupMenu* PopMenSc;
   TMenuItem* CopyToClipboard1;
+  TMenuItem* SavePicture1;
+  TSaveDialog* SaveDialog1;
 
   void FormShow(TObject* sender);
   void MyScCrossHairMove(TObject* sender, TCrossHair* whichCrossHair);

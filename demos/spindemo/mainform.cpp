@@ -159,6 +159,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   ToClipboard1 = MenuItem(*this, Copy1, "ToClipboard1", "To Clipboard");
   ToBMPFile1 = MenuItem(*this, Copy1, "ToBMPFile1", "To BMP File");
   ToClipBdWMF = MenuItem(*this, Copy1, "ToClipBdWMF", "To WMF");
+  ToFigure1 = MenuItem(*this, Copy1, "ToFigure1", "To SVG, PDF or PNG File");
   Info1 = MenuItem(*this, PopupMenu1->Items(), "Info1", "Info");
   Rot3D1->SetPopupMenu(PopupMenu1);
 
@@ -200,6 +201,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   Info1->OnClick = [this](TObject* s) { Info1Click(s); };
   ToClipboard1->OnClick = [this](TObject* s) { ToClipboard1Click(s); };
   ToBMPFile1->OnClick = [this](TObject* s) { ToBMPFile1Click(s); };
+  ToFigure1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *Rot3D1); };
   ToClipBdWMF->OnClick = [this](TObject* s) { ToClipBdWMFClick(s); };
   EndLoading();
 }

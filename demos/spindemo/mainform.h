@@ -55,6 +55,7 @@ public:
   TMenuItem* ToClipboard1;
   TMenuItem* ToBMPFile1;
   TMenuItem* ToClipBdWMF;
+  TMenuItem* ToFigure1;
   TMenuItem* Info1;
   TSaveDialog* SaveDialog1;
   TPrintDialog* PrintDialog1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "demos/common/demoapp.h"
 #include "numerics/math1.h"
 #include "platform/sysutils.h"
 
@@ -186,6 +187,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   MoveCrosshair1 = AddItem(*this, *PopupMenu1, "MoveCrosshair1", "Move Crosshair");
   MoveLabels1 = AddItem(*this, *PopupMenu1, "MoveLabels1", "Move Labels");
   CopytoClipboard1 = AddItem(*this, *PopupMenu1, "CopytoClipboard1", "Copy to Clipboard");
+  SavePicture1 = AddItem(*this, *PopupMenu1, "SavePicture1", "Save as SVG, PDF or PNG...");
+  SaveDialog1 = new TSaveDialog(this);
   BoxPlot1->SetPopupMenu(PopupMenu1);
 
   FrmSySelect = new TFrmSySelect(this);
@@ -224,6 +227,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   MoveCrosshair1->OnClick = bind(&TForm1::MoveCrosshair1Click);
   MoveLabels1->OnClick = bind(&TForm1::MoveLabels1Click);
   CopytoClipboard1->OnClick = bind(&TForm1::CopytoClipboard1Click);
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *BoxPlot1); };
   BoxPlot1->OnBeforeBoxDraw = [this](TObject* s, int column, TColor& lines, TColor& body, TColor& minMax,
                                      TColor& perc, TColor& mean, TColor& median) {
     BoxPlot1BeforeBoxDraw(s, column, lines, body, minMax, perc, mean, median);

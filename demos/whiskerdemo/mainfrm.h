@@ -13,6 +13,7 @@
 #include "controls/urllab.h"
 #include "demos/whiskerdemo/syselect.h"
 #include "platform/buttons.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/menus.h"
@@ -71,6 +72,8 @@ public:
   TMenuItem* MoveCrosshair1;
   TMenuItem* MoveLabels1;
   TMenuItem* CopytoClipboard1;
+  TMenuItem* SavePicture1;
+  TSaveDialog* SaveDialog1;
   // The symbol dialog, created with the main form.
   TFrmSySelect* FrmSySelect;
 

@@ -110,7 +110,7 @@ TEST_F(SpinDemo, FormComesUpWithItsSettings)
   EXPECT_EQ(f.RGCoordSystem->ItemIndex(), 0);
   EXPECT_EQ(Rot().PopupMenu(), f.PopupMenu1);
   EXPECT_EQ(f.PopupMenu1->Items()->Count(), 5);
-  EXPECT_EQ(f.Copy1->Count(), 3);
+  EXPECT_EQ(f.Copy1->Count(), 4);  // clipboard, BMP, WMF, and SVG, PDF or PNG
   EXPECT_FALSE(f.AutoRotTimer->Enabled());
   EXPECT_EQ(info_->Width(), 118);
   EXPECT_EQ(info_->BorderStyle(), bsNone);
