@@ -54,6 +54,8 @@ public:
   explicit TBoxPlot(TComponent* owner);
   ~TBoxPlot() override;
   std::string ClassName() const override { return "TBoxPlot"; }
+  // The columns shown, by name.
+  std::string AccessibleDescription() const override;
   void SetBounds(int left, int top, int width, int height) override;
 
   // Shows an application's table from now on and follows its changes; the

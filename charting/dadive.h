@@ -297,6 +297,11 @@ public:
   explicit TCustomDAdive(TComponent* owner);
   ~TCustomDAdive() override;
   std::string ClassName() const override { return "TCustomDAdive"; }
+  // The margins round a small data area: below it the scales and labels are cut.
+  TPoint MinimumSize() const override;
+  TAccessibleRole AccessibleRole() const override { return arChart; }
+  // The caption, each shown axis with its caption and range, and the item count.
+  std::string AccessibleDescription() const override;
   void SetBounds(int left, int top, int width, int height) override;
 
   // ---- Item stamps and list -------------------------------------------------

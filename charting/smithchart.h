@@ -18,6 +18,7 @@ class TSmithChart : public TCustomDAdive {
 public:
   explicit TSmithChart(TComponent* owner);
   std::string ClassName() const override { return "TSmithChart"; }
+  std::string AccessibleDescription() const override;
 
   TColor GridColorLight() const { return gridColorLight_; }
   void SetGridColorLight(TColor value);

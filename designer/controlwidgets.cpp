@@ -4,6 +4,7 @@
 #include "charting/dadive.h"
 #include "charting/plot3d.h"
 #include "charting/rot3d.h"
+#include "charting/smithchart.h"
 #include "charting/scale.h"
 #include "chem/cform.h"
 #include "chem/chemgrph.h"

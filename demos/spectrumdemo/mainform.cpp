@@ -89,6 +89,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("spectrumdemo");
   SetClientWidth(605);
   SetClientHeight(528);
+  // The column of controls on the right needs the full height; the charts
+  // keep room for their scales.
+  SetConstraints({400, 528, 0, 0});
   SetPosition(poScreenCenter);
 
   DAdive1 = PlaceChart(*this, 8, "Signal to be analyzed");

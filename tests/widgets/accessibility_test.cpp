@@ -1,4 +1,7 @@
 // What a screen reader learns through Qt's accessibility interfaces.
+#include "charting/boxplot.h"
+#include "charting/dadive.h"
+#include "charting/smithchart.h"
 #include "chem/chemgrph.h"
 #include "chem/cstruct.h"
 #include "controls/colsel.h"
@@ -7,6 +10,7 @@
 #include "controls/numio.h"
 #include "controls/progbar.h"
 #include "controls/replist.h"
+#include "numerics/datatable.h"
 #include "platform/controlhost.h"
 #include "platform/stdctrls.h"
 #include "platform/textfile.h"
@@ -125,6 +129,59 @@ TEST(Accessibility, ReportListExposesItsCells)
   EXPECT_EQ(cells->columnDescription(1).toStdString(), "Result");
   EXPECT_EQ(cells->cellAt(1, 0)->text(QAccessible::Name).toStdString(), "B-7");
   EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name).toStdString(), "positive");
+}
+
+TEST(Accessibility, ChartsDescribeWhatTheyShow)
+{
+  TDAdive chart(nullptr);
+  chart.SetBounds(0, 0, 400, 300);
+  chart.SetCaption("Spectrum");
+  chart.Scale1X()->SetCaption("f [Hz]");
+  chart.SetRange(1, 0, -1.5, 500, 2.5);
+  chart.MoveTo(0, 0);
+  chart.DrawTo(500, 1);
+  TSmithChart smith(nullptr);
+  smith.SetBounds(0, 0, 300, 300);
+  TBoxPlot boxes(nullptr);
+  boxes.SetBounds(0, 0, 300, 200);
+  TDataTable table(nullptr);
+  table.Resize(2, 5);
+  table.SetColName(1, "north");
+  table.SetColName(2, "south");
+  boxes.SetDataTable(&table);
+
+  THosted chartHost = Host(chart);
+  EXPECT_EQ(chartHost.Interface()->role(), QAccessible::Chart);
+  const std::string description = chartHost.Text(QAccessible::Description);
+  EXPECT_NE(description.find("Chart \"Spectrum\""), std::string::npos) << description;
+  EXPECT_NE(description.find("x axis \"f [Hz]\" from 0 to 500"), std::string::npos) << description;
+  EXPECT_NE(description.find("y axis from -1.5 to 2.5"), std::string::npos) << description;
+  EXPECT_NE(description.find(std::to_string(chart.NumItems()) + " item"), std::string::npos) << description;
+  EXPECT_NE(Host(smith).Text(QAccessible::Description).find("Smith chart"), std::string::npos);
+  EXPECT_EQ(Host(boxes).Text(QAccessible::Description), "Box plot of 2 columns: north, south");
+}
+
+TEST(SizeHints, HostWidgetOffersTheControlsMinimum)
+{
+  TDAdive chart(nullptr);
+  chart.SetBounds(0, 0, 400, 300);
+  std::unique_ptr<QWidget> widget(CreateHostWidget(&chart));
+  const QSize minimum = widget->minimumSizeHint();
+  EXPECT_EQ(minimum.width(), chart.MarginLeft() + chart.MarginRight() + 40);
+  EXPECT_EQ(minimum.height(), chart.MarginTop() + chart.MarginBottom() + 30);
+  // The preferred size is the control's own, never below the minimum.
+  EXPECT_EQ(widget->sizeHint(), QSize(400, 300));
+  chart.SetBounds(0, 0, 20, 20);
+  EXPECT_EQ(widget->sizeHint(), minimum);
+
+  TNTabEd table(nullptr);
+  table.SetBounds(0, 0, 400, 200);
+  std::unique_ptr<QWidget> tableWidget(CreateHostWidget(&table));
+  const QSize tableMinimum = tableWidget->minimumSizeHint();
+  // The heading row and column, one data cell, and the scroll bars.
+  EXPECT_GE(tableMinimum.width(), table.ColWidths(0) + 16);
+  EXPECT_GE(tableMinimum.height(), table.RowHeights(0) * 2 + 16);
+  EXPECT_LT(tableMinimum.height(), 200);
 }
 
 TEST(Accessibility, StructureDisplayDescribesItsFormula)
