@@ -1,5 +1,6 @@
 #include "charting/smithchart.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -121,6 +122,29 @@ void TSmithChart::SetRangeXHigh(double value)
 void TSmithChart::SetRangeYLow(double value)
 {
   WriteSmithRange(*this, [&] { LayerYProps(1)->SetRangeLow(value); });
+}
+
+void TSmithChart::SetBounds(int left, int top, int width, int height)
+{
+  const bool resized = width != Width() || height != Height();
+  const double xLow = RangeXLow(), xHigh = RangeXHigh(), yLow = RangeYLow(), yHigh = RangeYHigh();
+  // The base keeps the y low end and lets the high end follow the new
+  // shape, which cuts off the top of the diagram in a wider window.
+  TCustomDAdive::SetBounds(left, top, width, height);
+  if (!resized || IsLoading())
+    return;
+  // The data area in pixels, now that the x range spans its new width.
+  int left0 = 0, bottom = 0, right = 0, top0 = 0;
+  WorldToScreen(xLow, yLow, left0, bottom);
+  WorldToScreen(xHigh, RangeYHigh(), right, top0);
+  const double w = right - left0, h = bottom - top0;
+  // Units per pixel that show both old spans whole, alike along both axes.
+  const double unit = std::max((xHigh - xLow) / w, (yHigh - yLow) / h);
+  const double halfX = unit * w / 2, halfY = unit * h / 2;
+  if (w <= 0 || h <= 0 || !std::isfinite(halfX) || !std::isfinite(halfY) || halfX <= 0 || halfY <= 0)
+    return;
+  const double cx = (xLow + xHigh) / 2, cy = (yLow + yHigh) / 2;
+  SetLayerRange(1, cx - halfX, cy - halfY, cx + halfX, cy + halfY, false, false);
 }
 
 void TSmithChart::CenterRanges()

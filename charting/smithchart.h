@@ -60,6 +60,10 @@ public:
   static double ReflToResistance(double u, double v);
   static double ReflToReactance(double u, double v);
 
+  // A new size keeps the view's middle and shows at least what was shown, so
+  // that the diagram is never cut by a larger window.
+  void SetBounds(int left, int top, int width, int height) override;
+
 protected:
   void DrawBackground(TCanvas& canvas, int left, int top) override;
 

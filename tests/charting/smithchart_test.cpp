@@ -266,6 +266,33 @@ TEST(SmithChart, RangeWritersKeepTheDiagramCircular)
   EXPECT_EQ(e.X - o.X, o.Y - e.Y);
 }
 
+TEST(SmithChart, ANewSizeKeepsTheMiddleAndShowsWhatWasShown)
+{
+  struct Case {
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {{"wider", 700, 300}, {"taller", 300, 700}, {"both larger", 600, 600}, {"smaller", 200, 180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = MakeSmith();
+    chart->SetRange(-1.1, -1.1, 1.1, 1.1);
+    chart->CenterRanges();
+    const double xSpan = chart->RangeXHigh() - chart->RangeXLow();
+    const double ySpan = chart->RangeYHigh() - chart->RangeYLow();
+    chart->SetBounds(0, 0, c.width, c.height);
+    EXPECT_NEAR(chart->RangeXLow() + chart->RangeXHigh(), 0, 1e-9);
+    EXPECT_NEAR(chart->RangeYLow() + chart->RangeYHigh(), 0, 0.02);
+    EXPECT_GE(chart->RangeXHigh() - chart->RangeXLow(), xSpan - 1e-9);
+    EXPECT_GE(chart->RangeYHigh() - chart->RangeYLow(), ySpan - 0.02);
+    // Still circular: as many pixels per unit along y as along x.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    chart->WorldToScreen(0, 0, x0, y0);
+    chart->WorldToScreen(1, 1, x1, y1);
+    EXPECT_NEAR(x1 - x0, y0 - y1, 1);
+  }
+}
+
 TEST(SmithChart, OddRangesNeverBreakAPaint)
 {
   struct Case {
