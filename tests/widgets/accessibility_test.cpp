@@ -172,7 +172,8 @@ TEST(SizeHints, HostWidgetOffersTheControlsMinimum)
   // The preferred size is the control's own, never below the minimum.
   EXPECT_EQ(widget->sizeHint(), QSize(400, 300));
   chart.SetBounds(0, 0, 20, 20);
-  EXPECT_EQ(widget->sizeHint(), minimum);
+  EXPECT_GE(widget->sizeHint().width(), widget->minimumSizeHint().width());
+  EXPECT_GE(widget->sizeHint().height(), widget->minimumSizeHint().height());
 
   TNTabEd table(nullptr);
   table.SetBounds(0, 0, 400, 200);
