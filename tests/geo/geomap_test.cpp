@@ -16,6 +16,8 @@
 #include "platform/jpeg.h"
 #include "platform/printers.h"
 
+#include "common/errormessage.h"
+
 namespace vrk {
 namespace {
 
@@ -25,15 +27,7 @@ constexpr TColor kBlue = static_cast<TColor>(0xFF0000);
 constexpr TColor kRed = static_cast<TColor>(0x0000FF);
 constexpr TColor kSilver = static_cast<TColor>(0xC0C0C0);
 
-std::string Message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using vrk::test::Message;
 
 // A map whose 10 x 10 blocks each have a colour of their own, so that a
 // control pixel tells which map pixel it shows.

@@ -19,6 +19,8 @@
 #include "platform/clipbrd.h"
 #include "platform/jpeg.h"
 
+#include "common/errormessage.h"
+
 namespace vrk {
 namespace {
 
@@ -26,15 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr TColor kSilver = static_cast<TColor>(0xC0C0C0);
 
-std::string Message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using vrk::test::Message;
 
 // Every pixel its own colour, so that a pixel picked or averaged from the
 // wrong place shows.

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/errormessage.h"
+
 namespace vrk {
 namespace {
 
@@ -23,15 +25,7 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(VRK_TEST_DATA_DIR) / "georef";
 
-std::string Message(const std::function<void()>& f)
-{
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no error";
-}
+using vrk::test::Message;
 
 // A pixel position with GDAL's place of it and of its right and lower neighbours.
 struct Expected {
