@@ -328,8 +328,11 @@ void TApplication::ShowException(const std::exception& e)
   std::string text = e.what();
   if (const auto* own = dynamic_cast<const Exception*>(&e))
     text = own->Message();
-  // A sentence gets its full stop; a text ending in other punctuation is left alone.
-  if (!text.empty() && std::isalnum(static_cast<unsigned char>(text.back())))
+  // A sentence gets its full stop; a text ending in other punctuation is left alone, and so
+  // is a last line of one word (an address or a file name shown to be copied as it stands).
+  const std::string lastLine = text.substr(text.find_last_of('\n') + 1);
+  const bool ownLine = text.find('\n') != std::string::npos && lastLine.find(' ') == std::string::npos;
+  if (!text.empty() && std::isalnum(static_cast<unsigned char>(text.back())) && !ownLine)
     text += '.';
   MessageBox(text, Title(), MB_OK | MB_ICONSTOP);
 }

@@ -128,6 +128,9 @@ TEST(ApplicationErrors, DefaultReportIsAnErrorBoxAndTheProgramGoesOn)
       {[] { throw Exception("Done."); }, "Done."},
       {[] { throw Exception("Really?"); }, "Really?"},
       {[] { throw std::runtime_error("plain"); }, "plain."},
+      {[] { throw Exception("The address is:\nhttps://example.org/box"); },
+       "The address is:\nhttps://example.org/box"},
+      {[] { throw Exception("First line\nand a last sentence"); }, "First line\nand a last sentence."},
       {[] { throw 42; }, "Unknown exception."},
   };
   for (const Case& c : cases) {
