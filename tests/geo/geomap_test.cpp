@@ -17,6 +17,7 @@
 #include "platform/printers.h"
 
 #include "common/errormessage.h"
+#include "geomap_fixture.h"
 
 namespace vrk {
 namespace {
@@ -49,23 +50,9 @@ std::unique_ptr<TBitmap> BlockMap(int w, int h)
   return bmp;
 }
 
-class GeoMap : public ::testing::Test {
+class GeoMap : public test::MapFixture {
 protected:
-  void SetUp() override
-  {
-    dir = fs::temp_directory_path() /
-          ("vrk_geomap_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    map = std::make_unique<TGeoMap>(nullptr);
-    map->SetName("Map1");
-  }
-  void TearDown() override
-  {
-    map.reset();
-    fs::remove_all(dir);
-  }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  GeoMap() : MapFixture("vrk_geomap_") {}
   TColor Pixel(int x, int y) { return map->ControlBitmap()->Canvas()->Pixels(x, y); }
 
   // The generated blank map of 50..40 N, 5..15 E at 600 x 400 pixels.
@@ -74,8 +61,6 @@ protected:
     map->CreateAndLoadEmptyMap(Path("blank"), 50, 5, 40, 15, 1, 1, 600, 400, nullptr);
   }
 
-  fs::path dir;
-  std::unique_ptr<TGeoMap> map;
 };
 
 // ---- Properties --------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "platform/jpeg.h"
 
 #include "common/errormessage.h"
+#include "geomap_fixture.h"
 
 namespace vrk {
 namespace {
@@ -114,24 +115,14 @@ int ChannelDifference(TColor a, TColor b)
   return most;
 }
 
-class GeoMapView : public ::testing::Test {
+class GeoMapView : public test::MapFixture {
 protected:
+  GeoMapView() : MapFixture("vrk_geomapview_") {}
   void SetUp() override
   {
-    dir = fs::temp_directory_path() /
-          ("vrk_geomapview_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    map = std::make_unique<TGeoMap>(nullptr);
-    map->SetName("Map1");
+    MapFixture::SetUp();
     map->SetBounds(0, 0, kW, kH);
   }
-  void TearDown() override
-  {
-    map.reset();
-    fs::remove_all(dir);
-  }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // The largest difference of a colour channel between the control and the
   // expected view, inside the frame; where records the first pixel off.
@@ -150,8 +141,6 @@ protected:
   }
 
   static constexpr int kW = 300, kH = 220;
-  fs::path dir;
-  std::unique_ptr<TGeoMap> map;
 };
 
 struct View {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/errormessage.h"
+#include "geomap_fixture.h"
 
 namespace vrk {
 namespace {
@@ -56,23 +57,9 @@ double PixelsOff(const Expected& e, double lat, double lon)
   return std::hypot(dx, dy);
 }
 
-class GeoRaster : public ::testing::Test {
+class GeoRaster : public test::MapFixture {
 protected:
-  void SetUp() override
-  {
-    dir = fs::temp_directory_path() /
-          ("vrk_georaster_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    map = std::make_unique<TGeoMap>(nullptr);
-    map->SetName("Map1");
-  }
-  void TearDown() override
-  {
-    map.reset();
-    fs::remove_all(dir);
-  }
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  GeoRaster() : MapFixture("vrk_georaster_") {}
   void Copy(const std::string& fixture, const std::string& as) const
   {
     fs::copy_file(kData / fixture, dir / as, fs::copy_options::overwrite_existing);
@@ -82,8 +69,6 @@ protected:
     std::ofstream(dir / name, std::ios::binary) << text;
   }
 
-  fs::path dir;
-  std::unique_ptr<TGeoMap> map;
 };
 
 TEST_F(GeoRaster, GeoreferencedImagesOpenCalibratedAndAgreeWithGDAL)
