@@ -2,7 +2,8 @@
 // the peak resident memory at 10^6 and 10^7), and showing one layer of 10^6
 // consecutive draw-to points (x rising, y a random walk) in an 800 x 600
 // chart, beside a peer plot library drawing the same points as one graph
-// into an image of the same size without antialiasing.
+// into an image of the same size without antialiasing; both again at device
+// pixel ratio 2 (four times the pixels).
 #include "bench_util.h"
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
@@ -61,11 +62,12 @@ const Walk& RandomWalk()
   return walk;
 }
 
-std::unique_ptr<vrk::TDAdive> MakeChart()
+std::unique_ptr<vrk::TDAdive> MakeChart(double ratio = 1.0)
 {
   const Walk& w = RandomWalk();
   auto chart = std::make_unique<vrk::TDAdive>(nullptr);
   chart->SetBounds(0, 0, kWidth, kHeight);
+  chart->ControlBitmap()->SetDevicePixelRatio(ratio);
   chart->SetRange(1, 0, w.yMin, kPoints - 1, w.yMax);
   chart->MoveTo(w.x[0], w.y[0]);
   for (int i = 1; i < kPoints; ++i)
@@ -87,6 +89,15 @@ std::unique_ptr<QCustomPlot> MakePeer()
   return plot;
 }
 
+// The peer's image at a device pixel ratio: it draws in the same logical size.
+QImage PeerImage(double ratio)
+{
+  QImage image(static_cast<int>(kWidth * ratio), static_cast<int>(kHeight * ratio),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
 void DrawPeer(QCustomPlot& plot, QImage& image)
 {
   QCPPainter painter(&image);
@@ -106,9 +117,10 @@ void BM_AppendItems(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Argument: the device pixel ratio.
 void BM_ShowItems(benchmark::State& state)
 {
-  auto chart = MakeChart();
+  auto chart = MakeChart(static_cast<double>(state.range(0)));
   for (auto _ : state)
     chart->ShowItems();
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -117,7 +129,7 @@ void BM_ShowItems(benchmark::State& state)
 void BM_PeerGraph(benchmark::State& state)
 {
   auto plot = MakePeer();
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage image = PeerImage(static_cast<double>(state.range(0)));
   for (auto _ : state)
     DrawPeer(*plot, image);
   state.SetItemsProcessed(state.iterations() * kPoints);
@@ -210,6 +222,12 @@ void PrintRatio()
   const double peer = BestMs<7>([&] { DrawPeer(*plot, image); });
   std::printf("ShowItems of %d draw-to points: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f\n", kPoints, ours,
               peer, ours / peer);
+  auto chart2 = MakeChart(2.0);
+  QImage image2 = PeerImage(2.0);
+  const double ours2 = BestMs<7>([&] { chart2->ShowItems(); });
+  const double peer2 = BestMs<7>([&] { DrawPeer(*plot, image2); });
+  std::printf("At device pixel ratio 2: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f; ours at 2 / ours at 1 = %.2f\n",
+              ours2, peer2, ours2 / peer2, ours2 / ours);
   const double oursFill = BestMs<7>([] {
     vrk::TDAdive chart(nullptr);
     for (int i = 0; i < kPoints; ++i)
@@ -229,8 +247,8 @@ void PrintRatio()
 
 BENCHMARK(BM_AppendItems)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppendPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowItems)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerGraph)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
