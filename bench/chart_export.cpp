@@ -3,6 +3,7 @@
 // 300 dpi PNG, beside a peer plot library writing the same points as one
 // graph through Qt's SVG generator.
 #include "bench_util.h"
+#include "chart_walk.h"
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -26,52 +27,20 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kPoints = 100000;
 
-struct Walk {
-  std::vector<double> x, y;
-  double yMin = 0, yMax = 0;
-};
-
 const Walk& RandomWalk()
 {
-  static const Walk walk = [] {
-    Walk w;
-    vrk::SetRandSeed(4242);
-    double y = 0;
-    for (int i = 0; i < kPoints; ++i) {
-      y += vrk::Random() - 0.5;
-      w.x.push_back(i);
-      w.y.push_back(y);
-    }
-    const auto [lo, hi] = std::minmax_element(w.y.begin(), w.y.end());
-    w.yMin = *lo;
-    w.yMax = *hi;
-    return w;
-  }();
+  static const Walk walk = MakeWalk(kPoints, 4242);
   return walk;
 }
 
 std::unique_ptr<vrk::TDAdive> MakeChart()
 {
-  const Walk& w = RandomWalk();
-  auto chart = std::make_unique<vrk::TDAdive>(nullptr);
-  chart->SetBounds(0, 0, kWidth, kHeight);
-  chart->SetRange(1, 0, w.yMin, kPoints - 1, w.yMax);
-  chart->MoveTo(w.x[0], w.y[0]);
-  for (int i = 1; i < kPoints; ++i)
-    chart->DrawTo(w.x[static_cast<std::size_t>(i)], w.y[static_cast<std::size_t>(i)]);
-  return chart;
+  return WalkChart(RandomWalk(), kWidth, kHeight);
 }
 
 std::unique_ptr<QCustomPlot> MakePeer()
 {
-  const Walk& w = RandomWalk();
-  auto plot = std::make_unique<QCustomPlot>();
-  plot->resize(kWidth, kHeight);
-  QCPGraph* graph = plot->addGraph();
-  graph->setData(QVector<double>(w.x.begin(), w.x.end()), QVector<double>(w.y.begin(), w.y.end()), true);
-  plot->xAxis->setRange(0, kPoints - 1);
-  plot->yAxis->setRange(w.yMin, w.yMax);
-  return plot;
+  return WalkPeer(RandomWalk(), kWidth, kHeight);
 }
 
 std::string TempName(const char* ext)

@@ -5,6 +5,7 @@
 // into an image of the same size without antialiasing; both again at device
 // pixel ratio 2 (four times the pixels).
 #include "bench_util.h"
+#include "chart_walk.h"
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
@@ -34,58 +35,23 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kPoints = 1000000;
 
-struct Walk {
-  std::vector<double> x;
-  std::vector<double> y;
-  double yMin = 0;
-  double yMax = 0;
-};
-
 const Walk& RandomWalk()
 {
-  static const Walk walk = [] {
-    Walk w;
-    w.x.resize(kPoints);
-    w.y.resize(kPoints);
-    vrk::SetRandSeed(12345);
-    double y = 0;
-    for (int i = 0; i < kPoints; ++i) {
-      y += vrk::Random() - 0.5;
-      w.x[static_cast<std::size_t>(i)] = i;
-      w.y[static_cast<std::size_t>(i)] = y;
-    }
-    const auto [lo, hi] = std::minmax_element(w.y.begin(), w.y.end());
-    w.yMin = *lo;
-    w.yMax = *hi;
-    return w;
-  }();
+  static const Walk walk = MakeWalk(kPoints, 12345);
   return walk;
 }
 
 std::unique_ptr<vrk::TDAdive> MakeChart(double ratio = 1.0)
 {
-  const Walk& w = RandomWalk();
-  auto chart = std::make_unique<vrk::TDAdive>(nullptr);
-  chart->SetBounds(0, 0, kWidth, kHeight);
-  chart->ControlBitmap()->SetDevicePixelRatio(ratio);
-  chart->SetRange(1, 0, w.yMin, kPoints - 1, w.yMax);
-  chart->MoveTo(w.x[0], w.y[0]);
-  for (int i = 1; i < kPoints; ++i)
-    chart->DrawTo(w.x[static_cast<std::size_t>(i)], w.y[static_cast<std::size_t>(i)]);
-  return chart;
+  return WalkChart(RandomWalk(), kWidth, kHeight, ratio);
 }
 
+// Drawn without antialiasing, as our chart draws.
 std::unique_ptr<QCustomPlot> MakePeer()
 {
-  const Walk& w = RandomWalk();
-  auto plot = std::make_unique<QCustomPlot>();
-  plot->resize(kWidth, kHeight);
+  auto plot = WalkPeer(RandomWalk(), kWidth, kHeight);
   plot->setNotAntialiasedElements(QCP::aeAll);
-  QCPGraph* graph = plot->addGraph();
-  graph->setData(QVector<double>(w.x.begin(), w.x.end()), QVector<double>(w.y.begin(), w.y.end()), true);
-  graph->setAntialiased(false);
-  plot->xAxis->setRange(0, kPoints - 1);
-  plot->yAxis->setRange(w.yMin, w.yMax);
+  plot->graph(0)->setAntialiased(false);
   return plot;
 }
 
