@@ -22,6 +22,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("Calculating the convex hull and its area...");
   SetClientWidth(540);
   SetClientHeight(490);
+  // The top row needs the width; the chart's y labels, apart, the height.
+  SetConstraints({528, 210, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 540, 41);
   Panel1->SetAlign(alTop);
@@ -43,6 +45,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   DAdive1 = Place<TDAdive>(*this, this, 0, 41, 540, 449);
   DAdive1->SetAlign(alClient);
   DAdive1->SetRange(1, -1, -1, 11, 11);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   SBarNPoints->OnChange = [this](TObject* s) { SBarNPointsChange(s); };
