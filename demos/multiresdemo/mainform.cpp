@@ -50,6 +50,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetBorderStyle(bsDialog);
   SetClientWidth(618);
   SetClientHeight(538);
+  // The Exit button at the right of the top row needs the whole width.
+  SetConstraints({618, 538, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 618, 64);
   Panel1->SetAlign(alTop);
@@ -67,6 +69,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   RC1->Scale1X()->SetVisible(true);
   RC1->Scale1Y()->SetVisible(true);
   RC1->SetRange(1, 0, -1, kSignalSize, 1);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *RC1, *SaveDialog1);
 
   DWT1 = new TWavelet1D(this);
   DWT1->SetWaveletFamily(wlfDaubechies);
