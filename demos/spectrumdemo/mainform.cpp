@@ -131,6 +131,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   spectrumdemo1->SetSpectrumSize(kSpectrumSize);
   spectrumdemo1->SetWeightingWindow(fwRectangle);
 
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
+  SaveFigure2 = AddFigureItem(*this, *DAdive2, *SaveDialog1);
+
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnResize = [this](TObject* s) { FormResize(s); };
   ScrollBar1->OnChange = [this](TObject* s) { ScrollBar1Change(s); };
