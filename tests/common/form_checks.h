@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charting/dadive.h"
+#include "controls/numlab.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -48,6 +49,9 @@ inline void ReportCut(TWinControl& parent, std::ostringstream& out)
       out << where << ": caption \"" << label->Caption() << "\" cut";
     if (auto* box = dynamic_cast<TCheckBox*>(&c); box && probe.Canvas()->TextWidth(box->Caption()) + 20 > c.Width())
       out << where << ": caption \"" << box->Caption() << "\" cut";
+    // A numeric label's frame reaches two pixels past its field.
+    if (auto* number = dynamic_cast<TNumLab*>(&c); number && number->LeftSpace() + number->LabelWidth() + 2 > c.Width())
+      out << where << ": number field's frame cut";
     if (auto* child = dynamic_cast<TWinControl*>(&c))
       ReportCut(*child, out);
   }
@@ -57,7 +61,8 @@ inline void ReportCut(TWinControl& parent, std::ostringstream& out)
 
 // Asks whether every visible control inside parent, at any depth, lies whole
 // inside its own parent, has at least its minimum size, and shows its whole
-// caption where it is a label or a check box.
+// caption where it is a label or a check box and its whole frame where it is
+// a numeric label.
 inline ::testing::AssertionResult NothingCut(TWinControl& parent)
 {
   std::ostringstream out;
