@@ -113,6 +113,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   CBLogY->SetCaption("Log. Y Axis");
 
   LblWind = PlaceLabel(*this, 460, 268, "Weighting Window");
+  // As wide as the box below, not as its text: at fractional screen scales
+  // the text runs wider than it measures.
+  LblWind->SetAutoSize(false);
+  LblWind->SetWidth(137);
   CBoxWind = Place<TComboBox>(*this, this, 460, 286, 137, 22);
   CBoxWind->SetStyle(csDropDownList);
   for (const char* name : kWindows)
