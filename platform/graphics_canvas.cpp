@@ -1139,15 +1139,18 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-angle);
-  const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
+  QFont smooth = qf;
+  smooth.setStyleStrategy(QFont::PreferAntialias);
+  // Antialiased glyphs keep advances of their own, which at some sizes run
+  // wider than the hinted text's: the pixels they may touch reach that far.
+  const int reach = p.Smooth() ? std::max(w, QFontMetrics(smooth).horizontalAdvance(qs)) : w;
+  const QRect cell = turn.mapRect(QRectF(0, 0, reach, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
   TRect box{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
   IntersectRect(box, box, bounds);
   box = p.Cut(box);
   if (IsRectEmpty(box))
     return;
   if (p.Smooth()) {
-    QFont smooth = qf;
-    smooth.setStyleStrategy(QFont::PreferAntialias);
     p.PaintSmooth([&](QPainter& qp) {
       qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
       qp.setTransform(turn);

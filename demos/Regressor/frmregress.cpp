@@ -41,6 +41,9 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
   SetCaption("Univariate Regression");
   SetClientWidth(886);
   SetClientHeight(587);
+  // The quality of fit at the right of the top row needs the width, the
+  // column of fit buttons the height.
+  SetConstraints({886, 580, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 886, 41);
   Panel1->SetAlign(alTop);
@@ -126,6 +129,8 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
   DAdive1->SetRange(1, 0, 0, 1, 0.837937384898711);
 
   Stats1 = new TRegressor(this);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
 
   DisableOptions();
 
@@ -270,9 +275,10 @@ void TFrmMain::SBNewPntsClick(TObject*)
   LblParams->SetVisible(true);
 }
 
-void TFrmMain::DAdive1MouseDown(TObject*, TMouseButton, TShiftState, int x, int y)
+void TFrmMain::DAdive1MouseDown(TObject*, TMouseButton button, TShiftState, int x, int y)
 {
-  if (!SBNewPnts->Down())
+  // The right button opens the chart's menu.
+  if (button != mbLeft || !SBNewPnts->Down())
     return;
   double wx = 0, wy = 0;
   DAdive1->ScreenToWorld(1, x, y, wx, wy);

@@ -11,8 +11,10 @@
 #include "controls/numlab.h"
 #include "numerics/math2.h"
 #include "platform/buttons.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/spin.h"
 #include "platform/stdctrls.h"
 
@@ -53,6 +55,8 @@ public:
 
   TDAdive* DAdive1;
   TRegressor* Stats1;
+  TSaveDialog* SaveDialog1;
+  TMenuItem* SaveFigure1;  // in the chart's popup menu
 
   void FormShow(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);

@@ -32,6 +32,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("Example to draw filled polygons in DAdive");
   SetClientWidth(567);
   SetClientHeight(522);
+  // The two radio groups need the width; the chart's y labels, apart, the height.
+  SetConstraints({567, 190, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 567, 57);
   Panel1->SetAlign(alTop);
@@ -57,6 +59,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   DAdive1->Scale1X()->SetVisible(true);
   DAdive1->Scale1Y()->SetVisible(true);
   DAdive1->SetRange(1, -10, -10, 10, 10);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   DAdive1->OnBeforeRenderData = [this](TObject* s, TCanvas*& c, int top, int left) {

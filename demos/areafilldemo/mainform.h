@@ -6,8 +6,10 @@
 
 #include "charting/dadive.h"
 #include "platform/buttons.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 
 namespace vrk {
 
@@ -21,6 +23,8 @@ public:
   TRadioGroup* RadioGroup1;
   TRadioGroup* RGzPos;
   TDAdive* DAdive1;
+  TSaveDialog* SaveDialog1;
+  TMenuItem* SaveFigure1;  // in the chart's popup menu
 
   void FormShow(TObject* sender);
   void DAdive1BeforeRenderData(TObject* sender, TCanvas*& canvas, int top, int left);

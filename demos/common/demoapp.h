@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/platforminit.h"
 
 namespace vrk {
@@ -55,6 +56,27 @@ inline void SaveFigureWithDialog(TSaveDialog& dialog, TControl& control)
     return;
   if (!control.SaveFigure(dialog.FileName()))
     control.SaveToSvg(dialog.FileName() + ".svg");
+}
+
+// Adds "Save as SVG, PDF or PNG..." to control's popup menu (a new menu,
+// owned by form, when it has none): the item saves what control shows
+// through dialog.
+inline TMenuItem* AddFigureItem(TForm& form, TControl& control, TSaveDialog& dialog)
+{
+  TPopupMenu* menu = control.PopupMenu();
+  if (!menu) {
+    menu = new TPopupMenu(&form);
+    control.SetPopupMenu(menu);
+  } else {
+    auto* line = new TMenuItem(&form);
+    line->SetCaption("-");
+    menu->Items()->Add(line);
+  }
+  auto* item = new TMenuItem(&form);
+  item->SetCaption("Save as SVG, PDF or PNG...");
+  item->OnClick = [&dialog, &control](TObject*) { SaveFigureWithDialog(dialog, control); };
+  menu->Items()->Add(item);
+  return item;
 }
 
 // Shows the program's main form and runs until the user closes it.

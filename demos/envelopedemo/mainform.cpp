@@ -22,6 +22,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("Calculating the convex hull and its area...");
   SetClientWidth(540);
   SetClientHeight(490);
+  // The top row needs the width; the chart's y labels, apart, the height.
+  SetConstraints({528, 210, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 540, 41);
   Panel1->SetAlign(alTop);
@@ -29,7 +31,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   ButNewPoints->SetCaption("New Points");
   SBarNPoints = Place<TScrollBar>(*this, Panel1, 120, 12, 160, 17);
   SBarNPoints->SetParams(15, 3, 100);
-  NLabPoints = Place<TNumLab>(*this, Panel1, 290, 10, 50, 21);
+  // The field's frame takes two pixels beyond its width.
+  NLabPoints = Place<TNumLab>(*this, Panel1, 290, 10, 52, 21);
   NLabPoints->SetDisplayType(dtInt);
   // No left text: the number field takes the whole label.
   NLabPoints->SetLeftSpace(0);
@@ -43,6 +46,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   DAdive1 = Place<TDAdive>(*this, this, 0, 41, 540, 449);
   DAdive1->SetAlign(alClient);
   DAdive1->SetRange(1, -1, -1, 11, 11);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   SBarNPoints->OnChange = [this](TObject* s) { SBarNPointsChange(s); };

@@ -5,8 +5,10 @@
 
 #include "charting/dadive.h"
 #include "controls/numlab.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -22,6 +24,8 @@ public:
   TNumLab* NLabPoints;
   TNumLab* NLabArea;
   TDAdive* DAdive1;
+  TSaveDialog* SaveDialog1;
+  TMenuItem* SaveFigure1;  // in the chart's popup menu
 
   void FormShow(TObject* sender);
   void SBarNPointsChange(TObject* sender);

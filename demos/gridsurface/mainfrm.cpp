@@ -296,6 +296,8 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   ODiag = new TOpenDialog(this);
   SDiag = new TSaveDialog(this);
   ColorDialog1 = new TColorDialog(this);
+  SaveMap1 = AddFigureItem(*this, *RCCPlot, *SDiag);
+  SaveSurface1 = AddFigureItem(*this, *Plot3D1, *SDiag);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   OnResize = [this](TObject* s) { FormResize(s); };

@@ -73,6 +73,7 @@ public:
   TLabel* LblZAxis;
   TNumLab* NLZCoord;
   TCheckBox* CBoxShowData;
+  TMenuItem* SaveMap1;  // in the colour map's popup menu, saving it as a figure
 
   TTabSheet* TS3DPlot;
   TLabel* LblRecalc3D;
@@ -84,6 +85,7 @@ public:
   TMenuItem* RotateandZoom1;
   TMenuItem* RotXOnly1;
   TMenuItem* RotZOnly1;
+  TMenuItem* SaveSurface1;  // saves the surface as a figure
   TPanel* Pnl3DSide;
   TNumLab* NLabZ;
   TScrollBar* ScrBarAngleZ;

@@ -48,6 +48,9 @@ TFrmShared::TFrmShared(TComponent* owner) : TForm(owner)
   SetCaption("Demo showing the data sharing capabilities of DAdive");
   SetClientWidth(749);
   SetClientHeight(640);
+  // The right detail chart needs the width for its x labels to stand apart,
+  // the two detail charts the height below the overview.
+  SetConstraints({610, 430, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 749, 41);
   Panel1->SetAlign(alTop);
@@ -95,6 +98,11 @@ TFrmShared::TFrmShared(TComponent* owner) : TForm(owner)
   DAdive3->SetGridDy(-2);
   DAdive3->Scale1Y()->SetScaleLocation(slLeft);
   DAdive3->Scale1Y()->SetVisible(true);
+
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
+  SaveFigure2 = AddFigureItem(*this, *DAdive2, *SaveDialog1);
+  SaveFigure3 = AddFigureItem(*this, *DAdive3, *SaveDialog1);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   DAdive1->OnCrossHairMove = [this](TObject* s, TCrossHair* c) { DAdive1CrossHairMove(s, c); };

@@ -6,8 +6,10 @@
 
 #include "charting/dadive.h"
 #include "platform/buttons.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -27,6 +29,11 @@ public:
   TDAdive* DAdive2;
   TSplitter* Splitter1;
   TDAdive* DAdive3;
+  TSaveDialog* SaveDialog1;
+  // In the popup menus of DAdive1, DAdive2 and DAdive3, each saving its own chart.
+  TMenuItem* SaveFigure1;
+  TMenuItem* SaveFigure2;
+  TMenuItem* SaveFigure3;
 
   void FormShow(TObject* sender);
   void DAdive1CrossHairMove(TObject* sender, TCrossHair* whichCrossHair);

@@ -33,7 +33,8 @@ TScrollBar* Bar(TForm& form, TWinControl* parent, int top, int min, int max, int
 
 TNumLab* IntLabel(TForm& form, TWinControl* parent, int top)
 {
-  auto* label = Place<TNumLab>(form, parent, 460, top, 60, 20);
+  // The field's frame takes two pixels beyond its width.
+  auto* label = Place<TNumLab>(form, parent, 460, top, 62, 20);
   label->SetDisplayType(dtInt);
   label->SetLeftSpace(0);
   label->SetLabelWidth(60);
@@ -50,6 +51,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetBorderStyle(bsDialog);
   SetClientWidth(618);
   SetClientHeight(538);
+  // The Exit button at the right of the top row needs the whole width.
+  SetConstraints({618, 538, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 618, 64);
   Panel1->SetAlign(alTop);
@@ -67,6 +70,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   RC1->Scale1X()->SetVisible(true);
   RC1->Scale1Y()->SetVisible(true);
   RC1->SetRange(1, 0, -1, kSignalSize, 1);
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *RC1, *SaveDialog1);
 
   DWT1 = new TWavelet1D(this);
   DWT1->SetWaveletFamily(wlfDaubechies);

@@ -6,8 +6,10 @@
 #include "charting/dadive.h"
 #include "controls/numlab.h"
 #include "numerics/wavelet.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -26,6 +28,8 @@ public:
   TNumLab* NLabCoeff;
   TButton* BButExit;
   TDAdive* RC1;
+  TSaveDialog* SaveDialog1;
+  TMenuItem* SaveFigure1;  // in the chart's popup menu
   TWavelet1D* DWT1;
 
   void FormShow(TObject* sender);

@@ -113,6 +113,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   CBLogY->SetCaption("Log. Y Axis");
 
   LblWind = PlaceLabel(*this, 460, 268, "Weighting Window");
+  // As wide as the box below, not as its text: at fractional screen scales
+  // the text runs wider than it measures.
+  LblWind->SetAutoSize(false);
+  LblWind->SetWidth(137);
   CBoxWind = Place<TComboBox>(*this, this, 460, 286, 137, 22);
   CBoxWind->SetStyle(csDropDownList);
   for (const char* name : kWindows)
@@ -130,6 +134,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   spectrumdemo1 = new TFastFourier(this);
   spectrumdemo1->SetSpectrumSize(kSpectrumSize);
   spectrumdemo1->SetWeightingWindow(fwRectangle);
+
+  SaveDialog1 = new TSaveDialog(this);
+  SaveFigure1 = AddFigureItem(*this, *DAdive1, *SaveDialog1);
+  SaveFigure2 = AddFigureItem(*this, *DAdive2, *SaveDialog1);
 
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnResize = [this](TObject* s) { FormResize(s); };

@@ -5,8 +5,10 @@
 
 #include "charting/dadive.h"
 #include "numerics/fourier.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -28,6 +30,10 @@ public:
   TRadioGroup* RGSpecType;
   TButton* BButExit;
   TFastFourier* spectrumdemo1;
+  TSaveDialog* SaveDialog1;
+  // In the popup menus of DAdive1 and DAdive2, each saving its own chart.
+  TMenuItem* SaveFigure1;
+  TMenuItem* SaveFigure2;
 
   void FormActivate(TObject* sender);
   void ScrollBar1Change(TObject* sender);

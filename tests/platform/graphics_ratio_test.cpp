@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include <functional>
@@ -291,6 +294,50 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
       }
     EXPECT_GT(ink, 0);
     EXPECT_EQ(grey > 0, c.blended);
+  }
+}
+
+// Antialiased glyphs advance by their own measure, which at some sizes runs
+// wider than the hinted text's: a long caption drawn smoothly at a fractional
+// ratio must still end where Qt ends it, not stop a few pixels short.
+TEST(TCanvasSmooth, TextIsDrawnToItsEndAtEveryRatio)
+{
+  const std::string caption = "Magnitude spectrum of signal above";
+  const auto rightmostInk = [](const QImage& image) {
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu)
+          right = std::max(right, x);
+    return right;
+  };
+  for (double ratio : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    TBitmap bmp;
+    White(bmp, 260, 20, ratio);
+    TCanvas& canvas = *bmp.Canvas();
+    canvas.SetSmooth(true);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Font()->SetHeight(-11);
+    canvas.Font()->SetColor(clBlack);
+    canvas.TextOut(2, 2, caption);
+
+    // The same text set by Qt alone, unclipped.
+    TFont device;
+    device.SetHeight(-static_cast<int>(std::lround(11 * ratio)));
+    QFont font = CachedFont(device).font;
+    font.setStyleStrategy(QFont::PreferAntialias);
+    QImage alone(BitmapImage(bmp).size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+      QPainter qp(&alone);
+      qp.setRenderHint(QPainter::TextAntialiasing, true);
+      qp.setFont(font);
+      qp.setPen(Qt::black);
+      qp.drawText(QPointF(std::lround(2 * ratio), std::lround(2 * ratio) + QFontMetrics(font).ascent()),
+                  QString::fromStdString(caption));
+    }
+    EXPECT_GE(rightmostInk(BitmapImage(bmp)), rightmostInk(alone) - 1);
   }
 }
 

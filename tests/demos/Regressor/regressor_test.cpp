@@ -13,6 +13,7 @@
 
 #include "common/chart_checks.h"
 #include "common/dialoganswers.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
@@ -511,4 +512,29 @@ TEST_F(RegressorDemo, SmoothingBarRefitsTheSplineAfterAPolynomial)
   EXPECT_NEAR(items[6].X1, 0.1, 1e-12) << "the spline starts at the smallest x";
   EXPECT_TRUE(messages.texts.empty());
   form.Hide();
+}
+
+TEST_F(RegressorDemo, TheWindowStopsAtItsSmallestSizeWithNothingCutWhileAFitShows)
+{
+  TFrmMain form(nullptr);
+  Start(form);
+  EnterPoints(form, {{0.1, 0.2}, {0.3, 0.5}, {0.5, 0.4}, {0.7, 0.8}, {0.9, 0.7}});
+  Click(*form.BButPolynomial);
+  ASSERT_TRUE(form.NLabFitQual->Visible());
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 886, 580));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
+}
+
+// The right button opens the chart's menu, also while points are entered:
+// it adds no point.
+TEST_F(RegressorDemo, TheChartsMenuSavesItAsSvgPdfOrPngAndEntersNoPoint)
+{
+  TFrmMain form(nullptr);
+  Start(form);
+  EnterPoints(form, {{0.2, 0.3}, {0.5, 0.4}, {0.8, 0.9}});
+  ASSERT_TRUE(form.SBNewPnts->Down());
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_, "fit"));
+  EXPECT_EQ(form.Stats1->NumData(), 3);
 }

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/chart_checks.h"
+#include "common/figure_check.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -133,4 +140,49 @@ TEST(AreaFillDemo, EveryRadioItemCaptionFitsItsColumn)
       EXPECT_LE(r.Left + 16 + group->Canvas()->TextWidth(caption), r.Right) << caption;
     }
   }
+}
+
+TEST(AreaFillDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 567, 190));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
+}
+
+// The polygon is the program's own drawing, in the chart's rendering
+// events: the figures hold it as the screen does, below or on top of the line.
+TEST(AreaFillDemo, TheChartsMenuSavesItWithThePolygonAsSvgPdfOrPng)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  const fs::path folder = fs::temp_directory_path() / ("areafilldemo_figures_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "polygon"));
+  if (!testing_figure::ConvertersPresent()) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
+  }
+  const auto pixel = [&form](const std::string& file, double x, double y) {
+    TBitmap picture;
+    picture.LoadFromPngFile(file);
+    int px = 0, py = 0;
+    form.DAdive1->WorldToScreen(1, x, y, px, py);
+    return picture.Canvas()->Pixels(px, py);
+  };
+  for (int onTop : {0, 1}) {
+    SCOPED_TRACE(onTop ? "on top" : "below");
+    form.RGzPos->SetItemIndex(onTop);
+    form.DAdive1->Repaint();
+    const testing_figure::TFigure f = testing_figure::CheckFigure(*form.DAdive1, folder.string(), clWhite);
+    EXPECT_GE(f.svgCover, 0.9);
+    EXPECT_GE(f.pdfCover, 0.9);
+    for (const char* file : {"figure-svg.png", "figure-pdf.png"}) {
+      EXPECT_EQ(pixel((folder / file).string(), 1, -1), clYellow) << file;
+      EXPECT_EQ(pixel((folder / file).string(), kChirpX, kChirpY), onTop ? clYellow : clBlue) << file;
+    }
+  }
+  fs::remove_all(folder);
 }

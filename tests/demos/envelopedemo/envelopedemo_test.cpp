@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/chart_checks.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -156,4 +161,24 @@ TEST(EnvelopeDemo, ThreePointsAreAllNumberedAndGiveTheTriangleArea)
     const double triangle = std::fabs(Cross(c.marks[0], c.marks[1], c.marks[2])) / 2;
     EXPECT_NEAR(form.NLabArea->Value(), triangle, 1e-9);
   }
+}
+
+TEST(EnvelopeDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 528, 210));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
+}
+
+TEST(EnvelopeDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  const fs::path folder = fs::temp_directory_path() / ("envelopedemo_figures_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "hull"));
+  fs::remove_all(folder);
 }

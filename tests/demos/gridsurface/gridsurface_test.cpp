@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/chart_checks.h"
 #include "common/dialoganswers.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 namespace fs = std::filesystem;
@@ -508,3 +510,37 @@ TEST_F(GridSurface, ColourMapReadsOutThePointer)
 }
 
 }  // namespace
+
+TEST_F(GridSurface, TheWindowStopsAtItsSmallestSizeWithNothingCutOnAnyPage)
+{
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form_, 800, 600));
+  for (TTabSheet* page : {form_.TSData, form_.TSColorMap, form_.TS3DPlot}) {
+    SCOPED_TRACE(page->Caption());
+    form_.PageControl1->SetActivePage(page);
+    EXPECT_TRUE(vrk::test::NothingCut(form_));
+  }
+  for (TDAdive* chart : {form_.RCCPlot, form_.RCColCode}) {
+    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(vrk::test::ScaleTextsInside(*chart));
+  }
+}
+
+// The save dialog serves the colour files too: after a figure it offers them as before.
+TEST_F(GridSurface, TheMapAndTheSurfaceMenusSaveThemAsSvgPdfOrPng)
+{
+  form_.PageControl1->SetActivePage(form_.TSColorMap);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form_.RCCPlot, form_.SaveMap1, folder_, "map"));
+  form_.PageControl1->SetActivePage(form_.TS3DPlot);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form_.Plot3D1, form_.SaveSurface1, folder_, "surface"));
+  // The surface menu keeps its mouse actions before the new item.
+  EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.RotZOnly1), 5);
+  EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.SaveSurface1), 7);
+
+  std::string filter;
+  TDialogHookScope hook([&](TCommonDialog& d) {
+    filter = dynamic_cast<TSaveDialog&>(d).Filter();
+    return false;
+  });
+  Click(*form_.SBSaveUserColor);
+  EXPECT_EQ(filter, "Contour Plot Colors|*.cpc");
+}

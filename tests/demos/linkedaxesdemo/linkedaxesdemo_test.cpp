@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "common/chart_checks.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -144,4 +150,40 @@ TEST(LinkedAxesDemo, OnlyTheRightDetailShowsItsYScale)
   EXPECT_EQ(form.DAdive3->Scale1Y()->ScaleLocation(), slLeft);
   for (TDAdive* chart : {form.DAdive1, form.DAdive2, form.DAdive3})
     EXPECT_TRUE(ScaleTextsInside(*chart));
+}
+
+TEST(LinkedAxesDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
+{
+  TFrmShared form(nullptr);
+  form.FormShow(&form);
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 610, 430));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  for (TDAdive* chart : {form.DAdive1, form.DAdive2, form.DAdive3}) {
+    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(ScaleTextsInside(*chart));
+  }
+}
+
+TEST(LinkedAxesDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
+{
+  TFrmShared form(nullptr);
+  form.FormShow(&form);
+  const fs::path folder = fs::temp_directory_path() / ("linkedaxesdemo_figures_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const struct {
+    TDAdive* chart;
+    TMenuItem* item;
+    std::string name;
+  } charts[] = {{form.DAdive1, form.SaveFigure1, "overview"},
+                {form.DAdive2, form.SaveFigure2, "left"},
+                {form.DAdive3, form.SaveFigure3, "right"}};
+  for (const auto& c : charts) {
+    EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*c.chart, c.item, folder, c.name));
+    // Each chart has a size of its own: the picture's size tells which chart the item saved.
+    TBitmap png;
+    png.LoadFromPngFile((folder / (c.name + ".png")).string());
+    EXPECT_EQ(png.Width(), c.chart->Width()) << c.name;
+    EXPECT_EQ(png.Height(), c.chart->Height()) << c.name;
+  }
+  fs::remove_all(folder);
 }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/chart_checks.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -131,4 +136,25 @@ TEST(MultiresDemo, AConstantShowsAsAFlatLineUnderDistinctLabels)
     for (std::size_t k = 1; k < texts.size(); ++k)
       EXPECT_NE(texts[k], texts[k - 1]) << "order " << order;
   }
+}
+
+// A fixed dialog: its one size is its smallest.
+TEST(MultiresDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 618, 538));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.RC1));
+  EXPECT_TRUE(ScaleTextsInside(*form.RC1));
+}
+
+TEST(MultiresDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
+{
+  TForm1 form(nullptr);
+  form.FormShow(&form);
+  const fs::path folder = fs::temp_directory_path() / ("multiresdemo_figures_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.RC1, form.SaveFigure1, folder, "wavelet"));
+  fs::remove_all(folder);
 }

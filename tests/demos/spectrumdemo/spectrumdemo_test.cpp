@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/chart_checks.h"
+#include "common/figure_check.h"
+#include "common/form_checks.h"
 
 using namespace vrk;
 using vrk::test::ScaleTextsInside;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -216,4 +222,30 @@ TEST(SpectrumDemo, ALargerWindowGivesLargerChartsAndKeepsTheControlsBesideThem)
   form.CBLogY->SetChecked(true);
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive2));
+}
+
+TEST(SpectrumDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
+{
+  TForm1 form(nullptr);
+  form.FormActivate(&form);
+  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 400, 528));
+  EXPECT_TRUE(vrk::test::NothingCut(form));
+  for (TDAdive* chart : {form.DAdive1, form.DAdive2}) {
+    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(ScaleTextsInside(*chart));
+  }
+}
+
+TEST(SpectrumDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
+{
+  TForm1 form(nullptr);
+  form.FormActivate(&form);
+  const fs::path folder = fs::temp_directory_path() / ("spectrumdemo_figures_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "signal"));
+  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive2, form.SaveFigure2, folder, "spectrum"));
+  // Each figure holds its own chart's caption.
+  EXPECT_NE(testing_figure::ReadText((folder / "signal.svg").string()).find("Signal to be analyzed"), std::string::npos);
+  EXPECT_NE(testing_figure::ReadText((folder / "spectrum.svg").string()).find("Magnitude spectrum"), std::string::npos);
+  fs::remove_all(folder);
 }
