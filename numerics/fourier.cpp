@@ -352,48 +352,15 @@ inline Cx SubI(Cx u, Cx v) { return u - TimesI(v); }
 inline Cx Mul(Cx a, Cx w) { return a * w; }
 inline Cx MulW8(Cx b) { return Scale(b + TimesI(b), kHalfSqrt2); }
 inline Cx MulW83(Cx b) { return Scale(TimesI(b) - b, kHalfSqrt2); }
+// The R lines of one transform of the first pass, to their places.
+template <int R>
+inline void StoreRows(double* y, const Cx* v) {
+  for (int k = 0; k < R; ++k) Store(y, k, v[k]);
+}
 
 #define VRK_PASS
 #include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
-
-// The first pass (s = 1, m > 1), whose twiddles come in two factors.
-template <int R>
-void First(const double* x, double* y, int m, int block, const double* w) {
-  const int groups = m / block;
-  const double* coarse = w + 2 * (R - 1) * block;
-  for (int g = 0; g < groups; ++g) {
-    for (int b = 0; b < block; ++b) {
-      const int p = g * block + b;
-      Cx v[R];
-      for (int r = 0; r < R; ++r) v[r] = Load(x, p + r * m);
-      Dft<R>(v);
-      Store(y, R * p, v[0]);
-      for (int k = 1; k < R; ++k) {
-        Cx t = Load(w, (k - 1) * block + b);
-        if (g > 0) t = t * Load(coarse, (k - 1) * groups + g);
-        Store(y, R * p + k, v[k] * t);
-      }
-    }
-  }
-}
-
-template <int R>
-void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.s == 1 && pass.m > 1)
-    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
-  else
-    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
-}
-
-void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.radix == 2)
-    RunPass<2>(pass, tw, x, y);
-  else if (pass.radix == 4)
-    RunPass<4>(pass, tw, x, y);
-  else
-    RunPass<8>(pass, tw, x, y);
-}
 
 }  // namespace plain
 
@@ -445,70 +412,20 @@ VRK_WIDE inline __m256d MulW83(__m256d b) {
   return _mm256_mul_pd(turned, _mm256_set1_pd(plain::kHalfSqrt2));
 }
 
+// The lines of two transforms of the first pass, each register holding line
+// k of both, regrouped so that each transform's R lines lie together.
+template <int R>
+VRK_WIDE inline void StoreRows(double* y, const __m256d* v) {
+#pragma GCC unroll 16
+  for (int k = 0; k < R; k += 2) {
+    Store(y + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x20));
+    Store(y + 2 * R + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x31));
+  }
+}
+
 #define VRK_PASS VRK_WIDE
 #include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
-
-// The first pass, where the transforms are not interleaved (s = 1): the two
-// lanes hold p and p + 1, whose outputs are R elements apart, so pairs of
-// lines are regrouped before they are stored. The twiddles of the block of
-// p are turned by that of its group, except in the first group.
-template <int R, bool kTurnGroup>
-VRK_WIDE inline void FirstBlock(const double* x, double* y, int m, int block, int p0,
-                                const double* w, const Tw* groupTurn) {
-  const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(m);
-  for (int b = 0; b < block; b += 2) {
-    const int p = p0 + b;
-    V v[R];
-#pragma GCC unroll 16
-    for (int r = 0; r < R; ++r) v[r] = Load(x + 2 * p + r * in);
-    Dft<R>(v);
-#pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) {
-      __m256d t = Load(w + 2 * ((k - 1) * block + b));
-      if constexpr (kTurnGroup) t = Mul(t, groupTurn[k]);
-      v[k] = Mul(v[k], t);
-    }
-    double* y0 = y + 2 * static_cast<std::ptrdiff_t>(R) * p;
-    double* y1 = y0 + 2 * R;
-#pragma GCC unroll 16
-    for (int k = 0; k < R; k += 2) {
-      Store(y0 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x20));
-      Store(y1 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x31));
-    }
-  }
-}
-
-template <int R>
-VRK_WIDE void First(const double* x, double* y, int m, int block, const double* w) {
-  const int groups = m / block;
-  const double* coarse = w + 2 * (R - 1) * block;
-  FirstBlock<R, false>(x, y, m, block, 0, w, nullptr);
-  for (int g = 1; g < groups; ++g) {
-    Tw turn[R];
-#pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) turn[k] = LoadTw(coarse + 2 * ((k - 1) * groups + g));
-    FirstBlock<R, true>(x, y, m, block, g * block, w, turn);
-  }
-}
-
-template <int R>
-VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.s == 1)
-    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
-  else
-    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
-}
-
-// Every pass of a size of 16 or more: the first has m >= 2.
-VRK_WIDE void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.radix == 2)
-    RunPass<2>(pass, tw, x, y);
-  else if (pass.radix == 4)
-    RunPass<4>(pass, tw, x, y);
-  else
-    RunPass<8>(pass, tw, x, y);
-}
 
 bool Supported() {
   __builtin_cpu_init();
