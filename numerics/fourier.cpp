@@ -21,6 +21,7 @@
 // Functions of the wide kernel: compiled for the vector extension, called
 // only when the processor reports it.
 #define VRK_WIDE __attribute__((target("avx2,fma")))
+#define VRK_WIDER __attribute__((target("avx512f")))
 #endif
 
 namespace vrk {
@@ -433,6 +434,75 @@ bool Supported() {
 }
 
 }  // namespace wide
+
+namespace wider {
+
+// The self-sorting passes four complex values at a time, as the wide ones
+// with registers twice as wide (and twice as many of them, so that the
+// twiddles of a radix-8 pass stay in registers across the inner loop).
+using V = __m512d;
+struct Tw {
+  __m512d re, im;
+};
+constexpr int kWidth = 4;
+VRK_WIDER inline __m512d Load(const double* x) { return _mm512_loadu_pd(x); }
+VRK_WIDER inline void Store(double* x, __m512d v) { _mm512_storeu_pd(x, v); }
+VRK_WIDER inline Tw LoadTw(const double* w) { return {_mm512_set1_pd(w[0]), _mm512_set1_pd(w[1])}; }
+VRK_WIDER inline Tw TwProduct(const double* a, const double* b) {
+  return {_mm512_set1_pd(a[0] * b[0] - a[1] * b[1]), _mm512_set1_pd(a[0] * b[1] + a[1] * b[0])};
+}
+VRK_WIDER inline __m512d Swap(__m512d a) { return _mm512_permute_pd(a, 0x55); }
+VRK_WIDER inline __m512d Add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+VRK_WIDER inline __m512d Sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+// -1 in the real lanes, +1 in the imaginary ones: i v = Swap(v) times it.
+VRK_WIDER inline __m512d TurnSigns() { return _mm512_set_pd(1, -1, 1, -1, 1, -1, 1, -1); }
+VRK_WIDER inline __m512d AddI(__m512d u, __m512d v) {
+  return _mm512_fmadd_pd(Swap(v), TurnSigns(), u);
+}
+VRK_WIDER inline __m512d SubI(__m512d u, __m512d v) {
+  return _mm512_fnmadd_pd(Swap(v), TurnSigns(), u);
+}
+VRK_WIDER inline __m512d Mul(__m512d a, Tw w) {
+  return _mm512_fmaddsub_pd(a, w.re, _mm512_mul_pd(Swap(a), w.im));
+}
+VRK_WIDER inline __m512d Mul(__m512d a, __m512d w) {
+  return Mul(a, Tw{_mm512_movedup_pd(w), _mm512_permute_pd(w, 0xFF)});
+}
+VRK_WIDER inline __m512d MulW8(__m512d b) {
+  const __m512d h = _mm512_set1_pd(plain::kHalfSqrt2);
+  return _mm512_fmaddsub_pd(b, h, _mm512_mul_pd(Swap(b), h));
+}
+VRK_WIDER inline __m512d MulW83(__m512d b) {
+  const __m512d turned = _mm512_fmsub_pd(Swap(b), TurnSigns(), b);
+  return _mm512_mul_pd(turned, _mm512_set1_pd(plain::kHalfSqrt2));
+}
+// Four transforms side by side: each group of four lines is a 4 x 4
+// transpose of complex values.
+template <int R>
+VRK_WIDER inline void StoreRows(double* y, const __m512d* v) {
+#pragma GCC unroll 16
+  for (int k = 0; k < R; k += 4) {
+    const __m512d t0 = _mm512_shuffle_f64x2(v[k], v[k + 1], 0x44);
+    const __m512d t1 = _mm512_shuffle_f64x2(v[k], v[k + 1], 0xEE);
+    const __m512d t2 = _mm512_shuffle_f64x2(v[k + 2], v[k + 3], 0x44);
+    const __m512d t3 = _mm512_shuffle_f64x2(v[k + 2], v[k + 3], 0xEE);
+    Store(y + 2 * k, _mm512_shuffle_f64x2(t0, t2, 0x88));
+    Store(y + 2 * R + 2 * k, _mm512_shuffle_f64x2(t0, t2, 0xDD));
+    Store(y + 4 * R + 2 * k, _mm512_shuffle_f64x2(t1, t3, 0x88));
+    Store(y + 6 * R + 2 * k, _mm512_shuffle_f64x2(t1, t3, 0xDD));
+  }
+}
+
+#define VRK_PASS VRK_WIDER
+#include "numerics/fourier_passes_p.h"
+#undef VRK_PASS
+
+bool Supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+
+}  // namespace wider
 #endif
 
 // Each pass goes from one buffer to the other, so after an even count the
@@ -450,15 +520,16 @@ void SelfSorting(FftPlan& plan, double* x,
   }
 }
 
-std::atomic<FftKernel> chosenKernel{FftKernel::Wide};
+std::atomic<FftKernel> chosenKernel{FftKernel::Wider};
 
-bool WideSupported() {
+bool Supported(FftKernel kernel) {
 #if defined(VRK_FFT_WIDE)
-  static const bool supported = wide::Supported();
-  return supported;
-#else
-  return false;
+  static const bool wideSupported = wide::Supported();
+  static const bool widerSupported = wideSupported && wider::Supported();
+  if (kernel == FftKernel::Wider) return widerSupported;
+  if (kernel == FftKernel::Wide) return wideSupported;
 #endif
+  return kernel == FftKernel::Plain;
 }
 
 }  // namespace
@@ -485,8 +556,11 @@ ZeroedDoubles::~ZeroedDoubles() {
 }
 
 FftKernel ActiveFftKernel() {
-  return chosenKernel.load() == FftKernel::Wide && WideSupported() ? FftKernel::Wide
-                                                                    : FftKernel::Plain;
+  for (FftKernel kernel = chosenKernel.load(); kernel != FftKernel::Plain;
+       kernel = static_cast<FftKernel>(static_cast<int>(kernel) - 1)) {
+    if (Supported(kernel)) return kernel;
+  }
+  return FftKernel::Plain;
 }
 
 FftKernel UseFftKernel(FftKernel kernel) {
@@ -497,10 +571,17 @@ FftKernel UseFftKernel(FftKernel kernel) {
 void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n < 2) return;
 #if defined(VRK_FFT_WIDE)
-  // The wide first pass takes two of its m = n/radix transforms at a time.
-  if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
-    SelfSorting(plan, x, wide::AnyPass);
-    return;
+  // The vector first passes take two or four of its m = n/radix >= 4
+  // transforms at a time.
+  if (plan.n >= 16) {
+    switch (ActiveFftKernel()) {
+      case FftKernel::Wider:
+        return SelfSorting(plan, x, wider::AnyPass);
+      case FftKernel::Wide:
+        return SelfSorting(plan, x, wide::AnyPass);
+      case FftKernel::Plain:
+        break;
+    }
   }
 #endif
   SelfSorting(plan, x, plain::AnyPass);

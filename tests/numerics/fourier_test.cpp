@@ -171,20 +171,28 @@ TEST(TFastFourier, ClearImagKeepsRealParts) {
   }
 }
 
-// The transform runs on the wide vector passes where the processor has them
-// and on the plain ones elsewhere; each test below checks both.
+// The transform runs on the widest vector passes the processor has and on
+// the plain ones elsewhere; each test below checks every kernel.
 class EveryKernel : public ::testing::TestWithParam<detail::FftKernel> {
 protected:
   void SetUp() override {
     if (detail::UseFftKernel(GetParam()) != GetParam()) GTEST_SKIP() << "not on this processor";
   }
-  void TearDown() override { detail::UseFftKernel(detail::FftKernel::Wide); }
+  void TearDown() override { detail::UseFftKernel(detail::FftKernel::Wider); }
 };
 
 INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
-                         ::testing::Values(detail::FftKernel::Plain, detail::FftKernel::Wide),
+                         ::testing::Values(detail::FftKernel::Plain, detail::FftKernel::Wide,
+                                           detail::FftKernel::Wider),
                          [](const auto& info) {
-                           return info.param == detail::FftKernel::Plain ? "Plain" : "Wide";
+                           switch (info.param) {
+                             case detail::FftKernel::Plain:
+                               return "Plain";
+                             case detail::FftKernel::Wide:
+                               return "Wide";
+                             default:
+                               return "Wider";
+                           }
                          });
 
 // Every line of the transform against the direct sum, over sizes that take
