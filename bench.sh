@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing (the suite's packages and the peers the benchmarks
 # compare against), builds the benchmarks in release mode and runs them all,
-# or the one named.
+# or the one named. A program with a bench/<name>.targets file is run by
+# bench/rounds.py: its figures in BENCH_ROUNDS (default 5) interleaved rounds,
+# ours and the peer in separate processes, each beside its target; a summary
+# of every figure closes the run. BENCH_TASKSET=6,7 pins the runs to CPUs.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -15,13 +18,23 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRK_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(vrk_jobs)" || fail "the benchmark build failed"
 
 wanted="${1:-}"
+summary=$(mktemp --suffix=.vrk-bench)
+trap 'rm -f "$summary"' EXIT
+found=""
 for exe in "$build"/bench/*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   [ -n "$wanted" ] && [ "$name" != "$wanted" ] && continue
+  found=1
   echo "== $name"
-  QT_QPA_PLATFORM=offscreen "$exe" || fail "benchmark $name failed"
+  if [ -f "bench/$name.targets" ]; then
+    /usr/bin/python3 bench/rounds.py run "$exe" "bench/$name.targets" "$summary" \
+      || fail "benchmark $name failed"
+  else
+    QT_QPA_PLATFORM=offscreen "$exe" || fail "benchmark $name failed"
+  fi
 done
+[ -n "$found" ] || fail "no benchmark program named $wanted under $build/bench"
 
 # The peer that is a Python program: the system's own interpreter, where Debian's pandas lives.
 if [ -z "$wanted" ] || [ "$wanted" = "datatable_load" ]; then
@@ -29,3 +42,5 @@ if [ -z "$wanted" ] || [ "$wanted" = "datatable_load" ]; then
   /usr/bin/python3 bench/datatable_load.py "$build/bench/datatable_load" \
     || fail "the pandas comparison failed"
 fi
+
+/usr/bin/python3 bench/rounds.py summary "$summary"

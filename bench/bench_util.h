@@ -30,9 +30,14 @@ double BestMs(F&& f)
   return BestMs(f, Runs);
 }
 
+// False when bench/rounds.py runs this process for one half of a comparison
+// (ours or the peer alone, or only listing the benchmarks): a report that
+// times both halves in-process would then only repeat, and slow, the rounds.
+inline bool InProcessReportWanted() { return std::getenv("VRK_BENCH_ROUNDS") == nullptr; }
+
 // The main of a benchmark program over the components: the platform
-// offscreen, the registered benchmarks, then report (the ratios ours / peer)
-// while the platform still stands.
+// offscreen, the registered benchmarks, then report (what the benchmarks
+// alone do not show) while the platform still stands.
 inline int RunBenchmarksOffscreen(int argc, char** argv, const std::function<void()>& report)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -40,7 +45,8 @@ inline int RunBenchmarksOffscreen(int argc, char** argv, const std::function<voi
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  report();
+  if (InProcessReportWanted())
+    report();
   vrk::ShutdownPlatform();
   return 0;
 }

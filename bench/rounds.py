@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""Interleaved rounds of a benchmark program's figures, ours against a peer.
+
+A program bench/<name>.cpp that compares with a peer has a sidecar
+bench/<name>.targets, one figure a line ('#' starts a comment):
+
+    label | ours regex | peer regex | target | worst-round limit or - | cpu or real
+
+The regexes fully match Google Benchmark run names; one capture group pairs
+ours and peer runs of equal capture (one line covers every size). A peer regex
+'-' makes an absolute figure: the target and the limit are then times with a
+unit (250us, 0.1ms, 3s).
+
+Each round runs all ours benchmarks of the program in one process and all peer
+benchmarks in another, alternating which goes first; a figure is the median of
+the per-round ratios ours / peer (or times), beside the worst round.
+
+    rounds.py run PROGRAM TARGETS SUMMARY   (rounds: BENCH_ROUNDS, default 5)
+    rounds.py summary SUMMARY
+
+SUMMARY collects the figures of every program run, for the closing table. The
+exit status is 1 only when a benchmark fails; a missed target is reported.
+"""
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+UNITS_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
+DEFAULT_ROUNDS = 5
+
+
+class Failure(Exception):
+    pass
+
+
+class Figure:
+    def __init__(self, where, fields):
+        if len(fields) == 5:
+            fields.append("cpu")
+        if len(fields) != 6:
+            raise Failure("%s: expected 5 or 6 fields separated by '|', found %d" % (where, len(fields)))
+        self.label, ours, peer, target, worst, self.measure = fields
+        if self.measure not in ("cpu", "real"):
+            raise Failure("%s: the measure is cpu or real, not '%s'" % (where, self.measure))
+        self.absolute = peer == "-"
+        self.ours = compile_regex(where, ours)
+        self.peer = None if self.absolute else compile_regex(where, peer)
+        self.target = parse_limit(where, target, self.absolute)
+        self.worst_limit = None if worst == "-" else parse_limit(where, worst, self.absolute)
+        self.target_text = target
+        self.worst_text = worst
+
+    def halves(self):
+        return (self.ours,) if self.absolute else (self.ours, self.peer)
+
+
+def compile_regex(where, text):
+    try:
+        regex = re.compile(text)
+    except re.error as e:
+        raise Failure("%s: bad regex '%s': %s" % (where, text, e))
+    if regex.groups > 1:
+        raise Failure("%s: regex '%s' has more than one capture group" % (where, text))
+    return regex
+
+
+def parse_limit(where, text, absolute):
+    """A ratio, or for an absolute figure a time in milliseconds."""
+    m = re.fullmatch(r"([0-9]*\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\s*(ns|us|ms|s)?", text)
+    if not m:
+        raise Failure("%s: '%s' is not a number" % (where, text))
+    value, unit = float(m.group(1)), m.group(2)
+    if absolute and not unit:
+        raise Failure("%s: an absolute figure needs a time with a unit (ns, us, ms, s), not '%s'" % (where, text))
+    if not absolute and unit:
+        raise Failure("%s: a figure against a peer needs a ratio, not the time '%s'" % (where, text))
+    return value * UNITS_MS[unit] if unit else value
+
+
+def read_targets(path):
+    figures = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            figures.append(Figure("%s:%d" % (path, number), [p.strip() for p in line.split("|")]))
+    if not figures:
+        raise Failure("%s holds no figure" % path)
+    return figures
+
+
+def key(match):
+    return match.group(1) if match.re.groups else ""
+
+
+def sort_key(capture):
+    """Sizes in numeric order, other captures by text."""
+    return [(0, int(p), "") if p.isdigit() else (1, 0, p) for p in re.split(r"(\d+)", capture) if p]
+
+
+def environment():
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    # Tells the program that it runs half of a comparison: no in-process report.
+    env["VRK_BENCH_ROUNDS"] = "1"
+    return env
+
+
+def command(program, *args):
+    pin = os.environ.get("BENCH_TASKSET", "")
+    return (["taskset", "-c", pin] if pin else []) + [program] + list(args)
+
+
+def list_runs(program):
+    out = subprocess.run(command(program, "--benchmark_list_tests=true"), env=environment(),
+                         capture_output=True, text=True)
+    if out.returncode != 0:
+        raise Failure("%s --benchmark_list_tests failed:\n%s" % (program, out.stderr))
+    return [line.strip() for line in out.stdout.splitlines() if line.strip()]
+
+
+def literal_filter(names):
+    """A filter naming exactly these runs, in a dialect any build of the library reads."""
+    return "^(" + "|".join(re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", n) for n in names) + ")$"
+
+
+def run_half(program, names):
+    """Times of the named runs, from one process: {name: (cpu_ms, real_ms)}."""
+    fd, out_file = tempfile.mkstemp(suffix=".json", prefix="vrk_rounds_")
+    os.close(fd)
+    try:
+        proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(names),
+                                      "--benchmark_out=" + out_file, "--benchmark_out_format=json"),
+                              env=environment(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if proc.returncode != 0:
+            raise Failure("%s exited with %d:\n%s" % (program, proc.returncode, proc.stderr))
+        with open(out_file, encoding="utf-8") as f:
+            report = json.load(f)
+    finally:
+        os.remove(out_file)
+    times = {}
+    for b in report.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration":
+            continue
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            raise Failure("%s: %s failed: %s" % (program, name, b.get("error_message", "")))
+        scale = UNITS_MS[b.get("time_unit", "ns")]
+        times[name] = (b["cpu_time"] * scale, b["real_time"] * scale)
+    missing = [n for n in names if n not in times]
+    if missing:
+        raise Failure("%s reported no time for %s" % (program, ", ".join(missing)))
+    return times
+
+
+class Pair:
+    """One figure at one capture: the runs compared and the values per round."""
+
+    def __init__(self, figure, capture, ours, peer):
+        self.figure, self.capture, self.ours, self.peer = figure, capture, ours, peer
+        self.values = []
+
+    def label(self):
+        return self.figure.label + ("/" + self.capture if self.capture else "")
+
+    def add(self, times):
+        i = 0 if self.figure.measure == "cpu" else 1
+        ours = times[self.ours][i]
+        if self.figure.absolute:
+            self.values.append(ours)
+            return
+        peer = times[self.peer][i]
+        self.values.append(ours / peer if peer > 0 else float("inf"))
+
+
+def make_pairs(program, figures, names):
+    pairs = []
+    for f in figures:
+        ours = {}
+        peer = {}
+        for n in names:
+            for regex, found in zip(f.halves(), (ours, peer)):
+                m = regex.fullmatch(n)
+                if m:
+                    if key(m) in found:
+                        raise Failure("%s: '%s' matches %s and %s; add a capture group to tell them apart"
+                                      % (program, regex.pattern, found[key(m)], n))
+                    found[key(m)] = n
+        if not ours:
+            raise Failure("%s: no benchmark matches '%s' (figure %s)" % (program, f.ours.pattern, f.label))
+        if f.absolute:
+            pairs += [Pair(f, c, ours[c], None) for c in sorted(ours, key=sort_key)]
+            continue
+        both = sorted(set(ours) & set(peer), key=sort_key)
+        for c in sorted(set(ours) ^ set(peer), key=sort_key):
+            print("note: figure %s has no %s half at '%s'" % (f.label, "peer" if c in ours else "ours", c))
+        if not both:
+            raise Failure("%s: figure %s pairs no ours run with a peer run" % (program, f.label))
+        pairs += [Pair(f, c, ours[c], peer[c]) for c in both]
+    return pairs
+
+
+def format_ms(ms):
+    if ms >= 1000:
+        return "%.3g s" % (ms / 1000)
+    if ms >= 1:
+        return "%.3g ms" % ms
+    if ms >= 1e-3:
+        return "%.3g us" % (ms * 1e3)
+    return "%.3g ns" % (ms * 1e6)
+
+
+def result(pair):
+    f = pair.figure
+    median = statistics.median(pair.values)
+    worst = max(pair.values)
+    met = median <= f.target and (f.worst_limit is None or worst <= f.worst_limit)
+    show = format_ms if f.absolute else (lambda v: "%.2f" % v)
+    target = ("under " if f.absolute else "at most ") + f.target_text
+    if f.worst_limit is not None:
+        target += ", worst " + f.worst_text
+    return {"figure": pair.label(), "median": show(median), "worst": show(worst), "target": target,
+            "kind": "time" if f.absolute else "ours/peer", "rounds": len(pair.values), "met": met}
+
+
+COLUMNS = [("figure", "figure"), ("kind", ""), ("median", "median"), ("worst", "worst round"),
+           ("target", "target"), ("met", "")]
+
+
+def print_table(rows):
+    cells = [[h for _, h in COLUMNS]]
+    for r in rows:
+        cells.append([("met" if r["met"] else "NOT MET") if k == "met" else str(r[k]) for k, _ in COLUMNS])
+    widths = [max(len(row[i]) for row in cells) for i in range(len(COLUMNS))]
+    for row in cells:
+        print("  ".join(c.ljust(w) if i in (0, 1, 4) else c.rjust(w)
+                        for i, (c, w) in enumerate(zip(row, widths))).rstrip())
+
+
+def run(program, targets, summary):
+    name = os.path.basename(program)
+    figures = read_targets(targets)
+    names = list_runs(program)
+    pairs = make_pairs(name, figures, names)
+    ours = sorted({p.ours for p in pairs})
+    peer = sorted({p.peer for p in pairs if p.peer})
+    rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
+    print("%d rounds, ours and peer in separate processes, alternating%s" % (
+        rounds, "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
+    for r in range(rounds):
+        halves = [ours, peer] if r % 2 == 0 else [peer, ours]
+        times = {}
+        for half in halves:
+            if half:
+                times.update(run_half(program, half))
+        for p in pairs:
+            p.add(times)
+        print("  round %d of %d done" % (r + 1, rounds), flush=True)
+    rows = [result(p) for p in pairs]
+    print_table(rows)
+    with open(summary, "a", encoding="utf-8") as f:
+        for row in rows:
+            f.write(json.dumps(dict(row, figure=name + ": " + row["figure"])) + "\n")
+    # Benchmarks no figure names still run once, as a program without figures does.
+    rest = [n for n in names if n not in set(ours) | set(peer)]
+    if rest:
+        print("-- %s, the benchmarks outside the figures" % name)
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        env.pop("VRK_BENCH_ROUNDS", None)
+        proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(rest)), env=env)
+        if proc.returncode != 0:
+            raise Failure("%s exited with %d" % (program, proc.returncode))
+
+
+def summary(path):
+    rows = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            rows = [json.loads(line) for line in f if line.strip()]
+    if not rows:
+        return
+    print("\n== Summary: median of the rounds (ours / peer, or the time), worst round, target")
+    print_table(rows)
+    missed = sum(1 for r in rows if not r["met"])
+    print("%d of %d figures met%s" % (len(rows) - missed, len(rows), "" if not missed else "; %d NOT MET" % missed))
+
+
+def main(argv):
+    try:
+        if len(argv) == 5 and argv[1] == "run":
+            run(argv[2], argv[3], argv[4])
+        elif len(argv) == 3 and argv[1] == "summary":
+            summary(argv[2])
+        else:
+            print(__doc__, file=sys.stderr)
+            return 2
+    except Failure as e:
+        print("error: %s" % e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
