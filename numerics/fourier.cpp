@@ -451,7 +451,10 @@ VRK_WIDER inline Tw LoadTw(const double* w) { return {_mm512_set1_pd(w[0]), _mm5
 VRK_WIDER inline Tw TwProduct(const double* a, const double* b) {
   return {_mm512_set1_pd(a[0] * b[0] - a[1] * b[1]), _mm512_set1_pd(a[0] * b[1] + a[1] * b[0])};
 }
-VRK_WIDER inline __m512d Swap(__m512d a) { return _mm512_permute_pd(a, 0x55); }
+// Shuffles in their masked form with every lane kept: the plain form starts
+// from an undefined register, which some compilers warn of.
+constexpr __mmask8 kEveryLane = 0xFF;
+VRK_WIDER inline __m512d Swap(__m512d a) { return _mm512_mask_permute_pd(a, kEveryLane, a, 0x55); }
 VRK_WIDER inline __m512d Add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
 VRK_WIDER inline __m512d Sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
 // -1 in the real lanes, +1 in the imaginary ones: i v = Swap(v) times it.
@@ -466,7 +469,8 @@ VRK_WIDER inline __m512d Mul(__m512d a, Tw w) {
   return _mm512_fmaddsub_pd(a, w.re, _mm512_mul_pd(Swap(a), w.im));
 }
 VRK_WIDER inline __m512d Mul(__m512d a, __m512d w) {
-  return Mul(a, Tw{_mm512_movedup_pd(w), _mm512_permute_pd(w, 0xFF)});
+  return Mul(a, Tw{_mm512_mask_movedup_pd(w, kEveryLane, w),
+                   _mm512_mask_permute_pd(w, kEveryLane, w, 0xFF)});
 }
 VRK_WIDER inline __m512d MulW8(__m512d b) {
   const __m512d h = _mm512_set1_pd(plain::kHalfSqrt2);
@@ -476,20 +480,26 @@ VRK_WIDER inline __m512d MulW83(__m512d b) {
   const __m512d turned = _mm512_fmsub_pd(Swap(b), TurnSigns(), b);
   return _mm512_mul_pd(turned, _mm512_set1_pd(plain::kHalfSqrt2));
 }
+// Two complex values of a, then two of b, each picked by two bits of kPick.
+template <int kPick>
+VRK_WIDER inline __m512d Quarters(__m512d a, __m512d b) {
+  return _mm512_mask_shuffle_f64x2(a, kEveryLane, a, b, kPick);
+}
+
 // Four transforms side by side: each group of four lines is a 4 x 4
 // transpose of complex values.
 template <int R>
 VRK_WIDER inline void StoreRows(double* y, const __m512d* v) {
 #pragma GCC unroll 16
   for (int k = 0; k < R; k += 4) {
-    const __m512d t0 = _mm512_shuffle_f64x2(v[k], v[k + 1], 0x44);
-    const __m512d t1 = _mm512_shuffle_f64x2(v[k], v[k + 1], 0xEE);
-    const __m512d t2 = _mm512_shuffle_f64x2(v[k + 2], v[k + 3], 0x44);
-    const __m512d t3 = _mm512_shuffle_f64x2(v[k + 2], v[k + 3], 0xEE);
-    Store(y + 2 * k, _mm512_shuffle_f64x2(t0, t2, 0x88));
-    Store(y + 2 * R + 2 * k, _mm512_shuffle_f64x2(t0, t2, 0xDD));
-    Store(y + 4 * R + 2 * k, _mm512_shuffle_f64x2(t1, t3, 0x88));
-    Store(y + 6 * R + 2 * k, _mm512_shuffle_f64x2(t1, t3, 0xDD));
+    const __m512d t0 = Quarters<0x44>(v[k], v[k + 1]);
+    const __m512d t1 = Quarters<0xEE>(v[k], v[k + 1]);
+    const __m512d t2 = Quarters<0x44>(v[k + 2], v[k + 3]);
+    const __m512d t3 = Quarters<0xEE>(v[k + 2], v[k + 3]);
+    Store(y + 2 * k, Quarters<0x88>(t0, t2));
+    Store(y + 2 * R + 2 * k, Quarters<0xDD>(t0, t2));
+    Store(y + 4 * R + 2 * k, Quarters<0x88>(t1, t3));
+    Store(y + 6 * R + 2 * k, Quarters<0xDD>(t1, t3));
   }
 }
 

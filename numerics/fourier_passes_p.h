@@ -142,10 +142,12 @@ VRK_PASS void First(const double* x, double* y, int m, int block, const double* 
 
 template <int R>
 VRK_PASS void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.s == 1 && pass.m > 1)
-    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
-  else
-    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
+  // A first pass narrower than a register comes only at sizes below 16,
+  // which the vector kernels leave to the plain one.
+  if constexpr (R >= kWidth) {
+    if (pass.s == 1 && pass.m > 1) return First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
+  }
+  Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
 }
 
 VRK_PASS inline void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
