@@ -21,6 +21,7 @@
 // Functions of the wide kernel: compiled for the vector extension, called
 // only when the processor reports it.
 #define VRK_WIDE __attribute__((target("avx2,fma")))
+#define VRK_WIDER __attribute__((target("avx512f")))
 #endif
 
 namespace vrk {
@@ -352,48 +353,15 @@ inline Cx SubI(Cx u, Cx v) { return u - TimesI(v); }
 inline Cx Mul(Cx a, Cx w) { return a * w; }
 inline Cx MulW8(Cx b) { return Scale(b + TimesI(b), kHalfSqrt2); }
 inline Cx MulW83(Cx b) { return Scale(TimesI(b) - b, kHalfSqrt2); }
+// The R lines of one transform of the first pass, to their places.
+template <int R>
+inline void StoreRows(double* y, const Cx* v) {
+  for (int k = 0; k < R; ++k) Store(y, k, v[k]);
+}
 
 #define VRK_PASS
 #include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
-
-// The first pass (s = 1, m > 1), whose twiddles come in two factors.
-template <int R>
-void First(const double* x, double* y, int m, int block, const double* w) {
-  const int groups = m / block;
-  const double* coarse = w + 2 * (R - 1) * block;
-  for (int g = 0; g < groups; ++g) {
-    for (int b = 0; b < block; ++b) {
-      const int p = g * block + b;
-      Cx v[R];
-      for (int r = 0; r < R; ++r) v[r] = Load(x, p + r * m);
-      Dft<R>(v);
-      Store(y, R * p, v[0]);
-      for (int k = 1; k < R; ++k) {
-        Cx t = Load(w, (k - 1) * block + b);
-        if (g > 0) t = t * Load(coarse, (k - 1) * groups + g);
-        Store(y, R * p + k, v[k] * t);
-      }
-    }
-  }
-}
-
-template <int R>
-void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.s == 1 && pass.m > 1)
-    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
-  else
-    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
-}
-
-void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.radix == 2)
-    RunPass<2>(pass, tw, x, y);
-  else if (pass.radix == 4)
-    RunPass<4>(pass, tw, x, y);
-  else
-    RunPass<8>(pass, tw, x, y);
-}
 
 }  // namespace plain
 
@@ -445,70 +413,20 @@ VRK_WIDE inline __m256d MulW83(__m256d b) {
   return _mm256_mul_pd(turned, _mm256_set1_pd(plain::kHalfSqrt2));
 }
 
+// The lines of two transforms of the first pass, each register holding line
+// k of both, regrouped so that each transform's R lines lie together.
+template <int R>
+VRK_WIDE inline void StoreRows(double* y, const __m256d* v) {
+#pragma GCC unroll 16
+  for (int k = 0; k < R; k += 2) {
+    Store(y + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x20));
+    Store(y + 2 * R + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x31));
+  }
+}
+
 #define VRK_PASS VRK_WIDE
 #include "numerics/fourier_passes_p.h"
 #undef VRK_PASS
-
-// The first pass, where the transforms are not interleaved (s = 1): the two
-// lanes hold p and p + 1, whose outputs are R elements apart, so pairs of
-// lines are regrouped before they are stored. The twiddles of the block of
-// p are turned by that of its group, except in the first group.
-template <int R, bool kTurnGroup>
-VRK_WIDE inline void FirstBlock(const double* x, double* y, int m, int block, int p0,
-                                const double* w, const Tw* groupTurn) {
-  const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(m);
-  for (int b = 0; b < block; b += 2) {
-    const int p = p0 + b;
-    V v[R];
-#pragma GCC unroll 16
-    for (int r = 0; r < R; ++r) v[r] = Load(x + 2 * p + r * in);
-    Dft<R>(v);
-#pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) {
-      __m256d t = Load(w + 2 * ((k - 1) * block + b));
-      if constexpr (kTurnGroup) t = Mul(t, groupTurn[k]);
-      v[k] = Mul(v[k], t);
-    }
-    double* y0 = y + 2 * static_cast<std::ptrdiff_t>(R) * p;
-    double* y1 = y0 + 2 * R;
-#pragma GCC unroll 16
-    for (int k = 0; k < R; k += 2) {
-      Store(y0 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x20));
-      Store(y1 + 2 * k, _mm256_permute2f128_pd(v[k], v[k + 1], 0x31));
-    }
-  }
-}
-
-template <int R>
-VRK_WIDE void First(const double* x, double* y, int m, int block, const double* w) {
-  const int groups = m / block;
-  const double* coarse = w + 2 * (R - 1) * block;
-  FirstBlock<R, false>(x, y, m, block, 0, w, nullptr);
-  for (int g = 1; g < groups; ++g) {
-    Tw turn[R];
-#pragma GCC unroll 16
-    for (int k = 1; k < R; ++k) turn[k] = LoadTw(coarse + 2 * ((k - 1) * groups + g));
-    FirstBlock<R, true>(x, y, m, block, g * block, w, turn);
-  }
-}
-
-template <int R>
-VRK_WIDE void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.s == 1)
-    First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
-  else
-    Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
-}
-
-// Every pass of a size of 16 or more: the first has m >= 2.
-VRK_WIDE void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
-  if (pass.radix == 2)
-    RunPass<2>(pass, tw, x, y);
-  else if (pass.radix == 4)
-    RunPass<4>(pass, tw, x, y);
-  else
-    RunPass<8>(pass, tw, x, y);
-}
 
 bool Supported() {
   __builtin_cpu_init();
@@ -516,6 +434,85 @@ bool Supported() {
 }
 
 }  // namespace wide
+
+namespace wider {
+
+// The self-sorting passes four complex values at a time, as the wide ones
+// with registers twice as wide (and twice as many of them, so that the
+// twiddles of a radix-8 pass stay in registers across the inner loop).
+using V = __m512d;
+struct Tw {
+  __m512d re, im;
+};
+constexpr int kWidth = 4;
+VRK_WIDER inline __m512d Load(const double* x) { return _mm512_loadu_pd(x); }
+VRK_WIDER inline void Store(double* x, __m512d v) { _mm512_storeu_pd(x, v); }
+VRK_WIDER inline Tw LoadTw(const double* w) { return {_mm512_set1_pd(w[0]), _mm512_set1_pd(w[1])}; }
+VRK_WIDER inline Tw TwProduct(const double* a, const double* b) {
+  return {_mm512_set1_pd(a[0] * b[0] - a[1] * b[1]), _mm512_set1_pd(a[0] * b[1] + a[1] * b[0])};
+}
+// Shuffles in their masked form with every lane kept: the plain form starts
+// from an undefined register, which some compilers warn of.
+constexpr __mmask8 kEveryLane = 0xFF;
+VRK_WIDER inline __m512d Swap(__m512d a) { return _mm512_mask_permute_pd(a, kEveryLane, a, 0x55); }
+VRK_WIDER inline __m512d Add(__m512d a, __m512d b) { return _mm512_add_pd(a, b); }
+VRK_WIDER inline __m512d Sub(__m512d a, __m512d b) { return _mm512_sub_pd(a, b); }
+// -1 in the real lanes, +1 in the imaginary ones: i v = Swap(v) times it.
+VRK_WIDER inline __m512d TurnSigns() { return _mm512_set_pd(1, -1, 1, -1, 1, -1, 1, -1); }
+VRK_WIDER inline __m512d AddI(__m512d u, __m512d v) {
+  return _mm512_fmadd_pd(Swap(v), TurnSigns(), u);
+}
+VRK_WIDER inline __m512d SubI(__m512d u, __m512d v) {
+  return _mm512_fnmadd_pd(Swap(v), TurnSigns(), u);
+}
+VRK_WIDER inline __m512d Mul(__m512d a, Tw w) {
+  return _mm512_fmaddsub_pd(a, w.re, _mm512_mul_pd(Swap(a), w.im));
+}
+VRK_WIDER inline __m512d Mul(__m512d a, __m512d w) {
+  return Mul(a, Tw{_mm512_mask_movedup_pd(w, kEveryLane, w),
+                   _mm512_mask_permute_pd(w, kEveryLane, w, 0xFF)});
+}
+VRK_WIDER inline __m512d MulW8(__m512d b) {
+  const __m512d h = _mm512_set1_pd(plain::kHalfSqrt2);
+  return _mm512_fmaddsub_pd(b, h, _mm512_mul_pd(Swap(b), h));
+}
+VRK_WIDER inline __m512d MulW83(__m512d b) {
+  const __m512d turned = _mm512_fmsub_pd(Swap(b), TurnSigns(), b);
+  return _mm512_mul_pd(turned, _mm512_set1_pd(plain::kHalfSqrt2));
+}
+// Two complex values of a, then two of b, each picked by two bits of kPick.
+template <int kPick>
+VRK_WIDER inline __m512d Quarters(__m512d a, __m512d b) {
+  return _mm512_mask_shuffle_f64x2(a, kEveryLane, a, b, kPick);
+}
+
+// Four transforms side by side: each group of four lines is a 4 x 4
+// transpose of complex values.
+template <int R>
+VRK_WIDER inline void StoreRows(double* y, const __m512d* v) {
+#pragma GCC unroll 16
+  for (int k = 0; k < R; k += 4) {
+    const __m512d t0 = Quarters<0x44>(v[k], v[k + 1]);
+    const __m512d t1 = Quarters<0xEE>(v[k], v[k + 1]);
+    const __m512d t2 = Quarters<0x44>(v[k + 2], v[k + 3]);
+    const __m512d t3 = Quarters<0xEE>(v[k + 2], v[k + 3]);
+    Store(y + 2 * k, Quarters<0x88>(t0, t2));
+    Store(y + 2 * R + 2 * k, Quarters<0xDD>(t0, t2));
+    Store(y + 4 * R + 2 * k, Quarters<0x88>(t1, t3));
+    Store(y + 6 * R + 2 * k, Quarters<0xDD>(t1, t3));
+  }
+}
+
+#define VRK_PASS VRK_WIDER
+#include "numerics/fourier_passes_p.h"
+#undef VRK_PASS
+
+bool Supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+
+}  // namespace wider
 #endif
 
 // Each pass goes from one buffer to the other, so after an even count the
@@ -533,15 +530,16 @@ void SelfSorting(FftPlan& plan, double* x,
   }
 }
 
-std::atomic<FftKernel> chosenKernel{FftKernel::Wide};
+std::atomic<FftKernel> chosenKernel{FftKernel::Wider};
 
-bool WideSupported() {
+bool Supported(FftKernel kernel) {
 #if defined(VRK_FFT_WIDE)
-  static const bool supported = wide::Supported();
-  return supported;
-#else
-  return false;
+  static const bool wideSupported = wide::Supported();
+  static const bool widerSupported = wideSupported && wider::Supported();
+  if (kernel == FftKernel::Wider) return widerSupported;
+  if (kernel == FftKernel::Wide) return wideSupported;
 #endif
+  return kernel == FftKernel::Plain;
 }
 
 }  // namespace
@@ -568,8 +566,11 @@ ZeroedDoubles::~ZeroedDoubles() {
 }
 
 FftKernel ActiveFftKernel() {
-  return chosenKernel.load() == FftKernel::Wide && WideSupported() ? FftKernel::Wide
-                                                                    : FftKernel::Plain;
+  for (FftKernel kernel = chosenKernel.load(); kernel != FftKernel::Plain;
+       kernel = static_cast<FftKernel>(static_cast<int>(kernel) - 1)) {
+    if (Supported(kernel)) return kernel;
+  }
+  return FftKernel::Plain;
 }
 
 FftKernel UseFftKernel(FftKernel kernel) {
@@ -580,10 +581,17 @@ FftKernel UseFftKernel(FftKernel kernel) {
 void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n < 2) return;
 #if defined(VRK_FFT_WIDE)
-  // The wide first pass takes two of its m = n/radix transforms at a time.
-  if (plan.n >= 16 && ActiveFftKernel() == FftKernel::Wide) {
-    SelfSorting(plan, x, wide::AnyPass);
-    return;
+  // The vector first passes take two or four of its m = n/radix >= 4
+  // transforms at a time.
+  if (plan.n >= 16) {
+    switch (ActiveFftKernel()) {
+      case FftKernel::Wider:
+        return SelfSorting(plan, x, wider::AnyPass);
+      case FftKernel::Wide:
+        return SelfSorting(plan, x, wide::AnyPass);
+      case FftKernel::Plain:
+        break;
+    }
   }
 #endif
   SelfSorting(plan, x, plain::AnyPass);

@@ -30,11 +30,13 @@ enum TFastFourierWgtWin : std::uint8_t {
 
 namespace detail {
 struct FftPlan;
-// The passes a transform runs on: the wide vector ones where the processor
-// has them, else the plain ones (also chosen here so both can be tested).
-enum class FftKernel : std::uint8_t { Plain, Wide };
+// The passes a transform runs on: the widest vector ones the processor has
+// (Wide: two complex values a register, Wider: four), else the plain ones;
+// also chosen here so that each can be tested.
+enum class FftKernel : std::uint8_t { Plain, Wide, Wider };
 FftKernel ActiveFftKernel();
-// Wide falls back to Plain where unsupported; returns the kernel in effect.
+// A kernel falls back to the next narrower where unsupported; returns the
+// kernel in effect.
 FftKernel UseFftKernel(FftKernel kernel);
 
 // Doubles that start all zero. A large block is mapped from the system,

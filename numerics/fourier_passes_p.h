@@ -5,7 +5,10 @@
 //                       to multiply one
 //   Load, Store, LoadTw, TwProduct (of two twiddles in memory), Add, Sub,
 //                       AddI (u + iv), SubI (u - iv), Mul (by a twiddle),
-//                       MulW8 (by e^{+i pi/4}), MulW83 (by e^{+3i pi/4})
+//                       MulW8 (by e^{+i pi/4}), MulW83 (by e^{+3i pi/4}),
+//                       Mul of two registers (line by line), StoreRows (the
+//                       R lines of kWidth transforms of the first pass, each
+//                       transform's lines together)
 //   VRK_PASS            the attribute of functions that use them.
 // No include guard: it is meant to be included more than once.
 
@@ -98,5 +101,62 @@ VRK_PASS void Pass(const double* x, double* y, int s, int m, int block, const do
 #pragma GCC unroll 16
       for (int k = 1; k < R; ++k) Store(yp + 2 * q + k * out, Mul(v[k], t[k]));
     }
+  }
+}
+
+// The first pass (s = 1, m > 1): the lanes of a register hold kWidth
+// neighbouring transforms p, whose twiddles lie side by side in the fine
+// table, turned by that of the group of p past the first group.
+template <int R, bool kTurnGroup>
+VRK_PASS inline void FirstBlock(const double* x, double* y, int m, int block, int p0,
+                                const double* w, const Tw* groupTurn) {
+  const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(m);
+  for (int b = 0; b < block; b += kWidth) {
+    const int p = p0 + b;
+    V v[R];
+#pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) v[r] = Load(x + 2 * p + r * in);
+    Dft<R>(v);
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k) {
+      V t = Load(w + 2 * ((k - 1) * block + b));
+      if constexpr (kTurnGroup) t = Mul(t, groupTurn[k]);
+      v[k] = Mul(v[k], t);
+    }
+    StoreRows<R>(y + 2 * static_cast<std::ptrdiff_t>(R) * p, v);
+  }
+}
+
+template <int R>
+VRK_PASS void First(const double* x, double* y, int m, int block, const double* w) {
+  const int groups = m / block;
+  const double* coarse = w + 2 * (R - 1) * block;
+  FirstBlock<R, false>(x, y, m, block, 0, w, nullptr);
+  for (int g = 1; g < groups; ++g) {
+    Tw turn[R];
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k) turn[k] = LoadTw(coarse + 2 * ((k - 1) * groups + g));
+    FirstBlock<R, true>(x, y, m, block, g * block, w, turn);
+  }
+}
+
+template <int R>
+VRK_PASS void RunPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  // A first pass narrower than a register comes only at sizes below 16,
+  // which the vector kernels leave to the plain one.
+  if constexpr (R >= kWidth) {
+    if (pass.s == 1 && pass.m > 1) return First<R>(x, y, pass.m, pass.block, tw + pass.twiddles);
+  }
+  Pass<R>(x, y, pass.s, pass.m, pass.block, tw + pass.twiddles);
+}
+
+VRK_PASS inline void AnyPass(const FftPass& pass, const double* tw, const double* x, double* y) {
+  switch (pass.radix) {
+    case 2:
+      return RunPass<2>(pass, tw, x, y);
+    case 4:
+      return RunPass<4>(pass, tw, x, y);
+    default:
+      return RunPass<8>(pass, tw, x, y);
   }
 }

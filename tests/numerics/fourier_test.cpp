@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <complex>
@@ -171,20 +172,28 @@ TEST(TFastFourier, ClearImagKeepsRealParts) {
   }
 }
 
-// The transform runs on the wide vector passes where the processor has them
-// and on the plain ones elsewhere; each test below checks both.
+// The transform runs on the widest vector passes the processor has and on
+// the plain ones elsewhere; each test below checks every kernel.
 class EveryKernel : public ::testing::TestWithParam<detail::FftKernel> {
 protected:
   void SetUp() override {
     if (detail::UseFftKernel(GetParam()) != GetParam()) GTEST_SKIP() << "not on this processor";
   }
-  void TearDown() override { detail::UseFftKernel(detail::FftKernel::Wide); }
+  void TearDown() override { detail::UseFftKernel(detail::FftKernel::Wider); }
 };
 
 INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
-                         ::testing::Values(detail::FftKernel::Plain, detail::FftKernel::Wide),
+                         ::testing::Values(detail::FftKernel::Plain, detail::FftKernel::Wide,
+                                           detail::FftKernel::Wider),
                          [](const auto& info) {
-                           return info.param == detail::FftKernel::Plain ? "Plain" : "Wide";
+                           switch (info.param) {
+                             case detail::FftKernel::Plain:
+                               return "Plain";
+                             case detail::FftKernel::Wide:
+                               return "Wide";
+                             default:
+                               return "Wider";
+                           }
                          });
 
 // Every line of the transform against the direct sum, over sizes that take
@@ -220,6 +229,36 @@ TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
     for (int k : lines) {
       ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
     }
+  }
+}
+
+// Conjugating the transform and transforming again gives N times the
+// conjugate of the samples: at sizes too large for the direct sum this checks
+// every line at once, with an odd (2^20) and an even (2^23, the largest size)
+// count of passes.
+TEST_P(EveryKernel, LargeTransformsRoundTrip) {
+  for (int n : {1 << 20, 1 << 23}) {
+    SCOPED_TRACE(n);
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> x(2 * static_cast<std::size_t>(n));
+    for (auto& v : x) v = value(gen);
+    TFastFourier fft(nullptr);
+    fft.SetSpectrumSize(n);
+    for (int i = 1; i <= n; ++i) {
+      fft.SetRealInput(i, x[2 * (i - 1)]);
+      fft.SetImagInput(i, x[2 * (i - 1) + 1]);
+    }
+    fft.Transform();
+    for (int i = 1; i <= n; ++i) fft.SetImagInput(i, -fft.GetImagInput(i));
+    fft.Transform();
+    double worst = 0;
+    for (int i = 1; i <= n; ++i) {
+      const double re = fft.GetRealInput(i) / n - x[2 * (i - 1)];
+      const double im = -fft.GetImagInput(i) / n - x[2 * (i - 1) + 1];
+      worst = std::max(worst, std::hypot(re, im));
+    }
+    EXPECT_LT(worst, 1e-13);
   }
 }
 
