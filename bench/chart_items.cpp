@@ -8,8 +8,7 @@
 // - FirstRender: the first whole picture of a chart just filled.
 // - Append: points added one call each, as a program that receives them one
 //   by one does (ours DrawTo, the peer's addData).
-// Outside the rounds of bench.sh it also prints bytes per item at 10^6 and
-// 10^7 by the peak resident memory.
+// BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory.
 #include "bench_util.h"
 #include "chart_walk.h"
 #include <benchmark/benchmark.h>
@@ -191,7 +190,7 @@ double StatusKiB(const std::string& key)
 // free memory it inherited back to the system (else the fill would reuse it
 // without growing), resets its peak, fills n items or points one at a time
 // and reports the growth of the peak over what it held before, so neither
-// side pays for the other. Run before the other benchmarks.
+// side pays for the other.
 template <typename Fill>
 double BytesPerItem(int n, Fill&& fill)
 {
@@ -218,24 +217,32 @@ double BytesPerItem(int n, Fill&& fill)
   return bytes;
 }
 
-void PrintMemory()
+// Bytes per item (or per point of the peer's graph) at 10^6 and 10^7, shown
+// as a counter; the time is that of the child process's fill.
+void BM_BytesPerItem(benchmark::State& state)
 {
-  for (int n : {1000000, 10000000}) {
-    const double ours = BytesPerItem(n, [](int count) {
+  double bytes = 0;
+  for (auto _ : state)
+    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
       vrk::TDAdive chart(nullptr);
       chart.MoveTo(0, 0);
       for (int i = 1; i < count; ++i)
         chart.DrawTo(i, i % 1000);
     });
-    const double peer = BytesPerItem(n, [](int count) {
+  state.counters["bytes_per_item"] = bytes;
+}
+
+void BM_PeerBytesPerPoint(benchmark::State& state)
+{
+  double bytes = 0;
+  for (auto _ : state)
+    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
       QCustomPlot plot;
       QCPGraph* graph = plot.addGraph();
       for (int i = 0; i < count; ++i)
         graph->addData(i, i % 1000);
     });
-    std::printf("%d items: %.1f bytes per item; peer graph: %.1f bytes per point; ours / peer = %.2f\n", n, ours,
-                peer, ours / peer);
-  }
+  state.counters["bytes_per_item"] = bytes;
 }
 
 }  // namespace
@@ -249,15 +256,13 @@ BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillise
 BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   vrk::InitPlatform(argc, argv);
-  // bench.sh's rounds run the ours and the peer halves apart and often: the
-  // memory figures are for a run by hand.
-  if (std::getenv("VRK_BENCH_ROUNDS") == nullptr)
-    PrintMemory();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
