@@ -252,8 +252,9 @@ BENCHMARK(BM_RenderWhole)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Uni
 BENCHMARK(BM_PeerRender)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerRenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+// A fixed count of fresh charts: the untimed filling would take most of the run.
+BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
