@@ -1,9 +1,14 @@
-// Chart item list and drawing: appending items (time, and bytes per item by
-// the peak resident memory at 10^6 and 10^7), and showing one layer of 10^6
-// consecutive draw-to points (x rising, y a random walk) in an 800 x 600
-// chart, beside a peer plot library drawing the same points as one graph
-// into an image of the same size without antialiasing; both again at device
-// pixel ratio 2 (four times the pixels).
+// Chart items beside a peer plot library, on consecutive draw-to points (x
+// rising, y a random walk from a fixed seed) in one layer of an 800 x 600
+// chart, the peer drawing the same points as one graph into an image of the
+// same size; neither side antialiases.
+// - Render: the items shown again (ShowItems), from 2 to 10^7 points, and at
+//   10^6 at device pixel ratio 2 (four times the pixels); RenderWhole: the
+//   whole picture again, frame and scales too, as the peer always draws.
+// - FirstRender: the first whole picture of a chart just filled.
+// - Append: points added one call each, as a program that receives them one
+//   by one does (ours DrawTo, the peer's addData).
+// BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory.
 #include "bench_util.h"
 #include "chart_walk.h"
 #include <benchmark/benchmark.h>
@@ -16,40 +21,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "charting/dadive.h"
 #include "platform/platforminit.h"
-#include "platform/sysutils.h"
 
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr int kPoints = 1000000;
 
-const Walk& RandomWalk()
+// One walk per size, each from its own seed.
+const Walk& RandomWalk(int points)
 {
-  static const Walk walk = MakeWalk(kPoints, 12345);
-  return walk;
-}
-
-std::unique_ptr<vrk::TDAdive> MakeChart(double ratio = 1.0)
-{
-  return WalkChart(RandomWalk(), kWidth, kHeight, ratio);
+  static std::map<int, Walk> walks;
+  auto it = walks.find(points);
+  if (it == walks.end())
+    it = walks.emplace(points, MakeWalk(points, 12345 + points % 1000003)).first;
+  return it->second;
 }
 
 // Drawn without antialiasing, as our chart draws.
-std::unique_ptr<QCustomPlot> MakePeer()
+std::unique_ptr<QCustomPlot> MakePeer(const Walk& walk)
 {
-  auto plot = WalkPeer(RandomWalk(), kWidth, kHeight);
+  auto plot = WalkPeer(walk, kWidth, kHeight);
   plot->setNotAntialiasedElements(QCP::aeAll);
   plot->graph(0)->setAntialiased(false);
   return plot;
@@ -70,50 +70,109 @@ void DrawPeer(QCustomPlot& plot, QImage& image)
   plot.toPainter(&painter, kWidth, kHeight);
 }
 
-void BM_AppendItems(benchmark::State& state)
+// whole: frame and scales too, as after a change of range.
+void Render(benchmark::State& state, int points, double ratio, bool whole = false)
 {
-  const auto n = static_cast<int>(state.range(0));
+  auto chart = WalkChart(RandomWalk(points), kWidth, kHeight, ratio);
+  chart->Repaint();  // the first picture of a chart has a figure of its own
   for (auto _ : state) {
-    vrk::TDAdive chart(nullptr);
-    for (int i = 0; i < n; ++i)
-      chart.DrawTo(i, i);
-    benchmark::DoNotOptimize(chart.NumItems());
+    if (whole)
+      chart->Repaint();
+    else
+      chart->ShowItems();
   }
-  state.SetComplexityN(n);
-  state.SetItemsProcessed(state.iterations() * n);
+  state.SetItemsProcessed(state.iterations() * points);
 }
 
-// Argument: the device pixel ratio.
-void BM_ShowItems(benchmark::State& state)
+void PeerRender(benchmark::State& state, int points, double ratio)
 {
-  auto chart = MakeChart(static_cast<double>(state.range(0)));
-  for (auto _ : state)
-    chart->ShowItems();
-  state.SetItemsProcessed(state.iterations() * kPoints);
-}
-
-void BM_PeerGraph(benchmark::State& state)
-{
-  auto plot = MakePeer();
-  QImage image = PeerImage(static_cast<double>(state.range(0)));
+  auto plot = MakePeer(RandomWalk(points));
+  QImage image = PeerImage(ratio);
+  DrawPeer(*plot, image);
   for (auto _ : state)
     DrawPeer(*plot, image);
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * points);
 }
 
-// Adding items one at a time, as a program that receives its points one by
-// one does: ours through DrawTo, the peer's graph through addData.
-void BM_PeerAppendPoints(benchmark::State& state)
+// Argument: the number of points.
+void BM_Render(benchmark::State& state) { Render(state, static_cast<int>(state.range(0)), 1); }
+void BM_RenderWhole(benchmark::State& state) { Render(state, static_cast<int>(state.range(0)), 1, true); }
+void BM_PeerRender(benchmark::State& state) { PeerRender(state, static_cast<int>(state.range(0)), 1); }
+
+// Argument: the device pixel ratio, at 10^6 points.
+void BM_RenderAtRatio(benchmark::State& state) { Render(state, 1000000, static_cast<double>(state.range(0))); }
+void BM_PeerRenderAtRatio(benchmark::State& state)
 {
-  const auto n = static_cast<int>(state.range(0));
+  PeerRender(state, 1000000, static_cast<double>(state.range(0)));
+}
+
+// Building the chart and dropping it are not timed: only its first picture.
+void BM_FirstRender(benchmark::State& state)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    QCustomPlot plot;
-    QCPGraph* graph = plot.addGraph();
-    for (int i = 0; i < n; ++i)
-      graph->addData(i, i);
-    benchmark::DoNotOptimize(graph->dataCount());
+    state.PauseTiming();
+    auto chart = WalkChart(walk, kWidth, kHeight);
+    state.ResumeTiming();
+    chart->Repaint();
+    state.PauseTiming();
+    chart.reset();
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_PeerFirstRender(benchmark::State& state)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plot = MakePeer(walk);
+    QImage image = PeerImage(1);
+    state.ResumeTiming();
+    DrawPeer(*plot, image);
+    state.PauseTiming();
+    plot.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Making and dropping the empty chart or plot are not timed: only the appends.
+void BM_Append(benchmark::State& state)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
+  const std::size_t n = walk.x.size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+    state.ResumeTiming();
+    chart->MoveTo(walk.x[0], walk.y[0]);
+    for (std::size_t i = 1; i < n; ++i)
+      chart->DrawTo(walk.x[i], walk.y[i]);
+    benchmark::DoNotOptimize(chart->NumItems());
+    state.PauseTiming();
+    chart.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+void BM_PeerAppend(benchmark::State& state)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
+  const std::size_t n = walk.x.size();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plot = std::make_unique<QCustomPlot>();
+    QCPGraph* graph = plot->addGraph();
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < n; ++i)
+      graph->addData(walk.x[i], walk.y[i]);
+    benchmark::DoNotOptimize(graph->dataCount());
+    state.PauseTiming();
+    plot.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
 // A kibibyte figure from /proc/self/status ("VmRSS", "VmHWM").
@@ -131,7 +190,7 @@ double StatusKiB(const std::string& key)
 // free memory it inherited back to the system (else the fill would reuse it
 // without growing), resets its peak, fills n items or points one at a time
 // and reports the growth of the peak over what it held before, so neither
-// side pays for the other. Run before the other benchmarks.
+// side pays for the other.
 template <typename Fill>
 double BytesPerItem(int n, Fill&& fill)
 {
@@ -158,73 +217,56 @@ double BytesPerItem(int n, Fill&& fill)
   return bytes;
 }
 
-void PrintMemory()
+// Bytes per item (or per point of the peer's graph) at 10^6 and 10^7, shown
+// as a counter; the time is that of the child process's fill.
+void BM_BytesPerItem(benchmark::State& state)
 {
-  for (int n : {1000000, 10000000}) {
-    const double ours = BytesPerItem(n, [](int count) {
+  double bytes = 0;
+  for (auto _ : state)
+    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
       vrk::TDAdive chart(nullptr);
       chart.MoveTo(0, 0);
       for (int i = 1; i < count; ++i)
         chart.DrawTo(i, i % 1000);
     });
-    const double peer = BytesPerItem(n, [](int count) {
+  state.counters["bytes_per_item"] = bytes;
+}
+
+void BM_PeerBytesPerPoint(benchmark::State& state)
+{
+  double bytes = 0;
+  for (auto _ : state)
+    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
       QCustomPlot plot;
       QCPGraph* graph = plot.addGraph();
       for (int i = 0; i < count; ++i)
         graph->addData(i, i % 1000);
     });
-    std::printf("%d items: %.1f bytes per item; peer graph: %.1f bytes per point; ours / peer = %.2f\n", n, ours,
-                peer, ours / peer);
-  }
-}
-
-// Best of several runs, in milliseconds.
-void PrintRatio()
-{
-  auto chart = MakeChart();
-  auto plot = MakePeer();
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const double ours = BestMs<7>([&] { chart->ShowItems(); });
-  const double peer = BestMs<7>([&] { DrawPeer(*plot, image); });
-  std::printf("ShowItems of %d draw-to points: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f\n", kPoints, ours,
-              peer, ours / peer);
-  auto chart2 = MakeChart(2.0);
-  QImage image2 = PeerImage(2.0);
-  const double ours2 = BestMs<7>([&] { chart2->ShowItems(); });
-  const double peer2 = BestMs<7>([&] { DrawPeer(*plot, image2); });
-  std::printf("At device pixel ratio 2: %.2f ms; peer graph: %.2f ms; ours / peer = %.2f; ours at 2 / ours at 1 = %.2f\n",
-              ours2, peer2, ours2 / peer2, ours2 / ours);
-  const double oursFill = BestMs<7>([] {
-    vrk::TDAdive chart(nullptr);
-    for (int i = 0; i < kPoints; ++i)
-      chart.DrawTo(i, i);
-  });
-  const double peerFill = BestMs<7>([] {
-    QCustomPlot plot;
-    QCPGraph* graph = plot.addGraph();
-    for (int i = 0; i < kPoints; ++i)
-      graph->addData(i, i);
-  });
-  std::printf("Adding %d items one at a time: %.1f ns each; peer graph: %.1f ns each; ours / peer = %.2f\n",
-              kPoints, oursFill * 1e6 / kPoints, peerFill * 1e6 / kPoints, oursFill / peerFill);
+  state.counters["bytes_per_item"] = bytes;
 }
 
 }  // namespace
 
-BENCHMARK(BM_AppendItems)->Arg(100000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerAppendPoints)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowItems)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerGraph)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWhole)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerRender)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerRenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
+// A fixed count of fresh charts: the untimed filling would take most of the run.
+BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   vrk::InitPlatform(argc, argv);
-  PrintMemory();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintRatio();
   vrk::ShutdownPlatform();
   return 0;
 }

@@ -533,6 +533,7 @@ private:
   friend struct TDAdiveRenderer;
 
   void Append(const TDAdiveItem& item);
+  void AppendPoint(std::uint8_t kind, double x, double y, TColor fill);
   TDAdiveItem NewItem(std::uint8_t kind) const;
   TDAdiveItem NewPointItem(std::uint8_t kind, double x, double y) const;
   TDAdiveItem NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2, double y2) const;

@@ -74,6 +74,31 @@ void TCustomDAdive::Append(const TDAdiveItem& item)
   PropagateItems();
 }
 
+// A one-point item as NewPointItem makes it, with the given fill colour,
+// without building the whole item: programs add their points one by one.
+void TCustomDAdive::AppendPoint(std::uint8_t kind, double x, double y, TColor fill)
+{
+  if (itemTag_ != 0) {
+    TDAdiveItem item = NewPointItem(kind, x, y);
+    item.FillColor = fill;
+    Append(item);
+    return;
+  }
+  TDAdiveItems& list = *items_;
+  const TDAdiveAttr a{dataColor_, fill, lineWidth_, kind, classDefault_, static_cast<std::uint8_t>(currentLayer_),
+                      static_cast<std::uint8_t>(penStyle_)};
+  if (static_cast<int>(list.size()) >= list.capacity)
+    list.capacity += allocSize_;
+  try {
+    if (!list.push_point_in_place(a, {x, y}))
+      list.push_back(a, {x, y}, 0);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
+  }
+  if (owner_ != nullptr || !sharers_.empty())
+    PropagateItems();
+}
+
 // The whole group refers to the list of the chart that changed it.
 void TCustomDAdive::PropagateItems()
 {
@@ -105,17 +130,9 @@ TDAdiveItem TCustomDAdive::NewTwoPointItem(std::uint8_t kind, double x1, double 
   return item;
 }
 
-void TCustomDAdive::MoveTo(double x, double y)
-{
-  Append(NewPointItem(8, x, y));
-}
+void TCustomDAdive::MoveTo(double x, double y) { AppendPoint(8, x, y, 0); }
 
-void TCustomDAdive::DrawTo(double x, double y)
-{
-  TDAdiveItem item = NewPointItem(3, x, y);
-  item.FillColor = fillColor_;
-  Append(item);
-}
+void TCustomDAdive::DrawTo(double x, double y) { AppendPoint(3, x, y, fillColor_); }
 
 void TCustomDAdive::AddLine(double x1, double y1, double x2, double y2)
 {

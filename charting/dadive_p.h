@@ -6,6 +6,7 @@
 #include "charting/dadive.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -66,79 +67,155 @@ struct TDAdiveCold {
   friend bool operator==(const TDAdiveCold&, const TDAdiveCold&) = default;
 };
 
-// An array of plain values that grows through realloc: a large block then
-// grows in place or is remapped, not copied into fresh pages that the system
-// must first supply, which is most of the cost of adding items one by one.
+// An array of plain values in blocks that never move: block 0 holds 16
+// values and each further block twice as many as the one before. Growing
+// one block by realloc moves (remaps) it once it is large, and on some
+// systems the first read of remapped pages then costs more than drawing
+// them; copying into a fresh block costs its pages and the copy instead.
+// Blocks stay allocated when the array shrinks, as a capacity does.
 template <typename T>
-class TDAdivePod {
+class TDAdiveBlocks {
   static_assert(std::is_trivially_copyable_v<T>);
+  static constexpr unsigned kFirstBits = 4;
+  static constexpr std::size_t kFirst = std::size_t{1} << kFirstBits;
+  static constexpr unsigned kMaxBlocks = 64 - kFirstBits;
 
 public:
-  TDAdivePod() = default;
-  TDAdivePod(const TDAdivePod& other) { *this = other; }
-  TDAdivePod& operator=(const TDAdivePod& other)
+  TDAdiveBlocks() = default;
+  TDAdiveBlocks(const TDAdiveBlocks& other) { *this = other; }
+  TDAdiveBlocks& operator=(const TDAdiveBlocks& other)
   {
-    if (this != &other) {
-      reserve(other.size_);
-      if (other.size_ != 0)
-        std::memcpy(data_, other.data_, other.size_ * sizeof(T));
-      size_ = other.size_;
-    }
+    if (this == &other)
+      return *this;
+    TDAdiveBlocks copy;
+    other.forSpans(0, other.size_, [&](const T* p, std::size_t n, std::size_t at) {
+      copy.reserveFor(at + n - 1);
+      std::memcpy(copy.blocks_[BlockOf(at)] + OffsetOf(at), p, n * sizeof(T));
+    });
+    copy.size_ = other.size_;
+    copy.Seek();
+    swap(copy);
     return *this;
   }
-  TDAdivePod(TDAdivePod&& other) noexcept { swap(other); }
-  TDAdivePod& operator=(TDAdivePod&& other) noexcept
+  TDAdiveBlocks(TDAdiveBlocks&& other) noexcept { swap(other); }
+  TDAdiveBlocks& operator=(TDAdiveBlocks&& other) noexcept
   {
-    TDAdivePod(std::move(other)).swap(*this);
+    TDAdiveBlocks(std::move(other)).swap(*this);
     return *this;
   }
-  ~TDAdivePod() { std::free(data_); }
+  ~TDAdiveBlocks()
+  {
+    for (T* b : blocks_)
+      std::free(b);
+  }
 
   std::size_t size() const { return size_; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& operator[](std::size_t i) { return blocks_[BlockOf(i)][OffsetOf(i)]; }
+  const T& operator[](std::size_t i) const { return blocks_[BlockOf(i)][OffsetOf(i)]; }
 
   void push_back(const T& value)
   {
-    if (size_ == capacity_)
-      reserve(capacity_ < 16 ? 16 : 2 * capacity_);
-    data_[size_++] = value;
+    if (tailLeft_ == 0)
+      Grow();
+    *tail_++ = value;
+    --tailLeft_;
+    ++size_;
   }
-  void pop_back() { --size_; }
-  // Shrinks only.
-  void resize(std::size_t n) { size_ = std::min(size_, n); }
-
-  void swap(TDAdivePod& other) noexcept
+  // push_back while the current block has room; false (and nothing done) once it is full.
+  bool push_back_in_place(const T& value)
   {
-    std::swap(data_, other.data_);
+    if (tailLeft_ == 0)
+      return false;
+    *tail_++ = value;
+    --tailLeft_;
+    ++size_;
+    return true;
+  }
+  bool has_room() const { return tailLeft_ != 0; }
+  void pop_back()
+  {
+    --size_;
+    Seek();
+  }
+  // Shrinks only.
+  void resize(std::size_t n)
+  {
+    size_ = std::min(size_, n);
+    Seek();
+  }
+
+  // f(values, count, index of the first) for each piece of [first, end)
+  // that lies in one block, in order.
+  template <typename F>
+  void forSpans(std::size_t first, std::size_t end, F&& f) const
+  {
+    while (first < end) {
+      const unsigned k = BlockOf(first);
+      const std::size_t offset = OffsetOf(first);
+      const std::size_t n = std::min(end - first, (kFirst << k) - offset);
+      f(blocks_[k] + offset, n, first);
+      first += n;
+    }
+  }
+
+  void swap(TDAdiveBlocks& other) noexcept
+  {
+    std::swap(blocks_, other.blocks_);
     std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
+    std::swap(tail_, other.tail_);
+    std::swap(tailLeft_, other.tailLeft_);
   }
 
 private:
-  void reserve(std::size_t n)
+  // Block k holds the indices from kFirst * (2^k - 1) on.
+  static unsigned BlockOf(std::size_t i) { return static_cast<unsigned>(std::bit_width(i + kFirst)) - 1 - kFirstBits; }
+  static std::size_t OffsetOf(std::size_t i) { return i + kFirst - (kFirst << BlockOf(i)); }
+
+  // Allocates the blocks up to the one holding index i.
+  void reserveFor(std::size_t i)
   {
-    if (n <= capacity_)
-      return;
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T))
+    const unsigned last = BlockOf(i);
+    if (last >= kMaxBlocks)
       throw std::bad_alloc();
-    void* grown = std::realloc(data_, n * sizeof(T));
-    if (grown == nullptr)
-      throw std::bad_alloc();
-    data_ = static_cast<T*>(grown);
-    capacity_ = n;
+    for (unsigned k = 0; k <= last; ++k) {
+      if (blocks_[k] != nullptr)
+        continue;
+      void* block = std::malloc(sizeof(T) * (kFirst << k));
+      if (block == nullptr)
+        throw std::bad_alloc();
+      blocks_[k] = static_cast<T*>(block);
+    }
   }
 
-  T* data_ = nullptr;
+  void Grow()
+  {
+    reserveFor(size_);
+    Seek();
+  }
+
+  // The write position follows the size.
+  void Seek()
+  {
+    const unsigned k = BlockOf(size_);
+    if (k >= kMaxBlocks || blocks_[k] == nullptr) {
+      tail_ = nullptr;
+      tailLeft_ = 0;
+      return;
+    }
+    const std::size_t offset = OffsetOf(size_);
+    tail_ = blocks_[k] + offset;
+    tailLeft_ = (kFirst << k) - offset;
+  }
+
+  std::array<T*, kMaxBlocks> blocks_{};
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  T* tail_ = nullptr;
+  std::size_t tailLeft_ = 0;
 };
 
 struct TDAdiveItems {
-  TDAdivePod<TDAdiveXY> xy;
-  TDAdivePod<std::uint8_t> mark;
+  TDAdiveBlocks<TDAdiveXY> xy;
+  TDAdiveBlocks<std::uint8_t> mark;
   std::vector<std::size_t> runs;     // first index of each run of equal attributes
   std::vector<TDAdiveAttr> runAttr;  // the attributes of each run
   std::vector<std::pair<std::size_t, TDAdiveCold>> cold;  // by item index, ascending
@@ -168,28 +245,52 @@ struct TDAdiveItems {
   {
     const TDAdiveAttr a{it.Color, it.FillColor, it.LineWidth, it.Kind, it.ClassNo,
                         static_cast<std::uint8_t>(it.Layer), static_cast<std::uint8_t>(it.PenStyle)};
-    const std::size_t n = size();
-    const bool newRun = n == 0 || !(runAttr.back() == a);
     // By the bits, so that -0 and NaN come back as they went in.
     const auto zero = [](double v) { return std::bit_cast<std::uint64_t>(v) == 0; };
     const bool hasCold = !zero(it.X2) || !zero(it.Y2) || it.FrameColorDark != 0 || it.FrameColorLight != 0 ||
                          it.Tag != 0 || it.KindValue != 0 || it.KindValue2 != 0 || it.Transparent ||
                          it.FrameStyle != fsNone || !it.Text.empty();
+    if (!hasCold) {
+      push_back(a, {it.X1, it.Y1}, it.Mark);
+      return;
+    }
+    const std::size_t n = size();
+    cold.emplace_back(n, TDAdiveCold{it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag, it.KindValue,
+                                     it.KindValue2, it.Transparent, it.FrameStyle, it.Text});
+    try {
+      push_back(a, {it.X1, it.Y1}, it.Mark);
+    } catch (...) {
+      cold.pop_back();
+      throw;
+    }
+  }
+
+  // push_back(a, p, 0) where it needs no new run and no new block: false
+  // (and nothing done) otherwise. Kept small enough to inline.
+  bool push_point_in_place(const TDAdiveAttr& a, TDAdiveXY p)
+  {
+    if (size() == 0 || !(runAttr.back() == a) || !xy.has_room() || !mark.has_room())
+      return false;
+    xy.push_back_in_place(p);
+    mark.push_back_in_place(0);
+    return true;
+  }
+
+  // An item with nothing in the side table: what adding points comes to.
+  void push_back(const TDAdiveAttr& a, TDAdiveXY p, std::uint8_t m)
+  {
+    const std::size_t n = size();
+    const bool newRun = n == 0 || !(runAttr.back() == a);
     try {
       if (newRun) {
         runs.push_back(n);
         runAttr.push_back(a);
       }
-      if (hasCold)
-        cold.emplace_back(n, TDAdiveCold{it.X2, it.Y2, it.FrameColorDark, it.FrameColorLight, it.Tag,
-                                         it.KindValue, it.KindValue2, it.Transparent, it.FrameStyle, it.Text});
-      xy.push_back({it.X1, it.Y1});
-      mark.push_back(it.Mark);
+      xy.push_back(p);
+      mark.push_back(m);
     } catch (...) {
       xy.resize(n);
       mark.resize(n);
-      if (hasCold && !cold.empty() && cold.back().first == n)
-        cold.pop_back();
       if (newRun && !runs.empty() && runs.back() == n) {
         runs.pop_back();
         runAttr.resize(runs.size());
@@ -285,8 +386,8 @@ struct TDAdiveItems {
 
   void release()
   {
-    TDAdivePod<TDAdiveXY>().swap(xy);
-    TDAdivePod<std::uint8_t>().swap(mark);
+    TDAdiveBlocks<TDAdiveXY>().swap(xy);
+    TDAdiveBlocks<std::uint8_t>().swap(mark);
     std::vector<std::size_t>().swap(runs);
     std::vector<TDAdiveAttr>().swap(runAttr);
     std::vector<std::pair<std::size_t, TDAdiveCold>>().swap(cold);

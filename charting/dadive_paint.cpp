@@ -58,10 +58,20 @@ bool CopyRows(TBitmap& dst, int x, int y, const TBitmap& src)
   y *= k;
   const int from = std::max(0, -x);
   const int to = std::min(src.Width() * k, dst.Width() * k - x);
-  if (to <= from)
+  const int first = std::max(0, -y);
+  const int end = std::min(src.Height() * k, dst.Height() * k - y);
+  if (to <= from || end <= first)
     return true;
-  for (int r = std::max(0, -y); r < src.Height() * k && y + r < dst.Height() * k; ++r)
-    std::memcpy(dst.ScanLine(y + r) + 4 * (x + from), src.ScanLine(r) + 4 * from, 4 * static_cast<std::size_t>(to - from));
+  // Rows lie a fixed stride apart: looking up the first and the last of
+  // each (which checks the range) stands for looking up every row.
+  dst.ScanLine(y + end - 1);
+  src.ScanLine(end - 1);
+  std::uint8_t* out = dst.ScanLine(y + first) + 4 * (x + from);
+  const std::uint8_t* in = src.ScanLine(first) + 4 * from;
+  const std::ptrdiff_t outStride = dst.BytesPerLine();
+  const std::ptrdiff_t inStride = src.BytesPerLine();
+  for (int r = first; r < end; ++r, out += outStride, in += inStride)
+    std::memcpy(out, in, 4 * static_cast<std::size_t>(to - from));
   return true;
 }
 
@@ -79,8 +89,12 @@ void FillBitmap(TBitmap& bitmap)
   }
   canvas.FillRect(Rect(0, 0, w, 1));
   const int k = RowScale(bitmap);
+  bitmap.ScanLine(h * k - 1);  // checks the range of the rows written below
+  const std::uint8_t* top = bitmap.ScanLine(0);
+  const std::ptrdiff_t stride = bitmap.BytesPerLine();
+  std::uint8_t* row = bitmap.ScanLine(0);
   for (int r = 1; r < h * k; ++r)
-    std::memcpy(bitmap.ScanLine(r), bitmap.ScanLine(0), 4 * static_cast<std::size_t>(w * k));
+    std::memcpy(row += stride, top, 4 * static_cast<std::size_t>(w * k));
 }
 
 TRect Ordered(int x1, int y1, int x2, int y2)
@@ -680,9 +694,9 @@ struct TDAdiveRenderer {
     pend.from = next;
   }
 
-  // Sums up the points from i on that stay in the pending column; returns
-  // the index of the first that does not.
-  std::size_t PendRun(const TDAdiveXY* xy, std::size_t i, std::size_t end)
+  // Sums up the points from xy[i] on (before xy[end]; item at + i) that stay
+  // in the pending column; returns the index of the first that does not.
+  std::size_t PendRun(const TDAdiveXY* xy, std::size_t i, std::size_t end, std::size_t at)
   {
     const double lo = pend.xLo;
     const double hi = pend.xHi;
@@ -703,7 +717,7 @@ struct TDAdiveRenderer {
     pend.yMin = yMin;
     pend.yMax = yMax;
     pend.yLast = xy[j - 1].Y1;
-    pend.to = j - 1;
+    pend.to = at + j - 1;
     return j;
   }
 
@@ -1024,26 +1038,34 @@ struct TDAdiveRenderer {
         SetBrush(fill, brushStyle);
         UpdateCollapsing();
       }
-      DrawToRun(a.Layer, list.xy.data(), first, end);
+      DrawToRun(a.Layer, list, first, end);
     }
     Flush();
     SetPenWidthForce(1);
   }
 
-  void DrawToRun(int layer, const TDAdiveXY* xy, std::size_t first, std::size_t end)
+  void DrawToRun(int layer, const TDAdiveItems& list, std::size_t first, std::size_t end)
+  {
+    list.xy.forSpans(first, end, [&](const TDAdiveXY* xy, std::size_t n, std::size_t at) {
+      DrawToSpan(layer, xy, n, at);
+    });
+  }
+
+  // Items at..at+n-1 of a draw-to run, their points in xy[0..n).
+  void DrawToSpan(int layer, const TDAdiveXY* xy, std::size_t n, std::size_t at)
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    for (std::size_t i = first; i < end; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       if (collapsing && pend.active && pend.layer == layer) {
-        i = PendRun(xy, i, end);
-        if (i == end)
+        i = PendRun(xy, i, n, at);
+        if (i == n)
           break;
       }
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
       Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
       if (collapsing)
-        StartPending(layer, rawX, i + 1);
+        StartPending(layer, rawX, at + i + 1);
     }
   }
 

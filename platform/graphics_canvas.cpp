@@ -161,12 +161,6 @@ struct DashState {
 constexpr std::uint8_t kPenPixel = 1;
 constexpr std::uint8_t kGapPixel = 2;
 
-// Ceiling of a / b for b > 0.
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b)
-{
-  return a >= 0 ? (a + b - 1) / b : -((-a) / b);
-}
-
 // Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1),
 // leaving out the end point unless includeEnd. Along the major axis each step
 // takes the pixel nearest the ideal line, a tie going to the smaller
@@ -181,12 +175,26 @@ void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
   const std::int64_t minorDelta = xMajor ? dy : dx;
   const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
   const std::int64_t steps = major + (includeEnd ? 1 : 0);
+  // offset = ceil((2 i minorDelta - major) / (2 major)), kept as a quotient
+  // and a remainder in (-2 major, 0] that each step adjusts by at most one
+  // division's worth: the same pixels without a division per pixel.
+  const std::int64_t denom = 2 * major;
+  const std::int64_t advance = 2 * minorDelta;
+  std::int64_t offset = 0;
+  std::int64_t rest = -major;
   for (std::int64_t i = 0; i < steps; ++i) {
-    const std::int64_t offset = major == 0 ? 0 : CeilDiv(2 * i * minorDelta - major, 2 * major);
     if (xMajor)
       plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
     else
       plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
+    rest += advance;
+    if (rest > 0) {
+      ++offset;
+      rest -= denom;
+    } else if (rest <= -denom) {
+      --offset;
+      rest += denom;
+    }
   }
 }
 
@@ -471,6 +479,8 @@ public:
       Apply(nullptr, &outline);
       return;
     }
+    if (SolidThinPolyline32(pts, includeLast, dash))
+      return;
     const std::uint32_t pen = PenRaw();
     const std::uint32_t gap = BrushRaw();
     const bool opaqueGaps = d_.brush.Style() == bsSolid;
@@ -484,6 +494,39 @@ public:
           Combine(x, y, gap, mode);
       });
     }
+  }
+
+  // ThinPolyline of a solid pen copied onto a 32-bit image, written straight
+  // into its rows (what Combine would write); false for any other case.
+  bool SolidThinPolyline32(const std::vector<TPoint>& pts, bool includeLast, const DashState& dash)
+  {
+    if (Mode() != pmCopy || !dash.pattern->empty() || d_.image->depth() != 32)
+      return false;
+    const std::uint32_t pen = 0xFF000000u | PenRaw();
+    uchar* const bits = d_.image->bits();
+    const qsizetype stride = d_.image->bytesPerLine();
+    const TRect c = clip_;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const bool last = includeLast && i + 1 == pts.size();
+      WalkLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, last, [&](int x, int y) {
+        if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
+          reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
+      });
+    }
+    return true;
+  }
+
+  // A solid brush on a 32-bit image: whole rows of what Put would write.
+  bool FillSolid32(const TRect& area)
+  {
+    if (d_.brush.Style() != bsSolid || d_.image->depth() != 32)
+      return false;
+    const std::uint32_t raw = 0xFF000000u | BrushRaw();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
+      std::fill(row + area.Left, row + area.Right, raw);
+    }
+    return true;
   }
 
   // Antialiased drawing straight onto the image, where it can blend.
@@ -1024,6 +1067,10 @@ void TCanvas::FillRect(const TRect& rect)
   Changing();
   const TRect dev = p.Map().Dev(rect);
   const TRect area = p.Cut(Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom));
+  if (p.FillSolid32(area)) {
+    Changed();
+    return;
+  }
   const std::uint32_t raw = p.BrushRaw();
   for (int y = area.Top; y < area.Bottom; ++y)
     for (int x = area.Left; x < area.Right; ++x)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -292,4 +293,94 @@ TEST(DAdiveModel, EveryFieldSurvivesRemovals)
   EXPECT_EQ(text.Kind, 7);
   EXPECT_EQ(text.Text, "label 3");
   EXPECT_EQ(chart->LastItemKind(), expected.back().Kind);
+}
+
+// Thousands of items, most of them points added one by one, stay in order
+// with every field through growth, removals from the end and by class,
+// copies for a chart that leaves a group, and clearing.
+TEST(DAdiveModel, LongListsKeepEveryItemThroughGrowthRemovalsAndCopies)
+{
+  struct Want {
+    int kind;
+    double x, y, x2;
+    std::uint8_t classNo, mark;
+    std::int32_t tag;
+  };
+  const double nan = std::nan("");
+  // Item n: runs of points broken now and then by other kinds, tags, classes
+  // and undefined or negative-zero values.
+  const auto add = [&](TDAdive& chart, std::vector<Want>& wants, int n) {
+    const auto classNo = static_cast<std::uint8_t>(n / 97 % 3);
+    const std::int32_t tag = n % 500 < 3 ? 5 : 0;
+    chart.SetClassDefault(classNo);
+    chart.SetItemTag(tag);
+    const double y = n % 211 == 0 ? nan : n % 13 == 0 ? -0.0 : 0.25 * n;
+    if (n % 401 == 0) {
+      chart.AddMark(n, y, static_cast<std::uint8_t>(1 + n % 40));
+      wants.push_back({1, double(n), y, 0, classNo, static_cast<std::uint8_t>(1 + n % 40), tag});
+    } else if (n % 307 == 0) {
+      chart.AddLine(n, y, n + 1, 2);
+      wants.push_back({2, double(n), y, n + 1.0, classNo, 0, tag});
+    } else if (n % 50 == 0) {
+      chart.MoveTo(n, y);
+      wants.push_back({8, double(n), y, 0, classNo, 0, tag});
+    } else {
+      chart.DrawTo(n, y);
+      wants.push_back({3, double(n), y, 0, classNo, 0, tag});
+    }
+  };
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const auto check = [&](TDAdive& chart, const std::vector<Want>& wants, const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(chart.NumItems(), static_cast<int>(wants.size()));
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+      const TDAdiveItem got = ItemAt(chart, static_cast<int>(i));
+      const Want& w = wants[i];
+      const bool same = got.Kind == w.kind && bits(got.X1) == bits(w.x) && bits(got.Y1) == bits(w.y) &&
+                        bits(got.X2) == bits(w.x2) && got.ClassNo == w.classNo && got.Mark == w.mark &&
+                        got.Tag == w.tag;
+      ASSERT_TRUE(same) << "item " << i << " of kind " << int(got.Kind) << " at " << got.X1;
+    }
+    if (!wants.empty()) {
+      EXPECT_EQ(chart.LastItemKind(), wants.back().kind);
+    }
+  };
+
+  auto a = MakeChart("A");
+  std::vector<Want> wants;
+  int n = 0;
+  for (; n < 5000; ++n)
+    add(*a, wants, n);
+  check(*a, wants, "after adding");
+
+  for (int k = 0; k < 2990; ++k) {
+    a->RemoveLastItem();
+    wants.pop_back();
+  }
+  for (int k = 0; k < 1500; ++k, ++n)
+    add(*a, wants, n);
+  check(*a, wants, "after removing from the end and adding again");
+
+  const int removed = a->RemoveItemsOfClass(1);
+  std::erase_if(wants, [](const Want& w) { return w.classNo == 1; });
+  EXPECT_GT(removed, 0);
+  for (int k = 0; k < 700; ++k, ++n)
+    add(*a, wants, n);
+  check(*a, wants, "after removing a class and adding again");
+
+  auto b = MakeChart("B");
+  b->SetUseDataOf(a.get());
+  b->SetUseDataOf(nullptr);
+  check(*b, wants, "a copy");
+  std::vector<Want> bWants = wants;
+  for (int k = 0; k < 300; ++k, ++n)
+    add(*b, bWants, n);
+  check(*b, bWants, "a copy after adding");
+  check(*a, wants, "the original beside its copy");
+
+  a->ClearItems();
+  wants.clear();
+  for (int k = 0; k < 40; ++k, ++n)
+    add(*a, wants, n);
+  check(*a, wants, "after clearing");
 }

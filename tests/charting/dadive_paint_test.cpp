@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -582,6 +584,113 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
       for (int x = 0; x < 101; ++x)
         differences += At(*chart, x, y) != e.Pixels(x, y);
     EXPECT_EQ(differences, 0) << c.what;
+  }
+}
+
+// Long runs drawn after the list changed between renders, broken by other
+// kinds or holding undefined values, light the pixels of drawing each of
+// their segments (a line item on its own; an undefined value at pixel 0 of
+// the control, as every point the chart maps).
+TEST(DAdiveRender, RunsAfterChangesMatchEverySegment)
+{
+  const double nan = std::nan("");
+  // Segments to draw, in world units; an undefined value stands for the control's edge.
+  using Segments = std::vector<std::pair<TDoublePoint, TDoublePoint>>;
+  const auto walk = [](int count, unsigned seed, double x0, double dx) {
+    std::vector<TDoublePoint> points;
+    double y = 50;
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.6, 2.0, 98.0);
+      points.push_back({x0 + i * dx, y});
+    }
+    return points;
+  };
+  // Adds points as a run from the first one on, and their segments.
+  const auto addRun = [](TestChart& chart, Segments& segments, const std::vector<TDoublePoint>& points,
+                         std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (i == 0)
+        chart.MoveTo(points[i].x, points[i].y);
+      else
+        chart.DrawTo(points[i].x, points[i].y);
+      if (i > 0)
+        segments.push_back({points[i - 1], points[i]});
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TestChart&, Segments&)> build;  // ends with the items to show
+  };
+  const std::vector<Case> cases = {
+      {"points added after a render",
+       [&](TestChart& chart, Segments& segments) {
+         const auto points = walk(3000, 3, 1.5, 0.031);
+         addRun(chart, segments, points, 0, 700);
+         chart.ShowItems();
+         addRun(chart, segments, points, 700, points.size());
+       }},
+      {"a render after clearing",
+       [&](TestChart& chart, Segments& segments) {
+         Segments gone;
+         addRun(chart, gone, walk(2500, 5, 1.5, 0.037), 0, 2500);
+         chart.ShowItems();
+         chart.ClearItems();
+         addRun(chart, segments, walk(1200, 9, 3.5, 0.071), 0, 1200);
+       }},
+      {"runs broken by lines and moves",
+       [&](TestChart& chart, Segments& segments) {
+         const auto points = walk(2600, 11, 1.5, 0.036);
+         chart.MoveTo(points[0].x, points[0].y);
+         for (std::size_t i = 1; i < points.size(); ++i) {
+           if (i % 397 == 0) {
+             chart.AddLine(10, i / 40.0 + 20, 90, 80 - i / 40.0);
+             segments.push_back({{10, i / 40.0 + 20}, {90, 80 - i / 40.0}});
+           }
+           if (i % 613 == 0) {
+             chart.MoveTo(points[i].x, points[i].y);
+             continue;
+           }
+           chart.DrawTo(points[i].x, points[i].y);
+           segments.push_back({points[i - 1], points[i]});
+         }
+       }},
+      {"undefined values inside a run",
+       [&](TestChart& chart, Segments& segments) {
+         auto points = walk(2100, 13, 1.5, 0.045);
+         for (std::size_t i = 150; i < points.size(); i += 487)
+           points[i].y = nan;
+         points[1000].x = nan;
+         addRun(chart, segments, points, 0, points.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto chart = MakeChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetDataColor(clRed);
+    Segments segments;
+    c.build(*chart, segments);
+    chart->ShowItems();
+
+    // World to data-bitmap pixels: the data area starts at control pixel (50, 20).
+    const auto px = [](double v) { return std::isnan(v) ? -50 : RoundInt(v); };
+    const auto py = [](double v) { return std::isnan(v) ? -20 : RoundInt(100 - v); };
+    TBitmap expected(101, 101);
+    TCanvas& e = *expected.Canvas();
+    e.Brush()->SetColor(clWhite);
+    e.FillRect(Rect(0, 0, 101, 101));
+    e.Pen()->SetColor(clRed);
+    for (const auto& [from, to] : segments) {
+      e.MoveTo(px(from.x), py(from.y));
+      e.LineTo(px(to.x), py(to.y));
+    }
+    // Inside the frame, which the chart draws over the items.
+    int differences = 0;
+    for (int y = 1; y < 100; ++y)
+      for (int x = 1; x < 100; ++x)
+        differences += At(*chart, x, y) != e.Pixels(x, y);
+    EXPECT_EQ(differences, 0);
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -374,6 +378,78 @@ TEST(TCanvas, ClipLimitsDrawingAndPixelsOutsideReadInvalid)
   EXPECT_EQ(c.Pixels(6, 0), -1);
   c.InvertRect(Rect(0, 0, 1, 1));
   EXPECT_EQ(c.Pixels(0, 0), clBlack);
+}
+
+// Solid thin lines and solid fills, clipped or not, light the same pixels in
+// every pixel format, and each line the pixel nearest to it at every step
+// along its major axis (a tie to the smaller coordinate), its end left out.
+TEST(TCanvas, SolidLinesAndFillsAreTheSameInEveryPixelFormat)
+{
+  constexpr int kW = 64, kH = 48;
+  struct Segment {
+    TPoint a, b;
+  };
+  std::vector<Segment> segments;
+  unsigned seed = 17;
+  const auto next = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + static_cast<int>((seed >> 8) % static_cast<unsigned>(hi - lo + 1));
+  };
+  for (int i = 0; i < 60; ++i)
+    segments.push_back({{next(-20, kW + 20), next(-20, kH + 20)}, {next(-20, kW + 20), next(-20, kH + 20)}});
+  segments.push_back({{-5000, 3}, {7000, 40}});  // long, mostly outside
+  segments.push_back({{10, 10}, {10, 10}});      // no length: nothing
+
+  // The pixels of one line by its rule, each computed on its own.
+  std::vector<bool> expected(kW * kH, false);
+  for (const Segment& s : segments) {
+    const std::int64_t dx = s.b.X - s.a.X, dy = s.b.Y - s.a.Y;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const std::int64_t major = std::max(std::abs(dx), std::abs(dy));
+    for (std::int64_t i = 0; i < major; ++i) {
+      // Nearest to along + i * (minor step) / major: floor(v + 1/2) would take a tie upwards.
+      const std::int64_t num = 2 * i * (xMajor ? dy : dx) - major;  // 2 major (v - 1/2)
+      const std::int64_t den = 2 * major;
+      const std::int64_t offset = num >= 0 ? (num + den - 1) / den : -((-num) / den);
+      const std::int64_t step = (xMajor ? dx : dy) >= 0 ? i : -i;
+      const std::int64_t x = s.a.X + (xMajor ? step : offset);
+      const std::int64_t y = s.a.Y + (xMajor ? offset : step);
+      if (x >= 0 && x < kW && y >= 0 && y < kH)
+        expected[static_cast<std::size_t>(y * kW + x)] = true;
+    }
+  }
+
+  const auto draw = [&](TPixelFormat format, bool clipped) {
+    auto bmp = std::make_unique<TBitmap>();
+    TCanvas& c = *WhiteBitmap(*bmp, kW, kH)->Canvas();
+    bmp->SetPixelFormat(format);
+    if (clipped)
+      c.SetClipRect(Rect(5, 7, 50, 40));
+    for (const Segment& s : segments) {
+      c.MoveTo(s.a.X, s.a.Y);
+      c.LineTo(s.b.X, s.b.Y);
+    }
+    c.FillRect(Rect(30, 2, 90, 9));
+    c.Brush()->SetStyle(bsDiagCross);
+    c.FillRect(Rect(40, 30, 60, 45));  // hatched: not solid
+    return bmp;
+  };
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "unclipped");
+    auto reference = draw(pf24bit, clipped);
+    for (const TPixelFormat format : {pf32bit, pfDevice, pf16bit}) {
+      SCOPED_TRACE(static_cast<int>(format));
+      auto bmp = draw(format, clipped);
+      EXPECT_EQ(Picture(*bmp), Picture(*reference));
+    }
+    if (clipped)
+      continue;
+    int wrong = 0;
+    for (int y = 10; y < kH; ++y)  // below the solid fill
+      for (int x = 0; x < 40; ++x)  // left of the hatched one
+        wrong += (reference->Canvas()->Pixels(x, y) == clBlack) != expected[static_cast<std::size_t>(y * kW + x)];
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(TCanvas, PenPositionFollowsLinesAndText)
