@@ -131,6 +131,11 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   RCSomViewer->Scale1X()->SetVisible(true);
   RCSomViewer->Scale1Y()->SetVisible(true);
   RCSomViewer->SetGridStyle(gsDotLines);
+  PopupMenu1 = new TPopupMenu(this);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopupMenu1->Items()->Add(SavePicture1);
+  RCSomViewer->SetPopupMenu(PopupMenu1);
 
   OpenDialog1 = new TOpenDialog(this);
   SaveDialog1 = new TSaveDialog(this);
@@ -149,6 +154,7 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   BButLoadNet->OnClick = [this](TObject* s) { BButLoadNetClick(s); };
   SBAlpha->OnChange = [this](TObject* s) { SBAlphaChange(s); };
   SBSteps->OnChange = [this](TObject* s) { SBStepsChange(s); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *RCSomViewer); };
   EndLoading();
 }
 

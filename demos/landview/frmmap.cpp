@@ -173,6 +173,11 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
 
   OpenDialog1 = new TOpenDialog(this);
   SaveDialog1 = new TSaveDialog(this);
+  PopupMenu1 = new TPopupMenu(this);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopupMenu1->Items()->Add(SavePicture1);
+  GM->SetPopupMenu(PopupMenu1);
 
   BButLoadMapImg->OnClick = [this](TObject* s) { BButLoadMapImgClick(s); };
   BButLoadMap->OnClick = [this](TObject* s) { ButLoadMapClick(s); };
@@ -201,6 +206,10 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   GM->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { GMMouseDown(s, b, sh, x, y); };
   GM->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { GMMouseMove(s, sh, x, y); };
   GM->OnZoomPan = [this](TObject* s) { GMZoomPan(s); };
+  // In the modes that place or remove points any button does so, and the
+  // menu would open over the point just placed; the menu key still opens it.
+  GM->OnContextPopup = [this](TObject*, TPoint at, bool& handled) { handled = at.X >= 0 && ModeTakesClicks(); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
   EndLoading();
   // The panel keeps all its controls in view, and the map some room.
   SetConstraints({Panel1->Width() + 200, Panel1->Height(), 0, 0});
@@ -252,12 +261,15 @@ void TFrmMap::ShowPosition(const TPoint& p)
   }
 }
 
+bool TFrmMap::ModeTakesClicks() const
+{
+  return SBAddCalib->Down() || SBRemoveCalib->Down() || SBAddLandmark->Down() || SBRemoveLM->Down();
+}
+
 void TFrmMap::ApplyMouseAction()
 {
-  const bool modeTakesClicks =
-      SBAddCalib->Down() || SBRemoveCalib->Down() || SBAddLandmark->Down() || SBRemoveLM->Down();
   const int i = CBoxMouseAct->ItemIndex();
-  GM->SetMouseAction(modeTakesClicks || i < 0 || i >= 6 ? maNone : kMouseActs[i]);
+  GM->SetMouseAction(ModeTakesClicks() || i < 0 || i >= 6 ? maNone : kMouseActs[i]);
 }
 
 void TFrmMap::EnableCalibration()

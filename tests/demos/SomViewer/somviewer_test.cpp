@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/dialoganswers.h"
+#include "common/figure_dialog.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
@@ -155,6 +156,23 @@ TEST_F(SomViewer, TrainedMapSeparatesTheClassesAndCanBeStored)
     Click(*form_.BButStoreNet);
   }
   EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SomViewer, TheMapsPopupMenuSavesItAsAFigureAndStoringANetworkStillOffersXml)
+{
+  Click(*form_.BButGenerate);
+  Click(*form_.BButTrainIt);
+  const fs::path figures = folder_ / "figures";
+  fs::create_directories(figures);
+  testsupport::CheckFigureSaves(
+      [&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form_.RCSomViewer, form_.SavePicture1)); },
+      *form_.RCSomViewer, figures);
+  {
+    auto hook = testsupport::AnswerFileDialogs((folder_ / "net").string());
+    Click(*form_.BButStoreNet);
+  }
+  EXPECT_EQ(form_.SaveDialog1->Filter(), "XML Files|*.xml");
+  EXPECT_TRUE(fs::exists(folder_ / "net.xml"));
 }
 
 TEST_F(SomViewer, AbortThenContinueGoesOnFromTheStepReached)

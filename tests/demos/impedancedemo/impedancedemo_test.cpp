@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/dialoganswers.h"
+#include "common/figure_dialog.h"
 #include "platform/clipbrd.h"
 
 using namespace vrk;
@@ -322,6 +326,17 @@ TEST(ImpedanceDemo, ThePopupMenuCopiesTheChartToTheClipboard)
   ASSERT_TRUE(Clipboard().GetBitmap(copy));
   EXPECT_EQ(copy.Width(), s.form.MySc->Width());
   EXPECT_EQ(copy.Height(), s.form.MySc->Height());
+}
+
+TEST(ImpedanceDemo, ThePopupMenuSavesTheChartAsAFigure)
+{
+  Shown s;
+  const auto dir = std::filesystem::temp_directory_path() / ("vrk_impedance_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*s.form.MySc, s.form.SavePicture1)); },
+                                *s.form.MySc, dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ImpedanceDemo, TheDataRenderedTextsAppearOnTheChartAndOneFollowsTheDiagram)
