@@ -1133,7 +1133,12 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   const QFont qf = entry.font;
   const QFontMetrics fm = entry.metrics;
   const QString qs = QString::fromStdString(text);
-  const int w = entry.Width(text);
+  QFont smooth = qf;
+  smooth.setStyleStrategy(QFont::PreferAntialias);
+  // Smoothed glyphs may advance further than the exact ones that TextWidth
+  // measures (at ratio 1 by a few pixels a line): the box takes the longer,
+  // so that the end of the text is not cut.
+  const int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
   const int h = fm.ascent() + fm.descent();
   const double angle = font.Orientation() / 10.0;
   QTransform turn;
@@ -1146,8 +1151,6 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   if (IsRectEmpty(box))
     return;
   if (p.Smooth()) {
-    QFont smooth = qf;
-    smooth.setStyleStrategy(QFont::PreferAntialias);
     p.PaintSmooth([&](QPainter& qp) {
       qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
       qp.setTransform(turn);

@@ -294,5 +294,30 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
   }
 }
 
+// Smoothed glyphs can run past the exact width TextWidth gives; the text
+// still ends whole: a trailing space, which adds width but no ink, changes
+// no pixel.
+TEST(TCanvasSmooth, TextEndsWhole)
+{
+  const double ratios[] = {1.0, 1.5, 2.0};
+  const int heights[] = {-11, -13, -16};
+  for (const double ratio : ratios)
+    for (const int height : heights) {
+      SCOPED_TRACE("ratio " + std::to_string(ratio) + ", height " + std::to_string(height));
+      const auto draw = [&](const std::string& text) {
+        TBitmap bmp;
+        White(bmp, 420, 30, ratio);
+        TCanvas& canvas = *bmp.Canvas();
+        canvas.SetSmooth(true);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Font()->SetHeight(height);
+        canvas.TextOut(4, 4, text);
+        return BitmapImage(bmp).copy();
+      };
+      const std::string text = "Any text drawn in the OnDataRendered event";
+      EXPECT_TRUE(draw(text) == draw(text + " "));
+    }
+}
+
 }  // namespace
 }  // namespace vrk
