@@ -51,6 +51,8 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   SetCaption("FrmSOM");
   SetClientWidth(542);
   SetClientHeight(609);
+  // The table editor keeps a row and its scroll bars, the buttons their places.
+  SetConstraints({542, 218, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 542, 100);
   Panel1->SetAlign(alTop);

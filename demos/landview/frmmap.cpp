@@ -1,6 +1,7 @@
 #include "demos/landview/frmmap.h"
 #include "demos/common/demoapp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -23,6 +24,8 @@ TNumLab* NumLabel(TForm& form, TWinControl* parent, int left, int top, int width
   auto* label = Place<TNumLab>(form, parent, left, top, width, 22);
   label->SetLeftText(text);
   label->SetLeftSpace(110);
+  // The field and its frame, three pixels past LabelWidth, fit the label.
+  label->SetLabelWidth(std::min(label->LabelWidth(), width - 110 - 3));
   label->SetDisplayType(dtFixP);
   label->SetPrecision(decimals);
   return label;
@@ -165,6 +168,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   NLabMag = Place<TNumLab>(*this, Panel1, 80, 636, 160, 22);
   NLabMag->SetLeftText("Magnification");
   NLabMag->SetLeftSpace(90);
+  NLabMag->SetLabelWidth(160 - 90 - 3);
   NLabMag->SetDisplayType(dtFixP);
   NLabMag->SetPrecision(3);
   NLabMag->SetFrameStyle(fsRaised);
@@ -212,7 +216,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
   EndLoading();
   // The panel keeps all its controls in view, and the map some room.
-  SetConstraints({Panel1->Width() + 200, Panel1->Height(), 0, 0});
+  SetConstraints({Panel1->Width() + 200, SBZoomOut->Top() + SBZoomOut->Height() + 8, 0, 0});
 
   // The map starts in the model the list shows, so that the two never differ.
   GM->SetCalibModel(static_cast<TCalibModel>(CBoxCalibModel->ItemIndex()));

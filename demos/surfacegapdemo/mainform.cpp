@@ -25,6 +25,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetBorderStyle(bsDialog);
   SetClientWidth(663);
   SetClientHeight(517);
+  SetConstraints({663, 517, 0, 0});
   SetColor(clBtnFace);
 
   Plot3D1 = new TPlot3D(this);

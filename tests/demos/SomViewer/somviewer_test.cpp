@@ -13,6 +13,7 @@
 
 #include "common/dialoganswers.h"
 #include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
@@ -84,6 +85,15 @@ TEST_F(SomViewer, StartState)
   EXPECT_EQ(form_.NLSteps->Value(), 50);
   EXPECT_EQ(progress_.Caption(), "working ....");
   EXPECT_FALSE(progress_.CBShowTraining->Checked());
+}
+
+// Both pages are looked at: the table editor's and the chart's.
+TEST_F(SomViewer, AtItsSmallestNothingIsCut)
+{
+  for (int page : {0, 1}) {
+    form_.NoteBk->SetPageIndex(page);
+    EXPECT_TRUE(testsupport::NothingCutAtMinimum(form_, 542, 218)) << "page " << page;
+  }
 }
 
 TEST_F(SomViewer, ScrollBarsShowTheirValues)

@@ -13,6 +13,7 @@
 
 #include "common/dialoganswers.h"
 #include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 
@@ -473,6 +474,7 @@ TEST_F(Landview, EachCalibrationPointIsTypedAfresh)
 
 TEST_F(Landview, TheWindowKeepsThePanelWhole)
 {
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form, 545, 668));
   const TSizeConstraints& limits = form->Constraints();
   EXPECT_GT(limits.MinWidth, form->Panel1->Width());
   for (int i = 0; i < form->Panel1->ControlCount(); ++i) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/clipbrd.h"
 #include "platform/printers.h"
 #include "platform/sysutils.h"
@@ -350,6 +351,11 @@ TEST_F(SpinDemo, ExportsGoWhereTheDialogsSay)
   f.BButPrintitClick(f.BButPrintit);
   EXPECT_FALSE(fs::exists(dir_ / "out.d" / "never.bmp"));
   EXPECT_FALSE(fs::exists(dir_ / "out.d" / "never.pdf"));
+}
+
+TEST_F(SpinDemo, AtItsSmallestNothingIsCut)
+{
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form_, 674, 481));
 }
 
 TEST_F(SpinDemo, TheCopyMenuSavesTheDisplayAsAFigureAndTheBmpSaveOffersWhatItDid)

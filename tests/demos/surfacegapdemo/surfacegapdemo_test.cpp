@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "numerics/matrix.h"
 
 using namespace vrk;
@@ -139,6 +140,12 @@ TEST(SurfaceGapDemo, TiltedBoxStaysInsideTheFrame)
     EXPECT_EQ(picture.Pixels(10, 2), clWhite);
     EXPECT_EQ(picture.Pixels(w - 11, h - 3), clWhite);
   }
+}
+
+TEST(SurfaceGapDemo, TheFormKeepsItsSize)
+{
+  TForm1 form(nullptr);
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(form, 663, 517));
 }
 
 TEST(SurfaceGapDemo, ThePopupMenuSavesThePlotAsAFigure)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/clipbrd.h"
 #include "platform/shellopen.h"
 
@@ -387,6 +388,12 @@ TEST(WhiskerDemo, ThePopupMenuSetsMouseActionsZoomsAndCopies)
   TBitmap copy(1, 1);
   ASSERT_TRUE(Clipboard().GetBitmap(copy));
   EXPECT_EQ(copy.Width(), plot.Width());
+}
+
+TEST(WhiskerDemo, TheFormKeepsItsSize)
+{
+  Shown s;
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*s.form, 1064, 664));
 }
 
 TEST(WhiskerDemo, ThePopupMenuSavesThePlotAsAFigure)
