@@ -476,7 +476,8 @@ private:
   void PaintFocusFrame()
   {
     auto* win = dynamic_cast<TWinControl*>(control_);
-    if (!win || !hasFocus() || win->DrawsFocus() || width() < 3 || height() < 3)
+    // A window with the focus itself shows it in its title bar, not round its edge.
+    if (!win || !hasFocus() || isWindow() || win->DrawsFocus() || width() < 3 || height() < 3)
       return;
     QPainter painter(this);
     QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
