@@ -1144,6 +1144,14 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-angle);
+  // Enlarged (a ratio above 1, a mapping mode), glyphs hinted at their new
+  // size can take more room than TextWidth gave the text at its own size,
+  // and would run past a label's edge: they are narrowed to that room.
+  if (p.Map().Scale() != 1.0) {
+    const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
+    if (room > 0 && w > room)
+      turn.scale(static_cast<double>(room) / w, 1);
+  }
   const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
   TRect box{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
   IntersectRect(box, box, bounds);

@@ -296,27 +296,55 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
 
 // Smoothed glyphs can run past the exact width TextWidth gives; the text
 // still ends whole: a trailing space, which adds width but no ink, changes
-// no pixel.
+// no pixel. (Enlarged, a text is narrowed to its room instead: below.)
 TEST(TCanvasSmooth, TextEndsWhole)
 {
-  const double ratios[] = {1.0, 1.5, 2.0};
-  const int heights[] = {-11, -13, -16};
+  for (const int height : {-11, -13, -16}) {
+    SCOPED_TRACE("height " + std::to_string(height));
+    const auto draw = [&](const std::string& text) {
+      TBitmap bmp;
+      White(bmp, 420, 30, 1.0);
+      TCanvas& canvas = *bmp.Canvas();
+      canvas.SetSmooth(true);
+      canvas.Brush()->SetStyle(bsClear);
+      canvas.Font()->SetHeight(height);
+      canvas.TextOut(4, 4, text);
+      return BitmapImage(bmp).copy();
+    };
+    const std::string text = "Any text drawn in the OnDataRendered event";
+    EXPECT_TRUE(draw(text) == draw(text + " "));
+  }
+}
+
+// Enlarged, a text keeps within the width TextWidth gives it at its own
+// size (labels are sized by it): no ink past that, smooth or not.
+TEST(TCanvasText, StaysWithinItsMeasuredWidthAtEveryRatio)
+{
+  const double ratios[] = {1.25, 1.5, 2.0, 3.0};
+  const char* texts[] = {"Background Pattern", "Double click to edit an entry", "Text Color", "WWWWiiii"};
   for (const double ratio : ratios)
-    for (const int height : heights) {
-      SCOPED_TRACE("ratio " + std::to_string(ratio) + ", height " + std::to_string(height));
-      const auto draw = [&](const std::string& text) {
+    for (const bool smooth : {false, true})
+      for (const char* text : texts) {
+        SCOPED_TRACE(std::string(text) + " at ratio " + std::to_string(ratio) + (smooth ? ", smooth" : ""));
         TBitmap bmp;
-        White(bmp, 420, 30, ratio);
+        White(bmp, 300, 24, ratio);
         TCanvas& canvas = *bmp.Canvas();
-        canvas.SetSmooth(true);
+        canvas.SetSmooth(smooth);
         canvas.Brush()->SetStyle(bsClear);
-        canvas.Font()->SetHeight(height);
+        canvas.Font()->SetHeight(-13);
         canvas.TextOut(4, 4, text);
-        return BitmapImage(bmp).copy();
-      };
-      const std::string text = "Any text drawn in the OnDataRendered event";
-      EXPECT_TRUE(draw(text) == draw(text + " "));
-    }
+        const int end = static_cast<int>(std::ceil((4 + canvas.TextWidth(text)) * ratio));
+        const QImage& image = BitmapImage(bmp);
+        int past = 0, ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+          for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) {
+              ++ink;
+              past += x >= end + 1;
+            }
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(past, 0);
+      }
 }
 
 }  // namespace
