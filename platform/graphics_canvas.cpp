@@ -1130,7 +1130,7 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   font.Assign(&logicalFont);
   font.SetHeight(p.Map().Length(logicalFont.Height()));
   FontEntry& entry = CachedFont(font);
-  const QFont qf = entry.font;
+  QFont qf = entry.font;
   const QFontMetrics fm = entry.metrics;
   const QString qs = QString::fromStdString(text);
   QFont smooth = qf;
@@ -1138,19 +1138,27 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   // Smoothed glyphs may advance further than the exact ones that TextWidth
   // measures (at ratio 1 by a few pixels a line): the box takes the longer,
   // so that the end of the text is not cut.
-  const int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
+  int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
   const int h = fm.ascent() + fm.descent();
   const double angle = font.Orientation() / 10.0;
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-angle);
   // Enlarged (a ratio above 1, a mapping mode), glyphs hinted at their new
-  // size can take more room than TextWidth gave the text at its own size,
-  // and would run past a label's edge: they are narrowed to that room.
-  if (p.Map().Scale() != 1.0) {
+  // size can take more room than TextWidth gave the text at its own size;
+  // where that would cut the text at the edge it was given (a label sized
+  // to its caption), the letters move closer, keeping their shapes, until
+  // it fits the room it was measured to take.
+  if (p.Map().Scale() != 1.0 && angle == 0 && !qs.isEmpty()) {
     const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
-    if (room > 0 && w > room)
-      turn.scale(static_cast<double>(room) / w, 1);
+    TRect limit = bounds;
+    limit = p.Cut(limit);
+    const int target = std::max(room, limit.Right - x);
+    QFont& drawn = p.Smooth() ? smooth : qf;
+    for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {
+      drawn.setLetterSpacing(QFont::AbsoluteSpacing, drawn.letterSpacing() - static_cast<double>(w - target) / qs.size());
+      w = QFontMetrics(drawn).horizontalAdvance(qs);
+    }
   }
   const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
   TRect box{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};

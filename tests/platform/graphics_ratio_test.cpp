@@ -316,34 +316,34 @@ TEST(TCanvasSmooth, TextEndsWhole)
   }
 }
 
-// Enlarged, a text keeps within the width TextWidth gives it at its own
-// size (labels are sized by it): no ink past that, smooth or not.
-TEST(TCanvasText, StaysWithinItsMeasuredWidthAtEveryRatio)
+// Enlarged, a text given exactly the width TextWidth measured for it (a
+// label sized to its caption) keeps every glyph: it is narrowed to fit,
+// not cut at the edge, so as much ink shows as without the edge.
+TEST(TCanvasText, KeepsEveryGlyphInTheWidthMeasuredForIt)
 {
   const double ratios[] = {1.25, 1.5, 2.0, 3.0};
-  const char* texts[] = {"Background Pattern", "Double click to edit an entry", "Text Color", "WWWWiiii"};
+  const char* texts[] = {"Background Pattern", "Double click to edit an entry", "Text Color", "mmmmmmmmmmmm"};
   for (const double ratio : ratios)
     for (const bool smooth : {false, true})
       for (const char* text : texts) {
         SCOPED_TRACE(std::string(text) + " at ratio " + std::to_string(ratio) + (smooth ? ", smooth" : ""));
-        TBitmap bmp;
-        White(bmp, 300, 24, ratio);
-        TCanvas& canvas = *bmp.Canvas();
-        canvas.SetSmooth(smooth);
-        canvas.Brush()->SetStyle(bsClear);
-        canvas.Font()->SetHeight(-13);
-        canvas.TextOut(4, 4, text);
-        const int end = static_cast<int>(std::ceil((4 + canvas.TextWidth(text)) * ratio));
-        const QImage& image = BitmapImage(bmp);
-        int past = 0, ink = 0;
-        for (int y = 0; y < image.height(); ++y)
-          for (int x = 0; x < image.width(); ++x)
-            if ((image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) {
-              ++ink;
-              past += x >= end + 1;
-            }
-        EXPECT_GT(ink, 0);
-        EXPECT_EQ(past, 0);
+        const auto ink = [&](bool edge) {
+          TBitmap bmp;
+          White(bmp, 300, 24, ratio);
+          TCanvas& canvas = *bmp.Canvas();
+          canvas.SetSmooth(smooth);
+          canvas.Brush()->SetStyle(bsClear);
+          canvas.Font()->SetHeight(-13);
+          canvas.TextRect(Rect(4, 2, edge ? 4 + canvas.TextWidth(text) : 300, 22), 4, 4, text);
+          const QImage& image = BitmapImage(bmp);
+          int n = 0;
+          for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+              n += (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+          return n;
+        };
+        const int free = ink(false), edged = ink(true);
+        EXPECT_GT(edged, free * 0.99);
       }
 }
 
