@@ -382,6 +382,9 @@ void TNumLab::DrawSideTexts(TCanvas& canvas, int textTop) const
   draw(rightText_, rx, rightTextAlignment_ == taRightJustify ? -1 : 1);
 }
 
+// The field's frame ends two pixels past LeftSpace + LabelWidth.
+TPoint TNumLab::MinimumSize() const { return Point(leftSpace_ + labelWidth_ + 3, 0); }
+
 void TNumLab::DrawField(TCanvas& canvas) const
 {
   const int h = Height();
@@ -434,6 +437,8 @@ void TNumLab::Paint()
   const int w = Width();
   const int h = Height();
   TBitmap bitmap(w, h);
+  // At the screen's ratio, or the picture would be enlarged there.
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   TCanvas& c = *bitmap.Canvas();
   c.SetFont(Font());
   const TColor outside = transparent_ ? clWhite : colorOutBakG_;

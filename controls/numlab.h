@@ -47,6 +47,8 @@ public:
   std::string ClassName() const override { return "TNumLab"; }
   TAccessibleRole AccessibleRole() const override { return arLabel; }
   std::string AccessibleValue() const override;
+  // As wide as the left text's space and the framed field beside it.
+  TPoint MinimumSize() const override;
   void Assign(const TPersistent* source) override;
 
   double Value() const { return value_; }

@@ -96,7 +96,13 @@ TRect TGeoMap::DrawMapPart(TBitmap& picture, int w, int h)
         ++level;
     src = Rect(0, 0, tiles_->Width(level), tiles_->Height(level));
   }
-  detail::DrawTiles(*tiles_, level, picture, view, to, src, antiAlias_);
+  // The tiles go straight into the picture's device pixels: at a ratio
+  // above 1 the map lands at that ratio's resolution.
+  const double r = picture.DevicePixelRatio();
+  const auto dev = [r](const TRect& a) {
+    return Rect(RoundInt(a.Left * r), RoundInt(a.Top * r), RoundInt(a.Right * r), RoundInt(a.Bottom * r));
+  };
+  detail::DrawTiles(*tiles_, level, picture, dev(view), dev(to), src, antiAlias_);
   TRect covered;
   return IntersectRect(covered, to, view) ? covered : TRect{};
 }

@@ -3,6 +3,7 @@
 #include "geo/geomap_tiles_p.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -289,8 +290,12 @@ void DrawTiles(MapTiles& tiles, int level, TBitmap& dest, const TRect& clip, con
   const long long dw = to.Width(), dh = to.Height(), sw = src.Width(), sh = src.Height();
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || dest.Empty())
     return;
-  const int left = std::max({clip.Left, to.Left, 0}), right = std::min({clip.Right, to.Right, dest.Width()});
-  const int top = std::max({clip.Top, to.Top, 0}), bottom = std::min({clip.Bottom, to.Bottom, dest.Height()});
+  // clip and to are in the picture's device pixels.
+  const double ratio = dest.DevicePixelRatio();
+  const int destW = static_cast<int>(std::lround(dest.Width() * ratio));
+  const int destH = static_cast<int>(std::lround(dest.Height() * ratio));
+  const int left = std::max({clip.Left, to.Left, 0}), right = std::min({clip.Right, to.Right, destW});
+  const int top = std::max({clip.Top, to.Top, 0}), bottom = std::min({clip.Bottom, to.Bottom, destH});
   if (left >= right || top >= bottom)
     return;
   const int lw = tiles.Width(level), lh = tiles.Height(level);

@@ -476,12 +476,16 @@ private:
   void PaintFocusFrame()
   {
     auto* win = dynamic_cast<TWinControl*>(control_);
-    if (!win || !hasFocus() || win->DrawsFocus() || width() < 3 || height() < 3)
+    // A window with the focus itself shows it in its title bar, not round its edge.
+    if (!win || !hasFocus() || isWindow() || win->DrawsFocus() || width() < 3 || height() < 3)
       return;
     QPainter painter(this);
+    // One logical pixel wide on the widget's edge, so that at a device pixel
+    // ratio above 1 the frame does not shrink to a hairline.
     QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
+    pen.setCosmetic(false);
     painter.setPen(pen);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
   }
 
   // Runs a call into the control; an exception goes to the application's

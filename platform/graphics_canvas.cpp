@@ -1177,21 +1177,37 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   font.Assign(&logicalFont);
   font.SetHeight(p.Map().Length(logicalFont.Height()));
   FontEntry& entry = CachedFont(font);
-  const QFont qf = entry.font;
+  QFont qf = entry.font;
   const QFontMetrics fm = entry.metrics;
   const QString qs = QString::fromStdString(text);
-  const int w = entry.Width(text);
+  QFont smooth = qf;
+  smooth.setStyleStrategy(QFont::PreferAntialias);
+  // Smoothed glyphs may advance further than the exact ones that TextWidth
+  // measures (at ratio 1 by a few pixels a line): the box takes the longer,
+  // so that the end of the text is not cut.
+  int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
   const int h = fm.ascent() + fm.descent();
   const double angle = font.Orientation() / 10.0;
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-angle);
-  QFont smooth = qf;
-  smooth.setStyleStrategy(QFont::PreferAntialias);
-  // Antialiased glyphs keep advances of their own, which at some sizes run
-  // wider than the hinted text's: the pixels they may touch reach that far.
-  const int reach = p.Smooth() ? std::max(w, QFontMetrics(smooth).horizontalAdvance(qs)) : w;
-  const QRect cell = turn.mapRect(QRectF(0, 0, reach, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
+  // Enlarged (a ratio above 1, a mapping mode), glyphs hinted at their new
+  // size can take more room than TextWidth gave the text at its own size;
+  // where that would cut the text at the edge it was given (a label sized
+  // to its caption), the letters move closer, keeping their shapes, until
+  // it fits the room it was measured to take.
+  if (p.Map().Scale() != 1.0 && angle == 0 && !qs.isEmpty()) {
+    const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
+    TRect limit = bounds;
+    limit = p.Cut(limit);
+    const int target = std::max(room, limit.Right - x);
+    QFont& drawn = p.Smooth() ? smooth : qf;
+    for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {
+      drawn.setLetterSpacing(QFont::AbsoluteSpacing, drawn.letterSpacing() - static_cast<double>(w - target) / qs.size());
+      w = QFontMetrics(drawn).horizontalAdvance(qs);
+    }
+  }
+  const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
   TRect box{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
   IntersectRect(box, box, bounds);
   box = p.Cut(box);

@@ -51,6 +51,8 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   SetCaption("FrmSOM");
   SetClientWidth(542);
   SetClientHeight(609);
+  // The table editor keeps a row and its scroll bars, the buttons their places.
+  SetConstraints({542, 218, 0, 0});
 
   Panel1 = Place<TPanel>(*this, this, 0, 0, 542, 100);
   Panel1->SetAlign(alTop);
@@ -131,6 +133,11 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   RCSomViewer->Scale1X()->SetVisible(true);
   RCSomViewer->Scale1Y()->SetVisible(true);
   RCSomViewer->SetGridStyle(gsDotLines);
+  PopupMenu1 = new TPopupMenu(this);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopupMenu1->Items()->Add(SavePicture1);
+  RCSomViewer->SetPopupMenu(PopupMenu1);
 
   OpenDialog1 = new TOpenDialog(this);
   SaveDialog1 = new TSaveDialog(this);
@@ -149,6 +156,7 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   BButLoadNet->OnClick = [this](TObject* s) { BButLoadNetClick(s); };
   SBAlpha->OnChange = [this](TObject* s) { SBAlphaChange(s); };
   SBSteps->OnChange = [this](TObject* s) { SBStepsChange(s); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *RCSomViewer); };
   EndLoading();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -48,6 +49,8 @@ public:
   TTabbedNotebook* NoteBk;
   TNTabEd* TEData;
   TDAdive* RCSomViewer;
+  TPopupMenu* PopupMenu1;
+  TMenuItem* SavePicture1;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
   TKohonen* SomViewer1;

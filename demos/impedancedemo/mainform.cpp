@@ -51,7 +51,7 @@ TNumLab* PlaceNumber(TForm& form, TWinControl* parent, int top, const std::strin
   auto* number = Place<TNumLab>(form, parent, 8, top, kInnerWidth, 22);
   number->SetLeftText(leftText);
   number->SetLeftSpace(75);
-  number->SetLabelWidth(kInnerWidth - 75);
+  number->SetLabelWidth(kInnerWidth - 75 - 3);  // the field's frame lies past it
   number->SetDisplayType(dtFixP);
   number->SetPrecision(2);
   return number;
@@ -73,7 +73,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("Application of TSmithChart");
   SetClientWidth(720);
   SetClientHeight(642);
-  SetConstraints({520, 642, 0, 0});
+  // The chart keeps room for the text its OnDataRendered draws at the top,
+  // the side panel its last button.
+  SetConstraints({570, 520, 0, 0});
   SetPosition(poScreenCenter);
 
   Panel2 = Place<TPanel>(*this, this, 720 - kPanelWidth, 0, kPanelWidth, 642);

@@ -1,6 +1,7 @@
 #include "demos/landview/frmmap.h"
 #include "demos/common/demoapp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -23,6 +24,8 @@ TNumLab* NumLabel(TForm& form, TWinControl* parent, int left, int top, int width
   auto* label = Place<TNumLab>(form, parent, left, top, width, 22);
   label->SetLeftText(text);
   label->SetLeftSpace(110);
+  // The field and its frame, three pixels past LabelWidth, fit the label.
+  label->SetLabelWidth(std::min(label->LabelWidth(), width - 110 - 3));
   label->SetDisplayType(dtFixP);
   label->SetPrecision(decimals);
   return label;
@@ -165,6 +168,7 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   NLabMag = Place<TNumLab>(*this, Panel1, 80, 636, 160, 22);
   NLabMag->SetLeftText("Magnification");
   NLabMag->SetLeftSpace(90);
+  NLabMag->SetLabelWidth(160 - 90 - 3);
   NLabMag->SetDisplayType(dtFixP);
   NLabMag->SetPrecision(3);
   NLabMag->SetFrameStyle(fsRaised);
@@ -173,6 +177,11 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
 
   OpenDialog1 = new TOpenDialog(this);
   SaveDialog1 = new TSaveDialog(this);
+  PopupMenu1 = new TPopupMenu(this);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopupMenu1->Items()->Add(SavePicture1);
+  GM->SetPopupMenu(PopupMenu1);
 
   BButLoadMapImg->OnClick = [this](TObject* s) { BButLoadMapImgClick(s); };
   BButLoadMap->OnClick = [this](TObject* s) { ButLoadMapClick(s); };
@@ -201,9 +210,13 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   GM->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { GMMouseDown(s, b, sh, x, y); };
   GM->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { GMMouseMove(s, sh, x, y); };
   GM->OnZoomPan = [this](TObject* s) { GMZoomPan(s); };
+  // In the modes that place or remove points any button does so, and the
+  // menu would open over the point just placed; the menu key still opens it.
+  GM->OnContextPopup = [this](TObject*, TPoint at, bool& handled) { handled = at.X >= 0 && ModeTakesClicks(); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
   EndLoading();
   // The panel keeps all its controls in view, and the map some room.
-  SetConstraints({Panel1->Width() + 200, Panel1->Height(), 0, 0});
+  SetConstraints({Panel1->Width() + 200, SBZoomOut->Top() + SBZoomOut->Height() + 8, 0, 0});
 
   // The map starts in the model the list shows, so that the two never differ.
   GM->SetCalibModel(static_cast<TCalibModel>(CBoxCalibModel->ItemIndex()));
@@ -252,12 +265,15 @@ void TFrmMap::ShowPosition(const TPoint& p)
   }
 }
 
+bool TFrmMap::ModeTakesClicks() const
+{
+  return SBAddCalib->Down() || SBRemoveCalib->Down() || SBAddLandmark->Down() || SBRemoveLM->Down();
+}
+
 void TFrmMap::ApplyMouseAction()
 {
-  const bool modeTakesClicks =
-      SBAddCalib->Down() || SBRemoveCalib->Down() || SBAddLandmark->Down() || SBRemoveLM->Down();
   const int i = CBoxMouseAct->ItemIndex();
-  GM->SetMouseAction(modeTakesClicks || i < 0 || i >= 6 ? maNone : kMouseActs[i]);
+  GM->SetMouseAction(ModeTakesClicks() || i < 0 || i >= 6 ? maNone : kMouseActs[i]);
 }
 
 void TFrmMap::EnableCalibration()

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 #include "platform/stdctrls.h"
 
 namespace vrk {
@@ -65,6 +66,8 @@ public:
   TNumLab* NLabMag;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
+  TPopupMenu* PopupMenu1;
+  TMenuItem* SavePicture1;
 
   void BButLoadMapImgClick(TObject* sender);
   void ButLoadMapClick(TObject* sender);
@@ -106,6 +109,7 @@ private:
   void ClearPosition();
   // The map's mouse action: none while a mode takes the clicks (its dialog
   // would otherwise swallow the release of a zoom window), else the list's.
+  bool ModeTakesClicks() const;
   void ApplyMouseAction();
 
   TFrmGratPoint* dialog_;

@@ -25,7 +25,7 @@ TNumLab* PlaceNumLab(TForm& form, int left, int top, int width, const std::strin
   label->SetDisplayType(display);
   label->SetLeftText(leftText);
   label->SetLeftSpace(display == dtInt ? 25 : 50);
-  label->SetLabelWidth(width - label->LeftSpace());
+  label->SetLabelWidth(width - label->LeftSpace() - 3);  // the field's frame lies past it
   label->SetLabValue(value);
   return label;
 }
@@ -55,6 +55,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetCaption("3D Rotation of Data");
   SetClientWidth(674);
   SetClientHeight(507);
+  // The controls keep their places: below their extent they would be cut.
+  SetConstraints({674, 481, 0, 0});
   SetColor(clSilver);
 
   Label1 = Place<TLabel>(*this, this, 8, 8, 457, 16);

@@ -1,4 +1,5 @@
 #include "demos/surfacegapdemo/mainform.h"
+#include "demos/common/demoapp.h"
 
 #include <cmath>
 
@@ -24,6 +25,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetBorderStyle(bsDialog);
   SetClientWidth(663);
   SetClientHeight(517);
+  SetConstraints({663, 517, 0, 0});
   SetColor(clBtnFace);
 
   Plot3D1 = new TPlot3D(this);
@@ -71,12 +73,20 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   Timer1 = new TTimer(this);
   Timer1->SetInterval(100);
 
+  PopupMenu1 = new TPopupMenu(this);
+  SavePicture1 = new TMenuItem(this);
+  SavePicture1->SetCaption("Save as SVG, PDF or PNG...");
+  PopupMenu1->Items()->Add(SavePicture1);
+  Plot3D1->SetPopupMenu(PopupMenu1);
+  SaveDialog1 = new TSaveDialog(this);
+
   OnCreate = [this](TObject* s) { FormCreate(s); };
   Plot3D1->OnBeforeRenderPolygon = [this](TObject* s, TCanvas*& canvas, bool& handled, int cellX, int cellY,
                                           const TQuad& quad, TColor& color) {
     Plot3D1BeforeRenderPolygon(s, canvas, handled, cellX, cellY, quad, color);
   };
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *Plot3D1); };
   EndLoading();
 }
 

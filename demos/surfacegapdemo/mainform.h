@@ -4,8 +4,10 @@
 // plot's polygon event.
 
 #include "charting/plot3d.h"
+#include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/menus.h"
 
 namespace vrk {
 
@@ -16,6 +18,9 @@ public:
 
   TPlot3D* Plot3D1;
   TTimer* Timer1;
+  TPopupMenu* PopupMenu1;
+  TMenuItem* SavePicture1;
+  TSaveDialog* SaveDialog1;
 
   void FormCreate(TObject* sender);
   void Plot3D1BeforeRenderPolygon(TObject* sender, TCanvas*& canvas, bool& handled, int cellX, int cellY,

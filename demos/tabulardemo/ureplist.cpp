@@ -48,6 +48,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetBorderStyle(bsDialog);
   SetClientWidth(838);
   SetClientHeight(503);
+  SetConstraints({838, 503, 0, 0});
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
   Font()->SetName("MS Sans Serif");

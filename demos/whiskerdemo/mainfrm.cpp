@@ -76,6 +76,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   SetPosition(poScreenCenter);
   SetClientWidth(kFormWidth);
   SetClientHeight(664);
+  SetConstraints({kFormWidth, 664, 0, 0});
 
   // ---- Top panel ----
   PnlTop = Place<TPanel>(*this, this, "PnlTop", 0, 0, kFormWidth, 40);

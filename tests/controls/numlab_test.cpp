@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/datetime.h"
@@ -450,3 +452,54 @@ TEST(NumLabDrawing, DisabledLabelDrawsItsTextsGrey)
 }
 
 }  // namespace
+
+// At ratio 2 the label draws at full resolution: its picture is not the
+// ratio-1 picture enlarged (they differ at the glyphs' edges).
+TEST(NumLabPaint, AtRatioTwoTheLabelIsNotItsOneToOnePictureEnlarged)
+{
+  const auto paint = [](double ratio) {
+    auto lab = std::make_unique<TNumLab>(nullptr);
+    lab->SetBounds(0, 0, 120, 22);
+    lab->SetLeftText("re(Gamma)");
+    lab->SetLeftSpace(60);
+    lab->SetLabelWidth(50);
+    lab->SetLabValue(-0.5);
+    lab->ControlBitmap()->SetDevicePixelRatio(ratio);
+    lab->Repaint();
+    return lab;
+  };
+  const auto one = paint(1), two = paint(2);
+  TBitmap& small = *one->ControlBitmap();
+  TBitmap& large = *two->ControlBitmap();
+  ASSERT_EQ(large.Width(), 120);
+  ASSERT_EQ(large.BytesPerLine(), 4 * 240);
+  int differing = 0;
+  for (int y = 0; y < 44; ++y) {
+    const auto* big = reinterpret_cast<const std::uint32_t*>(large.ScanLine(y));
+    const auto* px = reinterpret_cast<const std::uint32_t*>(small.ScanLine(y / 2));
+    for (int x = 0; x < 240; ++x)
+      differing += (big[x] & 0xFFFFFFu) != (px[x / 2] & 0xFFFFFFu);
+  }
+  EXPECT_GT(differing, 20);
+  // Read in the label's own coordinates, the field is where it was.
+  EXPECT_EQ(large.Canvas()->Pixels(100, 11), small.Canvas()->Pixels(100, 11));
+}
+
+// The minimum width holds the field's frame whole: its right edge is the
+// last column.
+TEST(NumLabPaint, TheMinimumWidthEndsAtTheFieldsFrame)
+{
+  TNumLab lab(nullptr);
+  lab.SetLeftSpace(75);
+  lab.SetLabelWidth(94);
+  lab.SetFrameStyle(fsLowered);
+  lab.SetColorOutBakG(clRed);
+  const TPoint least = lab.MinimumSize();
+  EXPECT_EQ(least.X, 75 + 94 + 3);
+  lab.SetBounds(0, 0, least.X, 22);
+  lab.Repaint();
+  EXPECT_NE(Pixel(lab, least.X - 1, 10), clRed);
+  lab.SetBounds(0, 0, least.X + 1, 22);
+  lab.Repaint();
+  EXPECT_EQ(Pixel(lab, least.X, 10), clRed);
+}

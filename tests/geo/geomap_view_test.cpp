@@ -183,6 +183,27 @@ TEST_F(GeoMapView, ViewsMatchTheWholeImageDrawnThroughTheCanvas)
   EXPECT_EQ(MostDifferent(*WholeMapView(*image, kW, kH, 0.55, TPoint{99, 33}, true, 0.5)), 0);
 }
 
+// At device pixel ratio 2 the map lands where it does at ratio 1, read in
+// the control's coordinates, and fills the view (nothing of the picture
+// before, such as the empty map's message, shows through).
+TEST_F(GeoMapView, AtRatioTwoTheViewsAreThoseOfRatioOne)
+{
+  auto image = NoiseMap(640, 480);
+  map->SetMapBitMap(*image);
+  map->WaitForMapLevels();
+  map->ControlBitmap()->SetDevicePixelRatio(2);
+  const View views[] = {{1, {0, 0}}, {1, {257, 201}}, {2, {250, 255}}, {1, {-20, -7}}};
+  for (const View& v : views) {
+    SCOPED_TRACE(testing::Message() << "mag " << v.mag << " at " << v.topLeft.X << "," << v.topLeft.Y);
+    map->SetMagnification(v.mag);
+    map->SetTopLeft(v.topLeft);
+    map->Repaint();
+    TPoint where{-1, -1};
+    EXPECT_EQ(MostDifferent(*WholeMapView(*image, kW, kH, v.mag, v.topLeft, false), &where), 0)
+        << "first at " << where.X << "," << where.Y;
+  }
+}
+
 // Averaged views below the cache limit come from the reduced levels: at
 // half size exactly the whole image's averages, elsewhere within rounding
 // on a picture without sharp edges.

@@ -341,5 +341,58 @@ TEST(TCanvasSmooth, TextIsDrawnToItsEndAtEveryRatio)
   }
 }
 
+// Smoothed glyphs can run past the exact width TextWidth gives; the text
+// still ends whole: a trailing space, which adds width but no ink, changes
+// no pixel. (Enlarged, a text is narrowed to its room instead: below.)
+TEST(TCanvasSmooth, TextEndsWhole)
+{
+  for (const int height : {-11, -13, -16}) {
+    SCOPED_TRACE("height " + std::to_string(height));
+    const auto draw = [&](const std::string& text) {
+      TBitmap bmp;
+      White(bmp, 420, 30, 1.0);
+      TCanvas& canvas = *bmp.Canvas();
+      canvas.SetSmooth(true);
+      canvas.Brush()->SetStyle(bsClear);
+      canvas.Font()->SetHeight(height);
+      canvas.TextOut(4, 4, text);
+      return BitmapImage(bmp).copy();
+    };
+    const std::string text = "Any text drawn in the OnDataRendered event";
+    EXPECT_TRUE(draw(text) == draw(text + " "));
+  }
+}
+
+// Enlarged, a text given exactly the width TextWidth measured for it (a
+// label sized to its caption) keeps every glyph: it is narrowed to fit,
+// not cut at the edge, so as much ink shows as without the edge.
+TEST(TCanvasText, KeepsEveryGlyphInTheWidthMeasuredForIt)
+{
+  const double ratios[] = {1.25, 1.5, 2.0, 3.0};
+  const char* texts[] = {"Background Pattern", "Double click to edit an entry", "Text Color", "mmmmmmmmmmmm"};
+  for (const double ratio : ratios)
+    for (const bool smooth : {false, true})
+      for (const char* text : texts) {
+        SCOPED_TRACE(std::string(text) + " at ratio " + std::to_string(ratio) + (smooth ? ", smooth" : ""));
+        const auto ink = [&](bool edge) {
+          TBitmap bmp;
+          White(bmp, 300, 24, ratio);
+          TCanvas& canvas = *bmp.Canvas();
+          canvas.SetSmooth(smooth);
+          canvas.Brush()->SetStyle(bsClear);
+          canvas.Font()->SetHeight(-13);
+          canvas.TextRect(Rect(4, 2, edge ? 4 + canvas.TextWidth(text) : 300, 22), 4, 4, text);
+          const QImage& image = BitmapImage(bmp);
+          int n = 0;
+          for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+              n += (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+          return n;
+        };
+        const int free = ink(false), edged = ink(true);
+        EXPECT_GT(edged, free * 0.99);
+      }
+}
+
 }  // namespace
 }  // namespace vrk

@@ -6,6 +6,7 @@
 #include "platform/grids.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,37 @@ TEST(FocusChain, ContextMenuKeyAsksForTheContextMenu)
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].X, -1);  // from the keyboard
   EXPECT_EQ(asked[0].Y, -1);
+}
+
+// Pixels of the widget's top row in the highlight colour, as the focus frame draws them.
+int HighlightOnTopRow(QWidget* widget)
+{
+  const QImage image = widget->grab().toImage();
+  const QRgb highlight = widget->palette().color(QPalette::Highlight).rgb();
+  int n = 0;
+  for (int x = 0; x < image.width(); ++x)
+    n += image.pixel(x, 0) == highlight;
+  return n;
+}
+
+// A focused control shows a dotted frame; a control that is a window of its
+// own shows its focus in the title bar, not round its edge.
+TEST(FocusFrame, AFocusedControlShowsItAndAWindowDoesNot)
+{
+  TFocusWindow w;
+  EXPECT_EQ(HighlightOnTopRow(w.chartWidget), 0);
+  w.chartWidget->setFocus(Qt::TabFocusReason);
+  EXPECT_GT(HighlightOnTopRow(w.chartWidget), 50);
+
+  TDAdive alone(nullptr);
+  alone.SetBounds(0, 0, 300, 200);
+  std::unique_ptr<QWidget> window(CreateHostWidget(&alone, nullptr));
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(window->hasFocus());
+  EXPECT_EQ(HighlightOnTopRow(window.get()), 0);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/dialoganswers.h"
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
@@ -85,6 +87,15 @@ TEST_F(SomViewer, StartState)
   EXPECT_FALSE(progress_.CBShowTraining->Checked());
 }
 
+// Both pages are looked at: the table editor's and the chart's.
+TEST_F(SomViewer, AtItsSmallestNothingIsCut)
+{
+  for (int page : {0, 1}) {
+    form_.NoteBk->SetPageIndex(page);
+    EXPECT_TRUE(testsupport::NothingCutAtMinimum(form_, 542, 218)) << "page " << page;
+  }
+}
+
 TEST_F(SomViewer, ScrollBarsShowTheirValues)
 {
   const std::pair<int, int> steps[] = {{1, 10}, {11, 500}, {14, 1500}, {19, 10000}};
@@ -155,6 +166,23 @@ TEST_F(SomViewer, TrainedMapSeparatesTheClassesAndCanBeStored)
     Click(*form_.BButStoreNet);
   }
   EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(SomViewer, TheMapsPopupMenuSavesItAsAFigureAndStoringANetworkStillOffersXml)
+{
+  Click(*form_.BButGenerate);
+  Click(*form_.BButTrainIt);
+  const fs::path figures = folder_ / "figures";
+  fs::create_directories(figures);
+  testsupport::CheckFigureSaves(
+      [&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form_.RCSomViewer, form_.SavePicture1)); },
+      *form_.RCSomViewer, figures);
+  {
+    auto hook = testsupport::AnswerFileDialogs((folder_ / "net").string());
+    Click(*form_.BButStoreNet);
+  }
+  EXPECT_EQ(form_.SaveDialog1->Filter(), "XML Files|*.xml");
+  EXPECT_TRUE(fs::exists(folder_ / "net.xml"));
 }
 
 TEST_F(SomViewer, AbortThenContinueGoesOnFromTheStepReached)

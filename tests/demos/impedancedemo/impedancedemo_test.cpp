@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/dialoganswers.h"
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/clipbrd.h"
 
 using namespace vrk;
@@ -61,8 +66,6 @@ TEST(ImpedanceDemo, TheFormHoldsItsChartAndControlsUnclipped)
   EXPECT_EQ(form.Caption(), "Application of TSmithChart");
   EXPECT_EQ(form.ClientWidth(), 720);
   EXPECT_EQ(form.ClientHeight(), 642);
-  EXPECT_EQ(form.Constraints().MinWidth, 520);
-  EXPECT_EQ(form.Constraints().MinHeight, 642);
   EXPECT_EQ(form.Position(), poScreenCenter);
   EXPECT_EQ(form.Panel2->Width(), 185);
   EXPECT_EQ(form.Panel1->Width(), 720 - 185);
@@ -322,6 +325,32 @@ TEST(ImpedanceDemo, ThePopupMenuCopiesTheChartToTheClipboard)
   ASSERT_TRUE(Clipboard().GetBitmap(copy));
   EXPECT_EQ(copy.Width(), s.form.MySc->Width());
   EXPECT_EQ(copy.Height(), s.form.MySc->Height());
+}
+
+// At its smallest the side panel holds its last button, and the chart the
+// text its OnDataRendered draws at (50, 30) of the data area.
+TEST(ImpedanceDemo, AtItsSmallestNothingIsCut)
+{
+  Shown s;
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(s.form, 570, 520));
+  s.form.SetBounds(0, 0, 1, 1);
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(s.form.MySc->Font());
+  const int text = probe.Canvas()->TextWidth("Any text drawn in the OnDataRendered event");
+  const TCustomDAdive& chart = *s.form.MySc;
+  EXPECT_LE(50 + text, chart.Width() - chart.MarginLeft() - chart.MarginRight());
+  EXPECT_LE(s.form.ButZoom11->Top() + s.form.ButZoom11->Height(), s.form.Panel2->Height());
+}
+
+TEST(ImpedanceDemo, ThePopupMenuSavesTheChartAsAFigure)
+{
+  Shown s;
+  const auto dir = std::filesystem::temp_directory_path() / ("vrk_impedance_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*s.form.MySc, s.form.SavePicture1)); },
+                                *s.form.MySc, dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ImpedanceDemo, TheDataRenderedTextsAppearOnTheChartAndOneFollowsTheDiagram)

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "common/dialoganswers.h"
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 
@@ -472,6 +474,7 @@ TEST_F(Landview, EachCalibrationPointIsTypedAfresh)
 
 TEST_F(Landview, TheWindowKeepsThePanelWhole)
 {
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form, 545, 668));
   const TSizeConstraints& limits = form->Constraints();
   EXPECT_GT(limits.MinWidth, form->Panel1->Width());
   for (int i = 0; i < form->Panel1->ControlCount(); ++i) {
@@ -479,6 +482,29 @@ TEST_F(Landview, TheWindowKeepsThePanelWhole)
     EXPECT_LE(c->Left() + c->Width(), form->Panel1->Width()) << c->ClassName();
     EXPECT_LE(c->Top() + c->Height(), limits.MinHeight) << c->ClassName();
   }
+}
+
+TEST_F(Landview, TheMapsPopupMenuSavesItAsAFigureOutsideTheModesThatPlacePoints)
+{
+  LoadMap(Path("blank.xml"));
+  const fs::path figures = dir / "figures";
+  fs::create_directories(figures);
+  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form->GM, form->SavePicture1)); },
+                                *form->GM, figures);
+
+  // A right click that adds a calibration point opens no menu over it; the
+  // menu key still does.
+  Press(form->SBAddCalib);
+  ASSERT_TRUE(form->SBAddCalib->Down());
+  TShowModalHookScope cancelPoint([](TForm&) { return mrCancel; });
+  EXPECT_FALSE(testsupport::ChooseFromPopup(*form->GM, nullptr));
+  bool opened = false;
+  TPopupMenuHookScope menu([&](TPopupMenu& m, int, int) {
+    opened = &m == form->PopupMenu1;
+    return nullptr;
+  });
+  form->GM->HandleContextMenuKey();
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(Landview, AGeoTIFFOpensCalibratedAndStoresLikeAnyMap)

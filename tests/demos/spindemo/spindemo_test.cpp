@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/clipbrd.h"
 #include "platform/printers.h"
 #include "platform/sysutils.h"
@@ -349,6 +351,30 @@ TEST_F(SpinDemo, ExportsGoWhereTheDialogsSay)
   f.BButPrintitClick(f.BButPrintit);
   EXPECT_FALSE(fs::exists(dir_ / "out.d" / "never.bmp"));
   EXPECT_FALSE(fs::exists(dir_ / "out.d" / "never.pdf"));
+}
+
+TEST_F(SpinDemo, AtItsSmallestNothingIsCut)
+{
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form_, 674, 481));
+}
+
+TEST_F(SpinDemo, TheCopyMenuSavesTheDisplayAsAFigureAndTheBmpSaveOffersWhatItDid)
+{
+  // The BMP save shares the dialog: a figure saved between leaves its offer alone.
+  const auto bmpOffer = [&] {
+    std::string shown;
+    TDialogHookScope hook([&](TCommonDialog& dialog) {
+      auto& save = dynamic_cast<TSaveDialog&>(dialog);
+      shown = save.FileName() + " " + save.Filter() + " " + save.DefaultExt();
+      return false;
+    });
+    ChooseFromPopup(form_->ToBMPFile1);
+    return shown;
+  };
+  const std::string before = bmpOffer();
+  fs::create_directories(dir_ / "figures");
+  testsupport::CheckFigureSaves([&] { ChooseFromPopup(form_->ToFigure1); }, Rot(), dir_ / "figures");
+  EXPECT_EQ(bmpOffer(), before);
 }
 
 TEST_F(SpinDemo, SavingTheOfferedPatternWritesNoFile)

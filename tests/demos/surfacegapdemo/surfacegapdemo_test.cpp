@@ -1,11 +1,16 @@
 #include "demos/surfacegapdemo/mainform.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <utility>
 
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "numerics/matrix.h"
 
 using namespace vrk;
@@ -135,4 +140,21 @@ TEST(SurfaceGapDemo, TiltedBoxStaysInsideTheFrame)
     EXPECT_EQ(picture.Pixels(10, 2), clWhite);
     EXPECT_EQ(picture.Pixels(w - 11, h - 3), clWhite);
   }
+}
+
+TEST(SurfaceGapDemo, TheFormKeepsItsSize)
+{
+  TForm1 form(nullptr);
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(form, 663, 517));
+}
+
+TEST(SurfaceGapDemo, ThePopupMenuSavesThePlotAsAFigure)
+{
+  TForm1 form(nullptr);
+  const auto dir = std::filesystem::temp_directory_path() / ("vrk_surfacegap_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testsupport::CheckFigureSaves(
+      [&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form.Plot3D1, form.SavePicture1)); }, *form.Plot3D1, dir);
+  std::filesystem::remove_all(dir);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/form_minimum.h"
 #include "controls/colsel.h"
 #include "controls/numio.h"
 #include "platform/clipbrd.h"
@@ -89,6 +90,11 @@ TEST_F(TabularDemo, StartsWith25NumberedCustomers)
   }
   EXPECT_EQ(form_->CSText->GetSelColor(), RL().ColorText());
   EXPECT_EQ(RL().GetColumnFormat(6), "[dyyyy-MM-dd][120]");
+}
+
+TEST_F(TabularDemo, TheFormKeepsItsSize)
+{
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form_, 838, 503));
 }
 
 TEST_F(TabularDemo, AddingCustomersAndUnsorting)

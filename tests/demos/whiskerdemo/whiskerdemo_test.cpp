@@ -1,13 +1,17 @@
 #include "demos/whiskerdemo/mainfrm.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/figure_dialog.h"
+#include "common/form_minimum.h"
 #include "platform/clipbrd.h"
 #include "platform/shellopen.h"
 
@@ -384,6 +388,23 @@ TEST(WhiskerDemo, ThePopupMenuSetsMouseActionsZoomsAndCopies)
   TBitmap copy(1, 1);
   ASSERT_TRUE(Clipboard().GetBitmap(copy));
   EXPECT_EQ(copy.Width(), plot.Width());
+}
+
+TEST(WhiskerDemo, TheFormKeepsItsSize)
+{
+  Shown s;
+  EXPECT_TRUE(testsupport::NothingCutAtMinimum(*s.form, 1064, 664));
+}
+
+TEST(WhiskerDemo, ThePopupMenuSavesThePlotAsAFigure)
+{
+  Shown s;
+  const auto dir = std::filesystem::temp_directory_path() / ("vrk_whisker_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*s->BoxPlot1, s->SavePicture1)); },
+                                *s->BoxPlot1, dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(WhiskerDemo, TheCursorLabelShowsThePointerAlongTheDataAxis)
