@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numeric>
 
 #include "base/dstruct.h"
@@ -158,15 +159,123 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
 // ---- Neighbour index ------------------------------------------------------------------
 
 namespace {
-constexpr int kLeafSize = 12;
+
+constexpr int kLeafSize = 8;
+// Depth from which nodes are split at the median rather than the middle.
+constexpr int kMaxMiddleDepth = 48;
 constexpr int kMaxNeighbours = 100;
+// The search ranks rows by squared distance and takes roots only of the k it
+// keeps. A cell or row is passed over only when its squared distance is
+// beyond this factor of the last kept one: far more than the rounding of
+// either sum, so nothing whose root could tie the last kept is ever skipped.
+constexpr double kMargin = 1 + 1e-12;
+// Dimensions whose per-query arrays fit on the stack.
+constexpr int kInlineDims = 8;
+
+// The k best rows by squared distance, nearest first and, among equal
+// squares, the higher row first. Distinct squares can share a root; a row
+// left out whose root equals that of the last kept is noted, for the ranking
+// by root ranks such a row by its number.
+class TBestRows {
+public:
+  TBestRows(int k, const std::int32_t* order, double* squares, int* rows)
+      : k_(k), order_(order), squares_(squares), rows_(rows)
+  {
+  }
+
+  double Reach() const { return reach_; }
+  int Found() const { return found_; }
+  bool TieLeftOut() const { return tieLeftOut_; }
+
+  // Called only for squares within Reach.
+  void Offer(int at, double s)
+  {
+    const int row = order_[at];
+    double dropped = 0;
+    if (found_ == k_) {
+      dropped = squares_[k_ - 1];
+      if (s > dropped) {
+        tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
+        return;
+      }
+      if (s == dropped && row < rows_[k_ - 1]) {
+        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+        return;
+      }
+    } else if (!(s <= kMaxReal)) {
+      return;  // the scan passes over a distance that overflows
+    }
+    int p = found_ < k_ ? found_++ : k_ - 1;
+    while (p > 0 && (squares_[p - 1] > s || (squares_[p - 1] == s && rows_[p - 1] < row))) {
+      squares_[p] = squares_[p - 1];
+      rows_[p] = rows_[p - 1];
+      --p;
+    }
+    squares_[p] = s;
+    rows_[p] = row;
+    if (found_ < k_)
+      return;
+    const double last = squares_[k_ - 1];
+    reach_ = last * kMargin;
+    if (dropped == last)
+      tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+    else if (dropped <= reach_ && std::sqrt(dropped) == std::sqrt(last))
+      tieLeftOut_ = true;
+  }
+
+private:
+  // A row left out for its number at the square of the last kept may outrank
+  // a kept row with a smaller square of the same root.
+  bool LastRootHasOtherSquares() const
+  {
+    const double last = squares_[k_ - 1];
+    const double root = std::sqrt(last);
+    for (int p = k_ - 2; p >= 0 && std::sqrt(squares_[p]) == root; --p)
+      if (squares_[p] != last)
+        return true;
+    return false;
+  }
+
+  int k_;
+  const std::int32_t* order_;
+  double* squares_;
+  int* rows_;
+  int found_ = 0;
+  double reach_ = INFINITY;
+  bool tieLeftOut_ = false;
+};
+
+// Every row whose distance has the given root, within a fixed reach.
+class TRowsAtDistance {
+public:
+  TRowsAtDistance(double distance, const std::int32_t* order)
+      : distance_(distance), reach_(distance * distance * kMargin), order_(order)
+  {
+  }
+  double Reach() const { return reach_; }
+  void Offer(int at, double s)
+  {
+    if (std::sqrt(s) == distance_)
+      rows.push_back(order_[at]);
+  }
+  std::vector<int> rows;
+
+private:
+  double distance_;
+  double reach_;
+  const std::int32_t* order_;
+};
+
 }  // namespace
 
+// A leaf holds positions begin..end-1 of order_. An inner node splits on dim:
+// its lower child follows it, its upper child is at `upper`; every value on dim
+// in the lower child is at most lowMax and in the upper at least highMin.
 struct TNeighborIndex::Node {
-  int begin = 0, end = 0;   // the node's rows in order_
-  int left = -1, right = -1;
-  int splitDim = 0;
-  double split = 0;
+  int begin = 0, end = 0;
+  int dim = -1;  // -1 for a leaf
+  int upper = 0;
+  double lowMax = 0, highMin = 0;
 };
 
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
@@ -183,139 +292,204 @@ TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), di
   copy_ = std::make_unique<TMatrix>(nullptr);
   copy_->Clone(&data);
   source_ = copy_.get();
-  std::vector<double> raw(static_cast<std::size_t>(rows_ + 1) * dims_);
-  for (int r = 1; r <= rows_; ++r)
-    for (int j = 0; j < dims_; ++j)
-      raw[static_cast<std::size_t>(r) * dims_ + j] = data.GetVal(j + 1, r);
-  values_ = std::move(raw);  // indexed by row number until the tree is built
   if (order_.empty() || dims_ <= 0)
     return;
-  Build(0, static_cast<int>(order_.size()));
-  // A leaf's rows side by side: a search reads them in one sweep.
-  std::vector<double> packed(order_.size() * static_cast<std::size_t>(dims_));
+  // The finite rows side by side; the build moves each row's values with its
+  // number, so that a leaf is one sweep.
+  values_.resize(order_.size() * static_cast<std::size_t>(dims_));
   for (std::size_t i = 0; i < order_.size(); ++i)
-    std::copy_n(&values_[static_cast<std::size_t>(order_[i]) * dims_], dims_, &packed[i * dims_]);
-  values_ = std::move(packed);
+    for (int j = 0; j < dims_; ++j)
+      values_[i * dims_ + j] = data.GetVal(j + 1, order_[i]);
+  box_.resize(2 * static_cast<std::size_t>(dims_));
+  Bounds(0, static_cast<int>(order_.size()), box_.data());
+  Build(0, static_cast<int>(order_.size()), 0);
 }
 
 TNeighborIndex::~TNeighborIndex() = default;
 
-int TNeighborIndex::Build(int begin, int end)
+void TNeighborIndex::Bounds(int begin, int end, double* box) const
 {
-  const int id = static_cast<int>(nodes_.size());
-  nodes_.push_back(Node{begin, end});
-  boxes_.resize(boxes_.size() + 2 * static_cast<std::size_t>(dims_));
-  double* box = &boxes_[static_cast<std::size_t>(id) * 2 * dims_];
   for (int j = 0; j < dims_; ++j) {
     box[2 * j] = kMaxReal;
     box[2 * j + 1] = -kMaxReal;
   }
   for (int i = begin; i < end; ++i) {
-    const double* p = &values_[static_cast<std::size_t>(order_[i]) * dims_];
+    const double* p = &values_[static_cast<std::size_t>(i) * dims_];
     for (int j = 0; j < dims_; ++j) {
       box[2 * j] = std::min(box[2 * j], p[j]);
       box[2 * j + 1] = std::max(box[2 * j + 1], p[j]);
     }
   }
+}
+
+int TNeighborIndex::Partition(int begin, int end, int dim, double split, bool orEqual)
+{
+  const auto at = [&](int i) { return values_[static_cast<std::size_t>(i) * dims_ + dim]; };
+  int left = begin, right = end - 1;
+  for (;;) {
+    while (left <= right && (at(left) < split || (orEqual && at(left) == split)))
+      ++left;
+    while (left <= right && !(at(right) < split || (orEqual && at(right) == split)))
+      --right;
+    if (left > right)
+      return left;
+    std::swap_ranges(&values_[static_cast<std::size_t>(left) * dims_],
+                     &values_[static_cast<std::size_t>(left + 1) * dims_],
+                     &values_[static_cast<std::size_t>(right) * dims_]);
+    std::swap(order_[left], order_[right]);
+    ++left;
+    --right;
+  }
+}
+
+int TNeighborIndex::Build(int begin, int end, int depth)
+{
+  const int id = static_cast<int>(nodes_.size());
+  nodes_.push_back(Node{begin, end});
   if (end - begin <= kLeafSize)
     return id;
+  double inlineBox[2 * kInlineDims];
+  std::vector<double> heapBox(dims_ > kInlineDims ? 2 * static_cast<std::size_t>(dims_) : 0);
+  double* const box = dims_ > kInlineDims ? heapBox.data() : inlineBox;
+  Bounds(begin, end, box);
   int dim = 0;
   for (int j = 1; j < dims_; ++j)
     if (box[2 * j + 1] - box[2 * j] > box[2 * dim + 1] - box[2 * dim])
       dim = j;
   if (box[2 * dim + 1] == box[2 * dim])
     return id;  // all rows at one point
-  const int mid = (begin + end) / 2;
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](std::int32_t a, std::int32_t b) {
-                     return values_[static_cast<std::size_t>(a) * dims_ + dim] <
-                            values_[static_cast<std::size_t>(b) * dims_ + dim];
-                   });
-  const double split = values_[static_cast<std::size_t>(order_[mid]) * dims_ + dim];
-  const int left = Build(begin, mid);
-  const int right = Build(mid, end);
-  nodes_[id].left = left;
-  nodes_[id].right = right;
-  nodes_[id].splitDim = dim;
-  nodes_[id].split = split;
+  // The middle of the widest side keeps cells square where the rows cluster.
+  // Rows spread so unevenly that the tree grows deep are split at the median
+  // instead, which bounds the depth.
+  double split = box[2 * dim] + (box[2 * dim + 1] - box[2 * dim]) / 2;
+  if (depth > kMaxMiddleDepth) {
+    std::vector<double> keys(static_cast<std::size_t>(end - begin));
+    for (int i = begin; i < end; ++i)
+      keys[i - begin] = values_[static_cast<std::size_t>(i) * dims_ + dim];
+    std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
+    split = keys[keys.size() / 2];
+  }
+  // Rows below the split, then rows at it, which may go to either side so
+  // that the halves stay as even as the split allows.
+  const int below = Partition(begin, end, dim, split, false);
+  const int atOrBelow = Partition(below, end, dim, split, true);
+  const int half = begin + (end - begin) / 2;
+  const int cut = below > half ? below : (atOrBelow < half ? atOrBelow : half);
+  double lowMax = -kMaxReal, highMin = kMaxReal;
+  for (int i = begin; i < cut; ++i)
+    lowMax = std::max(lowMax, values_[static_cast<std::size_t>(i) * dims_ + dim]);
+  for (int i = cut; i < end; ++i)
+    highMin = std::min(highMin, values_[static_cast<std::size_t>(i) * dims_ + dim]);
+  Build(begin, cut, depth + 1);
+  const int upper = Build(cut, end, depth + 1);
+  Node& node = nodes_[id];
+  node.dim = dim;
+  node.upper = upper;
+  node.lowMax = lowMax;
+  node.highMin = highMin;
   return id;
+}
+
+// Depth first, the nearer child first. offsets[j] is the squared distance on
+// dimension j from the query to the node's cell and cellDistance their sum,
+// updated per split instead of recomputed from a box.
+template <int Dims, class Collector>
+void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const double* query,
+                             Collector& collector) const
+{
+  const int dims = Dims > 0 ? Dims : dims_;
+  const Node& node = nodes_[id];
+  if (node.dim < 0) {
+    for (int i = node.begin; i < node.end; ++i) {
+      const double* p = &values_[static_cast<std::size_t>(i) * dims];
+      // The sum of EuclidDistance, in its order, so that its root is the same.
+      double s = 0;
+      for (int j = 0; j < dims; ++j) {
+        const double e = p[j] - query[j];
+        s += e * e;
+      }
+      if (s <= collector.Reach())
+        collector.Offer(i, s);
+    }
+    return;
+  }
+  const int j = node.dim;
+  const double v = query[j];
+  const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
+  const bool lowFirst = belowLow + belowHigh < 0;
+  const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
+  Descend<Dims>(lowFirst ? id + 1 : node.upper, cellDistance, offsets, query, collector);
+  const double before = offsets[j];
+  const double farDistance = cellDistance + cut - before;
+  if (farDistance > collector.Reach())
+    return;
+  offsets[j] = cut;
+  Descend<Dims>(lowFirst ? node.upper : id + 1, farDistance, offsets, query, collector);
+  offsets[j] = before;
+}
+
+template <int Dims>
+void TNeighborIndex::Nearest(int k, const double* query, double* offsets, int* rows, double* dists) const
+{
+  double cellDistance = 0;
+  for (int j = 0; j < dims_; ++j) {
+    const double e = query[j] < box_[2 * j] ? box_[2 * j] - query[j] : (query[j] > box_[2 * j + 1] ? query[j] - box_[2 * j + 1] : 0);
+    offsets[j] = e * e;
+    cellDistance += offsets[j];
+  }
+  TBestRows best(k, order_.data(), dists, rows);
+  Descend<Dims>(0, cellDistance, offsets, query, best);
+  for (int r = best.Found(); r < k; ++r) {
+    rows[r] = 0;
+    dists[r] = kMaxReal;
+  }
+  for (int r = 0; r < best.Found(); ++r)
+    dists[r] = std::sqrt(dists[r]);
+  if (best.TieLeftOut()) {
+    // Rows outside the k share the root of the last kept: every row at that
+    // distance competes for its places by row number.
+    TRowsAtDistance tied(dists[k - 1], order_.data());
+    for (int j = 0; j < dims_; ++j)
+      offsets[j] = 0;
+    Descend<Dims>(0, 0, offsets, query, tied);
+    std::sort(tied.rows.begin(), tied.rows.end(), std::greater<>());
+    int r = k;
+    while (r > 0 && dists[r - 1] == dists[k - 1])
+      --r;
+    for (std::size_t t = 0; r < k; ++r, ++t)
+      rows[r] = tied.rows[t];
+  }
+  // Distinct squares with one root: among equal distances the higher row first.
+  for (int r = 1; r < best.Found(); ++r)
+    for (int p = r; p > 0 && dists[p - 1] == dists[p] && rows[p - 1] < rows[p]; --p)
+      std::swap(rows[p - 1], rows[p]);
 }
 
 bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
 {
   // No allocation per query for the usual few dimensions.
-  constexpr int kInlineDims = 8;
-  double inlineQ[kInlineDims];
-  std::vector<double> heapQ(dims_ > kInlineDims ? static_cast<std::size_t>(dims_) : 0);
-  double* const q = dims_ > kInlineDims ? heapQ.data() : inlineQ;
+  double inlineQ[kInlineDims], inlineOffsets[kInlineDims];
+  std::vector<double> heap(dims_ > kInlineDims ? 2 * static_cast<std::size_t>(dims_) : 0);
+  double* const q = dims_ > kInlineDims ? heap.data() : inlineQ;
+  double* const offsets = dims_ > kInlineDims ? heap.data() + dims_ : inlineOffsets;
   for (int j = 0; j < dims_; ++j) {
     q[j] = query.GetVal(j + 1);
     if (!std::isfinite(q[j]))
       return false;
   }
-  for (int r = 0; r < k; ++r) {
-    rows[r] = 0;
-    dists[r] = kMaxReal;
-  }
-  int found = 0;
-  double lastSquared = kMaxReal;  // square of the distance ranked last once k are found
-  // The list runs nearest first; among equal distances the higher row number
-  // first, as the scan of FindNearestNeighbors ranks the row examined last.
-  auto offer = [&](int row, double d) {
-    if (found == k && (d > dists[k - 1] || (d == dists[k - 1] && row < rows[k - 1])))
-      return;
-    int p = found < k ? found++ : k - 1;
-    while (p > 0 && (dists[p - 1] > d || (dists[p - 1] == d && rows[p - 1] < row))) {
-      dists[p] = dists[p - 1];
-      rows[p] = rows[p - 1];
-      --p;
-    }
-    dists[p] = d;
-    rows[p] = row;
-    if (found == k)
-      lastSquared = dists[k - 1] * dists[k - 1];
-  };
-  int stack[128];
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const Node& node = nodes_[stack[--top]];
-    const double* box = &boxes_[static_cast<std::size_t>(&node - nodes_.data()) * 2 * dims_];
-    if (found == k) {
-      double bound = 0;
-      for (int j = 0; j < dims_; ++j) {
-        const double e = q[j] < box[2 * j] ? box[2 * j] - q[j] : (q[j] > box[2 * j + 1] ? q[j] - box[2 * j + 1] : 0);
-        bound += e * e;
-      }
-      // Kept whenever a row inside could round to a distance that ranks.
-      if (bound > lastSquared * (1 + 1e-12))
-        continue;
-    }
-    if (node.left < 0) {
-      for (int i = node.begin; i < node.end; ++i) {
-        const double* p = &values_[static_cast<std::size_t>(i) * dims_];
-        double s = 0;
-        for (int j = 0; j < dims_; ++j) {
-          const double e = p[j] - q[j];
-          s += e * e;
-        }
-        // Far beyond the last ranked: no root to take (the margin keeps every
-        // row whose rounded distance could tie).
-        if (found == k && s > lastSquared * (1 + 1e-12))
-          continue;
-        const int row = order_[i];
-        const double d = std::sqrt(s);
-        if (d <= kMaxReal)
-          offer(row, d);
-      }
-      continue;
-    }
-    // The nearer child is searched first, so it goes on the stack last.
-    const bool lowFirst = q[node.splitDim] < node.split;
-    if (top + 2 > 128)
-      return false;
-    stack[top++] = lowFirst ? node.right : node.left;
-    stack[top++] = lowFirst ? node.left : node.right;
+  switch (dims_) {
+    case 1:
+      Nearest<1>(k, q, offsets, rows, dists);
+      break;
+    case 2:
+      Nearest<2>(k, q, offsets, rows, dists);
+      break;
+    case 3:
+      Nearest<3>(k, q, offsets, rows, dists);
+      break;
+    default:
+      Nearest<0>(k, q, offsets, rows, dists);
+      break;
   }
   return true;
 }
