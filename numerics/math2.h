@@ -119,7 +119,7 @@ private:
   // dists, nearest first; false when the query is not finite.
   bool Search(int k, const TVector& query, int* rows, double* dists) const;
   template <int Dims>
-  void Nearest(int k, const double* query, double* offsets, int* rows, double* dists) const;
+  bool Nearest(int k, const TVector& query, int* rows, double* dists) const;
   template <int Dims, class Collector>
   void Descend(int node, double cellDistance, double* offsets, const double* query, Collector& collector) const;
   int Build(int begin, int end, int depth);

@@ -194,22 +194,25 @@ public:
     double dropped = 0;
     if (found_ == k_) {
       dropped = squares_[k_ - 1];
-      if (s > dropped) {
-        tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
-        return;
-      }
-      if (s == dropped && row < rows_[k_ - 1]) {
-        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-        return;
+      if (s >= dropped) {
+        if (s > dropped)
+          tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
+        else if (row < rows_[k_ - 1])
+          tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+        if (s > dropped || row < rows_[k_ - 1])
+          return;
       }
     } else if (!(s <= kMaxReal)) {
       return;  // the scan passes over a distance that overflows
     }
     int p = found_ < k_ ? found_++ : k_ - 1;
-    while (p > 0 && (squares_[p - 1] > s || (squares_[p - 1] == s && rows_[p - 1] < row))) {
+    for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
       rows_[p] = rows_[p - 1];
-      --p;
+    }
+    for (; p > 0 && squares_[p - 1] == s && rows_[p - 1] < row; --p) {
+      squares_[p] = squares_[p - 1];
+      rows_[p] = rows_[p - 1];
     }
     squares_[p] = s;
     rows_[p] = row;
@@ -400,15 +403,17 @@ void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const
   const int dims = Dims > 0 ? Dims : dims_;
   const Node& node = nodes_[id];
   if (node.dim < 0) {
+    // Offer checks against the kept rows; the reach at the leaf's start suffices here.
+    const double reach = collector.Reach();
     for (int i = node.begin; i < node.end; ++i) {
       const double* p = &values_[static_cast<std::size_t>(i) * dims];
       // The sum of EuclidDistance, in its order, so that its root is the same.
-      double s = 0;
-      for (int j = 0; j < dims; ++j) {
+      double s = (p[0] - query[0]) * (p[0] - query[0]);
+      for (int j = 1; j < dims; ++j) {
         const double e = p[j] - query[j];
         s += e * e;
       }
-      if (s <= collector.Reach())
+      if (s <= reach)
         collector.Offer(i, s);
     }
     return;
@@ -429,22 +434,36 @@ void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const
 }
 
 template <int Dims>
-void TNeighborIndex::Nearest(int k, const double* query, double* offsets, int* rows, double* dists) const
+bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* dists) const
 {
+  // No allocation per query for the usual few dimensions.
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  double onStack[2 * kOnStack];
+  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? 2 * static_cast<std::size_t>(dims_) : 0);
+  double* const query = onHeap.empty() ? onStack : onHeap.data();
+  double* const offsets = query + (onHeap.empty() ? kOnStack : dims_);
   double cellDistance = 0;
-  for (int j = 0; j < dims_; ++j) {
-    const double e = query[j] < box_[2 * j] ? box_[2 * j] - query[j] : (query[j] > box_[2 * j + 1] ? query[j] - box_[2 * j + 1] : 0);
+  for (int j = 0; j < (Dims > 0 ? Dims : dims_); ++j) {
+    query[j] = vector.GetVal(j + 1);
+    if (!std::isfinite(query[j]))
+      return false;
+    const double lo = box_[2 * j], hi = box_[2 * j + 1];
+    const double e = query[j] < lo ? lo - query[j] : (query[j] > hi ? query[j] - hi : 0);
     offsets[j] = e * e;
     cellDistance += offsets[j];
   }
   TBestRows best(k, order_.data(), dists, rows);
   Descend<Dims>(0, cellDistance, offsets, query, best);
-  for (int r = best.Found(); r < k; ++r) {
+  const int found = best.Found();
+  bool sharedRoots = false;
+  for (int r = 0; r < found; ++r) {
+    dists[r] = std::sqrt(dists[r]);
+    sharedRoots = sharedRoots || (r > 0 && dists[r] == dists[r - 1]);
+  }
+  for (int r = found; r < k; ++r) {
     rows[r] = 0;
     dists[r] = kMaxReal;
   }
-  for (int r = 0; r < best.Found(); ++r)
-    dists[r] = std::sqrt(dists[r]);
   if (best.TieLeftOut()) {
     // Rows outside the k share the root of the last kept: every row at that
     // distance competes for its places by row number.
@@ -460,38 +479,26 @@ void TNeighborIndex::Nearest(int k, const double* query, double* offsets, int* r
       rows[r] = tied.rows[t];
   }
   // Distinct squares with one root: among equal distances the higher row first.
-  for (int r = 1; r < best.Found(); ++r)
+  if (!sharedRoots)
+    return true;
+  for (int r = 1; r < found; ++r)
     for (int p = r; p > 0 && dists[p - 1] == dists[p] && rows[p - 1] < rows[p]; --p)
       std::swap(rows[p - 1], rows[p]);
+  return true;
 }
 
 bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
 {
-  // No allocation per query for the usual few dimensions.
-  double inlineQ[kInlineDims], inlineOffsets[kInlineDims];
-  std::vector<double> heap(dims_ > kInlineDims ? 2 * static_cast<std::size_t>(dims_) : 0);
-  double* const q = dims_ > kInlineDims ? heap.data() : inlineQ;
-  double* const offsets = dims_ > kInlineDims ? heap.data() + dims_ : inlineOffsets;
-  for (int j = 0; j < dims_; ++j) {
-    q[j] = query.GetVal(j + 1);
-    if (!std::isfinite(q[j]))
-      return false;
-  }
   switch (dims_) {
     case 1:
-      Nearest<1>(k, q, offsets, rows, dists);
-      break;
+      return Nearest<1>(k, query, rows, dists);
     case 2:
-      Nearest<2>(k, q, offsets, rows, dists);
-      break;
+      return Nearest<2>(k, query, rows, dists);
     case 3:
-      Nearest<3>(k, q, offsets, rows, dists);
-      break;
+      return Nearest<3>(k, query, rows, dists);
     default:
-      Nearest<0>(k, q, offsets, rows, dists);
-      break;
+      return Nearest<0>(k, query, rows, dists);
   }
-  return true;
 }
 
 void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const
