@@ -395,14 +395,42 @@ int TNeighborIndex::Build(int begin, int end, int depth)
 
 // Depth first, the nearer child first. offsets[j] is the squared distance on
 // dimension j from the query to the node's cell and cellDistance their sum,
-// updated per split instead of recomputed from a box.
+// updated per split instead of recomputed from a box. The farther child waits
+// with its own distance and offsets: one per level of the path, and no path is
+// longer than kMaxMiddleDepth plus the halvings of a median split.
 template <int Dims, class Collector>
 void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const double* query,
                              Collector& collector) const
 {
+  constexpr int kMaxWaiting = 128;
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
   const int dims = Dims > 0 ? Dims : dims_;
-  const Node& node = nodes_[id];
-  if (node.dim < 0) {
+  int waitingNode[kMaxWaiting];
+  double waitingDistance[kMaxWaiting];
+  double waitingOnStack[kMaxWaiting * kOnStack];
+  std::vector<double> waitingOnHeap(Dims == 0 && dims > kOnStack ? static_cast<std::size_t>(kMaxWaiting) * dims : 0);
+  double* const waitingOffsets = waitingOnHeap.empty() ? waitingOnStack : waitingOnHeap.data();
+  int waiting = 0;
+  for (;;) {
+    const Node& node = nodes_[id];
+    if (node.dim >= 0) {
+      const int j = node.dim;
+      const double v = query[j];
+      const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
+      const bool lowFirst = belowLow + belowHigh < 0;
+      const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
+      const double farDistance = cellDistance + cut - offsets[j];
+      if (farDistance <= collector.Reach()) {
+        waitingNode[waiting] = lowFirst ? node.upper : id + 1;
+        waitingDistance[waiting] = farDistance;
+        double* const o = waitingOffsets + static_cast<std::size_t>(waiting) * dims;
+        std::copy_n(offsets, dims, o);
+        o[j] = cut;
+        ++waiting;
+      }
+      id = lowFirst ? id + 1 : node.upper;
+      continue;
+    }
     // Offer checks against the kept rows; the reach at the leaf's start suffices here.
     const double reach = collector.Reach();
     for (int i = node.begin; i < node.end; ++i) {
@@ -416,21 +444,15 @@ void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const
       if (s <= reach)
         collector.Offer(i, s);
     }
-    return;
+    do {
+      if (waiting == 0)
+        return;
+      --waiting;
+    } while (waitingDistance[waiting] > collector.Reach());
+    id = waitingNode[waiting];
+    cellDistance = waitingDistance[waiting];
+    std::copy_n(waitingOffsets + static_cast<std::size_t>(waiting) * dims, dims, offsets);
   }
-  const int j = node.dim;
-  const double v = query[j];
-  const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
-  const bool lowFirst = belowLow + belowHigh < 0;
-  const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
-  Descend<Dims>(lowFirst ? id + 1 : node.upper, cellDistance, offsets, query, collector);
-  const double before = offsets[j];
-  const double farDistance = cellDistance + cut - before;
-  if (farDistance > collector.Reach())
-    return;
-  offsets[j] = cut;
-  Descend<Dims>(lowFirst ? node.upper : id + 1, farDistance, offsets, query, collector);
-  offsets[j] = before;
 }
 
 template <int Dims>
