@@ -122,7 +122,9 @@ private:
   bool Nearest(int k, const TVector& query, int* rows, double* dists) const;
   template <int Dims, class Collector>
   void Descend(int node, double cellDistance, double* offsets, const double* query, Collector& collector) const;
-  int Build(int begin, int end, int depth);
+  // The node over positions begin..end-1, whose rows span box (low and high
+  // of every dimension).
+  int Build(int begin, int end, int depth, const double* box);
   // Low and high of every dimension over positions begin..end-1.
   void Bounds(int begin, int end, double* box) const;
   // Moves the rows of begin..end-1 below split (or at it) to the front; the

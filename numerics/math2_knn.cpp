@@ -283,29 +283,34 @@ struct TNeighborIndex::Node {
 
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
 {
-  // A row with a value that is not finite is never among the neighbours of
-  // a finite query (its distance is not a number or beyond every bound).
-  for (int r = 1; r <= rows_; ++r) {
-    bool finite = true;
-    for (int j = 1; j <= dims_ && finite; ++j)
-      finite = std::isfinite(data.GetVal(j, r));
-    if (finite)
-      order_.push_back(r);
-  }
   copy_ = std::make_unique<TMatrix>(nullptr);
   copy_->Clone(&data);
   source_ = copy_.get();
-  if (order_.empty() || dims_ <= 0)
+  if (dims_ <= 0)
     return;
   // The finite rows side by side; the build moves each row's values with its
-  // number, so that a leaf is one sweep.
-  values_.resize(order_.size() * static_cast<std::size_t>(dims_));
-  for (std::size_t i = 0; i < order_.size(); ++i)
-    for (int j = 0; j < dims_; ++j)
-      values_[i * dims_ + j] = data.GetVal(j + 1, order_[i]);
+  // number, so that a leaf is one sweep. A row with a value that is not
+  // finite is never among the neighbours of a finite query (its distance is
+  // not a number or beyond every bound).
+  values_.resize(static_cast<std::size_t>(rows_) * dims_);
+  std::size_t kept = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    bool finite = true;
+    for (int j = 0; j < dims_; ++j) {
+      values_[kept + j] = data.GetVal(j + 1, r);
+      finite = finite && std::isfinite(values_[kept + j]);
+    }
+    if (!finite)
+      continue;
+    order_.push_back(r);
+    kept += dims_;
+  }
+  values_.resize(kept);
+  if (order_.empty())
+    return;
   box_.resize(2 * static_cast<std::size_t>(dims_));
   Bounds(0, static_cast<int>(order_.size()), box_.data());
-  Build(0, static_cast<int>(order_.size()), 0);
+  Build(0, static_cast<int>(order_.size()), 0, box_.data());
 }
 
 TNeighborIndex::~TNeighborIndex() = default;
@@ -345,16 +350,12 @@ int TNeighborIndex::Partition(int begin, int end, int dim, double split, bool or
   }
 }
 
-int TNeighborIndex::Build(int begin, int end, int depth)
+int TNeighborIndex::Build(int begin, int end, int depth, const double* box)
 {
   const int id = static_cast<int>(nodes_.size());
   nodes_.push_back(Node{begin, end});
   if (end - begin <= kLeafSize)
     return id;
-  double inlineBox[2 * kInlineDims];
-  std::vector<double> heapBox(dims_ > kInlineDims ? 2 * static_cast<std::size_t>(dims_) : 0);
-  double* const box = dims_ > kInlineDims ? heapBox.data() : inlineBox;
-  Bounds(begin, end, box);
   int dim = 0;
   for (int j = 1; j < dims_; ++j)
     if (box[2 * j + 1] - box[2 * j] > box[2 * dim + 1] - box[2 * dim])
@@ -378,18 +379,19 @@ int TNeighborIndex::Build(int begin, int end, int depth)
   const int atOrBelow = Partition(below, end, dim, split, true);
   const int half = begin + (end - begin) / 2;
   const int cut = below > half ? below : (atOrBelow < half ? atOrBelow : half);
-  double lowMax = -kMaxReal, highMin = kMaxReal;
-  for (int i = begin; i < cut; ++i)
-    lowMax = std::max(lowMax, values_[static_cast<std::size_t>(i) * dims_ + dim]);
-  for (int i = cut; i < end; ++i)
-    highMin = std::min(highMin, values_[static_cast<std::size_t>(i) * dims_ + dim]);
-  Build(begin, cut, depth + 1);
-  const int upper = Build(cut, end, depth + 1);
+  double inlineBoxes[4 * kInlineDims];
+  std::vector<double> heapBoxes(dims_ > kInlineDims ? 4 * static_cast<std::size_t>(dims_) : 0);
+  double* const lowerBox = dims_ > kInlineDims ? heapBoxes.data() : inlineBoxes;
+  double* const upperBox = lowerBox + 2 * dims_;
+  Bounds(begin, cut, lowerBox);
+  Bounds(cut, end, upperBox);
+  Build(begin, cut, depth + 1, lowerBox);
+  const int upper = Build(cut, end, depth + 1, upperBox);
   Node& node = nodes_[id];
   node.dim = dim;
   node.upper = upper;
-  node.lowMax = lowMax;
-  node.highMin = highMin;
+  node.lowMax = lowerBox[2 * dim + 1];
+  node.highMin = upperBox[2 * dim];
   return id;
 }
 
