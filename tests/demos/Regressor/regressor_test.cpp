@@ -16,7 +16,7 @@
 #include "common/form_checks.h"
 
 using namespace vrk;
-using vrk::testsupport::ScaleTextsInside;
+using vrk::test::ScaleTextsInside;
 namespace fs = std::filesystem;
 
 namespace {

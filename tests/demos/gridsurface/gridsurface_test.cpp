@@ -521,7 +521,7 @@ TEST_F(GridSurface, TheWindowStopsAtItsSmallestSizeWithNothingCutOnAnyPage)
   }
   for (TDAdive* chart : {form_.RCCPlot, form_.RCColCode}) {
     EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*chart));
-    EXPECT_TRUE(vrk::testsupport::ScaleTextsInside(*chart));
+    EXPECT_TRUE(vrk::test::ScaleTextsInside(*chart));
   }
 }
 
