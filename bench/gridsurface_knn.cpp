@@ -1,16 +1,16 @@
 // The interpolation of the surface program: a 250 x 250 grid estimated from
-// 1000 scattered samples with Gaussian weights of the k nearest, through the
-// suite's estimator and through a k-d tree query of the same neighbours
-// followed by the same weighting. who: 0 the estimator's scan of every row,
-// 1 the neighbour index the program uses, 2 the peer. Ratio = index / peer.
+// 1000 scattered samples with Gaussian weights of the k nearest. Ours is the
+// neighbour index the program fills its grid through; the peer is a k-d tree
+// of nanoflann asked for the same neighbours, followed by the same weighting.
+// Both build their tree inside the timed fill, from samples already in their
+// own form; the counter "sum" (the sum of the estimates) is the same in both.
+// BM_ScanFill is the estimator's scan of every row, for scale.
 
 #include <benchmark/benchmark.h>
 
 #include <nanoflann.hpp>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -52,23 +52,40 @@ const Samples& Data()
   return samples;
 }
 
+// The samples as the program holds them: a matrix of positions, a vector of values.
+struct OurSamples {
+  vrk::TMatrix xy{nullptr};
+  vrk::TVector z{nullptr};
+  OurSamples()
+  {
+    const Samples& s = Data();
+    xy.Resize(2, kSamples);
+    z.Resize(kSamples);
+    for (int r = 1; r <= kSamples; ++r) {
+      xy.SetVal(1, r, s.x[r - 1]);
+      xy.SetVal(2, r, s.y[r - 1]);
+      z.SetVal(r, s.z[r - 1]);
+    }
+  }
+};
+
+const OurSamples& OurData()
+{
+  static const OurSamples samples;
+  return samples;
+}
+
 double QueryX(int i) { return -1.7 + 3.4 * i / kGrid; }
 
-double Ours(int k, bool indexed)
+double OurFill(int k, bool indexed)
 {
-  const Samples& s = Data();
-  vrk::TMatrix data(nullptr);
-  vrk::TVector targets(nullptr), query(nullptr);
-  data.Resize(2, kSamples);
-  targets.Resize(kSamples);
-  for (int r = 1; r <= kSamples; ++r) {
-    data.SetVal(1, r, s.x[r - 1]);
-    data.SetVal(2, r, s.y[r - 1]);
-    targets.SetVal(r, s.z[r - 1]);
-  }
+  const OurSamples& s = OurData();
+  vrk::TVector query(nullptr);
   query.Resize(2);
   // The program's way: an index made once per fill; the plain estimator scans every row.
-  const std::unique_ptr<vrk::TNeighborIndex> index(indexed ? new vrk::TNeighborIndex(data) : nullptr);
+  std::unique_ptr<vrk::TNeighborIndex> index;
+  if (indexed)
+    index = std::make_unique<vrk::TNeighborIndex>(s.xy);
   double total = 0;
   for (int i = 1; i <= kGrid; ++i)
     for (int j = 1; j <= kGrid; ++j) {
@@ -76,9 +93,9 @@ double Ours(int k, bool indexed)
       query.SetVal(2, QueryX(j));
       double estimate = 0, meanDistance = 0;
       if (index)
-        index->Estimate(targets, k, 0, kSmoothing, query, estimate, meanDistance);
+        index->Estimate(s.z, k, 0, kSmoothing, query, estimate, meanDistance);
       else
-        vrk::EstimateByKNN(data, targets, k, 0, kSmoothing, query, estimate, meanDistance);
+        vrk::EstimateByKNN(s.xy, s.z, k, 0, kSmoothing, query, estimate, meanDistance);
       total += estimate;
     }
   return total;
@@ -86,7 +103,7 @@ double Ours(int k, bool indexed)
 
 using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Samples>, Samples, 2>;
 
-double Peer(int k)
+double PeerFill(int k)
 {
   const Samples& s = Data();
   Tree tree(2, s, nanoflann::KDTreeSingleIndexAdaptorParams(10));
@@ -116,40 +133,26 @@ double Peer(int k)
   return total;
 }
 
-void GridFill(benchmark::State& state)
+template <typename Fill>
+void Run(benchmark::State& state, Fill fill)
 {
   const int k = static_cast<int>(state.range(0));
-  const int who = static_cast<int>(state.range(1));  // 0 scan, 1 index, 2 peer
   double total = 0;
   for (auto _ : state) {
-    total = who == 2 ? Peer(k) : Ours(k, who == 1);
+    total = fill(k);
     benchmark::DoNotOptimize(total);
   }
-  state.counters["sum"] = total;  // the same in both rows: the same output
+  state.counters["sum"] = total;
 }
 
-// The ratio ours / peer of one fill of each, timed once more after the runs.
-void Ratio(benchmark::State& state)
-{
-  const int k = static_cast<int>(state.range(0));
-  double ratio = 0;
-  for (auto _ : state) {
-    using clock = std::chrono::steady_clock;
-    const auto t0 = clock::now();
-    benchmark::DoNotOptimize(Ours(k, true));
-    const auto t1 = clock::now();
-    benchmark::DoNotOptimize(Peer(k));
-    const auto t2 = clock::now();
-    ratio = std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ours/peer"] = ratio;
-}
+void BM_IndexFill(benchmark::State& state) { Run(state, [](int k) { return OurFill(k, true); }); }
+void BM_PeerFill(benchmark::State& state) { Run(state, PeerFill); }
+void BM_ScanFill(benchmark::State& state) { Run(state, [](int k) { return OurFill(k, false); }); }
 
 }  // namespace
 
-BENCHMARK(GridFill)->ArgNames({"k", "who"})->Args({5, 0})->Args({5, 1})->Args({5, 2})->Args({50, 0})->Args({50, 1})
-    ->Args({50, 2})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(Ratio)->ArgName("k")->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

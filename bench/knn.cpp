@@ -1,9 +1,18 @@
-// Nearest-neighbour estimation of a 250 x 250 grid from 1000 scattered
-// samples, as the interpolation surface does it.
+// Nearest neighbours two ways. EstimateGrid: the plain estimator (a scan of
+// every row per query) filling a 250 x 250 grid from 1000 scattered samples.
+// BM_IndexFind against BM_PeerKnnSearch: the neighbour search alone, the
+// suite's neighbour index against nanoflann's k-d tree, on 10^5 points (half
+// scattered, half in tight clusters) and 10^5 queries over the same area, the
+// tree built inside the timed run on both sides. The counter "sum" (the sum of
+// every distance found) is the same in both.
 
 #include <benchmark/benchmark.h>
 
+#include <nanoflann.hpp>
+
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "numerics/math2.h"
 #include "numerics/matrix.h"
@@ -42,6 +51,114 @@ void EstimateGrid(benchmark::State& state)
   }
 }
 
+constexpr int kPoints = 100000;
+constexpr int kQueries = 100000;
+
+// Points and queries in plain arrays, x and y side by side.
+struct Cloud {
+  std::vector<double> points, queries;
+  Cloud()
+  {
+    std::mt19937 rng(40);
+    std::uniform_real_distribution<double> uniform(0, 100);
+    std::normal_distribution<double> spread(0, 0.3);
+    for (int i = 0; i < kPoints / 2; ++i) {
+      points.push_back(uniform(rng));
+      points.push_back(uniform(rng));
+    }
+    while (points.size() < 2u * kPoints) {
+      const double cx = uniform(rng), cy = uniform(rng);
+      for (int i = 0; i < 500 && points.size() < 2u * kPoints; ++i) {
+        points.push_back(cx + spread(rng));
+        points.push_back(cy + spread(rng));
+      }
+    }
+    for (int i = 0; i < 2 * kQueries; ++i)
+      queries.push_back(uniform(rng));
+  }
+  std::size_t kdtree_get_point_count() const { return points.size() / 2; }
+  double kdtree_get_pt(std::size_t i, std::size_t dim) const { return points[2 * i + dim]; }
+  template <class BBox>
+  bool kdtree_get_bbox(BBox&) const
+  {
+    return false;
+  }
+};
+
+const Cloud& TheCloud()
+{
+  static const Cloud cloud;
+  return cloud;
+}
+
+// The points as the suite holds them: one row per point.
+struct OurPoints {
+  vrk::TMatrix xy{nullptr};
+  OurPoints()
+  {
+    const Cloud& c = TheCloud();
+    xy.Resize(2, kPoints);
+    for (int r = 1; r <= kPoints; ++r) {
+      xy.SetVal(1, r, c.points[2 * (r - 1)]);
+      xy.SetVal(2, r, c.points[2 * (r - 1) + 1]);
+    }
+  }
+};
+
+const vrk::TMatrix& OurCloud()
+{
+  static const OurPoints points;
+  return points.xy;
+}
+
+void BM_IndexFind(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const Cloud& c = TheCloud();
+  const vrk::TMatrix& points = OurCloud();
+  vrk::TVector query(nullptr);
+  query.Resize(2);
+  vrk::TMatrix result(nullptr);
+  result.Resize(2, k);
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(points);
+    sum = 0;
+    for (int i = 0; i < kQueries; ++i) {
+      query.SetVal(1, c.queries[2 * i]);
+      query.SetVal(2, c.queries[2 * i + 1]);
+      index.Find(k, query, result);
+      for (int r = 1; r <= k; ++r)
+        sum += result.GetVal(2, r);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, 2>;
+
+void BM_PeerKnnSearch(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const Cloud& c = TheCloud();
+  std::vector<unsigned> index(static_cast<std::size_t>(k));
+  std::vector<double> dist2(static_cast<std::size_t>(k));
+  double sum = 0;
+  for (auto _ : state) {
+    Tree tree(2, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    sum = 0;
+    for (int i = 0; i < kQueries; ++i) {
+      tree.knnSearch(&c.queries[2 * i], static_cast<std::size_t>(k), index.data(), dist2.data());
+      for (int r = 0; r < k; ++r)
+        sum += std::sqrt(dist2[r]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
 }  // namespace
 
 BENCHMARK(EstimateGrid)
@@ -50,5 +167,7 @@ BENCHMARK(EstimateGrid)
     ->Args({10, 2})
     ->Args({50, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexFind)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerKnnSearch)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

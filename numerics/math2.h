@@ -118,14 +118,25 @@ private:
   // The k (clamped as FindNearestNeighbors does) nearest rows into rows and
   // dists, nearest first; false when the query is not finite.
   bool Search(int k, const TVector& query, int* rows, double* dists) const;
-  int Build(int begin, int end);
+  template <int Dims>
+  bool Nearest(int k, const TVector& query, int* rows, double* dists) const;
+  template <int Dims, class Collector>
+  void Descend(int node, double cellDistance, double* offsets, const double* query, Collector& collector) const;
+  // The node over positions begin..end-1, whose rows span box (low and high
+  // of every dimension).
+  int Build(int begin, int end, int depth, const double* box);
+  // Low and high of every dimension over positions begin..end-1.
+  void Bounds(int begin, int end, double* box) const;
+  // Moves the rows of begin..end-1 below split (or at it) to the front; the
+  // position after them.
+  int Partition(int begin, int end, int dim, double split, bool orEqual);
 
   int rows_ = 0;
   int dims_ = 0;
   std::vector<double> values_;    // row by row, in the order of order_
   std::vector<std::int32_t> order_;  // row numbers of the finite rows
   std::vector<Node> nodes_;
-  std::vector<double> boxes_;     // per node: low and high of every dimension
+  std::vector<double> box_;       // low and high of every dimension over all rows
   const TMatrix* source_ = nullptr;  // for queries that need the plain scan
   std::unique_ptr<TMatrix> copy_;
 };

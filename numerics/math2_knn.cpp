@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <numeric>
 
 #include "base/dstruct.h"
@@ -158,65 +159,201 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
 // ---- Neighbour index ------------------------------------------------------------------
 
 namespace {
-constexpr int kLeafSize = 12;
+
+constexpr int kLeafSize = 8;
+// Depth from which nodes are split at the median rather than the middle.
+constexpr int kMaxMiddleDepth = 48;
 constexpr int kMaxNeighbours = 100;
+// The search ranks rows by squared distance and takes roots only of the k it
+// keeps. A cell or row is passed over only when its squared distance is
+// beyond this factor of the last kept one: far more than the rounding of
+// either sum, so nothing whose root could tie the last kept is ever skipped.
+constexpr double kMargin = 1 + 1e-12;
+// Dimensions whose per-query arrays fit on the stack.
+constexpr int kInlineDims = 8;
+
+// The k best rows by squared distance, nearest first and, among equal
+// squares, the higher row first. Distinct squares can share a root; a row
+// left out whose root equals that of the last kept is noted, for the ranking
+// by root ranks such a row by its number.
+class TBestRows {
+public:
+  TBestRows(int k, const std::int32_t* order, double* squares, int* rows)
+      : k_(k), order_(order), squares_(squares), rows_(rows)
+  {
+  }
+
+  double Reach() const { return reach_; }
+  int Found() const { return found_; }
+  bool TieLeftOut() const { return tieLeftOut_; }
+
+  // Called only for squares within Reach.
+  void Offer(int at, double s)
+  {
+    const int row = order_[at];
+    double dropped = 0;
+    if (found_ == k_) {
+      dropped = squares_[k_ - 1];
+      if (s >= dropped) {
+        if (s > dropped)
+          tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
+        else if (row < rows_[k_ - 1])
+          tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+        if (s > dropped || row < rows_[k_ - 1])
+          return;
+      }
+    } else if (!(s <= kMaxReal)) {
+      return;  // the scan passes over a distance that overflows
+    }
+    int p = found_ < k_ ? found_++ : k_ - 1;
+    for (; p > 0 && squares_[p - 1] > s; --p) {
+      squares_[p] = squares_[p - 1];
+      rows_[p] = rows_[p - 1];
+    }
+    for (; p > 0 && squares_[p - 1] == s && rows_[p - 1] < row; --p) {
+      squares_[p] = squares_[p - 1];
+      rows_[p] = rows_[p - 1];
+    }
+    squares_[p] = s;
+    rows_[p] = row;
+    if (found_ < k_)
+      return;
+    const double last = squares_[k_ - 1];
+    reach_ = last * kMargin;
+    if (dropped == last)
+      tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+    else if (dropped <= reach_ && std::sqrt(dropped) == std::sqrt(last))
+      tieLeftOut_ = true;
+  }
+
+private:
+  // A row left out for its number at the square of the last kept may outrank
+  // a kept row with a smaller square of the same root.
+  bool LastRootHasOtherSquares() const
+  {
+    const double last = squares_[k_ - 1];
+    const double root = std::sqrt(last);
+    for (int p = k_ - 2; p >= 0 && std::sqrt(squares_[p]) == root; --p)
+      if (squares_[p] != last)
+        return true;
+    return false;
+  }
+
+  int k_;
+  const std::int32_t* order_;
+  double* squares_;
+  int* rows_;
+  int found_ = 0;
+  double reach_ = INFINITY;
+  bool tieLeftOut_ = false;
+};
+
+// Every row whose distance has the given root, within a fixed reach.
+class TRowsAtDistance {
+public:
+  TRowsAtDistance(double distance, const std::int32_t* order)
+      : distance_(distance), reach_(distance * distance * kMargin), order_(order)
+  {
+  }
+  double Reach() const { return reach_; }
+  void Offer(int at, double s)
+  {
+    if (std::sqrt(s) == distance_)
+      rows.push_back(order_[at]);
+  }
+  std::vector<int> rows;
+
+private:
+  double distance_;
+  double reach_;
+  const std::int32_t* order_;
+};
+
 }  // namespace
 
+// A leaf holds positions begin..end-1 of order_. An inner node splits on dim:
+// its lower child follows it, its upper child is at `upper`; every value on dim
+// in the lower child is at most lowMax and in the upper at least highMin.
 struct TNeighborIndex::Node {
-  int begin = 0, end = 0;   // the node's rows in order_
-  int left = -1, right = -1;
-  int splitDim = 0;
-  double split = 0;
+  int begin = 0, end = 0;
+  int dim = -1;  // -1 for a leaf
+  int upper = 0;
+  double lowMax = 0, highMin = 0;
 };
 
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
 {
-  // A row with a value that is not finite is never among the neighbours of
-  // a finite query (its distance is not a number or beyond every bound).
-  for (int r = 1; r <= rows_; ++r) {
-    bool finite = true;
-    for (int j = 1; j <= dims_ && finite; ++j)
-      finite = std::isfinite(data.GetVal(j, r));
-    if (finite)
-      order_.push_back(r);
-  }
   copy_ = std::make_unique<TMatrix>(nullptr);
   copy_->Clone(&data);
   source_ = copy_.get();
-  std::vector<double> raw(static_cast<std::size_t>(rows_ + 1) * dims_);
-  for (int r = 1; r <= rows_; ++r)
-    for (int j = 0; j < dims_; ++j)
-      raw[static_cast<std::size_t>(r) * dims_ + j] = data.GetVal(j + 1, r);
-  values_ = std::move(raw);  // indexed by row number until the tree is built
-  if (order_.empty() || dims_ <= 0)
+  if (dims_ <= 0)
     return;
-  Build(0, static_cast<int>(order_.size()));
-  // A leaf's rows side by side: a search reads them in one sweep.
-  std::vector<double> packed(order_.size() * static_cast<std::size_t>(dims_));
-  for (std::size_t i = 0; i < order_.size(); ++i)
-    std::copy_n(&values_[static_cast<std::size_t>(order_[i]) * dims_], dims_, &packed[i * dims_]);
-  values_ = std::move(packed);
+  // The finite rows side by side; the build moves each row's values with its
+  // number, so that a leaf is one sweep. A row with a value that is not
+  // finite is never among the neighbours of a finite query (its distance is
+  // not a number or beyond every bound).
+  values_.resize(static_cast<std::size_t>(rows_) * dims_);
+  std::size_t kept = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    bool finite = true;
+    for (int j = 0; j < dims_; ++j) {
+      values_[kept + j] = data.GetVal(j + 1, r);
+      finite = finite && std::isfinite(values_[kept + j]);
+    }
+    if (!finite)
+      continue;
+    order_.push_back(r);
+    kept += dims_;
+  }
+  values_.resize(kept);
+  if (order_.empty())
+    return;
+  box_.resize(2 * static_cast<std::size_t>(dims_));
+  Bounds(0, static_cast<int>(order_.size()), box_.data());
+  Build(0, static_cast<int>(order_.size()), 0, box_.data());
 }
 
 TNeighborIndex::~TNeighborIndex() = default;
 
-int TNeighborIndex::Build(int begin, int end)
+void TNeighborIndex::Bounds(int begin, int end, double* box) const
 {
-  const int id = static_cast<int>(nodes_.size());
-  nodes_.push_back(Node{begin, end});
-  boxes_.resize(boxes_.size() + 2 * static_cast<std::size_t>(dims_));
-  double* box = &boxes_[static_cast<std::size_t>(id) * 2 * dims_];
   for (int j = 0; j < dims_; ++j) {
     box[2 * j] = kMaxReal;
     box[2 * j + 1] = -kMaxReal;
   }
   for (int i = begin; i < end; ++i) {
-    const double* p = &values_[static_cast<std::size_t>(order_[i]) * dims_];
+    const double* p = &values_[static_cast<std::size_t>(i) * dims_];
     for (int j = 0; j < dims_; ++j) {
       box[2 * j] = std::min(box[2 * j], p[j]);
       box[2 * j + 1] = std::max(box[2 * j + 1], p[j]);
     }
   }
+}
+
+int TNeighborIndex::Partition(int begin, int end, int dim, double split, bool orEqual)
+{
+  const auto at = [&](int i) { return values_[static_cast<std::size_t>(i) * dims_ + dim]; };
+  int left = begin, right = end - 1;
+  for (;;) {
+    while (left <= right && (at(left) < split || (orEqual && at(left) == split)))
+      ++left;
+    while (left <= right && !(at(right) < split || (orEqual && at(right) == split)))
+      --right;
+    if (left > right)
+      return left;
+    std::swap_ranges(&values_[static_cast<std::size_t>(left) * dims_],
+                     &values_[static_cast<std::size_t>(left + 1) * dims_],
+                     &values_[static_cast<std::size_t>(right) * dims_]);
+    std::swap(order_[left], order_[right]);
+    ++left;
+    --right;
+  }
+}
+
+int TNeighborIndex::Build(int begin, int end, int depth, const double* box)
+{
+  const int id = static_cast<int>(nodes_.size());
+  nodes_.push_back(Node{begin, end});
   if (end - begin <= kLeafSize)
     return id;
   int dim = 0;
@@ -225,99 +362,167 @@ int TNeighborIndex::Build(int begin, int end)
       dim = j;
   if (box[2 * dim + 1] == box[2 * dim])
     return id;  // all rows at one point
-  const int mid = (begin + end) / 2;
-  std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
-                   [&](std::int32_t a, std::int32_t b) {
-                     return values_[static_cast<std::size_t>(a) * dims_ + dim] <
-                            values_[static_cast<std::size_t>(b) * dims_ + dim];
-                   });
-  const double split = values_[static_cast<std::size_t>(order_[mid]) * dims_ + dim];
-  const int left = Build(begin, mid);
-  const int right = Build(mid, end);
-  nodes_[id].left = left;
-  nodes_[id].right = right;
-  nodes_[id].splitDim = dim;
-  nodes_[id].split = split;
+  // The middle of the widest side keeps cells square where the rows cluster.
+  // Rows spread so unevenly that the tree grows deep are split at the median
+  // instead, which bounds the depth.
+  double split = box[2 * dim] + (box[2 * dim + 1] - box[2 * dim]) / 2;
+  if (depth > kMaxMiddleDepth) {
+    std::vector<double> keys(static_cast<std::size_t>(end - begin));
+    for (int i = begin; i < end; ++i)
+      keys[i - begin] = values_[static_cast<std::size_t>(i) * dims_ + dim];
+    std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
+    split = keys[keys.size() / 2];
+  }
+  // Rows below the split, then rows at it, which may go to either side so
+  // that the halves stay as even as the split allows.
+  const int below = Partition(begin, end, dim, split, false);
+  const int atOrBelow = Partition(below, end, dim, split, true);
+  const int half = begin + (end - begin) / 2;
+  const int cut = below > half ? below : (atOrBelow < half ? atOrBelow : half);
+  double inlineBoxes[4 * kInlineDims];
+  std::vector<double> heapBoxes(dims_ > kInlineDims ? 4 * static_cast<std::size_t>(dims_) : 0);
+  double* const lowerBox = dims_ > kInlineDims ? heapBoxes.data() : inlineBoxes;
+  double* const upperBox = lowerBox + 2 * dims_;
+  Bounds(begin, cut, lowerBox);
+  Bounds(cut, end, upperBox);
+  Build(begin, cut, depth + 1, lowerBox);
+  const int upper = Build(cut, end, depth + 1, upperBox);
+  Node& node = nodes_[id];
+  node.dim = dim;
+  node.upper = upper;
+  node.lowMax = lowerBox[2 * dim + 1];
+  node.highMin = upperBox[2 * dim];
   return id;
+}
+
+// Depth first, the nearer child first. offsets[j] is the squared distance on
+// dimension j from the query to the node's cell and cellDistance their sum,
+// updated per split instead of recomputed from a box. The farther child waits
+// with its own distance and offsets: one per level of the path, and no path is
+// longer than kMaxMiddleDepth plus the halvings of a median split.
+template <int Dims, class Collector>
+void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const double* query,
+                             Collector& collector) const
+{
+  constexpr int kMaxWaiting = 128;
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  const int dims = Dims > 0 ? Dims : dims_;
+  int waitingNode[kMaxWaiting];
+  double waitingDistance[kMaxWaiting];
+  double waitingOnStack[kMaxWaiting * kOnStack];
+  std::vector<double> waitingOnHeap(Dims == 0 && dims > kOnStack ? static_cast<std::size_t>(kMaxWaiting) * dims : 0);
+  double* const waitingOffsets = waitingOnHeap.empty() ? waitingOnStack : waitingOnHeap.data();
+  int waiting = 0;
+  for (;;) {
+    const Node& node = nodes_[id];
+    if (node.dim >= 0) {
+      const int j = node.dim;
+      const double v = query[j];
+      const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
+      const bool lowFirst = belowLow + belowHigh < 0;
+      const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
+      const double farDistance = cellDistance + cut - offsets[j];
+      if (farDistance <= collector.Reach()) {
+        waitingNode[waiting] = lowFirst ? node.upper : id + 1;
+        waitingDistance[waiting] = farDistance;
+        double* const o = waitingOffsets + static_cast<std::size_t>(waiting) * dims;
+        std::copy_n(offsets, dims, o);
+        o[j] = cut;
+        ++waiting;
+      }
+      id = lowFirst ? id + 1 : node.upper;
+      continue;
+    }
+    // Offer checks against the kept rows; the reach at the leaf's start suffices here.
+    const double reach = collector.Reach();
+    for (int i = node.begin; i < node.end; ++i) {
+      const double* p = &values_[static_cast<std::size_t>(i) * dims];
+      // The sum of EuclidDistance, in its order, so that its root is the same.
+      double s = (p[0] - query[0]) * (p[0] - query[0]);
+      for (int j = 1; j < dims; ++j) {
+        const double e = p[j] - query[j];
+        s += e * e;
+      }
+      if (s <= reach)
+        collector.Offer(i, s);
+    }
+    do {
+      if (waiting == 0)
+        return;
+      --waiting;
+    } while (waitingDistance[waiting] > collector.Reach());
+    id = waitingNode[waiting];
+    cellDistance = waitingDistance[waiting];
+    std::copy_n(waitingOffsets + static_cast<std::size_t>(waiting) * dims, dims, offsets);
+  }
+}
+
+template <int Dims>
+bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* dists) const
+{
+  // No allocation per query for the usual few dimensions.
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  double onStack[2 * kOnStack];
+  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? 2 * static_cast<std::size_t>(dims_) : 0);
+  double* const query = onHeap.empty() ? onStack : onHeap.data();
+  double* const offsets = query + (onHeap.empty() ? kOnStack : dims_);
+  double cellDistance = 0;
+  for (int j = 0; j < (Dims > 0 ? Dims : dims_); ++j) {
+    query[j] = vector.GetVal(j + 1);
+    if (!std::isfinite(query[j]))
+      return false;
+    const double lo = box_[2 * j], hi = box_[2 * j + 1];
+    const double e = query[j] < lo ? lo - query[j] : (query[j] > hi ? query[j] - hi : 0);
+    offsets[j] = e * e;
+    cellDistance += offsets[j];
+  }
+  TBestRows best(k, order_.data(), dists, rows);
+  Descend<Dims>(0, cellDistance, offsets, query, best);
+  const int found = best.Found();
+  bool sharedRoots = false;
+  for (int r = 0; r < found; ++r) {
+    dists[r] = std::sqrt(dists[r]);
+    sharedRoots = sharedRoots || (r > 0 && dists[r] == dists[r - 1]);
+  }
+  for (int r = found; r < k; ++r) {
+    rows[r] = 0;
+    dists[r] = kMaxReal;
+  }
+  if (best.TieLeftOut()) {
+    // Rows outside the k share the root of the last kept: every row at that
+    // distance competes for its places by row number.
+    TRowsAtDistance tied(dists[k - 1], order_.data());
+    for (int j = 0; j < dims_; ++j)
+      offsets[j] = 0;
+    Descend<Dims>(0, 0, offsets, query, tied);
+    std::sort(tied.rows.begin(), tied.rows.end(), std::greater<>());
+    int r = k;
+    while (r > 0 && dists[r - 1] == dists[k - 1])
+      --r;
+    for (std::size_t t = 0; r < k; ++r, ++t)
+      rows[r] = tied.rows[t];
+  }
+  // Distinct squares with one root: among equal distances the higher row first.
+  if (!sharedRoots)
+    return true;
+  for (int r = 1; r < found; ++r)
+    for (int p = r; p > 0 && dists[p - 1] == dists[p] && rows[p - 1] < rows[p]; --p)
+      std::swap(rows[p - 1], rows[p]);
+  return true;
 }
 
 bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
 {
-  // No allocation per query for the usual few dimensions.
-  constexpr int kInlineDims = 8;
-  double inlineQ[kInlineDims];
-  std::vector<double> heapQ(dims_ > kInlineDims ? static_cast<std::size_t>(dims_) : 0);
-  double* const q = dims_ > kInlineDims ? heapQ.data() : inlineQ;
-  for (int j = 0; j < dims_; ++j) {
-    q[j] = query.GetVal(j + 1);
-    if (!std::isfinite(q[j]))
-      return false;
+  switch (dims_) {
+    case 1:
+      return Nearest<1>(k, query, rows, dists);
+    case 2:
+      return Nearest<2>(k, query, rows, dists);
+    case 3:
+      return Nearest<3>(k, query, rows, dists);
+    default:
+      return Nearest<0>(k, query, rows, dists);
   }
-  for (int r = 0; r < k; ++r) {
-    rows[r] = 0;
-    dists[r] = kMaxReal;
-  }
-  int found = 0;
-  double lastSquared = kMaxReal;  // square of the distance ranked last once k are found
-  // The list runs nearest first; among equal distances the higher row number
-  // first, as the scan of FindNearestNeighbors ranks the row examined last.
-  auto offer = [&](int row, double d) {
-    if (found == k && (d > dists[k - 1] || (d == dists[k - 1] && row < rows[k - 1])))
-      return;
-    int p = found < k ? found++ : k - 1;
-    while (p > 0 && (dists[p - 1] > d || (dists[p - 1] == d && rows[p - 1] < row))) {
-      dists[p] = dists[p - 1];
-      rows[p] = rows[p - 1];
-      --p;
-    }
-    dists[p] = d;
-    rows[p] = row;
-    if (found == k)
-      lastSquared = dists[k - 1] * dists[k - 1];
-  };
-  int stack[128];
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const Node& node = nodes_[stack[--top]];
-    const double* box = &boxes_[static_cast<std::size_t>(&node - nodes_.data()) * 2 * dims_];
-    if (found == k) {
-      double bound = 0;
-      for (int j = 0; j < dims_; ++j) {
-        const double e = q[j] < box[2 * j] ? box[2 * j] - q[j] : (q[j] > box[2 * j + 1] ? q[j] - box[2 * j + 1] : 0);
-        bound += e * e;
-      }
-      // Kept whenever a row inside could round to a distance that ranks.
-      if (bound > lastSquared * (1 + 1e-12))
-        continue;
-    }
-    if (node.left < 0) {
-      for (int i = node.begin; i < node.end; ++i) {
-        const double* p = &values_[static_cast<std::size_t>(i) * dims_];
-        double s = 0;
-        for (int j = 0; j < dims_; ++j) {
-          const double e = p[j] - q[j];
-          s += e * e;
-        }
-        // Far beyond the last ranked: no root to take (the margin keeps every
-        // row whose rounded distance could tie).
-        if (found == k && s > lastSquared * (1 + 1e-12))
-          continue;
-        const int row = order_[i];
-        const double d = std::sqrt(s);
-        if (d <= kMaxReal)
-          offer(row, d);
-      }
-      continue;
-    }
-    // The nearer child is searched first, so it goes on the stack last.
-    const bool lowFirst = q[node.splitDim] < node.split;
-    if (top + 2 > 128)
-      return false;
-    stack[top++] = lowFirst ? node.right : node.left;
-    stack[top++] = lowFirst ? node.left : node.right;
-  }
-  return true;
 }
 
 void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const

@@ -31,8 +31,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   ButNewPoints->SetCaption("New Points");
   SBarNPoints = Place<TScrollBar>(*this, Panel1, 120, 12, 160, 17);
   SBarNPoints->SetParams(15, 3, 100);
-  // The field's frame takes two pixels beyond its width.
-  NLabPoints = Place<TNumLab>(*this, Panel1, 290, 10, 52, 21);
+  // The field's frame ends two pixels past the field (its MinimumSize).
+  NLabPoints = Place<TNumLab>(*this, Panel1, 290, 10, 53, 21);
   NLabPoints->SetDisplayType(dtInt);
   // No left text: the number field takes the whole label.
   NLabPoints->SetLeftSpace(0);

@@ -33,8 +33,8 @@ TScrollBar* Bar(TForm& form, TWinControl* parent, int top, int min, int max, int
 
 TNumLab* IntLabel(TForm& form, TWinControl* parent, int top)
 {
-  // The field's frame takes two pixels beyond its width.
-  auto* label = Place<TNumLab>(form, parent, 460, top, 62, 20);
+  // The field's frame ends two pixels past the field (its MinimumSize).
+  auto* label = Place<TNumLab>(form, parent, 460, top, 63, 20);
   label->SetDisplayType(dtInt);
   label->SetLeftSpace(0);
   label->SetLabelWidth(60);

@@ -1,20 +1,21 @@
 #pragma once
 
 // Checks of a program's form shared by the program tests: every control
-// whole inside its parent, and the smallest size the form lets itself be
-// given.
+// whole inside its parent, the smallest size the form lets itself be given,
+// and saving a figure through the form's menus and save dialog.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "charting/dadive.h"
-#include "controls/numlab.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -22,7 +23,7 @@
 #include "platform/menus.h"
 #include "platform/stdctrls.h"
 
-namespace vrk::test {
+namespace vrk::testsupport {
 
 namespace detail {
 
@@ -49,9 +50,6 @@ inline void ReportCut(TWinControl& parent, std::ostringstream& out)
       out << where << ": caption \"" << label->Caption() << "\" cut";
     if (auto* box = dynamic_cast<TCheckBox*>(&c); box && probe.Canvas()->TextWidth(box->Caption()) + 20 > c.Width())
       out << where << ": caption \"" << box->Caption() << "\" cut";
-    // A numeric label's frame reaches two pixels past its field.
-    if (auto* number = dynamic_cast<TNumLab*>(&c); number && number->LeftSpace() + number->LabelWidth() + 2 > c.Width())
-      out << where << ": number field's frame cut";
     if (auto* child = dynamic_cast<TWinControl*>(&c))
       ReportCut(*child, out);
   }
@@ -61,8 +59,7 @@ inline void ReportCut(TWinControl& parent, std::ostringstream& out)
 
 // Asks whether every visible control inside parent, at any depth, lies whole
 // inside its own parent, has at least its minimum size, and shows its whole
-// caption where it is a label or a check box and its whole frame where it is
-// a numeric label.
+// caption where it is a label or a check box.
 inline ::testing::AssertionResult NothingCut(TWinControl& parent)
 {
   std::ostringstream out;
@@ -118,6 +115,34 @@ inline ::testing::AssertionResult StopsAtItsMinimum(TForm& form, int width, int 
   return ::testing::AssertionSuccess();
 }
 
+// Shrinks form as far as it goes (then restores its size): it must stop at
+// minWidth x minHeight with nothing cut there.
+inline ::testing::AssertionResult NothingCutAtMinimum(TForm& form, int minWidth, int minHeight)
+{
+  const int width = form.Width(), height = form.Height();
+  ::testing::AssertionResult stops = StopsAtItsMinimum(form, minWidth, minHeight);
+  ::testing::AssertionResult whole = NothingCut(form);
+  form.SetBounds(form.Left(), form.Top(), width, height);
+  if (!stops)
+    return stops << " (" << form.Name() << ")";
+  return whole;
+}
+
+// A right click in the middle of control, answering the popup menu that
+// opens with item; false when no menu opened.
+inline bool ChooseFromPopup(TControl& control, TMenuItem* item)
+{
+  bool opened = false;
+  TPopupMenuHookScope hook([&](TPopupMenu&, int, int) {
+    opened = true;
+    return item;
+  });
+  const int x = control.Width() / 2, y = control.Height() / 2;
+  control.HandleMouseDown(mbRight, ssRight, x, y);
+  control.HandleMouseUp(mbRight, 0, x, y);
+  return opened;
+}
+
 // Chooses item from control's popup menu, opened by a right click in the
 // control, answers the save dialog with folder/name.svg, .pdf and .png in
 // turn, and asks whether each file was written in its format.
@@ -132,7 +157,6 @@ inline ::testing::AssertionResult SavesFiguresFromItsMenu(TControl& control, TMe
     save.SetFileName(file);
     return true;
   });
-  TPopupMenuHookScope menu([item](TPopupMenu&, int, int) { return item; });
   const struct {
     const char* extension;
     std::string start;
@@ -141,8 +165,8 @@ inline ::testing::AssertionResult SavesFiguresFromItsMenu(TControl& control, TMe
   for (const auto& kind : kinds) {
     file = (folder / (name + kind.extension)).string();
     filter.clear();
-    control.HandleMouseDown(mbRight, ssRight, control.Width() / 2, control.Height() / 2);
-    control.HandleMouseUp(mbRight, 0, control.Width() / 2, control.Height() / 2);
+    if (!ChooseFromPopup(control, item))
+      out << "\n  no popup menu opened";
     if (filter.find("*.svg") == std::string::npos || filter.find("*.pdf") == std::string::npos ||
         filter.find("*.png") == std::string::npos)
       out << "\n  the dialog offered \"" << filter << "\"";
@@ -157,4 +181,55 @@ inline ::testing::AssertionResult SavesFiguresFromItsMenu(TControl& control, TMe
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace vrk::test
+// Runs choose (which opens the save dialog, e.g. through the chart's popup
+// menu) once per answer and checks that the file is of the kind its name
+// asks for, a PNG at the control's size, and that a cancelled dialog writes
+// nothing.
+inline void CheckFigureSaves(const std::function<void()>& choose, const TControl& control,
+                             const std::filesystem::path& dir)
+{
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* answer;
+    const char* written;  // the name defaults to SVG when it has no extension of a figure
+    const char* start;
+  };
+  const Case cases[] = {
+      {"fig.svg", "fig.svg", "<?xml"},        {"fig.PDF", "fig.PDF", "%PDF"},
+      {"fig.png", "fig.png", "\x89PNG"},      {"plain", "plain.svg", "<?xml"},
+      {"notes.txt", "notes.txt.svg", "<?xml"},
+  };
+  for (const Case& c : cases) {
+    std::string filter;
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      auto& save = dynamic_cast<TSaveDialog&>(d);
+      filter = save.Filter();
+      save.SetFileName((dir / c.answer).string());
+      return true;
+    });
+    choose();
+    EXPECT_EQ(filter, "SVG Picture|*.svg|PDF Document|*.pdf|PNG Picture|*.png") << c.answer;
+    std::ifstream in(dir / c.written, std::ios::binary);
+    ASSERT_TRUE(in) << c.answer << " wrote no " << c.written;
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.rfind(c.start, 0), 0u) << c.written;
+    if (std::string(c.start) == "\x89PNG" && bytes.size() >= 24) {
+      const auto at = [&](std::size_t i) {
+        return (static_cast<unsigned char>(bytes[i]) << 24) | (static_cast<unsigned char>(bytes[i + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+      };
+      EXPECT_EQ(static_cast<int>(at(16)), control.Width());
+      EXPECT_EQ(static_cast<int>(at(20)), control.Height());
+    }
+  }
+
+  const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  TDialogHookScope cancel([&](TCommonDialog& d) {
+    dynamic_cast<TSaveDialog&>(d).SetFileName((dir / "never.svg").string());
+    return false;
+  });
+  choose();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+}
+
+}  // namespace vrk::testsupport

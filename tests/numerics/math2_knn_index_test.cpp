@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "numerics/matrix.h"
 #include "numerics/vector.h"
@@ -69,6 +74,163 @@ TEST(NeighborIndex, AnswersAsTheScan)
           index.Estimate(targets, k, mode, 1.5, query, e2, m2);
           ASSERT_EQ(e1, e2) << "mode " << int(mode) << " k " << k;
           ASSERT_EQ(m1, m2);
+        }
+      }
+    }
+  }
+}
+
+// The k nearest by sorting every row: distance as EuclidDistance gives it,
+// among equal distances the higher row first.
+std::vector<std::pair<double, int>> BruteForce(const TMatrix& data, const TVector& query, int k)
+{
+  std::vector<std::pair<double, int>> all;
+  for (int r = 1; r <= data.NrOfRows(); ++r)
+    all.push_back({EuclidDistance(data, query, r), r});
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  });
+  all.resize(std::min<std::size_t>(all.size(), std::min(k, 100)));
+  return all;
+}
+
+// Layouts that trouble a k-d tree: equal rows, rows on the planes it splits
+// at, distances that differ in their squares but not in their roots, rows on
+// one line or at one point, tight clusters far apart.
+TEST(NeighborIndex, AgreesWithSortingEveryRow)
+{
+  using Rows = std::vector<std::vector<double>>;
+  struct Case {
+    const char* name;
+    std::function<Rows(std::mt19937&)> rows;
+    std::function<Rows(std::mt19937&, const Rows&)> queries;
+  };
+  const auto uniform = [](std::mt19937& rng, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  // Every row itself and 40 random points over the rows' range.
+  const auto rowsAndRandom = [&](std::mt19937& rng, const Rows& rows) {
+    Rows q(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 60));
+    for (int i = 0; i < 40; ++i) {
+      std::vector<double> p;
+      for (std::size_t j = 0; j < rows[0].size(); ++j)
+        p.push_back(rows[i % rows.size()][j] + uniform(rng, -1.5, 1.5));
+      q.push_back(p);
+    }
+    return q;
+  };
+  const Case cases[] = {
+      {"each row three times",
+       [&](std::mt19937& rng) {
+         Rows r;
+         for (int i = 0; i < 200; ++i) {
+           const std::vector<double> p{uniform(rng, 0, 10), uniform(rng, 0, 10)};
+           r.insert(r.end(), {p, p, p});
+         }
+         return r;
+       },
+       rowsAndRandom},
+      {"whole lattice, queries on and between its lines",
+       [](std::mt19937&) {
+         Rows r;
+         for (int x = 0; x < 12; ++x)
+           for (int y = 0; y < 12; ++y)
+             r.push_back({double(x), double(y)});
+         return r;
+       },
+       [](std::mt19937&, const Rows&) {
+         Rows q;
+         for (double x = -1; x <= 12; x += 0.5)
+           for (double y = -1; y <= 12; y += 1.5)
+             q.push_back({x, y});
+         return q;
+       }},
+      {"tenth lattice: equal roots of unequal squares",
+       [](std::mt19937&) {
+         Rows r;
+         for (int x = 0; x < 20; ++x)
+           for (int y = 0; y < 20; ++y)
+             r.push_back({0.1 * x, 0.3 * y});
+         return r;
+       },
+       [](std::mt19937&, const Rows&) {
+         Rows q;
+         for (int x = -2; x < 22; x += 3)
+           for (int y = -2; y < 22; y += 2)
+             q.push_back({0.1 * x + 0.05, 0.3 * y});
+         return q;
+       }},
+      {"fewer rows than asked for",
+       [&](std::mt19937& rng) {
+         Rows r;
+         for (int i = 0; i < 7; ++i)
+           r.push_back({uniform(rng, 0, 1), uniform(rng, 0, 1), uniform(rng, 0, 1)});
+         return r;
+       },
+       rowsAndRandom},
+      {"every row at one point",
+       [](std::mt19937&) { return Rows(60, std::vector<double>{1, 2}); },
+       rowsAndRandom},
+      {"rows on a slanted line",
+       [](std::mt19937&) {
+         Rows r;
+         for (int i = 0; i < 300; ++i)
+           r.push_back({0.1 * (i % 150), 0.2 * (i % 150) + 1});
+         return r;
+       },
+       rowsAndRandom},
+      {"one dimension",
+       [&](std::mt19937& rng) {
+         Rows r;
+         for (int i = 0; i < 400; ++i)
+           r.push_back({std::round(uniform(rng, 0, 50)) / 4});
+         return r;
+       },
+       rowsAndRandom},
+      {"tight clusters far apart",
+       [&](std::mt19937& rng) {
+         Rows r;
+         std::normal_distribution<double> spread(0, 1e-3);
+         for (int c = 0; c < 6; ++c)
+           for (int i = 0; i < 150; ++i)
+             r.push_back({1000.0 * c + spread(rng), -500.0 * c + spread(rng)});
+         return r;
+       },
+       [&](std::mt19937& rng, const Rows& rows) {
+         Rows q = rowsAndRandom(rng, rows);
+         for (int c = 0; c < 6; ++c)
+           q.push_back({1000.0 * c + 500, -500.0 * c - 250});
+         return q;
+       }},
+  };
+  std::mt19937 rng(40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rows rows = c.rows(rng);
+    const int dims = static_cast<int>(rows[0].size());
+    TMatrix data(nullptr);
+    data.Resize(dims, static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (int j = 0; j < dims; ++j)
+        data.SetVal(j + 1, static_cast<int>(r) + 1, rows[r][j]);
+    const TNeighborIndex index(data);
+    TVector query(nullptr);
+    query.Resize(dims);
+    for (const auto& q : c.queries(rng, rows)) {
+      for (int j = 0; j < dims; ++j)
+        query.SetVal(j + 1, q[j]);
+      for (int k : {1, 5, 50, 100, 150}) {
+        const auto expected = BruteForce(data, query, k);
+        TMatrix got(nullptr), scanned(nullptr);
+        got.Resize(2, static_cast<int>(expected.size()));
+        scanned.Resize(2, static_cast<int>(expected.size()));
+        index.Find(k, query, got);
+        FindNearestNeighbors(k, data, 1, data.NrOfRows(), query, scanned);
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+          const int place = static_cast<int>(r) + 1;
+          ASSERT_EQ(got.GetVal(1, place), expected[r].second) << "k " << k << " place " << place;
+          ASSERT_EQ(got.GetVal(2, place), expected[r].first) << "k " << k << " place " << place;
+          ASSERT_EQ(scanned.GetVal(1, place), expected[r].second) << "k " << k << " place " << place;
         }
       }
     }

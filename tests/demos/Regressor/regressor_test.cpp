@@ -521,9 +521,9 @@ TEST_F(RegressorDemo, TheWindowStopsAtItsSmallestSizeWithNothingCutWhileAFitShow
   EnterPoints(form, {{0.1, 0.2}, {0.3, 0.5}, {0.5, 0.4}, {0.7, 0.8}, {0.9, 0.7}});
   Click(*form.BButPolynomial);
   ASSERT_TRUE(form.NLabFitQual->Visible());
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 886, 580));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
-  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 886, 580));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*form.DAdive1));
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 }
 
@@ -535,6 +535,6 @@ TEST_F(RegressorDemo, TheChartsMenuSavesItAsSvgPdfOrPngAndEntersNoPoint)
   Start(form);
   EnterPoints(form, {{0.2, 0.3}, {0.5, 0.4}, {0.8, 0.9}});
   ASSERT_TRUE(form.SBNewPnts->Down());
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_, "fit"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_, "fit"));
   EXPECT_EQ(form.Stats1->NumData(), 3);
 }

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "common/dialoganswers.h"
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 

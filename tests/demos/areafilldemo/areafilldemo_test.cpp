@@ -146,9 +146,9 @@ TEST(AreaFillDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 567, 190));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
-  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 567, 190));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*form.DAdive1));
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 }
 
@@ -160,7 +160,7 @@ TEST(AreaFillDemo, TheChartsMenuSavesItWithThePolygonAsSvgPdfOrPng)
   form.FormShow(&form);
   const fs::path folder = fs::temp_directory_path() / ("areafilldemo_figures_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "polygon"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "polygon"));
   if (!testing_figure::ConvertersPresent()) {
     fs::remove_all(folder);
     GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";

@@ -167,9 +167,9 @@ TEST(EnvelopeDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 528, 210));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
-  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.DAdive1));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 528, 210));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*form.DAdive1));
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
 }
 
@@ -179,6 +179,6 @@ TEST(EnvelopeDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
   form.FormShow(&form);
   const fs::path folder = fs::temp_directory_path() / ("envelopedemo_figures_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "hull"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "hull"));
   fs::remove_all(folder);
 }

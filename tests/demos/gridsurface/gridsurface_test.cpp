@@ -513,14 +513,14 @@ TEST_F(GridSurface, ColourMapReadsOutThePointer)
 
 TEST_F(GridSurface, TheWindowStopsAtItsSmallestSizeWithNothingCutOnAnyPage)
 {
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form_, 800, 600));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form_, 800, 600));
   for (TTabSheet* page : {form_.TSData, form_.TSColorMap, form_.TS3DPlot}) {
     SCOPED_TRACE(page->Caption());
     form_.PageControl1->SetActivePage(page);
-    EXPECT_TRUE(vrk::test::NothingCut(form_));
+    EXPECT_TRUE(vrk::testsupport::NothingCut(form_));
   }
   for (TDAdive* chart : {form_.RCCPlot, form_.RCColCode}) {
-    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*chart));
     EXPECT_TRUE(vrk::test::ScaleTextsInside(*chart));
   }
 }
@@ -529,9 +529,9 @@ TEST_F(GridSurface, TheWindowStopsAtItsSmallestSizeWithNothingCutOnAnyPage)
 TEST_F(GridSurface, TheMapAndTheSurfaceMenusSaveThemAsSvgPdfOrPng)
 {
   form_.PageControl1->SetActivePage(form_.TSColorMap);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form_.RCCPlot, form_.SaveMap1, folder_, "map"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form_.RCCPlot, form_.SaveMap1, folder_, "map"));
   form_.PageControl1->SetActivePage(form_.TS3DPlot);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form_.Plot3D1, form_.SaveSurface1, folder_, "surface"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form_.Plot3D1, form_.SaveSurface1, folder_, "surface"));
   // The surface menu keeps its mouse actions before the new item.
   EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.RotZOnly1), 5);
   EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.SaveSurface1), 7);

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "common/dialoganswers.h"
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "platform/clipbrd.h"
 
 using namespace vrk;

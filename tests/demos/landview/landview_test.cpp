@@ -12,8 +12,7 @@
 #include <string>
 
 #include "common/dialoganswers.h"
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 

@@ -156,10 +156,10 @@ TEST(LinkedAxesDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
 {
   TFrmShared form(nullptr);
   form.FormShow(&form);
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 610, 430));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 610, 430));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
   for (TDAdive* chart : {form.DAdive1, form.DAdive2, form.DAdive3}) {
-    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*chart));
     EXPECT_TRUE(ScaleTextsInside(*chart));
   }
 }
@@ -178,7 +178,7 @@ TEST(LinkedAxesDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
                 {form.DAdive2, form.SaveFigure2, "left"},
                 {form.DAdive3, form.SaveFigure3, "right"}};
   for (const auto& c : charts) {
-    EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*c.chart, c.item, folder, c.name));
+    EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*c.chart, c.item, folder, c.name));
     // Each chart has a size of its own: the picture's size tells which chart the item saved.
     TBitmap png;
     png.LoadFromPngFile((folder / (c.name + ".png")).string());

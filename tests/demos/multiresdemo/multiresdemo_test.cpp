@@ -143,9 +143,9 @@ TEST(MultiresDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 618, 538));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
-  EXPECT_TRUE(vrk::test::ScaleTextsApart(*form.RC1));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 618, 538));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*form.RC1));
   EXPECT_TRUE(ScaleTextsInside(*form.RC1));
 }
 
@@ -155,6 +155,6 @@ TEST(MultiresDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
   form.FormShow(&form);
   const fs::path folder = fs::temp_directory_path() / ("multiresdemo_figures_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.RC1, form.SaveFigure1, folder, "wavelet"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.RC1, form.SaveFigure1, folder, "wavelet"));
   fs::remove_all(folder);
 }

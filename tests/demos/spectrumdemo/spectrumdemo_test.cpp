@@ -228,10 +228,10 @@ TEST(SpectrumDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
 {
   TForm1 form(nullptr);
   form.FormActivate(&form);
-  EXPECT_TRUE(vrk::test::StopsAtItsMinimum(form, 400, 528));
-  EXPECT_TRUE(vrk::test::NothingCut(form));
+  EXPECT_TRUE(vrk::testsupport::StopsAtItsMinimum(form, 400, 528));
+  EXPECT_TRUE(vrk::testsupport::NothingCut(form));
   for (TDAdive* chart : {form.DAdive1, form.DAdive2}) {
-    EXPECT_TRUE(vrk::test::ScaleTextsApart(*chart));
+    EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*chart));
     EXPECT_TRUE(ScaleTextsInside(*chart));
   }
 }
@@ -242,8 +242,8 @@ TEST(SpectrumDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
   form.FormActivate(&form);
   const fs::path folder = fs::temp_directory_path() / ("spectrumdemo_figures_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "signal"));
-  EXPECT_TRUE(vrk::test::SavesFiguresFromItsMenu(*form.DAdive2, form.SaveFigure2, folder, "spectrum"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "signal"));
+  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive2, form.SaveFigure2, folder, "spectrum"));
   // Each figure holds its own chart's caption.
   EXPECT_NE(testing_figure::ReadText((folder / "signal.svg").string()).find("Signal to be analyzed"), std::string::npos);
   EXPECT_NE(testing_figure::ReadText((folder / "spectrum.svg").string()).find("Magnitude spectrum"), std::string::npos);

@@ -11,8 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "platform/clipbrd.h"
 #include "platform/printers.h"
 #include "platform/sysutils.h"

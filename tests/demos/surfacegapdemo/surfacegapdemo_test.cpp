@@ -9,8 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "numerics/matrix.h"
 
 using namespace vrk;

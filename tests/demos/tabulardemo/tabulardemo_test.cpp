@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "controls/colsel.h"
 #include "controls/numio.h"
 #include "platform/clipbrd.h"

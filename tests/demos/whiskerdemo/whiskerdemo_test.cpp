@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/figure_dialog.h"
-#include "common/form_minimum.h"
+#include "common/form_checks.h"
 #include "platform/clipbrd.h"
 #include "platform/shellopen.h"
 
