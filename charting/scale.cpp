@@ -1311,6 +1311,8 @@ void TScale::Paint()
     return;
   }
   TBitmap bitmap(Width(), Height());
+  // At the ratio of the canvas it lands on, or its labels would be enlarged.
+  bitmap.SetDevicePixelRatio(canvas->DevicePixelRatio());
   TCanvas& c = *bitmap.Canvas();
   c.SetFont(Font());
   c.Pen()->SetColor(colorBackGnd_);

@@ -584,9 +584,13 @@ void TMolForm::Paint()
     return;
 
   const TColor background = transparent_ ? clBlack : colorBkg_;
+  // Every picture at the screen's ratio, or the formula would be enlarged;
+  // text and mask alike, so that the mask still covers the text's pixels.
+  const double ratio = Canvas()->DevicePixelRatio();
   TBitmap text(2 * w, h);
   TBitmap mask(2 * w, h);
   auto prepare = [&](TBitmap& bitmap, TColor fill, TColor ink) {
+    bitmap.SetDevicePixelRatio(ratio);
     TCanvas& c = *bitmap.Canvas();
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(fill);
@@ -644,6 +648,7 @@ void TMolForm::Paint()
   }
   auto place = [&](TBitmap& from, TColor fill) {
     auto picture = std::make_unique<TBitmap>(w, h);
+    picture->SetDevicePixelRatio(ratio);
     TCanvas& c = *picture->Canvas();
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(fill);

@@ -132,6 +132,7 @@ void TGradFill::DrawGradient(TBitmap& bitmap) const
 void TGradFill::Paint()
 {
   TBitmap bitmap(Width(), Height());
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   DrawGradient(bitmap);
   Canvas()->Draw(0, 0, &bitmap);
   if (OnPaint)

@@ -180,6 +180,8 @@ void TMarkSel::DrawMarks(TBitmap& bitmap)
 void TMarkSel::Paint()
 {
   TBitmap bitmap(Width(), Height());
+  // At the screen's ratio, or the marks would be their 1x picture enlarged.
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   DrawMarks(bitmap);
   Canvas()->Draw(0, 0, &bitmap);
   if (OnPaint)

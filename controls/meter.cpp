@@ -587,6 +587,8 @@ void TMeter::Paint()
   const int w = Width();
   const int h = Height();
   TBitmap bitmap(w, h);
+  // At the screen's ratio, or scale, needle and texts would be enlarged.
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   TCanvas& c = *bitmap.Canvas();
   c.SetFont(Font());
   DrawBackground(c);

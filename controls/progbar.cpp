@@ -227,6 +227,8 @@ void TProgBar::Paint()
   g.shown = std::clamp(g.length, 0, std::max(room, 0));
 
   TBitmap bitmap(g.w, g.h);
+  // At the screen's ratio, or the value's text would be enlarged.
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   TCanvas& c = *bitmap.Canvas();
   c.Pen()->SetColor(colorMargin_);
   c.Brush()->SetColor(colorMargin_);

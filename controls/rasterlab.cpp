@@ -728,6 +728,7 @@ void TRasterLab::Paint()
   if (w <= 0 || h <= 0)
     return;
   TBitmap bitmap(w, h);
+  bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   TCanvas& c = *bitmap.Canvas();
   const int p = Pitch();
   c.Brush()->SetStyle(bsSolid);

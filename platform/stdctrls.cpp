@@ -68,11 +68,44 @@ void DrawEtchedFrame(TCanvas& canvas, const TRect& rect)
   canvas.FrameRect(outer);
 }
 
+namespace {
+
+// Above ratio 1 the arrow's triangle is filled as one shape over the rows it
+// covers at ratio 1, so that its slopes step in device pixels.
+void DrawFineArrow(TCanvas& canvas, int cx, int cy, int size, TArrow direction, TColor color)
+{
+  const bool vertical = direction == TArrow::Up || direction == TArrow::Down;
+  const int centre = vertical ? cx : cy;
+  int base = 0;
+  switch (direction) {
+  case TArrow::Down: base = cy - size / 2; break;
+  case TArrow::Up: base = cy + size / 2 + 1; break;
+  case TArrow::Right: base = cx - size / 2; break;
+  case TArrow::Left: base = cx + size / 2 + 1; break;
+  }
+  const int apex = direction == TArrow::Down || direction == TArrow::Right ? base + size : base - size;
+  const auto at = [&](int across, int along) { return vertical ? Point(across, along) : Point(along, across); };
+  TPen saved;
+  saved.Assign(canvas.Pen());
+  canvas.Pen()->SetStyle(psClear);
+  canvas.Brush()->SetColor(color);
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Polygon(std::vector<TPoint>{at(centre - size + 1, base), at(centre + size, base), at(centre + 1, apex),
+                                     at(centre, apex)});
+  canvas.Pen()->Assign(&saved);
+}
+
+}  // namespace
+
 void DrawArrow(TCanvas& canvas, const TRect& rect, TArrow direction, TColor color)
 {
   const int size = std::max(2, std::min(rect.Width(), rect.Height()) / 4);
   const int cx = (rect.Left + rect.Right) / 2;
   const int cy = (rect.Top + rect.Bottom) / 2;
+  if (canvas.DevicePixelRatio() != 1.0) {
+    DrawFineArrow(canvas, cx, cy, size, direction, color);
+    return;
+  }
   for (int i = 0; i < size; ++i) {
     const int half = size - 1 - i;  // row i of the triangle, from its base
     switch (direction) {

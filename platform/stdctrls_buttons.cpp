@@ -3,6 +3,7 @@
 #include "platform/stdctrls_p.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vrk {
 
@@ -145,13 +146,27 @@ TRect CaptionRect(const TControl& control, TAlignment alignment)
 
 void DrawCheckMark(TCanvas& canvas, const TRect& box, TColor color)
 {
-  // A tick three pixels thick.
+  // A tick three pixels thick: down two, then up four.
   const int x = box.Left + 3;
   const int y = box.Top + 5;
-  for (int i = 0; i < 7; ++i) {
-    const int dy = i < 2 ? i : 4 - i;  // down two, then up
-    FillColor(canvas, Rect(x + i, y + dy + (i < 2 ? 0 : 0), x + i + 1, y + dy + 3), color);
+  if (canvas.DevicePixelRatio() == 1.0) {
+    for (int i = 0; i < 7; ++i) {
+      const int dy = i < 2 ? i : 4 - i;
+      FillColor(canvas, Rect(x + i, y + dy, x + i + 1, y + dy + 3), color);
+    }
+    return;
   }
+  // Above ratio 1 the same band as one wide stroke through its pixels'
+  // centres, so that its slopes step in device pixels, not doubled pixels.
+  TPen saved;
+  saved.Assign(canvas.Pen());
+  TPen& pen = *canvas.Pen();
+  pen.SetColor(color);
+  pen.SetWidth(2);
+  pen.SetStyle(psSolid);
+  pen.SetMode(pmCopy);
+  canvas.Polyline(std::vector<TPoint>{{x, y + 1}, {x + 2, y + 3}, {x + 6, y - 1}});
+  pen.Assign(&saved);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "charting/scale.h"
+#include "common/ratio_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,38 @@ TEST(ScaleOddRanges, YearsUpToTheEndOfTheCalendar)
 }
 
 // ---- Painting ----------------------------------------------------------------------------
+
+// Opaque, the scale paints through a picture of its own: at the ratio of the
+// canvas it lands on, its own or one the program gives, its labels are set
+// at full resolution.
+TEST(ScalePainting, AtRatioTwoTheLabelsAreNotEnlarged)
+{
+  for (const bool onTarget : {false, true}) {
+    SCOPED_TRACE(onTarget ? "on a target canvas" : "on its own");
+    const auto paint = [&](double ratio, TBitmap& target) {
+      TScale s(nullptr);
+      s.SuspendRepaint(true);
+      s.SetBounds(0, 0, 200, 120);
+      s.SetColor(clWhite);
+      s.SetScaleType(sctXB);
+      s.SetCaption("Volt");
+      s.ControlBitmap()->SetDevicePixelRatio(ratio);
+      target.SetPixelFormat(pf32bit);
+      target.SetDevicePixelRatio(ratio);
+      target.SetSize(200, 120);
+      if (onTarget)
+        s.SetTargetCanvas(target.Canvas(), 0, 0);
+      s.SuspendRepaint(false);
+      s.ForceRepaint();
+      if (!onTarget)
+        target.Canvas()->Draw(0, 0, s.ControlBitmap());
+    };
+    TBitmap one, two;
+    paint(1, one);
+    paint(2, two);
+    EXPECT_TRUE(test::DrawnAtRatioTwo(one, two));
+  }
+}
 
 TEST(ScalePainting, TargetCanvasGivesTheSamePixels)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chem/cform.h"
+#include "common/ratio_picture.h"
 #include "platform/controls.h"
 
 using namespace vrk;
@@ -206,6 +207,44 @@ TEST(MolFormPaint, TransparentLetsTheParentShowThrough)
       red += f->ControlBitmap()->Canvas()->Pixels(x, y) == clRed;
   EXPECT_GT(red, 20);
   f->SetParent(nullptr);
+}
+
+// At the screen's ratio the formula is set at full resolution, opaque or
+// over its parent; over the parent, text and mask stay in register at a
+// fractional ratio too: every pixel is the text's or the parent's colour.
+TEST(MolFormPaint, AtAFinerRatioTheFormulaIsSharpAndItsMaskFitsItsText)
+{
+  TWinControl parent(nullptr);
+  parent.SetBounds(0, 0, 400, 100);
+  parent.SetColor(clYellow);
+  const auto paint = [&](double ratio, bool transparent) {
+    auto f = Formula("C6H12O6");
+    f->ControlBitmap()->SetDevicePixelRatio(ratio);
+    f->SetParent(&parent);
+    f->SetColorTxt(clRed);
+    f->SetTransparent(transparent);
+    f->Repaint();
+    f->SetParent(nullptr);
+    return f;
+  };
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "over the parent" : "opaque");
+    EXPECT_TRUE(test::DrawnAtRatioTwo(*paint(1, transparent)->ControlBitmap(), *paint(2, transparent)->ControlBitmap()));
+  }
+  for (const double ratio : {1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const auto f = paint(ratio, true);
+    TCanvas& canvas = *f->ControlBitmap()->Canvas();
+    int red = 0, other = 0;
+    for (int y = 0; y < f->Height(); ++y)
+      for (int x = 0; x < f->Width(); ++x) {
+        const TColor p = canvas.Pixels(x, y);
+        red += p == clRed;
+        other += p != clRed && p != clYellow;
+      }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(other, 0);
+  }
 }
 
 }  // namespace

@@ -629,6 +629,26 @@ TEST(Meter, PivotPictureKeepsItsBlackPixelsTransparent)
   std::filesystem::remove(file);
 }
 
+// The pivot picture is the program's 1x picture, its mask made from it: at a
+// finer ratio both are enlarged alike, so its black pixels still show the dial.
+TEST(Meter, PivotPictureKeepsItsBlackPixelsTransparentAtEveryRatio)
+{
+  const std::string file = TempPath("pivot_ratio.bmp");
+  WriteBitmap(file, 20, 20, clRed, clBlack);
+  for (double ratio : {1.5, 2.0}) {
+    SCOPED_TRACE(ratio);
+    TMeter m(nullptr);
+    m.ControlBitmap()->SetDevicePixelRatio(ratio);
+    m.SetColorCover(clTeal);
+    m.SetAnchorImage(file);
+    const TPoint c = PointOf(m, 0, 0);
+    EXPECT_EQ(Pixel(m, c.X, c.Y), clRed);
+    EXPECT_EQ(Pixel(m, c.X + 9, c.Y - 9), clWhite) << "black corner shows the dial";
+    EXPECT_EQ(Pixel(m, c.X + 7, c.Y - 7), clRed);
+  }
+  std::filesystem::remove(file);
+}
+
 TEST(Meter, LoadingStoresFirstAndSettlesAtTheEnd)
 {
   TMeter m(nullptr);

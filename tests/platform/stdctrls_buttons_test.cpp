@@ -1,10 +1,12 @@
 #include "platform/stdctrls.h"
 
 #include "stdctrls_fixture.h"
+#include "common/ratio_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,38 @@ TEST(CheckBox, EveryChangeClicksOnce)
     states.push_back(box->State());
   }
   EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbUnchecked, cbChecked}));
+}
+
+// The tick is three pixels thick, down two and up four; at ratio 2 its slopes
+// step in device pixels instead of doubled pixels.
+TEST(CheckBox, TickIsSharpAtRatioTwoAndUnchangedAtOne)
+{
+  const auto paint = [](double ratio, TCheckBoxState state) {
+    auto box = std::make_unique<TCheckBox>(nullptr);
+    box->SetBounds(0, 0, 20, 17);
+    box->ControlBitmap()->SetDevicePixelRatio(ratio);
+    box->SetState(state);
+    box->Repaint();
+    return box;
+  };
+  const auto empty = paint(1, cbUnchecked), one = paint(1, cbChecked), two = paint(2, cbChecked);
+  std::string tick;
+  for (int y = 4; y <= 12; ++y) {
+    for (int x = 2; x <= 10; ++x)
+      tick += one->ControlBitmap()->Canvas()->Pixels(x, y) == empty->ControlBitmap()->Canvas()->Pixels(x, y) ? '.' : '#';
+    tick += '\n';
+  }
+  EXPECT_EQ(tick,
+            ".........\n"
+            ".......#.\n"
+            "......##.\n"
+            ".#...###.\n"
+            ".##.###..\n"
+            ".#####...\n"
+            "..###....\n"
+            "...#.....\n"
+            ".........\n");
+  EXPECT_TRUE(test::DrawnAtRatioTwo(*one->ControlBitmap(), *two->ControlBitmap(), 8));
 }
 
 TEST(RadioButton, CheckingOneUnchecksItsSiblingsOnly)

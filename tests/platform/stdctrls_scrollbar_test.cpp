@@ -1,6 +1,7 @@
 #include "platform/stdctrls.h"
 
 #include "stdctrls_fixture.h"
+#include "common/ratio_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,3 +77,33 @@ TEST(ScrollBar, MouseAndKeysStepAsThePlatformDoes)
   }
 }
 
+
+// The arrows of scroll bars and combo boxes keep their rows at ratio 1; at
+// ratio 2 their slopes step in device pixels, not doubled pixels.
+TEST(Arrows, AreSharpAtRatioTwo)
+{
+  struct Case {
+    const char* name;
+    std::function<TControl*(TFixture&)> add;
+  };
+  const Case cases[] = {
+      {"horizontal scroll bar", [](TFixture& f) { return f.Add<TScrollBar>(); }},
+      {"vertical scroll bar",
+       [](TFixture& f) {
+         auto* bar = f.Add<TScrollBar>();
+         bar->SetKind(sbVertical);
+         return bar;
+       }},
+      {"combo box", [](TFixture& f) { return f.Add<TComboBox>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFixture one, two;
+    TControl* coarse = c.add(one);
+    TControl* fine = c.add(two);
+    fine->ControlBitmap()->SetDevicePixelRatio(2);
+    coarse->Repaint();
+    fine->Repaint();
+    EXPECT_TRUE(test::DrawnAtRatioTwo(*coarse->ControlBitmap(), *fine->ControlBitmap(), 8));
+  }
+}
