@@ -33,6 +33,13 @@ function(vrk_add_library target folder alias)
   if(folder STREQUAL "platform")
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
   endif()
+  # The standard headers most sources include are parsed once per library, into its
+  # precompiled header. It is not shared between libraries: each defines its own export
+  # macro, and the compiler refuses a header made under other definitions. No Qt header
+  # goes in, so that a layer above platform/ still cannot reach Qt.
+  target_precompile_headers(${target} PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <limits> <memory> <string>
+    <string_view> <utility> <vector>)
   install(TARGETS ${target} EXPORT vrkTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
