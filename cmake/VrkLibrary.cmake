@@ -24,6 +24,9 @@ function(vrk_add_library target folder alias)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vrk>)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Calls inside a library bind to its own functions, so small accessors
+  # (a matrix's bounds check, a vector's element) inline across its sources.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   foreach(dep IN LISTS ARG_PUBLIC_DEPS)
     if(TARGET ${dep})
       target_link_libraries(${target} PUBLIC ${dep})
