@@ -200,16 +200,10 @@ void BM_DecodeThumbPeer(benchmark::State& state)
     benchmark::DoNotOptimize(DecodePeer(bytes));
 }
 
-// Best of several runs, in milliseconds.
+// The first page with scaled decoding against full decoding; the decode
+// beside Qt is a figure of thumbnails.targets.
 void PrintRatios()
 {
-  const auto& bytes = Pictures()[0];
-  vrk::TBitmap thumb(kThumbWidth, kThumbHeight);
-  const double ours = BestMs<7>([&] { DecodeOurs(bytes, thumb); });
-  const double peer = BestMs<7>([&] { benchmark::DoNotOptimize(DecodePeer(bytes)); });
-  std::printf("%d x %d JPEG (%zu bytes) to a %d x %d thumbnail: scaled decode %.2f ms; peer full decode and "
-              "scale %.2f ms; ours / peer = %.2f\n",
-              kPictureWidth, kPictureHeight, bytes.size(), kThumbWidth, kThumbHeight, ours, peer, ours / peer);
   const double scaledPage = BestMs<7>([] {
     Viewer v(Decode::Scaled, false);
     v.strip.Repaint();
