@@ -36,11 +36,4 @@ for exe in "$build"/bench/*; do
 done
 [ -n "$found" ] || fail "no benchmark program named $wanted under $build/bench"
 
-# The peer that is a Python program: the system's own interpreter, where Debian's pandas lives.
-if [ -z "$wanted" ] || [ "$wanted" = "datatable_load" ]; then
-  echo "== datatable_load against pandas"
-  /usr/bin/python3 bench/datatable_load.py "$build/bench/datatable_load" \
-    || fail "the pandas comparison failed"
-fi
-
 /usr/bin/python3 bench/rounds.py summary "$summary"

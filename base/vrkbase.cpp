@@ -543,22 +543,53 @@ bool ResolveEntity(std::string_view name, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// What a character becomes in escaped text; empty for a character that stays.
+std::string_view XMLEscapeOf(char c, char (&numeric)[6]) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    default: break;
+  }
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 32)
+    return {};
+  const int n = std::snprintf(numeric, sizeof numeric, "&#%u;", static_cast<unsigned>(u));
+  return {numeric, static_cast<std::size_t>(n)};
+}
+
+}  // namespace
+
+void AppendEscapedXMLText(std::string& out, std::string_view s) {
+  char numeric[6];
+  std::size_t plain = 0;  // start of the run of characters that stay
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::string_view escape = XMLEscapeOf(s[i], numeric);
+    if (escape.empty())
+      continue;
+    out.append(s, plain, i - plain);
+    out += escape;
+    plain = i + 1;
+  }
+  out.append(s, plain);
+}
+
+std::size_t EscapedXMLTextLength(std::string_view s) {
+  char numeric[6];
+  std::size_t length = s.size();
+  for (const char c : s)
+    if (const std::string_view escape = XMLEscapeOf(c, numeric); !escape.empty())
+      length += escape.size() - 1;
+  return length;
+}
+
 std::string EscapeXMLText(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 32)
-          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
-        else
-          out += c;
-    }
-  }
+  AppendEscapedXMLText(out, s);
   return out;
 }
 

@@ -357,6 +357,9 @@ private:
 // references, so that a text survives as element contents or a quoted
 // attribute value, on one line.
 std::string EscapeXMLText(std::string_view s);
+// The same escapes appended to out, and the length they come to.
+void AppendEscapedXMLText(std::string& out, std::string_view s);
+std::size_t EscapedXMLTextLength(std::string_view s);
 // The inverse: "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
 // references ("&#233;", "&#xE9;", written as UTF-8) are resolved; anything
 // else after an "&" stays as it stands.

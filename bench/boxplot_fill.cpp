@@ -1,11 +1,11 @@
 // A box plot attached to a table that a program fills cell by cell: 3 columns
 // of 10^5 rows, with the chart's repainting suspended around the fill and
 // without. The plot must compute its statistics once per batch of changes,
-// not once per cell (targets: under 1 s suspended, under 3 s not).
+// not once per cell (targets in boxplot_fill.targets: under 1 s suspended,
+// under 3 s not).
 
 #include "bench_util.h"
 
-#include <cstdio>
 #include <random>
 
 #include "charting/boxplot.h"
@@ -46,20 +46,9 @@ void BM_FillWithPlot(benchmark::State& state)
     benchmark::DoNotOptimize(Fill(static_cast<int>(state.range(0)), state.range(1) != 0));
 }
 
-void Report()
-{
-  std::printf("\n%10s %12s %12s %10s\n", "cells", "suspended", "not", "target");
-  for (int rows : {4000, 100000}) {
-    const double suspended = BestMs([&] { Fill(rows, true); }, 5);
-    const double plain = BestMs([&] { Fill(rows, false); }, 5);
-    std::printf("%10d %9.1f ms %9.1f ms %10s\n", rows * kColumns, suspended, plain,
-                rows == 100000 ? "1 s / 3 s" : "");
-  }
-}
-
 }  // namespace
 
 BENCHMARK(BM_FillWithPlot)->ArgNames({"rows", "suspended"})->Args({4000, 1})->Args({4000, 0})
     ->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, Report); }
+int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, [] {}); }

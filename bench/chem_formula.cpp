@@ -17,17 +17,19 @@
 
 namespace {
 
-constexpr int kDistinct = 1000;
 constexpr int kFormulas = 1000000;
 
-// Formulas of organic molecules in the control's syntax (every count written,
-// so that two-letter runs stay element symbols), some with isotope masses.
+// 10^6 formulas of organic molecules drawn at random in the control's
+// syntax (every count written, so that two-letter runs stay element symbols),
+// some with isotope masses: no short list cycled, whose branches and texts
+// the processor would learn.
 std::vector<std::string> MakeFormulas()
 {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   std::vector<std::string> formulas;
-  for (int i = 0; i < kDistinct; ++i) {
+  formulas.reserve(kFormulas);
+  for (int i = 0; i < kFormulas; ++i) {
     std::string f = (i % 10 == 0 ? "13C" : "C") + std::to_string(pick(1, 40)) + "H" + std::to_string(pick(1, 80));
     if (pick(0, 1))
       f += "N" + std::to_string(pick(1, 6));
@@ -88,7 +90,7 @@ void BM_ParseAndWeigh(benchmark::State& state)
   form.SetVisible(false);
   for (auto _ : state)
     for (int i = 0; i < kFormulas; ++i)
-      benchmark::DoNotOptimize(OursOnce(form, formulas[i % kDistinct]));
+      benchmark::DoNotOptimize(OursOnce(form, formulas[i]));
   state.SetItemsProcessed(state.iterations() * kFormulas);
 }
 
@@ -98,7 +100,7 @@ void BM_PeerParseAndWeigh(benchmark::State& state)
   const RDKit::PeriodicTable& table = *RDKit::PeriodicTable::getTable();
   for (auto _ : state)
     for (int i = 0; i < kFormulas; ++i)
-      benchmark::DoNotOptimize(PeerOnce(table, formulas[i % kDistinct]));
+      benchmark::DoNotOptimize(PeerOnce(table, formulas[i]));
   state.SetItemsProcessed(state.iterations() * kFormulas);
 }
 
@@ -143,11 +145,11 @@ void PrintRatio()
   double sink = 0;
   const double ours = BestMs([&] {
     for (int i = 0; i < kFormulas; ++i)
-      sink += OursOnce(form, formulas[i % kDistinct]).exact;
+      sink += OursOnce(form, formulas[i]).exact;
   });
   const double peer = BestMs([&] {
     for (int i = 0; i < kFormulas; ++i)
-      sink += PeerOnce(table, formulas[i % kDistinct]).exact;
+      sink += PeerOnce(table, formulas[i]).exact;
   });
   std::printf("Parse and weigh %d formulas: %.1f ms; peer element table: %.1f ms; ours / peer = %.2f (%g)\n",
               kFormulas, ours, peer, ours / peer, sink > 0 ? 1.0 : 0.0);

@@ -96,8 +96,7 @@ BENCHMARK(BM_PeerReadSDAndRings)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
   chembench::SDFile();  // made before any timing
-  return RunBenchmarksOffscreen(argc, argv, [] {
-    PrintRatio();
-    chembench::RemoveSDFile();
-  });
+  const int status = RunBenchmarksOffscreen(argc, argv, PrintRatio);
+  chembench::RemoveSDFile();
+  return status;
 }

@@ -1,8 +1,13 @@
 // Loading ASC data files of 10 columns into a data table: time per byte
-// should stay flat from ten thousand to a million rows. With the variable
-// VRK_DATATABLE_ASC naming a file, that file is loaded too, so that
-// datatable_load.py can time the same numbers against a peer CSV reader.
+// should stay flat from ten thousand to a million rows. Beside it the peer,
+// pandas.read_csv, reads the same file in a Python process of its own
+// (datatable_load.py); only its read is timed, so the figure compares real
+// (wall) times of the two single-threaded readers.
 #include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +18,8 @@
 #include "numerics/datatable.h"
 #include "platform/sysutils.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,8 +29,9 @@ constexpr int kColumns = 10;
 // Uniform numbers in (-1000, 1000) with six decimals, tab-separated, CR LF.
 std::string WriteAsc(int rows)
 {
-  const std::string name =
-      (fs::temp_directory_path() / ("vrk_datatable_load_" + std::to_string(rows) + ".asc")).string();
+  const std::string name = (fs::temp_directory_path() / ("vrk_datatable_load_" + std::to_string(getpid()) + "_" +
+                                                         std::to_string(rows) + ".asc"))
+                               .string();
   std::FILE* f = std::fopen(name.c_str(), "wb");
   std::fprintf(f, "benchmark table\r\n%d\t;nr. of columns\r\n%d\t;nr. of rows\r\n", kColumns, rows);
   std::fprintf(f, "FALSE TRUE FALSE\t;row attributes, column names, row names\r\n");
@@ -59,8 +67,9 @@ private:
 
 Fixtures fixtures;
 
-void Load(benchmark::State& state, const std::string& fileName)
+void BM_LoadAsc(benchmark::State& state)
 {
+  const std::string& fileName = fixtures.Get(static_cast<int>(state.range(0)));
   vrk::TDataTable table(nullptr);
   int changes = 0;
   table.OnChange = [&](vrk::TObject*) { ++changes; };
@@ -76,24 +85,89 @@ void Load(benchmark::State& state, const std::string& fileName)
       static_cast<double>(changes) / static_cast<double>(state.iterations());
 }
 
-void BM_LoadAsc(benchmark::State& state)
+// The Python peer, asked one file at a time over a pair of pipes.
+class PandasPeer {
+public:
+  PandasPeer()
+  {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
+    const std::string script = VRK_BENCH_SOURCE_DIR "/datatable_load.py";
+    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()), nullptr};
+    const bool started = posix_spawn(&child_, argv[0], &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (!started) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      child_ = 0;
+      return;
+    }
+    requests_ = fdopen(toChild[1], "w");
+    answers_ = fdopen(fromChild[0], "r");
+  }
+  ~PandasPeer()
+  {
+    if (requests_)
+      std::fclose(requests_);  // end of input ends the peer
+    if (answers_)
+      std::fclose(answers_);
+    if (child_ > 0)
+      waitpid(child_, nullptr, 0);
+  }
+
+  // The seconds read_csv took, or a negative number when the peer did not answer as expected.
+  double Read(const std::string& fileName, long rows)
+  {
+    if (!requests_ || !answers_)
+      return -1;
+    std::fprintf(requests_, "%s\n", fileName.c_str());
+    std::fflush(requests_);
+    double seconds = -1;
+    long gotRows = 0, gotColumns = 0;
+    if (std::fscanf(answers_, "%lf %ld %ld", &seconds, &gotRows, &gotColumns) != 3 || gotRows != rows ||
+        gotColumns != kColumns)
+      return -1;
+    return seconds;
+  }
+
+private:
+  pid_t child_ = 0;
+  std::FILE* requests_ = nullptr;
+  std::FILE* answers_ = nullptr;
+};
+
+void BM_PeerReadCsv(benchmark::State& state)
 {
-  Load(state, fixtures.Get(static_cast<int>(state.range(0))));
+  const auto rows = static_cast<int>(state.range(0));
+  const std::string& fileName = fixtures.Get(rows);
+  PandasPeer peer;
+  if (peer.Read(fileName, rows) < 0) {  // also pays pandas' first-use costs outside the timing
+    state.SkipWithError("the pandas peer (/usr/bin/python3 with pandas) did not read the file");
+    return;
+  }
+  for (auto _ : state) {
+    const double seconds = peer.Read(fileName, rows);
+    if (seconds < 0) {
+      state.SkipWithError("the pandas peer stopped answering");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(fileName)));
 }
-BENCHMARK(BM_LoadAsc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-  if (const char* name = std::getenv("VRK_DATATABLE_ASC"); name && *name)
-    benchmark::RegisterBenchmark("BM_LoadGivenFile",
-                                 [file = std::string(name)](benchmark::State& state) {
-                                   Load(state, file);
-                                 })
-        ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK(BM_LoadAsc)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerReadCsv)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

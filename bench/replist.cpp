@@ -231,28 +231,6 @@ void BM_PeerLoad(benchmark::State& state)
     benchmark::DoNotOptimize(PeerLoad(xml).size());
 }
 
-void PrintRatios()
-{
-  std::printf("%10s %12s %12s %7s %12s %12s %7s\n", "rows", "save ours", "save peer", "ratio", "load ours",
-              "load peer", "ratio");
-  for (int rows : {100000, 1000000}) {
-    auto d = MakeData(rows);
-    const std::string xml = d->XMLText(true, "bench");
-    const QByteArray peerXml = PeerSave(*d);
-    const int runs = rows > 100000 ? 3 : 7;
-    const double saveOurs = BestMs([&] { benchmark::DoNotOptimize(d->XMLText(true, "bench").size()); }, runs);
-    const double savePeer = BestMs([&] { benchmark::DoNotOptimize(PeerSave(*d).size()); }, runs);
-    const double loadOurs = BestMs([&] {
-      vrk::TRLData back(nullptr);
-      back.ReadFromXMLString(xml, "");
-    }, runs);
-    const double loadPeer = BestMs([&] { benchmark::DoNotOptimize(PeerLoad(peerXml).size()); }, runs);
-    std::printf("%10d %9.1f ms %9.1f ms %7.2f %9.1f ms %9.1f ms %7.2f\n", rows, saveOurs, savePeer,
-                saveOurs / savePeer, loadOurs, loadPeer, loadOurs / loadPeer);
-  }
-  std::printf("ratio = ours / peer\n");
-}
-
 // The view grown as a program adds records to what it shows.
 void ViewAddRows(int rows)
 {
@@ -304,15 +282,12 @@ BENCHMARK(BM_SortColumn)->Args({100000, 2})->Args({100000, 3})->Args({1000000, 2
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickRow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Save)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerSave)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerSave)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerLoad)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  return RunBenchmarksOffscreen(argc, argv, [] {
-    PrintRatios();
-    PrintPerRow();
-  });
+  return RunBenchmarksOffscreen(argc, argv, PrintPerRow);
 }

@@ -136,34 +136,31 @@ void BM_EigenNearestPoint(benchmark::State& state)
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1);
   double dist = 0;
+  // Only the same answers make the times comparable.
+  for (int i = 0; i < 20; ++i) {
+    const int cx = x(rng), cy = y(rng);
+    double oursDist = 0;
+    if (rot->FindNearestPoint(cx, cy, oursDist, vrk::kRot3DAnyKind) != eigen.Nearest(cloud, cx, cy, dist) ||
+        oursDist != dist) {
+      state.SkipWithError("the display's search and the Eigen one disagree");
+      return;
+    }
+  }
   for (auto _ : state)
     benchmark::DoNotOptimize(eigen.Nearest(cloud, x(rng), y(rng), dist));
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
-// Both searches must agree before their times are compared.
-void PrintRatio()
+// The frame time alone; the search beside Eigen is a figure of rot3d.targets.
+void PrintFrame()
 {
   auto rot = MakeDisplay(16);
-  const EigenProjection eigen(*rot);
-  const Points& cloud = Cloud();
-  double oursDist = 0, peerDist = 0;
-  const int ours = rot->FindNearestPoint(123, 456, oursDist, vrk::kRot3DAnyKind);
-  const int peer = eigen.Nearest(cloud, 123, 456, peerDist);
-  if (ours != peer || oursDist != peerDist) {
-    std::printf("the two searches disagree: %d (%.3f) and %d (%.3f)\n", ours, oursDist, peer, peerDist);
-    std::exit(1);
-  }
-  const double oursMs = BestMs<15>([&] { benchmark::DoNotOptimize(rot->FindNearestPoint(123, 456, oursDist, 5)); });
-  const double peerMs = BestMs<15>([&] { benchmark::DoNotOptimize(eigen.Nearest(cloud, 123, 456, peerDist)); });
   double angle = 0;
   const double frameMs = BestMs<15>([&] {
     angle += 1;
     rot->SetViewAngles(110 + angle, 150, 210 + angle);
   });
   std::printf("frame of %d points (mark 16) in %d x %d: %.2f ms\n", kPoints, kWidth, kHeight, frameMs);
-  std::printf("nearest point among %d: %.3f ms; Eigen projection and search: %.3f ms; ours / Eigen = %.2f\n",
-              kPoints, oursMs, peerMs, oursMs / peerMs);
 }
 
 }  // namespace
@@ -175,5 +172,5 @@ BENCHMARK(BM_EigenNearestPoint)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-  return RunBenchmarksOffscreen(argc, argv, PrintRatio);
+  return RunBenchmarksOffscreen(argc, argv, PrintFrame);
 }

@@ -7,7 +7,8 @@ bench/<name>.targets, one figure a line ('#' starts a comment):
     label | ours regex | peer regex | target | worst-round limit or - | cpu or real
 
 The regexes fully match Google Benchmark run names; one capture group pairs
-ours and peer runs of equal capture (one line covers every size). A peer regex
+ours and peer runs of equal capture (one line covers every size). A regex's
+alternatives go inside a group: '|' outside parentheses separates fields. A peer regex
 '-' makes an absolute figure: the target and the limit are then times with a
 unit (250us, 0.1ms, 3s).
 
@@ -81,6 +82,27 @@ def parse_limit(where, text, absolute):
     return value * UNITS_MS[unit] if unit else value
 
 
+def split_fields(line):
+    """The line cut at each '|' outside parentheses and brackets, so that a
+    regex's alternatives, written in a group, stay whole: Ours/(Miller|Conic)."""
+    fields, depth, start, i = [], 0, 0, 0
+    while i < len(line):
+        c = line[i]
+        if c == "\\":
+            i += 2
+            continue
+        if c in "([":
+            depth += 1
+        elif c in ")]":
+            depth = max(0, depth - 1)
+        elif c == "|" and depth == 0:
+            fields.append(line[start:i].strip())
+            start = i + 1
+        i += 1
+    fields.append(line[start:].strip())
+    return fields
+
+
 def read_targets(path):
     figures = []
     with open(path, encoding="utf-8") as f:
@@ -88,7 +110,7 @@ def read_targets(path):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            figures.append(Figure("%s:%d" % (path, number), [p.strip() for p in line.split("|")]))
+            figures.append(Figure("%s:%d" % (path, number), split_fields(line)))
     if not figures:
         raise Failure("%s holds no figure" % path)
     return figures

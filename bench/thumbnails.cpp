@@ -4,9 +4,10 @@
 // allows. Beside it the same strip decoding every picture in full, and
 // decoding one picture to thumbnail size against Qt's full decode and scale.
 //
-// The 1000 slides cycle through 8 distinct pictures held in memory, so that
-// the run measures decoding and drawing rather than the disk; no slide reuses
-// another's decoded picture.
+// Every slide has a picture of its own, held in memory so that the run
+// measures decoding and drawing rather than the disk. Making 1000 pictures
+// takes a while, and the runner starts this program many times: they are
+// kept in the temporary folder between runs and made only when missing.
 #include "bench_util.h"
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "controls/thumbnails.h"
 #include "platform/jpeg.h"
@@ -31,26 +37,27 @@ namespace {
 constexpr int kSlides = 1000;
 constexpr int kPictureWidth = 1600;
 constexpr int kPictureHeight = 1200;
-constexpr int kDistinct = 8;
 constexpr int kStripWidth = 800;
 constexpr int kStripHeight = 600;
 constexpr int kThumbWidth = 120;  // the default slide size; pictures are 4:3
 constexpr int kThumbHeight = 90;
 
 // Gradients with a grain of noise and some edges, so that the pictures
-// compress about as photographs do.
+// compress about as photographs do; each seed gives another picture.
 std::vector<std::uint8_t> MakePicture(int seed)
 {
   vrk::TBitmap bitmap(kPictureWidth, kPictureHeight);
   bitmap.SetPixelFormat(vrk::pf24bit);
-  vrk::SetRandSeed(seed);
+  std::uint32_t state = 0x9E3779B9u * static_cast<std::uint32_t>(seed) + 1;
+  const int stripeWidth = 40 + 10 * (seed % 8), stripeHeight = 50 + 7 * (seed % 5);
   for (int y = 0; y < kPictureHeight; ++y) {
     std::uint8_t* row = bitmap.ScanLine(y);
     for (int x = 0; x < kPictureWidth; ++x) {
-      const int grain = static_cast<int>(vrk::Random() * 6);
-      const bool stripe = ((x / (40 + 10 * seed)) + (y / 60)) % 7 == 0;
+      state = state * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(state >> 29);  // 0..7
+      const bool stripe = ((x / stripeWidth) + (y / stripeHeight) + seed) % 7 == 0;
       row[3 * x] = static_cast<std::uint8_t>((x * 255 / kPictureWidth + grain + seed * 30) & 0xFF);
-      row[3 * x + 1] = static_cast<std::uint8_t>(stripe ? 240 : (y * 255 / kPictureHeight + grain) & 0xFF);
+      row[3 * x + 1] = static_cast<std::uint8_t>(stripe ? 240 : (y * 255 / kPictureHeight + grain + seed * 7) & 0xFF);
       row[3 * x + 2] = static_cast<std::uint8_t>(((x + y) * 128 / kPictureWidth + grain + seed * 50) & 0xFF);
     }
   }
@@ -60,18 +67,40 @@ std::vector<std::uint8_t> MakePicture(int seed)
   return jpeg.SaveToBytes();
 }
 
+// The picture of one seed from the folder of kept pictures, made and kept
+// there (under a name of this process first, so that no run reads half a
+// file) when missing.
+std::vector<std::uint8_t> KeptPicture(int seed)
+{
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "vrk_bench_thumbnails_1600x1200_q90_v2";
+  const fs::path file = folder / (std::to_string(seed) + ".jpg");
+  if (std::ifstream in{file, std::ios::binary})
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto bytes = MakePicture(seed);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const fs::path part = folder / (std::to_string(seed) + ".jpg." + std::to_string(getpid()));
+  if (std::ofstream out{part, std::ios::binary}) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    fs::rename(part, file, error);
+  }
+  return bytes;
+}
+
 const std::vector<std::vector<std::uint8_t>>& Pictures()
 {
   static const auto pictures = [] {
     std::vector<std::vector<std::uint8_t>> p;
-    for (int i = 0; i < kDistinct; ++i)
-      p.push_back(MakePicture(i + 1));
+    for (int i = 1; i <= kSlides; ++i)
+      p.push_back(KeptPicture(i));
     return p;
   }();
   return pictures;
 }
 
-const std::vector<std::uint8_t>& PictureOf(int slide) { return Pictures()[static_cast<std::size_t>((slide - 1) % kDistinct)]; }
+const std::vector<std::uint8_t>& PictureOf(int slide) { return Pictures()[static_cast<std::size_t>(slide - 1)]; }
 
 enum class Decode { Scaled, Full };
 
@@ -185,31 +214,28 @@ QImage DecodePeer(const std::vector<std::uint8_t>& bytes)
   return full.scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
+// Both go through the slides' pictures in the same order.
 void BM_DecodeThumbOurs(benchmark::State& state)
 {
-  const auto& bytes = Pictures()[0];
+  Pictures();
   vrk::TBitmap thumb(kThumbWidth, kThumbHeight);
+  int slide = 0;
   for (auto _ : state)
-    DecodeOurs(bytes, thumb);
+    DecodeOurs(PictureOf(slide++ % kSlides + 1), thumb);
 }
 
 void BM_DecodeThumbPeer(benchmark::State& state)
 {
-  const auto& bytes = Pictures()[0];
+  Pictures();
+  int slide = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(DecodePeer(bytes));
+    benchmark::DoNotOptimize(DecodePeer(PictureOf(slide++ % kSlides + 1)));
 }
 
-// Best of several runs, in milliseconds.
+// The first page with scaled decoding against full decoding; the decode
+// beside Qt is a figure of thumbnails.targets.
 void PrintRatios()
 {
-  const auto& bytes = Pictures()[0];
-  vrk::TBitmap thumb(kThumbWidth, kThumbHeight);
-  const double ours = BestMs<7>([&] { DecodeOurs(bytes, thumb); });
-  const double peer = BestMs<7>([&] { benchmark::DoNotOptimize(DecodePeer(bytes)); });
-  std::printf("%d x %d JPEG (%zu bytes) to a %d x %d thumbnail: scaled decode %.2f ms; peer full decode and "
-              "scale %.2f ms; ours / peer = %.2f\n",
-              kPictureWidth, kPictureHeight, bytes.size(), kThumbWidth, kThumbHeight, ours, peer, ours / peer);
   const double scaledPage = BestMs<7>([] {
     Viewer v(Decode::Scaled, false);
     v.strip.Repaint();

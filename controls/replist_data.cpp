@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/filesys.h"
 #include "base/streams.h"
@@ -542,14 +544,76 @@ void TRLData::AssignTo(TPersistent* dest) const
 
 // ---- XML ----------------------------------------------------------------------------
 
+namespace {
+
+// The save's cells go through a sink twice: counted first, so that the text
+// is allocated once at its final size, then written. A guess that falls short
+// copies all that was written, and touching fresh memory is what a large save
+// costs most: at 10^6 rows a guess of 24 bytes a cell took twice the final
+// size in fresh pages.
+struct TXMLSizeCounter {
+  std::size_t size = 0;
+  void Add(std::string_view s) { size += s.size(); }
+  void AddEscaped(std::string_view s) { size += EscapedXMLTextLength(s); }
+};
+
+struct TXMLWriter {
+  std::string& out;
+  void Add(std::string_view s) { out += s; }
+  void AddEscaped(std::string_view s) { AppendEscapedXMLText(out, s); }
+};
+
+// checked[c]: column c has check boxes; progress(percent) is told the share of cells done.
+template <typename Sink, typename Progress>
+void WriteXMLCells(const TStringArray& cells, int nrCols, int nrRows, const std::vector<char>& checked,
+                   Progress&& progress, Sink& out)
+{
+  const long long total = static_cast<long long>(nrCols + 1) * nrRows;
+  const long long step = total / 100 + 1;
+  int lastRowWritten = 0;
+  for (int r = 1; r <= nrRows; ++r) {
+    // An empty row name marks a row after a long run of empty rows, so the
+    // reader finds every stretch of the table backed by the file.
+    if (r - lastRowWritten >= kMaxTrailingEmptyRows && cells.GetString(0, r).empty()) {
+      out.Add("<cell ix=\"0\" iy=\"");
+      out.Add(IntToStr(r));
+      out.Add("\"></cell>\r\n");
+      lastRowWritten = r;
+    }
+    for (int c = 0; c <= nrCols; ++c) {
+      if (total > 0 && (static_cast<long long>(c) * nrRows + r) % step == 0)
+        progress(static_cast<int>(Round((static_cast<double>(c) + static_cast<double>(r) * nrCols) * 100.0 /
+                                        static_cast<double>(total))));
+      const std::string stored = cells.GetString(c, r);
+      if (stored.empty())
+        continue;
+      // A lone blank in a check-box column is written too, as an empty cell:
+      // it is an unchecked box that the view shows even where empty cells
+      // show none, and the reader's SetElem gives it back.
+      const bool cb = checked[static_cast<std::size_t>(c)] != 0;
+      out.Add("<cell ix=\"");
+      out.Add(IntToStr(c));
+      out.Add("\" iy=\"");
+      out.Add(IntToStr(r));
+      out.Add(cb && stored[0] != ' ' ? "\" checked=\"\">" : "\">");
+      out.AddEscaped(cb ? std::string_view(stored).substr(1) : std::string_view(stored));
+      out.Add("</cell>\r\n");
+      lastRowWritten = r;
+    }
+  }
+}
+
+constexpr std::string_view kRepListEnd = "</replist>\r\n";
+
+}  // namespace
+
 std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
 {
   const std::string id = dataID.empty() ? dataID_ : std::string(dataID);
-  std::string out;
-  out.reserve(64 + static_cast<std::size_t>(nrRows_) * static_cast<std::size_t>(nrCols_) * 24);
-  auto ln = [&out](std::string_view s) {
-    out += s;
-    out += "\r\n";
+  std::string head;
+  auto ln = [&head](std::string_view s) {
+    head += s;
+    head += "\r\n";
   };
   Percent(0);
   if (withHeader)
@@ -569,40 +633,24 @@ std::string TRLData::XMLText(bool withHeader, std::string_view dataID)
   for (int c = 1; c <= nrCols_; ++c)
     if (checked_[c - 1])
       ln("<checkedcolumn ix=\"" + IntToStr(c) + "\" />");
-  const long long total = static_cast<long long>(nrCols_ + 1) * nrRows_;
-  const long long step = total / 100 + 1;
-  int lastRowWritten = 0;
-  for (int r = 1; r <= nrRows_; ++r) {
-    // An empty row name marks a row after a long run of empty rows, so the
-    // reader finds every stretch of the table backed by the file.
-    if (r - lastRowWritten >= kMaxTrailingEmptyRows && cells_->GetString(0, r).empty()) {
-      out += "<cell ix=\"0\" iy=\"";
-      out += IntToStr(r);
-      out += "\"></cell>\r\n";
-      lastRowWritten = r;
-    }
-    for (int c = 0; c <= nrCols_; ++c) {
-      if (OnPercentDone && total > 0 && (static_cast<long long>(c) * nrRows_ + r) % step == 0)
-        Percent(static_cast<int>(Round((static_cast<double>(c) + static_cast<double>(r) * nrCols_) * 100.0 /
-                                       static_cast<double>(total))));
-      const std::string stored = cells_->GetString(c, r);
-      if (stored.empty())
-        continue;
-      // A lone blank in a check-box column is written too, as an empty cell:
-      // it is an unchecked box that the view shows even where empty cells
-      // show none, and the reader's SetElem gives it back.
-      const bool cb = GetCheckedCol(c);
-      out += "<cell ix=\"";
-      out += IntToStr(c);
-      out += "\" iy=\"";
-      out += IntToStr(r);
-      out += cb && stored[0] != ' ' ? "\" checked=\"\">" : "\">";
-      out += EscapeXMLText(cb ? std::string_view(stored).substr(1) : std::string_view(stored));
-      out += "</cell>\r\n";
-      lastRowWritten = r;
-    }
-  }
-  ln("</replist>");
+
+  std::vector<char> checked(static_cast<std::size_t>(nrCols_) + 1);
+  for (int c = 0; c <= nrCols_; ++c)
+    checked[static_cast<std::size_t>(c)] = GetCheckedCol(c) ? 1 : 0;
+  TXMLSizeCounter counter;
+  WriteXMLCells(*cells_, nrCols_, nrRows_, checked, [](int) {}, counter);
+
+  std::string out;
+  out.reserve(head.size() + counter.size + kRepListEnd.size());
+  AdviseLargeBlock(out.data(), out.capacity());
+  out += head;
+  TXMLWriter writer{out};
+  const bool report = static_cast<bool>(OnPercentDone);
+  WriteXMLCells(*cells_, nrCols_, nrRows_, checked, [&](int p) {
+    if (report)
+      Percent(p);
+  }, writer);
+  out += kRepListEnd;
   Percent(100);
   return out;
 }

@@ -6,8 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-#include <sys/mman.h>
-
 #include "base/univconst.h"
 #include "numerics/vector.h"
 #include "platform/sysutils.h"
@@ -92,18 +90,6 @@ void ForEachInBlock(T* data, int rows, int loCol, int loRow, int hiCol, int hiRo
 }
 
 }  // namespace
-
-void AdviseLargeBlock(void* block, std::size_t bytes) noexcept
-{
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (bytes < 4 * kHuge)
-    return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
-  if (last > first)
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
-}
 
 // ---- TMatrix ----------------------------------------------------------------
 

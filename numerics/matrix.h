@@ -14,15 +14,12 @@
 
 #include "base/vrkbase.h"
 #include "platform/classes.h"
+#include "platform/sysutils.h"
 
 namespace vrk {
 
 class TVector;
 class TDataTable;
-
-// Lets the system back a large block with huge pages: a fresh block is
-// otherwise taken one page fault per 4 KiB.
-void AdviseLargeBlock(void* block, std::size_t bytes) noexcept;
 
 // Default-initializes what a resize adds: storage a loader fills cell by cell
 // is not zeroed first, which for fresh memory costs as much as the load.

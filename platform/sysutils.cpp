@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace vrk {
 
 // ---- Rounding --------------------------------------------------------------
@@ -779,6 +781,18 @@ char DecimalSeparator()
 void SetDecimalSeparator(char c)
 {
   g_decimalSeparator.store(c);
+}
+
+void AdviseLargeBlock(void* block, std::size_t bytes) noexcept
+{
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (bytes < 4 * kHuge)
+    return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  if (last > first)
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
 }
 
 }  // namespace vrk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -170,5 +171,9 @@ int Random(int range);           // in [0, range); 0 when range <= 0
 std::uint32_t RandSeed();
 void SetRandSeed(std::uint32_t seed);
 void Randomize();                // seeds from the clock
+
+// Lets the system back a large block with huge pages: a fresh block is
+// otherwise taken one page fault per 4 KiB.
+void AdviseLargeBlock(void* block, std::size_t bytes) noexcept;
 
 }  // namespace vrk

@@ -278,10 +278,15 @@ TEST(XmlEscapes, EscapeMarkupQuotesAndControlCharacters) {
   for (const Case c : {Case{"plain text", "plain text"}, Case{"a<b>c", "a&lt;b&gt;c"},
                        Case{"R&D", "R&amp;D"}, Case{"say \"hi\"", "say &quot;hi&quot;"},
                        Case{"&amp;", "&amp;amp;"}, Case{"line1\r\nline2\tx", "line1&#13;&#10;line2&#9;x"},
-                       Case{"Größe µm", "Größe µm"}, Case{"", ""}}) {
+                       Case{"Größe µm", "Größe µm"}, Case{"\x1F\x01<>", "&#31;&#1;&lt;&gt;"}, Case{"", ""}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(EscapeXMLText(c.text), c.escaped);
     EXPECT_EQ(ResolveXMLEntities(c.escaped), c.text);
+    // The writers that size their output first count the same escapes.
+    EXPECT_EQ(EscapedXMLTextLength(c.text), std::string_view(c.escaped).size());
+    std::string appended = "<x>";
+    AppendEscapedXMLText(appended, c.text);
+    EXPECT_EQ(appended, std::string("<x>") + c.escaped);
   }
 }
 

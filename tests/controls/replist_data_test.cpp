@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -485,6 +487,81 @@ TEST(RLData, LongRunsOfEmptyRowsReload)
   EXPECT_EQ(back.GetElem(2, 150000), "middle");
   EXPECT_EQ(back.GetElem(0, 215536), "");
   EXPECT_EQ(back.XMLText(true, ""), d.XMLText(true, ""));
+}
+
+// 64-bit FNV-1a: a fingerprint of a saved list too long to spell out.
+std::uint64_t Fingerprint(std::string_view s)
+{
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : s)
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// The save sizes its text before writing it; the bytes must stay those the
+// writer has always produced, whatever the cells hold.
+TEST(RLData, SaveWritesTheSameBytesAsBefore)
+{
+  struct Case {
+    const char* name;
+    std::function<void(TRLData&)> fill;
+    std::size_t length;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"a new list", [](TRLData&) {}, 272, 0xd6920f464349221full},
+      {"the sample with a lone blank mark", [](TRLData& d) {
+         FillSample(d);
+         d.SetElem(2, 3, "");
+       }, 808, 0x01503db0baa3a285ull},
+      {"markup, quotes, control characters and UTF-8 everywhere", [](TRLData& d) {
+         FillSample(d);
+         const std::vector<std::string> texts = {"a & b", "<cell>", "say \"hi\"", "tab\there\r\n", "caf\xC3\xA9 \xE2\x82\xAC",
+                                                 " lead", "&#65;", std::string("nul\0byte", 8), "\x01\x1F", ""};
+         d.SetNrRows(static_cast<int>(texts.size()));
+         for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
+           d.SetElem(0, r, "row " + texts[r - 1]);
+           d.SetElem(1, r, texts[r - 1]);
+           d.SetElem(2, r, texts[texts.size() - r]);
+           d.SetElemChecked(2, r, r % 3 == 0);
+         }
+         d.SetColName(1, "A&B <x>");
+         d.SetColumnFormat(1, "[c]a&b|<c>|\"d\"");
+         d.SetCommonHeader("Head & <shoulders>");
+         d.SetComment("comment with \"quotes\" & </comment>");
+       }, 1911, 0x2b6f5865e61a791full},
+      {"long runs of empty rows", [](TRLData& d) {
+         d.SetNrCols(2);
+         d.SetNrRows(300000);
+         d.SetElem(1, 1, "first");
+         d.SetElem(2, 150000, "middle");
+         d.SetElem(0, 299999, "late row name");
+       }, 564, 0x069e02be70d18c34ull},
+      {"cells of 255 characters, sorted", [](TRLData& d) {
+         d.SetNrCols(3);
+         d.SetNrRows(400);
+         for (int r = 1; r <= 400; ++r)
+           for (int c = 1; c <= 3; ++c)
+             d.SetElem(c, r, std::string(static_cast<std::size_t>(200 + (r * 7 + c) % 56), static_cast<char>('a' + (r * c) % 26)) + "<&>");
+         d.Sort(2, 0, true);
+       }, 324612, 0xce38f8248944874full},
+      {"many rows of mixed short cells", [](TRLData& d) {
+         d.SetNrCols(8);
+         d.SetNrRows(20000);
+         for (int r = 1; r <= 20000; ++r)
+           for (int c = 1; c <= 8; ++c)
+             if ((r + c) % 11 != 0)
+               d.SetElem(c, r, IntToStr((r * 2654435761u) % 1000003u) + (c == 3 ? " & co" : ""));
+       }, 5739890, 0xe29c63c3a8eed5d9ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRLData d(nullptr);
+    c.fill(d);
+    const std::string xml = d.XMLText(true, "bytes");
+    EXPECT_EQ(xml.size(), c.length);
+    EXPECT_EQ(Fingerprint(xml), c.fingerprint) << "0x" << std::hex << Fingerprint(xml);
+  }
 }
 
 TEST(RLData, ProgressIsReportedAlsoForAnEmptyList)
