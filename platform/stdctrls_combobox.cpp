@@ -99,7 +99,7 @@ protected:
     const int ih = combo_->ItemHeight();
     const int right = bar_ ? r.Right - bar_->Width() : r.Right;
     for (int i = top_, y = r.Top; i < combo_->Items()->Count() && y < r.Bottom; ++i, y += ih)
-      combo_->DrawItemIn(*ControlBitmap(), i, Rect(r.Left, y, right, y + ih), i == hot_ ? odSelected : 0);
+      combo_->DrawItemIn(*ControlBitmap(), i, Rect(r.Left, y, right, y + ih), i == hot_ ? TOwnerDrawState{odSelected} : 0u);
   }
 
   int IndexAt(int x, int y) const

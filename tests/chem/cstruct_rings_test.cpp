@@ -148,9 +148,11 @@ TEST(Rings, NoRingThroughNoAtom)
   EXPECT_EQ(t.FindShortestRings(0, list), 0);
   EXPECT_EQ(list.Count, 0);
   EXPECT_EQ(t.FindShortestRings(t.NAtoms() + 1, list), 0);
-  for (int a = 1; a <= t.NAtoms(); ++a)
-    if (t.GetNBonds(a) == 1)
+  for (int a = 1; a <= t.NAtoms(); ++a) {
+    if (t.GetNBonds(a) == 1) {
       EXPECT_EQ(t.FindShortestRings(a, list), 0);
+    }
+  }
   Load(t, "octane63");
   EXPECT_EQ(t.FindSSSR(list), 0);
   EXPECT_EQ(t.CalcAttributes(), 0);

@@ -660,7 +660,7 @@ TEST(GeoCalibration, SetCalibDataClampsCountsAndRefits)
   d.NumCalQuads = 1000;
   d.NumGratLines = -3;
   for (int i = 1; i <= kMaxCalQuads; ++i)
-    d.CalQuads[i] = TCalQuad{40 + (i % 7), 5 + (i % 5), 10 * (i % 5), 10 * (i % 7)};
+    d.CalQuads[i] = TCalQuad{40.0 + i % 7, 5.0 + i % 5, 10 * (i % 5), 10 * (i % 7)};
   cal.SetCalibData(d);
   EXPECT_EQ(cal.CalibData().NumCalQuads, kMaxCalQuads);
   EXPECT_EQ(cal.CalibData().NumGratLines, 0);

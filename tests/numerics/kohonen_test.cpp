@@ -299,7 +299,9 @@ TEST(KohonenTraining, OneStepUpdatesTheNeighbourhoodOfItsScheduledRadius) {
         const double w = cells[static_cast<std::size_t>((x - 1) * c.sizeY + (y - 1))];
         const double start = std::make_pair(x, y) == c.winner ? 0.9 : 0.0;
         if (w != start) moved.insert({x, y});
-        if (std::make_pair(x, y) == c.winner) EXPECT_NEAR((w - 0.9) / 0.1, c.alpha, 1e-12);
+        if (std::make_pair(x, y) == c.winner) {
+          EXPECT_NEAR((w - 0.9) / 0.1, c.alpha, 1e-12);
+        }
       }
     EXPECT_EQ(moved, c.moved);
   }
