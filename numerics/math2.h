@@ -116,12 +116,14 @@ public:
 private:
   struct Node;
   // The k (clamped as FindNearestNeighbors does) nearest rows into rows and
-  // dists, nearest first; false when the query is not finite.
-  bool Search(int k, const TVector& query, int* rows, double* dists) const;
+  // dists, nearest first; places not found hold row 0 at the largest distance.
+  void Search(int k, const TVector& query, int* rows, double* dists) const;
   template <int Dims>
   bool Nearest(int k, const TVector& query, int* rows, double* dists) const;
   template <int Dims, class Collector>
   void Descend(int node, double cellDistance, double* offsets, const double* query, Collector& collector) const;
+  template <int Dims, class Collector>
+  void Sweep(const Node& leaf, const double* query, Collector& collector) const;
   // The node over positions begin..end-1, whose rows span box (low and high
   // of every dimension).
   int Build(int begin, int end, int depth, const double* box);
@@ -137,8 +139,6 @@ private:
   std::vector<std::int32_t> order_;  // row numbers of the finite rows
   std::vector<Node> nodes_;
   std::vector<double> box_;       // low and high of every dimension over all rows
-  const TMatrix* source_ = nullptr;  // for queries that need the plain scan
-  std::unique_ptr<TMatrix> copy_;
 };
 
 // Signed area, positive for counter-clockwise order.

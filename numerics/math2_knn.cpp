@@ -186,26 +186,44 @@ public:
   double Reach() const { return reach_; }
   int Found() const { return found_; }
   bool TieLeftOut() const { return tieLeftOut_; }
+  bool Full() const { return found_ == k_; }
 
-  // Called only for squares within Reach.
+  // While places are free: nothing is dropped, so no tie can be left out.
+  void Fill(int at, double s)
+  {
+    if (!(s <= kMaxReal))
+      return;  // the scan passes over a distance that overflows
+    Insert(found_++, s, order_[at]);
+    if (found_ == k_)
+      reach_ = squares_[k_ - 1] * kMargin;
+  }
+
+  // Once full; called only for squares within Reach.
   void Offer(int at, double s)
   {
     const int row = order_[at];
-    double dropped = 0;
-    if (found_ == k_) {
-      dropped = squares_[k_ - 1];
-      if (s >= dropped) {
-        if (s > dropped)
-          tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
-        else if (row < rows_[k_ - 1])
-          tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-        if (s > dropped || row < rows_[k_ - 1])
-          return;
-      }
-    } else if (!(s <= kMaxReal)) {
-      return;  // the scan passes over a distance that overflows
+    const double dropped = squares_[k_ - 1];
+    if (s >= dropped) {
+      if (s > dropped)
+        tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
+      else if (row < rows_[k_ - 1])
+        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+      if (s > dropped || row < rows_[k_ - 1])
+        return;
     }
-    int p = found_ < k_ ? found_++ : k_ - 1;
+    Insert(k_ - 1, s, row);
+    const double last = squares_[k_ - 1];
+    reach_ = last * kMargin;
+    if (dropped == last)
+      tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+    else if (dropped <= reach_ && std::sqrt(dropped) == std::sqrt(last))
+      tieLeftOut_ = true;
+  }
+
+private:
+  // Puts (s, row) in its place among places 0..p, moving down those it precedes.
+  void Insert(int p, double s, int row)
+  {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
       rows_[p] = rows_[p - 1];
@@ -216,17 +234,8 @@ public:
     }
     squares_[p] = s;
     rows_[p] = row;
-    if (found_ < k_)
-      return;
-    const double last = squares_[k_ - 1];
-    reach_ = last * kMargin;
-    if (dropped == last)
-      tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-    else if (dropped <= reach_ && std::sqrt(dropped) == std::sqrt(last))
-      tieLeftOut_ = true;
   }
 
-private:
   // A row left out for its number at the square of the last kept may outrank
   // a kept row with a smaller square of the same root.
   bool LastRootHasOtherSquares() const
@@ -256,6 +265,8 @@ public:
   {
   }
   double Reach() const { return reach_; }
+  bool Full() const { return true; }
+  void Fill(int, double) {}
   void Offer(int at, double s)
   {
     if (std::sqrt(s) == distance_)
@@ -283,9 +294,6 @@ struct TNeighborIndex::Node {
 
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
 {
-  copy_ = std::make_unique<TMatrix>(nullptr);
-  copy_->Clone(&data);
-  source_ = copy_.get();
   if (dims_ <= 0)
     return;
   // The finite rows side by side; the build moves each row's values with its
@@ -308,6 +316,7 @@ TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), di
   values_.resize(kept);
   if (order_.empty())
     return;
+  nodes_.reserve(order_.size() / 2 + 1);  // leaves hold about 6 rows
   box_.resize(2 * static_cast<std::size_t>(dims_));
   Bounds(0, static_cast<int>(order_.size()), box_.data());
   Build(0, static_cast<int>(order_.size()), 0, box_.data());
@@ -395,65 +404,61 @@ int TNeighborIndex::Build(int begin, int end, int depth, const double* box)
   return id;
 }
 
-// Depth first, the nearer child first. offsets[j] is the squared distance on
-// dimension j from the query to the node's cell and cellDistance their sum,
-// updated per split instead of recomputed from a box. The farther child waits
-// with its own distance and offsets: one per level of the path, and no path is
-// longer than kMaxMiddleDepth plus the halvings of a median split.
+// Depth first, the nearer child first, the farther only if the reach left
+// after the nearer allows. offsets[j] is the squared distance on dimension j
+// from the query to the node's cell and cellDistance their sum, updated per
+// split instead of recomputed from a box. Recursion, not a stack of its own:
+// the processor predicts returns, and the far child is weighed once, against
+// the reach as it stands after the near one. No path is longer than
+// kMaxMiddleDepth plus the halvings of a median split.
 template <int Dims, class Collector>
 void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const double* query,
                              Collector& collector) const
 {
-  constexpr int kMaxWaiting = 128;
-  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  const Node& node = nodes_[id];
+  if (node.dim < 0) {
+    Sweep<Dims>(node, query, collector);
+    return;
+  }
+  const int j = node.dim;
+  const double v = query[j];
+  const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
+  const bool lowFirst = belowLow + belowHigh < 0;
+  Descend<Dims>(lowFirst ? id + 1 : node.upper, cellDistance, offsets, query, collector);
+  const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
+  const double farDistance = cellDistance + cut - offsets[j];
+  if (farDistance <= collector.Reach()) {
+    const double nearOffset = offsets[j];
+    offsets[j] = cut;
+    Descend<Dims>(lowFirst ? node.upper : id + 1, farDistance, offsets, query, collector);
+    offsets[j] = nearOffset;
+  }
+}
+
+// Offers the rows of a leaf.
+template <int Dims, class Collector>
+inline void TNeighborIndex::Sweep(const Node& leaf, const double* query, Collector& collector) const
+{
   const int dims = Dims > 0 ? Dims : dims_;
-  int waitingNode[kMaxWaiting];
-  double waitingDistance[kMaxWaiting];
-  double waitingOnStack[kMaxWaiting * kOnStack];
-  std::vector<double> waitingOnHeap(Dims == 0 && dims > kOnStack ? static_cast<std::size_t>(kMaxWaiting) * dims : 0);
-  double* const waitingOffsets = waitingOnHeap.empty() ? waitingOnStack : waitingOnHeap.data();
-  int waiting = 0;
-  for (;;) {
-    const Node& node = nodes_[id];
-    if (node.dim >= 0) {
-      const int j = node.dim;
-      const double v = query[j];
-      const double belowLow = v - node.lowMax, belowHigh = v - node.highMin;
-      const bool lowFirst = belowLow + belowHigh < 0;
-      const double cut = lowFirst ? belowHigh * belowHigh : belowLow * belowLow;
-      const double farDistance = cellDistance + cut - offsets[j];
-      if (farDistance <= collector.Reach()) {
-        waitingNode[waiting] = lowFirst ? node.upper : id + 1;
-        waitingDistance[waiting] = farDistance;
-        double* const o = waitingOffsets + static_cast<std::size_t>(waiting) * dims;
-        std::copy_n(offsets, dims, o);
-        o[j] = cut;
-        ++waiting;
-      }
-      id = lowFirst ? id + 1 : node.upper;
-      continue;
+  // The sum of EuclidDistance, in its order, so that its root is the same.
+  const auto square = [&](int i) {
+    const double* p = &values_[static_cast<std::size_t>(i) * dims];
+    double s = (p[0] - query[0]) * (p[0] - query[0]);
+    for (int j = 1; j < dims; ++j) {
+      const double e = p[j] - query[j];
+      s += e * e;
     }
-    // Offer checks against the kept rows; the reach at the leaf's start suffices here.
-    const double reach = collector.Reach();
-    for (int i = node.begin; i < node.end; ++i) {
-      const double* p = &values_[static_cast<std::size_t>(i) * dims];
-      // The sum of EuclidDistance, in its order, so that its root is the same.
-      double s = (p[0] - query[0]) * (p[0] - query[0]);
-      for (int j = 1; j < dims; ++j) {
-        const double e = p[j] - query[j];
-        s += e * e;
-      }
-      if (s <= reach)
-        collector.Offer(i, s);
-    }
-    do {
-      if (waiting == 0)
-        return;
-      --waiting;
-    } while (waitingDistance[waiting] > collector.Reach());
-    id = waitingNode[waiting];
-    cellDistance = waitingDistance[waiting];
-    std::copy_n(waitingOffsets + static_cast<std::size_t>(waiting) * dims, dims, offsets);
+    return s;
+  };
+  // The first rows met fill the places; asked once per row of the first
+  // leaf, not in every offer of the search.
+  int i = leaf.begin;
+  for (; i < leaf.end && !collector.Full(); ++i)
+    collector.Fill(i, square(i));
+  for (; i < leaf.end; ++i) {
+    const double s = square(i);
+    if (s <= collector.Reach())
+      collector.Offer(i, s);
   }
 }
 
@@ -479,11 +484,11 @@ bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* di
   TBestRows best(k, order_.data(), dists, rows);
   Descend<Dims>(0, cellDistance, offsets, query, best);
   const int found = best.Found();
-  bool sharedRoots = false;
-  for (int r = 0; r < found; ++r) {
+  for (int r = 0; r < found; ++r)
     dists[r] = std::sqrt(dists[r]);
-    sharedRoots = sharedRoots || (r > 0 && dists[r] == dists[r - 1]);
-  }
+  bool sharedRoots = false;
+  for (int r = 1; r < found; ++r)
+    sharedRoots |= dists[r] == dists[r - 1];
   for (int r = found; r < k; ++r) {
     rows[r] = 0;
     dists[r] = kMaxReal;
@@ -511,17 +516,30 @@ bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* di
   return true;
 }
 
-bool TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
+void TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
 {
-  switch (dims_) {
-    case 1:
-      return Nearest<1>(k, query, rows, dists);
-    case 2:
-      return Nearest<2>(k, query, rows, dists);
-    case 3:
-      return Nearest<3>(k, query, rows, dists);
-    default:
-      return Nearest<0>(k, query, rows, dists);
+  bool finite = false;
+  if (!nodes_.empty()) {
+    switch (dims_) {
+      case 1:
+        finite = Nearest<1>(k, query, rows, dists);
+        break;
+      case 2:
+        finite = Nearest<2>(k, query, rows, dists);
+        break;
+      case 3:
+        finite = Nearest<3>(k, query, rows, dists);
+        break;
+      default:
+        finite = Nearest<0>(k, query, rows, dists);
+    }
+  }
+  // A query that is not finite, or an index of no finite row, finds nothing:
+  // every distance it could be given is not a number or beyond every bound,
+  // and the scan passes over those.
+  if (!finite) {
+    std::fill_n(rows, k, 0);
+    std::fill_n(dists, k, kMaxReal);
   }
 }
 
@@ -532,10 +550,7 @@ void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const
     return;
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
-  if (nodes_.empty() || !Search(k, query, rows, dists)) {
-    FindNearestNeighbors(k, *source_, 1, rows_, query, result);
-    return;
-  }
+  Search(k, query, rows, dists);
   for (int r = 1; r <= k; ++r) {
     result.SetVal(1, r, rows[r - 1]);
     result.SetVal(2, r, dists[r - 1]);
@@ -545,17 +560,11 @@ void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const
 void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing,
                               const TVector& query, double& estimate, double& meanDistance) const
 {
+  // A matrix has a row at least, so k is at least 1.
   k = std::min(std::clamp(k, 1, kMaxNeighbours), rows_);
-  if (k < 1) {
-    EstimateByKNN(*source_, targets, k, mode, smoothing, query, estimate, meanDistance);
-    return;
-  }
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
-  if (nodes_.empty() || !Search(k, query, rows, dists)) {
-    EstimateByKNN(*source_, targets, k, mode, smoothing, query, estimate, meanDistance);
-    return;
-  }
+  Search(k, query, rows, dists);
   double values[kMaxNeighbours];
   for (int r = 0; r < k; ++r)
     values[r] = targets.GetVal(rows[r]);

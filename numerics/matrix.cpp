@@ -105,16 +105,6 @@ void TMatrix::Free(TMatrix* matrix)
   delete matrix;
 }
 
-std::size_t TMatrix::Offset(int column, int row) const
-{
-  return CellCount(column - 1, rows_) + static_cast<std::size_t>(row - 1);
-}
-
-bool TMatrix::Contains(int column, int row) const
-{
-  return column >= 1 && column <= cols_ && row >= 1 && row <= rows_;
-}
-
 void TMatrix::ClampBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const
 {
   OrderAndClamp(loCol, hiCol, cols_);
@@ -155,29 +145,10 @@ double* TMatrix::ResizeUnfilled(int columns, int rows)
   return data_.data();
 }
 
-double TMatrix::GetVal(int column, int row) const
-{
-  return Contains(column, row) ? data_[Offset(column, row)] : 0;
-}
-
-void TMatrix::SetVal(int column, int row, double value)
-{
-  if (!Contains(column, row))
-    return;
-  data_[Offset(column, row)] = value;
-  Changed();
-}
-
 void TMatrix::Fill(double value)
 {
   std::fill(data_.begin(), data_.end(), value);
   Changed();
-}
-
-void TMatrix::Changed()
-{
-  if (OnChange)
-    OnChange(this);
 }
 
 void TMatrix::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const

@@ -88,10 +88,21 @@ public:
   bool Resize(int columns, int rows);
 
   // Outside the matrix reads give 0 and writes are dropped without an event.
-  double GetVal(int column, int row) const;
-  void SetVal(int column, int row, double value);
+  // Inline: element access is what the loops of callers do most.
+  double GetVal(int column, int row) const { return Contains(column, row) ? data_[Offset(column, row)] : 0; }
+  void SetVal(int column, int row, double value)
+  {
+    if (!Contains(column, row))
+      return;
+    data_[Offset(column, row)] = value;
+    Changed();
+  }
   void Fill(double value);
-  void Changed();
+  void Changed()
+  {
+    if (OnChange)
+      OnChange(this);
+  }
 
   // 1.7e38 and -1.7e38 when the block holds no comparable value.
   void MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
@@ -128,8 +139,11 @@ private:
   // left undefined, no event; the storage, column after column.
   double* ResizeUnfilled(int columns, int rows);
 
-  std::size_t Offset(int column, int row) const;
-  bool Contains(int column, int row) const;
+  std::size_t Offset(int column, int row) const
+  {
+    return static_cast<std::size_t>(column - 1) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(row - 1);
+  }
+  bool Contains(int column, int row) const { return column >= 1 && column <= cols_ && row >= 1 && row <= rows_; }
   void ClampBlock(int& loCol, int& loRow, int& hiCol, int& hiRow) const;
 
   int cols_ = 1;

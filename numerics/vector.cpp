@@ -50,12 +50,6 @@ TVector::TVector(TComponent* owner) : TComponent(owner)
 
 TVector::~TVector() = default;
 
-void TVector::Changed()
-{
-  if (OnChange)
-    OnChange(this);
-}
-
 void TVector::SetVecSize(int count)
 {
   if (count < 1 || count == NrOfElem())
@@ -78,21 +72,6 @@ bool TVector::Resize(int count)
   }
   Changed();
   return true;
-}
-
-double TVector::GetVal(int index) const
-{
-  if (index < 1 || index > NrOfElem())
-    return 0;
-  return elems_[static_cast<std::size_t>(index - 1)];
-}
-
-void TVector::SetVal(int index, double value)
-{
-  if (index < 1 || index > NrOfElem())
-    return;
-  elems_[static_cast<std::size_t>(index - 1)] = value;
-  Changed();
 }
 
 void TVector::Fill(double value)

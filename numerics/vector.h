@@ -29,9 +29,19 @@ public:
   // values, new elements are 0.
   bool Resize(int count);
 
-  // Indexes outside 1..NrOfElem read 0; writes there are dropped without an event.
-  double GetVal(int index) const;
-  void SetVal(int index, double value);
+  // Indexes outside 1..NrOfElem read 0; writes there are dropped without an
+  // event. Inline: element access is what the loops of callers do most.
+  double GetVal(int index) const
+  {
+    return index < 1 || index > NrOfElem() ? 0 : elems_[static_cast<std::size_t>(index - 1)];
+  }
+  void SetVal(int index, double value)
+  {
+    if (index < 1 || index > NrOfElem())
+      return;
+    elems_[static_cast<std::size_t>(index - 1)] = value;
+    Changed();
+  }
   void Fill(double value);
 
   bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
@@ -42,7 +52,11 @@ public:
   TSortExchgEvent OnSortExchange;
 
 private:
-  void Changed();
+  void Changed()
+  {
+    if (OnChange)
+      OnChange(this);
+  }
 
   std::vector<double> elems_;
 };

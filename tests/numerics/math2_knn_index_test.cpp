@@ -237,26 +237,57 @@ TEST(NeighborIndex, AgreesWithSortingEveryRow)
   }
 }
 
-TEST(NeighborIndex, QueryThatIsNotFiniteIsAnsweredByTheScan)
+// A query that is not finite, or an index without a finite row, answers as
+// the scan does (it finds nothing), whatever the source matrix became since.
+TEST(NeighborIndex, NothingFiniteToCompareAnswersAsTheScan)
 {
-  TMatrix data(nullptr);
-  data.Resize(2, 3);
-  for (int r = 1; r <= 3; ++r) {
-    data.SetVal(1, r, r);
-    data.SetVal(2, r, -r);
-  }
-  const TNeighborIndex index(data);
-  TVector query(nullptr);
-  query.Resize(2);
-  query.SetVal(1, std::numeric_limits<double>::quiet_NaN());
-  TMatrix expected(nullptr), got(nullptr);
-  expected.Resize(2, 2);
-  got.Resize(2, 2);
-  FindNearestNeighbors(2, data, 1, 3, query, expected);
-  index.Find(2, query, got);
-  for (int r = 1; r <= 2; ++r) {
-    EXPECT_EQ(got.GetVal(1, r), expected.GetVal(1, r));
-    EXPECT_EQ(got.GetVal(2, r), expected.GetVal(2, r));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> rows;
+    double qx, qy;
+  };
+  const Case cases[] = {
+      {"finite rows, query NaN", {{1, -1}, {2, -2}, {3, -3}}, nan, 0},
+      {"rows with holes, query NaN", {{1, -1}, {nan, 4}, {3, -3}, {INFINITY, 0}, {5, 5}}, nan, 1},
+      {"rows with holes, query infinite", {{1, -1}, {2, nan}, {-INFINITY, 3}, {4, 4}}, INFINITY, 2},
+      {"every row a hole, query finite", {{nan, 1}, {INFINITY, 2}, {3, -INFINITY}}, 0, 0},
+      {"every row a hole, query NaN", {{nan, 1}, {INFINITY, 2}}, 0, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.rows.size());
+    TMatrix data(nullptr);
+    data.Resize(2, n);
+    TVector targets(nullptr);
+    targets.Resize(n);
+    for (int r = 1; r <= n; ++r) {
+      data.SetVal(1, r, c.rows[r - 1].first);
+      data.SetVal(2, r, c.rows[r - 1].second);
+      targets.SetVal(r, 10 * r);
+    }
+    const TNeighborIndex index(data);
+    TVector query(nullptr);
+    query.Resize(2);
+    query.SetVal(1, c.qx);
+    query.SetVal(2, c.qy);
+    TMatrix expected(nullptr), got(nullptr);
+    expected.Resize(2, 2);
+    got.Resize(2, 2);
+    FindNearestNeighbors(2, data, 1, n, query, expected);
+    double expectedEstimate = 0, expectedMean = 0;
+    EstimateByKNN(data, targets, 2, 1, 1.0, query, expectedEstimate, expectedMean);
+    data.Fill(0);  // the index keeps the rows it was made from
+    index.Find(2, query, got);
+    double estimate = 0, mean = 0;
+    index.Estimate(targets, 2, 1, 1.0, query, estimate, mean);
+    for (int r = 1; r <= 2; ++r) {
+      EXPECT_EQ(got.GetVal(1, r), expected.GetVal(1, r)) << "row " << r;
+      const double want = expected.GetVal(2, r), have = got.GetVal(2, r);
+      EXPECT_TRUE(want == have || (std::isnan(want) && std::isnan(have))) << want << " " << have;
+    }
+    EXPECT_TRUE(estimate == expectedEstimate || (std::isnan(estimate) && std::isnan(expectedEstimate)));
+    EXPECT_TRUE(mean == expectedMean || (std::isnan(mean) && std::isnan(expectedMean)));
   }
 }
 
