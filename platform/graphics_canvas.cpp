@@ -1198,8 +1198,7 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   // it fits the room it was measured to take.
   if (p.Map().Scale() != 1.0 && angle == 0 && !qs.isEmpty()) {
     const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
-    TRect limit = bounds;
-    limit = p.Cut(limit);
+    const TRect limit = p.Cut(bounds);
     const int target = std::max(room, limit.Right - x);
     QFont& drawn = p.Smooth() ? smooth : qf;
     for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "charting/dadive.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -143,44 +145,6 @@ inline bool ChooseFromPopup(TControl& control, TMenuItem* item)
   return opened;
 }
 
-// Chooses item from control's popup menu, opened by a right click in the
-// control, answers the save dialog with folder/name.svg, .pdf and .png in
-// turn, and asks whether each file was written in its format.
-inline ::testing::AssertionResult SavesFiguresFromItsMenu(TControl& control, TMenuItem* item,
-                                                          const std::filesystem::path& folder,
-                                                          const std::string& name = "figure")
-{
-  std::string file, filter;
-  TDialogHookScope dialog([&](TCommonDialog& d) {
-    auto& save = dynamic_cast<TSaveDialog&>(d);
-    filter = save.Filter();
-    save.SetFileName(file);
-    return true;
-  });
-  const struct {
-    const char* extension;
-    std::string start;
-  } kinds[] = {{".svg", "<?xml"}, {".pdf", "%PDF"}, {".png", "\x89PNG"}};
-  std::ostringstream out;
-  for (const auto& kind : kinds) {
-    file = (folder / (name + kind.extension)).string();
-    filter.clear();
-    if (!ChooseFromPopup(control, item))
-      out << "\n  no popup menu opened";
-    if (filter.find("*.svg") == std::string::npos || filter.find("*.pdf") == std::string::npos ||
-        filter.find("*.png") == std::string::npos)
-      out << "\n  the dialog offered \"" << filter << "\"";
-    std::ifstream in(file, std::ios::binary);
-    std::string head(kind.start.size(), '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    if (!in || head != kind.start)
-      out << "\n  " << file << " is missing or not " << kind.extension;
-  }
-  if (!out.str().empty())
-    return ::testing::AssertionFailure() << control.Name() << ":" << out.str();
-  return ::testing::AssertionSuccess();
-}
-
 // Runs choose (which opens the save dialog, e.g. through the chart's popup
 // menu) once per answer and checks that the file is of the kind its name
 // asks for, a PNG at the control's size, and that a cancelled dialog writes
@@ -189,6 +153,7 @@ inline void CheckFigureSaves(const std::function<void()>& choose, const TControl
                              const std::filesystem::path& dir)
 {
   namespace fs = std::filesystem;
+  fs::create_directories(dir);
   struct Case {
     const char* answer;
     const char* written;  // the name defaults to SVG when it has no extension of a figure
@@ -231,5 +196,32 @@ inline void CheckFigureSaves(const std::function<void()>& choose, const TControl
   choose();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
 }
+
+// CheckFigureSaves through item of control's popup menu, opened by a right
+// click in the control.
+inline void SavesFiguresFromItsMenu(TControl& control, TMenuItem* item, const std::filesystem::path& dir)
+{
+  CheckFigureSaves([&] { EXPECT_TRUE(ChooseFromPopup(control, item)) << control.Name() << ": no popup menu"; },
+                   control, dir);
+}
+
+// A folder of this process's own under the temporary folder, empty at first
+// and removed with its holder.
+struct TTempFolder {
+  explicit TTempFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
+  {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~TTempFolder()
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::filesystem::path path;
+};
 
 }  // namespace vrk::testsupport

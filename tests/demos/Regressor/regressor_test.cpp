@@ -535,6 +535,6 @@ TEST_F(RegressorDemo, TheChartsMenuSavesItAsSvgPdfOrPngAndEntersNoPoint)
   Start(form);
   EnterPoints(form, {{0.2, 0.3}, {0.5, 0.4}, {0.8, 0.9}});
   ASSERT_TRUE(form.SBNewPnts->Down());
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_, "fit"));
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_);
   EXPECT_EQ(form.Stats1->NumData(), 3);
 }

@@ -171,11 +171,7 @@ TEST_F(SomViewer, TheMapsPopupMenuSavesItAsAFigureAndStoringANetworkStillOffersX
 {
   Click(*form_.BButGenerate);
   Click(*form_.BButTrainIt);
-  const fs::path figures = folder_ / "figures";
-  fs::create_directories(figures);
-  testsupport::CheckFigureSaves(
-      [&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form_.RCSomViewer, form_.SavePicture1)); },
-      *form_.RCSomViewer, figures);
+  testsupport::SavesFiguresFromItsMenu(*form_.RCSomViewer, form_.SavePicture1, folder_ / "figures");
   {
     auto hook = testsupport::AnswerFileDialogs((folder_ / "net").string());
     Click(*form_.BButStoreNet);

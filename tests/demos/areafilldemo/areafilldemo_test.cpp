@@ -158,13 +158,11 @@ TEST(AreaFillDemo, TheChartsMenuSavesItWithThePolygonAsSvgPdfOrPng)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  const fs::path folder = fs::temp_directory_path() / ("areafilldemo_figures_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "polygon"));
-  if (!testing_figure::ConvertersPresent()) {
-    fs::remove_all(folder);
+  const vrk::testsupport::TTempFolder temp("areafilldemo_figures");
+  const fs::path& folder = temp.path;
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder);
+  if (!testing_figure::ConvertersPresent())
     GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
-  }
   const auto pixel = [&form](const std::string& file, double x, double y) {
     TBitmap picture;
     picture.LoadFromPngFile(file);
@@ -184,5 +182,4 @@ TEST(AreaFillDemo, TheChartsMenuSavesItWithThePolygonAsSvgPdfOrPng)
       EXPECT_EQ(pixel((folder / file).string(), kChirpX, kChirpY), onTop ? clYellow : clBlue) << file;
     }
   }
-  fs::remove_all(folder);
 }

@@ -177,8 +177,6 @@ TEST(EnvelopeDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  const fs::path folder = fs::temp_directory_path() / ("envelopedemo_figures_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "hull"));
-  fs::remove_all(folder);
+  const vrk::testsupport::TTempFolder folder("envelopedemo_figures");
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder.path);
 }

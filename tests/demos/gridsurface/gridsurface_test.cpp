@@ -529,9 +529,9 @@ TEST_F(GridSurface, TheWindowStopsAtItsSmallestSizeWithNothingCutOnAnyPage)
 TEST_F(GridSurface, TheMapAndTheSurfaceMenusSaveThemAsSvgPdfOrPng)
 {
   form_.PageControl1->SetActivePage(form_.TSColorMap);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form_.RCCPlot, form_.SaveMap1, folder_, "map"));
+  vrk::testsupport::SavesFiguresFromItsMenu(*form_.RCCPlot, form_.SaveMap1, folder_ / "map");
   form_.PageControl1->SetActivePage(form_.TS3DPlot);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form_.Plot3D1, form_.SaveSurface1, folder_, "surface"));
+  vrk::testsupport::SavesFiguresFromItsMenu(*form_.Plot3D1, form_.SaveSurface1, folder_ / "surface");
   // The surface menu keeps its mouse actions before the new item.
   EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.RotZOnly1), 5);
   EXPECT_EQ(form_.popMenPlot3D->Items()->IndexOf(form_.SaveSurface1), 7);

@@ -344,12 +344,8 @@ TEST(ImpedanceDemo, AtItsSmallestNothingIsCut)
 TEST(ImpedanceDemo, ThePopupMenuSavesTheChartAsAFigure)
 {
   Shown s;
-  const auto dir = std::filesystem::temp_directory_path() / ("vrk_impedance_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*s.form.MySc, s.form.SavePicture1)); },
-                                *s.form.MySc, dir);
-  std::filesystem::remove_all(dir);
+  const testsupport::TTempFolder dir("vrk_impedance");
+  testsupport::SavesFiguresFromItsMenu(*s.form.MySc, s.form.SavePicture1, dir.path);
 }
 
 TEST(ImpedanceDemo, TheDataRenderedTextsAppearOnTheChartAndOneFollowsTheDiagram)

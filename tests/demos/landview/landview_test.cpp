@@ -486,10 +486,7 @@ TEST_F(Landview, TheWindowKeepsThePanelWhole)
 TEST_F(Landview, TheMapsPopupMenuSavesItAsAFigureOutsideTheModesThatPlacePoints)
 {
   LoadMap(Path("blank.xml"));
-  const fs::path figures = dir / "figures";
-  fs::create_directories(figures);
-  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form->GM, form->SavePicture1)); },
-                                *form->GM, figures);
+  testsupport::SavesFiguresFromItsMenu(*form->GM, form->SavePicture1, dir / "figures");
 
   // A right click that adds a calibration point opens no menu over it; the
   // menu key still does.

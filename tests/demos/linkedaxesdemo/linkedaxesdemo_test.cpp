@@ -168,8 +168,7 @@ TEST(LinkedAxesDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
 {
   TFrmShared form(nullptr);
   form.FormShow(&form);
-  const fs::path folder = fs::temp_directory_path() / ("linkedaxesdemo_figures_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const vrk::testsupport::TTempFolder folder("linkedaxesdemo_figures");
   const struct {
     TDAdive* chart;
     TMenuItem* item;
@@ -177,13 +176,10 @@ TEST(LinkedAxesDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
   } charts[] = {{form.DAdive1, form.SaveFigure1, "overview"},
                 {form.DAdive2, form.SaveFigure2, "left"},
                 {form.DAdive3, form.SaveFigure3, "right"}};
+  // Each chart has a size of its own: the picture's size, which the check
+  // compares with the chart's, tells which chart the item saved.
   for (const auto& c : charts) {
-    EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*c.chart, c.item, folder, c.name));
-    // Each chart has a size of its own: the picture's size tells which chart the item saved.
-    TBitmap png;
-    png.LoadFromPngFile((folder / (c.name + ".png")).string());
-    EXPECT_EQ(png.Width(), c.chart->Width()) << c.name;
-    EXPECT_EQ(png.Height(), c.chart->Height()) << c.name;
+    SCOPED_TRACE(c.name);
+    vrk::testsupport::SavesFiguresFromItsMenu(*c.chart, c.item, folder.path / c.name);
   }
-  fs::remove_all(folder);
 }

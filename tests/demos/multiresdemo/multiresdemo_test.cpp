@@ -153,8 +153,6 @@ TEST(MultiresDemo, TheChartsMenuSavesItAsSvgPdfOrPng)
 {
   TForm1 form(nullptr);
   form.FormShow(&form);
-  const fs::path folder = fs::temp_directory_path() / ("multiresdemo_figures_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.RC1, form.SaveFigure1, folder, "wavelet"));
-  fs::remove_all(folder);
+  const vrk::testsupport::TTempFolder folder("multiresdemo_figures");
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.RC1, form.SaveFigure1, folder.path);
 }

@@ -240,12 +240,12 @@ TEST(SpectrumDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
 {
   TForm1 form(nullptr);
   form.FormActivate(&form);
-  const fs::path folder = fs::temp_directory_path() / ("spectrumdemo_figures_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder, "signal"));
-  EXPECT_TRUE(vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive2, form.SaveFigure2, folder, "spectrum"));
+  const vrk::testsupport::TTempFolder folder("spectrumdemo_figures");
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder.path / "signal");
+  vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive2, form.SaveFigure2, folder.path / "spectrum");
   // Each figure holds its own chart's caption.
-  EXPECT_NE(testing_figure::ReadText((folder / "signal.svg").string()).find("Signal to be analyzed"), std::string::npos);
-  EXPECT_NE(testing_figure::ReadText((folder / "spectrum.svg").string()).find("Magnitude spectrum"), std::string::npos);
-  fs::remove_all(folder);
+  EXPECT_NE(testing_figure::ReadText((folder.path / "signal" / "fig.svg").string()).find("Signal to be analyzed"),
+            std::string::npos);
+  EXPECT_NE(testing_figure::ReadText((folder.path / "spectrum" / "fig.svg").string()).find("Magnitude spectrum"),
+            std::string::npos);
 }

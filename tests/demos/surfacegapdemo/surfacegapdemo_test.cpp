@@ -150,10 +150,6 @@ TEST(SurfaceGapDemo, TheFormKeepsItsSize)
 TEST(SurfaceGapDemo, ThePopupMenuSavesThePlotAsAFigure)
 {
   TForm1 form(nullptr);
-  const auto dir = std::filesystem::temp_directory_path() / ("vrk_surfacegap_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  testsupport::CheckFigureSaves(
-      [&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*form.Plot3D1, form.SavePicture1)); }, *form.Plot3D1, dir);
-  std::filesystem::remove_all(dir);
+  const testsupport::TTempFolder dir("vrk_surfacegap");
+  testsupport::SavesFiguresFromItsMenu(*form.Plot3D1, form.SavePicture1, dir.path);
 }

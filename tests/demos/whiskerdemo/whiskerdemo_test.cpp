@@ -398,12 +398,8 @@ TEST(WhiskerDemo, TheFormKeepsItsSize)
 TEST(WhiskerDemo, ThePopupMenuSavesThePlotAsAFigure)
 {
   Shown s;
-  const auto dir = std::filesystem::temp_directory_path() / ("vrk_whisker_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  testsupport::CheckFigureSaves([&] { EXPECT_TRUE(testsupport::ChooseFromPopup(*s->BoxPlot1, s->SavePicture1)); },
-                                *s->BoxPlot1, dir);
-  std::filesystem::remove_all(dir);
+  const testsupport::TTempFolder dir("vrk_whisker");
+  testsupport::SavesFiguresFromItsMenu(*s->BoxPlot1, s->SavePicture1, dir.path);
 }
 
 TEST(WhiskerDemo, TheCursorLabelShowsThePointerAlongTheDataAxis)
