@@ -1,10 +1,12 @@
 // The interpolation of the surface program: a 250 x 250 grid estimated from
 // 1000 scattered samples with Gaussian weights of the k nearest. Ours is the
-// neighbour index the program fills its grid through; the peer is a k-d tree
-// of nanoflann asked for the same neighbours, followed by the same weighting.
+// neighbour index the program fills its grid through, asked as the program
+// asks it, for a line of the grid at a time; the peer is a k-d tree of
+// nanoflann asked for the same neighbours, followed by the same weighting.
 // Both build their tree inside the timed fill, from samples already in their
 // own form; the counter "sum" (the sum of the estimates) is the same in both.
-// BM_ScanFill is the estimator's scan of every row, for scale.
+// For scale: BM_QueryFill asks our index for one cell at a time, BM_ScanFill
+// is the estimator's scan of every row.
 
 #include <benchmark/benchmark.h>
 
@@ -77,12 +79,34 @@ const OurSamples& OurData()
 
 double QueryX(int i) { return -1.7 + 3.4 * i / kGrid; }
 
+// The program's way: an index made once per fill, asked a line of the grid at a time.
+double OurLineFill(int k)
+{
+  const OurSamples& s = OurData();
+  const vrk::TNeighborIndex index(s.xy);
+  vrk::TMatrix queries(nullptr);
+  queries.Resize(2, kGrid);
+  std::vector<double> estimates, meanDistances;
+  double total = 0;
+  for (int i = 1; i <= kGrid; ++i) {
+    for (int j = 1; j <= kGrid; ++j) {
+      queries.SetVal(1, j, QueryX(i));
+      queries.SetVal(2, j, QueryX(j));
+    }
+    index.Estimate(s.z, k, 0, kSmoothing, queries, estimates, meanDistances);
+    for (const double e : estimates)
+      total += e;
+  }
+  return total;
+}
+
+// One cell at a time, through the index or the estimator's scan.
 double OurFill(int k, bool indexed)
 {
   const OurSamples& s = OurData();
   vrk::TVector query(nullptr);
   query.Resize(2);
-  // The program's way: an index made once per fill; the plain estimator scans every row.
+  // An index made once per fill; the plain estimator scans every row.
   std::unique_ptr<vrk::TNeighborIndex> index;
   if (indexed)
     index = std::make_unique<vrk::TNeighborIndex>(s.xy);
@@ -145,13 +169,15 @@ void Run(benchmark::State& state, Fill fill)
   state.counters["sum"] = total;
 }
 
-void BM_IndexFill(benchmark::State& state) { Run(state, [](int k) { return OurFill(k, true); }); }
+void BM_IndexFill(benchmark::State& state) { Run(state, OurLineFill); }
+void BM_QueryFill(benchmark::State& state) { Run(state, [](int k) { return OurFill(k, true); }); }
 void BM_PeerFill(benchmark::State& state) { Run(state, PeerFill); }
 void BM_ScanFill(benchmark::State& state) { Run(state, [](int k) { return OurFill(k, false); }); }
 
 }  // namespace
 
 BENCHMARK(BM_IndexFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFill)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 

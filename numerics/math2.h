@@ -112,14 +112,29 @@ public:
   void Find(int k, const TVector& query, TMatrix& result) const;
   void Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TVector& query,
                 double& estimate, double& meanDistance) const;
+  // Estimate for each row of queries (one query per row, as in the data),
+  // into estimates and meanDistances, which take as many elements as queries
+  // has rows, the first for row 1. Each is what Estimate gives for that row;
+  // queries that follow each other closely, as along a line of a grid, share
+  // the search for their neighbours.
+  void Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TMatrix& queries,
+                std::vector<double>& estimates, std::vector<double>& meanDistances) const;
 
 private:
   struct Node;
   // The k (clamped as FindNearestNeighbors does) nearest rows into rows and
   // dists, nearest first; places not found hold row 0 at the largest distance.
   void Search(int k, const TVector& query, int* rows, double* dists) const;
+  void Search(int k, const double* query, int* rows, double* dists) const;
+  // The same for a finite query, with an index of a finite row at least.
   template <int Dims>
-  bool Nearest(int k, const TVector& query, int* rows, double* dists) const;
+  void Nearest(int k, const double* query, int* rows, double* dists) const;
+  struct Run;
+  template <int Dims>
+  void EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
+                   const TMatrix& queries, int first, int last, double* estimates, double* meanDistances) const;
+  template <int Dims, class Best>
+  void Rank(int k, const Best& best, const double* query, double* offsets, int* rows, double* dists) const;
   template <int Dims, class Collector>
   void Descend(int node, double cellDistance, double* offsets, const double* query, Collector& collector) const;
   template <int Dims, class Collector>

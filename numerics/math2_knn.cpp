@@ -171,6 +171,10 @@ constexpr int kMaxNeighbours = 100;
 constexpr double kMargin = 1 + 1e-12;
 // Dimensions whose per-query arrays fit on the stack.
 constexpr int kInlineDims = 8;
+// Consecutive queries answered from one search for candidates, and how much
+// wider than the last run's reach the next run first looks.
+constexpr int kRunLength = 6;
+constexpr double kGuessWidth = 1.1;
 
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
@@ -278,6 +282,20 @@ private:
   double distance_;
   double reach_;
   const std::int32_t* order_;
+};
+
+// Every row within a fixed reach: its squared distance and position.
+class TRowsWithin {
+public:
+  TRowsWithin(double reach, std::vector<std::pair<double, int>>& rows) : reach_(reach), rows_(rows) {}
+  double Reach() const { return reach_; }
+  bool Full() const { return true; }
+  void Fill(int, double) {}
+  void Offer(int at, double s) { rows_.emplace_back(s, at); }
+
+private:
+  double reach_;
+  std::vector<std::pair<double, int>>& rows_;
 };
 
 }  // namespace
@@ -463,19 +481,15 @@ inline void TNeighborIndex::Sweep(const Node& leaf, const double* query, Collect
 }
 
 template <int Dims>
-bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* dists) const
+void TNeighborIndex::Nearest(int k, const double* query, int* rows, double* dists) const
 {
   // No allocation per query for the usual few dimensions.
   constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
-  double onStack[2 * kOnStack];
-  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? 2 * static_cast<std::size_t>(dims_) : 0);
-  double* const query = onHeap.empty() ? onStack : onHeap.data();
-  double* const offsets = query + (onHeap.empty() ? kOnStack : dims_);
+  double onStack[kOnStack];
+  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
+  double* const offsets = onHeap.empty() ? onStack : onHeap.data();
   double cellDistance = 0;
   for (int j = 0; j < (Dims > 0 ? Dims : dims_); ++j) {
-    query[j] = vector.GetVal(j + 1);
-    if (!std::isfinite(query[j]))
-      return false;
     const double lo = box_[2 * j], hi = box_[2 * j + 1];
     const double e = query[j] < lo ? lo - query[j] : (query[j] > hi ? query[j] - hi : 0);
     offsets[j] = e * e;
@@ -483,6 +497,14 @@ bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* di
   }
   TBestRows best(k, order_.data(), dists, rows);
   Descend<Dims>(0, cellDistance, offsets, query, best);
+  Rank<Dims>(k, best, query, offsets, rows, dists);
+}
+
+// From the squares the search kept to the distances and rows the scan gives.
+template <int Dims, class Best>
+void TNeighborIndex::Rank(int k, const Best& best, const double* query, double* offsets, int* rows,
+                          double* dists) const
+{
   const int found = best.Found();
   for (int r = 0; r < found; ++r)
     dists[r] = std::sqrt(dists[r]);
@@ -509,38 +531,48 @@ bool TNeighborIndex::Nearest(int k, const TVector& vector, int* rows, double* di
   }
   // Distinct squares with one root: among equal distances the higher row first.
   if (!sharedRoots)
-    return true;
+    return;
   for (int r = 1; r < found; ++r)
     for (int p = r; p > 0 && dists[p - 1] == dists[p] && rows[p - 1] < rows[p]; --p)
       std::swap(rows[p - 1], rows[p]);
-  return true;
 }
 
-void TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
+void TNeighborIndex::Search(int k, const double* query, int* rows, double* dists) const
 {
-  bool finite = false;
-  if (!nodes_.empty()) {
-    switch (dims_) {
-      case 1:
-        finite = Nearest<1>(k, query, rows, dists);
-        break;
-      case 2:
-        finite = Nearest<2>(k, query, rows, dists);
-        break;
-      case 3:
-        finite = Nearest<3>(k, query, rows, dists);
-        break;
-      default:
-        finite = Nearest<0>(k, query, rows, dists);
-    }
-  }
+  bool finite = !nodes_.empty();
+  for (int j = 0; j < dims_ && finite; ++j)
+    finite = std::isfinite(query[j]);
   // A query that is not finite, or an index of no finite row, finds nothing:
   // every distance it could be given is not a number or beyond every bound,
   // and the scan passes over those.
   if (!finite) {
     std::fill_n(rows, k, 0);
     std::fill_n(dists, k, kMaxReal);
+    return;
   }
+  switch (dims_) {
+    case 1:
+      Nearest<1>(k, query, rows, dists);
+      break;
+    case 2:
+      Nearest<2>(k, query, rows, dists);
+      break;
+    case 3:
+      Nearest<3>(k, query, rows, dists);
+      break;
+    default:
+      Nearest<0>(k, query, rows, dists);
+  }
+}
+
+void TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dists) const
+{
+  double onStack[kInlineDims];
+  std::vector<double> onHeap(dims_ > kInlineDims ? static_cast<std::size_t>(dims_) : 0);
+  double* const values = onHeap.empty() ? onStack : onHeap.data();
+  for (int j = 0; j < dims_; ++j)
+    values[j] = query.GetVal(j + 1);
+  Search(k, values, rows, dists);
 }
 
 void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const
@@ -569,6 +601,169 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
   for (int r = 0; r < k; ++r)
     values[r] = targets.GetVal(rows[r]);
   EstimateFromNeighbours(mode, smoothing, k, values, dists, estimate, meanDistance);
+}
+
+// What the runs of one call share: room for their queries and candidates,
+// and a guess at the next run's reach from the last one's.
+struct TNeighborIndex::Run {
+  std::vector<double> points;
+  std::vector<std::pair<double, int>> near;
+  double guess = 0;
+};
+
+// Estimates for queries first..last (rows of queries) from the rows near
+// them all. The k nearest rows to any query lie within d + 2h of c, where c
+// is the centre of the run's queries, h the farthest query from c and d the
+// distance of c's k-th nearest row: the k-th nearest of a query q is no
+// farther than d + |q - c|. Those rows are found once by the tree; each query
+// then weighs only them, as its own search would.
+template <int Dims>
+void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
+                                 const TMatrix& queries, int first, int last, double* estimates,
+                                 double* meanDistances) const
+{
+  const int dims = Dims > 0 ? Dims : dims_;
+  const int count = last - first + 1;
+  run.points.resize(static_cast<std::size_t>(count + 2) * dims);
+  double* const points = run.points.data();
+  double* const centre = points + static_cast<std::size_t>(count) * dims;
+  double* const offsets = centre + dims;
+  bool finite = !nodes_.empty();
+  for (int q = 0; q < count; ++q)
+    for (int j = 0; j < dims; ++j) {
+      points[static_cast<std::size_t>(q) * dims + j] = queries.GetVal(j + 1, first + q);
+      finite = finite && std::isfinite(points[static_cast<std::size_t>(q) * dims + j]);
+    }
+  int rows[kMaxNeighbours];
+  double dists[kMaxNeighbours];
+  double values[kMaxNeighbours];
+  const auto estimate = [&](int q) {
+    for (int r = 0; r < k; ++r)
+      values[r] = targets.GetVal(rows[r]);
+    EstimateFromNeighbours(mode, smoothing, k, values, dists, estimates[q], meanDistances[q]);
+  };
+  const auto eachByItself = [&] {
+    for (int q = 0; q < count; ++q) {
+      Search(k, points + static_cast<std::size_t>(q) * dims, rows, dists);
+      estimate(q);
+    }
+    run.guess = 0;
+  };
+  if (!finite || count < 2) {
+    eachByItself();
+    return;
+  }
+  for (int j = 0; j < dims; ++j) {
+    double lo = points[j], hi = points[j];
+    for (int q = 1; q < count; ++q) {
+      lo = std::min(lo, points[static_cast<std::size_t>(q) * dims + j]);
+      hi = std::max(hi, points[static_cast<std::size_t>(q) * dims + j]);
+    }
+    centre[j] = lo + (hi - lo) / 2;
+  }
+  double farthest = 0;
+  for (int q = 0; q < count; ++q) {
+    double s = 0;
+    for (int j = 0; j < dims; ++j) {
+      const double e = points[static_cast<std::size_t>(q) * dims + j] - centre[j];
+      s += e * e;
+    }
+    farthest = std::max(farthest, s);
+  }
+  const double h = std::sqrt(farthest);
+  // The margin covers the rounding of every distance involved.
+  constexpr double kRounding = 1 + 1e-9;
+  // The rows within reach of the centre, nearest first; from them the reach
+  // the run needs, d + 2h.
+  const auto gather = [&](double reach) {
+    run.near.clear();
+    for (int j = 0; j < dims; ++j) {
+      const double lo = box_[2 * j], hi = box_[2 * j + 1];
+      const double e = centre[j] < lo ? lo - centre[j] : (centre[j] > hi ? centre[j] - hi : 0);
+      offsets[j] = e * e;
+    }
+    double cellDistance = 0;
+    for (int j = 0; j < dims; ++j)
+      cellDistance += offsets[j];
+    TRowsWithin within(reach * reach, run.near);
+    Descend<Dims>(0, cellDistance, offsets, centre, within);
+    std::sort(run.near.begin(), run.near.end());
+    if (run.near.size() < static_cast<std::size_t>(k))
+      return static_cast<double>(INFINITY);
+    return (std::sqrt(run.near[k - 1].first) + 2 * h) * kRounding;
+  };
+  // Worth it only where the run is short beside the distance of its
+  // neighbours, and far from where squares lose their relative precision.
+  const auto worthIt = [&](double need) { return 4 * h <= need && need >= 1e-140 && need <= 1e140; };
+  // Mostly the reach the last run needed, and a little more, holds all this
+  // run needs; otherwise the tree finds d first.
+  double need = run.guess > 0 ? gather(run.guess) : static_cast<double>(INFINITY);
+  if (!(need <= run.guess)) {
+    Nearest<Dims>(k, centre, rows, dists);
+    need = (dists[k - 1] + 2 * h) * kRounding;
+    if (worthIt(need))
+      gather(need);
+  }
+  if (!worthIt(need)) {
+    eachByItself();
+    return;
+  }
+  run.guess = need * kGuessWidth;
+  // Rows the reach the run needs leaves out are never among its neighbours.
+  const double needSquare = need * need;
+  std::size_t n = run.near.size();
+  while (n > 0 && run.near[n - 1].first > needSquare)
+    --n;
+  for (int q = 0; q < count; ++q) {
+    const double* query = points + static_cast<std::size_t>(q) * dims;
+    TBestRows best(k, order_.data(), dists, rows);
+    // Nearest the centre first: the places fill with rows near every query
+    // of the run, and most rows after them fall outside the reach.
+    for (std::size_t t = 0; t < n; ++t) {
+      const int at = run.near[t].second;
+      const double* p = &values_[static_cast<std::size_t>(at) * dims];
+      double s = (p[0] - query[0]) * (p[0] - query[0]);
+      for (int j = 1; j < dims; ++j) {
+        const double e = p[j] - query[j];
+        s += e * e;
+      }
+      if (!best.Full())
+        best.Fill(at, s);
+      else if (s <= best.Reach())
+        best.Offer(at, s);
+    }
+    Rank<Dims>(k, best, query, offsets, rows, dists);
+    estimate(q);
+  }
+}
+
+void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing,
+                              const TMatrix& queries, std::vector<double>& estimates,
+                              std::vector<double>& meanDistances) const
+{
+  const int n = queries.NrOfRows();
+  estimates.assign(static_cast<std::size_t>(n), 0);
+  meanDistances.assign(static_cast<std::size_t>(n), 0);
+  k = std::min(std::clamp(k, 1, kMaxNeighbours), rows_);
+  Run run;
+  for (int first = 1; first <= n; first += kRunLength) {
+    const int last = std::min(first + kRunLength - 1, n);
+    double* const e = &estimates[static_cast<std::size_t>(first) - 1];
+    double* const m = &meanDistances[static_cast<std::size_t>(first) - 1];
+    switch (dims_) {
+      case 1:
+        EstimateRun<1>(run, targets, k, mode, smoothing, queries, first, last, e, m);
+        break;
+      case 2:
+        EstimateRun<2>(run, targets, k, mode, smoothing, queries, first, last, e, m);
+        break;
+      case 3:
+        EstimateRun<3>(run, targets, k, mode, smoothing, queries, first, last, e, m);
+        break;
+      default:
+        EstimateRun<0>(run, targets, k, mode, smoothing, queries, first, last, e, m);
+    }
+  }
 }
 
 }  // namespace vrk

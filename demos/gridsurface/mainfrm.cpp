@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "base/stringl.h"
 #include "numerics/datatable.h"
@@ -663,7 +664,7 @@ void TFrmDataVis::Interpolate()
 
   TMatrix xy(nullptr);
   xy.Resize(2, std::max(rows, 1));
-  TVector z(nullptr), means(nullptr), devs(nullptr), query(nullptr);
+  TVector z(nullptr), means(nullptr), devs(nullptr);
   z.Resize(std::max(rows, 1));
   for (int i = 1; i <= rows; ++i) {
     const int r = complete[static_cast<std::size_t>(i - 1)];
@@ -695,7 +696,6 @@ void TFrmDataVis::Interpolate()
   for (int c = 1; c <= 2; ++c)
     if (devs.GetVal(c) == 0)
       devs.SetVal(c, 1);
-  query.Resize(2);
 
   // The legend is the progress bar meanwhile.
   RCColCode->ClearItems();
@@ -721,15 +721,22 @@ void TFrmDataVis::Interpolate()
   const auto mode = static_cast<std::uint8_t>(std::max(RGWeighting->ItemIndex(), 0));
   const double dx = (xHi - xLo) / n, dy = (yHi - yLo) / n;
   const TNeighborIndex samples(xy);
+  // A line of the grid at a time: its cells lie close together and share
+  // the search for their neighbours.
+  TMatrix line(nullptr);
+  line.Resize(2, n);
+  std::vector<double> estimates(n, 0), meanDistances;
   for (int i = 1; i <= n && !closing_; ++i) {
     const double x = xLo + i * dx;
     for (int j = 1; j <= n; ++j) {
+      line.SetVal(1, j, (x - means.GetVal(1)) / devs.GetVal(1));
+      line.SetVal(2, j, (yLo + j * dy - means.GetVal(2)) / devs.GetVal(2));
+    }
+    if (rows > 0)
+      samples.Estimate(z, k, mode, smoothing, line, estimates, meanDistances);
+    for (int j = 1; j <= n; ++j) {
       const double y = yLo + j * dy;
-      query.SetVal(1, (x - means.GetVal(1)) / devs.GetVal(1));
-      query.SetVal(2, (y - means.GetVal(2)) / devs.GetVal(2));
-      double estimate = 0, meanDistance = 0;
-      if (rows > 0)
-        samples.Estimate(z, k, mode, smoothing, query, estimate, meanDistance);
+      const double estimate = estimates[j - 1];
       const TColor color = ColorOfValue(estimate);
       RCCPlot->SetDataColor(color);
       RCCPlot->SetFillColor(color);

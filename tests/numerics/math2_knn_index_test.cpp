@@ -292,3 +292,106 @@ TEST(NeighborIndex, NothingFiniteToCompareAnswersAsTheScan)
 }
 
 }  // namespace
+
+// Many queries at once answer as each by itself: along grid lines (where
+// neighbouring queries share their search), scattered, repeated, on lattices
+// full of ties, with queries that are not finite among them, and at scales
+// where squares of distances lose their precision.
+TEST(NeighborIndex, EstimatesForManyQueriesAsOneByOne)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int rows, dims;
+    double scale;
+    enum { kScattered, kLattice, kTenthLattice, kClusters, kOnePoint } layout;
+    bool holes;
+  };
+  const Case cases[] = {{"plane", 1000, 2, 1, Case::kScattered, false},
+                        {"lattice", 144, 2, 1, Case::kLattice, false},
+                        {"tenth lattice", 400, 2, 1, Case::kTenthLattice, false},
+                        {"clusters far apart", 600, 2, 1, Case::kClusters, false},
+                        {"one point", 50, 2, 1, Case::kOnePoint, false},
+                        {"line", 300, 1, 1, Case::kScattered, false},
+                        {"space with holes", 500, 3, 1, Case::kScattered, true},
+                        {"ten dimensions", 300, 10, 1, Case::kScattered, false},
+                        {"fewer rows than asked for", 7, 2, 1, Case::kScattered, false},
+                        {"tiny", 500, 2, 1e-150, Case::kScattered, false},
+                        {"huge", 500, 2, 1e150, Case::kScattered, false}};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMatrix data(nullptr);
+    data.Resize(c.dims, c.rows);
+    TVector targets(nullptr);
+    targets.Resize(c.rows);
+    for (int r = 1; r <= c.rows; ++r) {
+      for (int j = 1; j <= c.dims; ++j) {
+        double v = uniform(rng);
+        if (c.layout == Case::kLattice)
+          v = j == 1 ? (r - 1) % 12 / 11.0 : (r - 1) / 12 / 11.0;
+        else if (c.layout == Case::kTenthLattice)
+          v = j == 1 ? 0.1 * ((r - 1) % 20) / 2 : 0.3 * ((r - 1) / 20) / 6;
+        else if (c.layout == Case::kClusters)
+          v = (r % 6) * (j == 1 ? 1.0 : -0.5) + 1e-3 * v;
+        else if (c.layout == Case::kOnePoint)
+          v = 0.5;
+        data.SetVal(j, r, v * c.scale);
+      }
+      if (c.holes && r % 17 == 0)
+        data.SetVal(1 + r % c.dims, r, r % 34 == 0 ? nan : INFINITY);
+      targets.SetVal(r, std::sin(7.0 * r));
+    }
+    const TNeighborIndex index(data);
+
+    // Lines of a fine grid over the rows' range, one after the other; then
+    // scattered queries, one repeated, and queries with a hole amid a line.
+    std::vector<std::vector<double>> queries;
+    for (int i = 0; i <= 8; ++i)
+      for (int t = 0; t <= 60; ++t) {
+        std::vector<double> q(c.dims, i / 8.0);
+        q[c.dims > 1 ? 1 : 0] = t / 60.0 * 1.2 - 0.1;
+        queries.push_back(q);
+      }
+    for (int i = 0; i < 40; ++i) {
+      std::vector<double> q(c.dims);
+      for (double& v : q)
+        v = uniform(rng) * 1.4 - 0.2;
+      queries.push_back(q);
+    }
+    queries.insert(queries.end(), 9, queries.back());
+    for (int t = 0; t < 20; ++t) {
+      std::vector<double> q(c.dims, 0.3);
+      q[0] = t / 20.0;
+      if (t == 7 || t == 15)
+        q[0] = t == 7 ? nan : INFINITY;
+      queries.push_back(q);
+    }
+    TMatrix many(nullptr);
+    many.Resize(c.dims, static_cast<int>(queries.size()));
+    for (std::size_t r = 0; r < queries.size(); ++r)
+      for (int j = 0; j < c.dims; ++j)
+        many.SetVal(j + 1, static_cast<int>(r) + 1, queries[r][j] * c.scale);
+
+    TVector query(nullptr);
+    query.Resize(c.dims);
+    std::vector<double> estimates, means;
+    for (int k : {1, 5, 50, 150})
+      for (std::uint8_t mode : {0, 1, 2, 3}) {
+        index.Estimate(targets, k, mode, 1.5, many, estimates, means);
+        ASSERT_EQ(estimates.size(), queries.size());
+        ASSERT_EQ(means.size(), queries.size());
+        for (int r = 1; r <= many.NrOfRows(); ++r) {
+          for (int j = 1; j <= c.dims; ++j)
+            query.SetVal(j, many.GetVal(j, r));
+          double estimate = 0, mean = 0;
+          index.Estimate(targets, k, mode, 1.5, query, estimate, mean);
+          const double e = estimates[r - 1], m = means[r - 1];
+          ASSERT_TRUE(e == estimate || (std::isnan(e) && std::isnan(estimate)))
+              << "k " << k << " mode " << int(mode) << " query " << r << ": " << e << " " << estimate;
+          ASSERT_TRUE(m == mean || (std::isnan(m) && std::isnan(mean))) << "k " << k << " query " << r;
+        }
+      }
+  }
+}
