@@ -609,6 +609,9 @@ struct TNeighborIndex::Run {
   std::vector<double> points;
   std::vector<std::pair<double, int>> near;
   double guess = 0;
+  // The distance of the k-th nearest row of the last query or centre, for
+  // the scale of the next run; negative while none is known.
+  double kth = -1;
 };
 
 // Estimates for queries first..last (rows of queries) from the rows near
@@ -648,6 +651,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
       estimate(q);
     }
     run.guess = 0;
+    run.kth = dists[k - 1] < kMaxReal ? dists[k - 1] : -1;
   };
   if (!finite || count < 2) {
     eachByItself();
@@ -671,6 +675,12 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     farthest = std::max(farthest, s);
   }
   const double h = std::sqrt(farthest);
+  // Queries spread wider than the last run's neighbours are not worth a
+  // shared search (below); not even the search for the centre's.
+  if (h > run.kth && run.kth >= 0) {
+    eachByItself();
+    return;
+  }
   // The margin covers the rounding of every distance involved.
   constexpr double kRounding = 1 + 1e-9;
   // The rows within reach of the centre, nearest first; from them the reach
@@ -690,7 +700,8 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     std::sort(run.near.begin(), run.near.end());
     if (run.near.size() < static_cast<std::size_t>(k))
       return static_cast<double>(INFINITY);
-    return (std::sqrt(run.near[k - 1].first) + 2 * h) * kRounding;
+    run.kth = std::sqrt(run.near[k - 1].first);
+    return (run.kth + 2 * h) * kRounding;
   };
   // Worth it only where the run is short beside the distance of its
   // neighbours, and far from where squares lose their relative precision.
@@ -700,6 +711,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   double need = run.guess > 0 ? gather(run.guess) : static_cast<double>(INFINITY);
   if (!(need <= run.guess)) {
     Nearest<Dims>(k, centre, rows, dists);
+    run.kth = dists[k - 1] < kMaxReal ? dists[k - 1] : -1;
     need = (dists[k - 1] + 2 * h) * kRounding;
     if (worthIt(need))
       gather(need);
