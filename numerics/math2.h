@@ -129,10 +129,14 @@ private:
   // The same for a finite query, with an index of a finite row at least.
   template <int Dims>
   void Nearest(int k, const double* query, int* rows, double* dists) const;
+  // Estimates for the queries of rows first..last, which may share one
+  // search for candidates; run carries what one run tells the next.
   struct Run;
   template <int Dims>
   void EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
                    const TMatrix& queries, int first, int last, double* estimates, double* meanDistances) const;
+  // From the squared distances a search kept in dists to the distances and
+  // rows the scan gives, ties of equal roots settled as it settles them.
   template <int Dims, class Best>
   void Rank(int k, const Best& best, const double* query, double* offsets, int* rows, double* dists) const;
   template <int Dims, class Collector>
