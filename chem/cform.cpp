@@ -36,6 +36,46 @@ void AddDigit(int& value, char digit, int limit, bool& overflow)
     overflow = true;
 }
 
+// The part most formulas are made of: a row of mass digits, one or two
+// letters and a row of count digits (either row may be missing), ended by the
+// text's end, a letter after a count, a parenthesis or a separator after a
+// count. Read straight from start (zero-based); end is the zero-based place
+// of the character that ended it. False for anything else, which the general
+// scanner reads instead: it gives the same for these parts.
+bool ScanPlainPart(std::string_view text, int start, char* symbol, int& symbolLength, int& mass, int& count,
+                   int& end)
+{
+  const int length = static_cast<int>(text.size());
+  int i = start;
+  mass = 0;
+  for (; i < length && IsDigitChar(text[i]); ++i)
+    if ((mass = mass * 10 + (text[i] - '0')) > kMaxMass)
+      return false;
+  symbolLength = 0;
+  for (; i < length && symbolLength < 3; ++i) {
+    const char c = UpperAscii(text[i]);
+    if (!IsUpperLetter(c))
+      break;
+    if (symbolLength < 2)
+      symbol[symbolLength] = c;
+    ++symbolLength;
+  }
+  if (symbolLength == 0 || symbolLength > 2)
+    return false;
+  count = 0;
+  const int countStart = i;
+  for (; i < length && IsDigitChar(text[i]); ++i)
+    if ((count = count * 10 + (text[i] - '0')) > kMaxCount)
+      return false;
+  end = i;
+  if (i == length)
+    return true;
+  const char c = UpperAscii(text[i]);
+  if (c == '(' || c == ')')
+    return true;
+  return i > countStart && (IsUpperLetter(c) || IsSeparator(c));
+}
+
 // Atomic numbers by upper-cased symbol: first letter A..Z, second letter
 // A..Z or none (26); symbols have at most two letters.
 using TSymbolTable = std::array<std::array<std::uint8_t, 27>, 26>;
@@ -209,7 +249,15 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
   int writtenMass = 0;
   int writtenCount = 0;
   bool overflow = false;
-  for (bool done = false; !done;) {
+  int end = 0;
+  const bool plain = ScanPlainPart(text, pos, symbol, symbolLength, writtenMass, writtenCount, end);
+  if (plain) {
+    pos = end + 1;
+  } else {
+    symbolLength = 0;
+    writtenMass = writtenCount = 0;
+  }
+  for (bool done = plain; !done;) {
     ++pos;
     const char c = pos <= length ? UpperAscii(text[pos - 1]) : '\0';
     if (c == '\0' || c == '(' || c == ')')

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chem/cdata.h"
 
@@ -79,6 +81,20 @@ TEST(MolForm, ParsingWithParentheses)
       {"((C1)2)3", "12C2 ", false},            // no nesting
       {"C\xE2\x82\x86H\xE2\x82\x86", "", false},  // subscript digits are not digits: CH
       {"\xC3\xA9", "", false},
+      // Parts read straight beside those that need the general scanner.
+      {"c6h6", "12C6 1H6 ", true},
+      {"C6-H6", "12C6 1H6 ", true},            // other characters are passed over
+      {"-C6", "12C6 ", true},
+      {"C6-7", "12C67 ", true},
+      {"13 C6", "13C6 ", true},
+      {"C 6H2", "12C6 1H2 ", true},
+      {"13CO2", "13Co2 ", true},
+      {"Cl2Cl", "35Cl2 35Cl ", true},
+      {"ClCl2", "", false},
+      {"C00H01", "12C1 1H ", true},            // a count of 0 is no count
+      {"00013C2", "13C2 ", true},
+      {"65535C1", "65535C ", true},
+      {"65536C1", "", false},
   };
   for (const ParseCase& c : cases) {
     TMolForm f(nullptr);
@@ -134,6 +150,19 @@ TEST(MolForm, ScannerLeavesPosOnTheCharacterThatEndedThePart)
   // A position beyond the text reads as its end.
   pos = 100;
   EXPECT_FALSE(TMolForm::ScanNextFormPart(text, pos, atNum, mass, count));
+
+  // Where each part of a text ends, whether it is read straight or not.
+  const std::pair<std::string, std::vector<int>> ends[] = {
+      {"C6-H6", {4, 6}}, {"C6 ", {3}},     {"C 6H2", {4, 6}}, {"13 C6", {6}},
+      {"C6(", {3}},      {"c6h6", {3, 5}}, {"C6.H12", {3, 7}}, {"Cl2Cl", {4, 6}},
+  };
+  for (const auto& [formula, stops] : ends) {
+    pos = 1;
+    std::vector<int> got;
+    while (TMolForm::ScanNextFormPart(formula, pos, atNum, mass, count))
+      got.push_back(pos);
+    EXPECT_EQ(got, stops) << formula;
+  }
 }
 
 TEST(MolForm, WrittenFormulasReadBack)
