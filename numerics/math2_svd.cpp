@@ -31,8 +31,14 @@ inline double Hypot(double a, double b)
   return std::hypot(a, b);
 }
 
+// The kernels below run element by element (the dot product in four fixed
+// lanes), so wider registers give the same numbers bit for bit; they are
+// compiled once more for processors with 256-bit vectors (no fused
+// multiply-add, which would round differently) and chosen at run time.
+#define VRK_KERNEL __attribute__((always_inline)) inline
+
 // x := x c + y s, y := y c - x s, element by element.
-inline void RotateColumns(double* __restrict x, double* __restrict y, int len, double c, double s)
+VRK_KERNEL void RotateColumnsBody(double* __restrict x, double* __restrict y, int len, double c, double s)
 {
   for (int i = 0; i < len; ++i) {
     const double xi = x[i];
@@ -42,7 +48,7 @@ inline void RotateColumns(double* __restrict x, double* __restrict y, int len, d
   }
 }
 
-inline double Dot(const double* __restrict x, const double* __restrict y, int len)
+VRK_KERNEL double DotBody(const double* __restrict x, const double* __restrict y, int len)
 {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   int i = 0;
@@ -57,10 +63,58 @@ inline double Dot(const double* __restrict x, const double* __restrict y, int le
   return (s0 + s1) + (s2 + s3);
 }
 
-inline void Axpy(double f, const double* __restrict x, double* __restrict y, int len)
+VRK_KERNEL void AxpyBody(double f, const double* __restrict x, double* __restrict y, int len)
 {
   for (int i = 0; i < len; ++i)
     y[i] += f * x[i];
+}
+
+#define VRK_WIDE __attribute__((target("avx"))) __attribute__((noinline))
+VRK_WIDE void RotateColumnsWide(double* __restrict x, double* __restrict y, int len, double c, double s)
+{
+  RotateColumnsBody(x, y, len, c, s);
+}
+VRK_WIDE double DotWide(const double* __restrict x, const double* __restrict y, int len)
+{
+  return DotBody(x, y, len);
+}
+VRK_WIDE void AxpyWide(double f, const double* __restrict x, double* __restrict y, int len)
+{
+  AxpyBody(f, x, y, len);
+}
+#undef VRK_WIDE
+
+bool WideSupported()
+{
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+  }();
+  return supported;
+}
+
+// Short columns stay on the plain kernels: the call would cost more.
+constexpr int kWideFrom = 16;
+
+inline void RotateColumns(double* __restrict x, double* __restrict y, int len, double c, double s)
+{
+  if (len >= kWideFrom && WideSupported())
+    RotateColumnsWide(x, y, len, c, s);
+  else
+    RotateColumnsBody(x, y, len, c, s);
+}
+
+inline double Dot(const double* __restrict x, const double* __restrict y, int len)
+{
+  return len >= kWideFrom && WideSupported() ? DotWide(x, y, len) : DotBody(x, y, len);
+}
+
+inline void Axpy(double f, const double* __restrict x, double* __restrict y, int len)
+{
+  if (len >= kWideFrom && WideSupported())
+    AxpyWide(f, x, y, len);
+  else
+    AxpyBody(f, x, y, len);
 }
 
 // Decomposes the m x n array a (m >= n; element of row i, column j at
