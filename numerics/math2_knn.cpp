@@ -298,6 +298,42 @@ private:
   std::vector<std::pair<double, int>>& rows_;
 };
 
+// The squared distance of a row from a query: the sum of EuclidDistance, in
+// its order, so that its root is the same.
+inline double SquareBetween(const double* p, const double* query, int dims)
+{
+  double s = (p[0] - query[0]) * (p[0] - query[0]);
+  for (int j = 1; j < dims; ++j) {
+    const double e = p[j] - query[j];
+    s += e * e;
+  }
+  return s;
+}
+
+// Per dimension the squared distance from the query to the box (low and high
+// of every dimension) into offsets; their sum is the result.
+inline double BoxOffsets(const double* box, const double* query, int dims, double* offsets)
+{
+  double sum = 0;
+  for (int j = 0; j < dims; ++j) {
+    const double lo = box[2 * j], hi = box[2 * j + 1];
+    const double e = query[j] < lo ? lo - query[j] : (query[j] > hi ? query[j] - hi : 0);
+    offsets[j] = e * e;
+    sum += offsets[j];
+  }
+  return sum;
+}
+
+// The estimate from the k rows found and their distances.
+void EstimateFromRows(const TVector& targets, std::uint8_t mode, double smoothing, int k, const int* rows,
+                      const double* dists, double& estimate, double& meanDistance)
+{
+  double values[kMaxNeighbours];
+  for (int r = 0; r < k; ++r)
+    values[r] = targets.GetVal(rows[r]);
+  EstimateFromNeighbours(mode, smoothing, k, values, dists, estimate, meanDistance);
+}
+
 }  // namespace
 
 // A leaf holds positions begin..end-1 of order_. An inner node splits on dim:
@@ -458,16 +494,7 @@ template <int Dims, class Collector>
 inline void TNeighborIndex::Sweep(const Node& leaf, const double* query, Collector& collector) const
 {
   const int dims = Dims > 0 ? Dims : dims_;
-  // The sum of EuclidDistance, in its order, so that its root is the same.
-  const auto square = [&](int i) {
-    const double* p = &values_[static_cast<std::size_t>(i) * dims];
-    double s = (p[0] - query[0]) * (p[0] - query[0]);
-    for (int j = 1; j < dims; ++j) {
-      const double e = p[j] - query[j];
-      s += e * e;
-    }
-    return s;
-  };
+  const auto square = [&](int i) { return SquareBetween(&values_[static_cast<std::size_t>(i) * dims], query, dims); };
   // The first rows met fill the places; asked once per row of the first
   // leaf, not in every offer of the search.
   int i = leaf.begin;
@@ -488,13 +515,7 @@ void TNeighborIndex::Nearest(int k, const double* query, int* rows, double* dist
   double onStack[kOnStack];
   std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
   double* const offsets = onHeap.empty() ? onStack : onHeap.data();
-  double cellDistance = 0;
-  for (int j = 0; j < (Dims > 0 ? Dims : dims_); ++j) {
-    const double lo = box_[2 * j], hi = box_[2 * j + 1];
-    const double e = query[j] < lo ? lo - query[j] : (query[j] > hi ? query[j] - hi : 0);
-    offsets[j] = e * e;
-    cellDistance += offsets[j];
-  }
+  const double cellDistance = BoxOffsets(box_.data(), query, Dims > 0 ? Dims : dims_, offsets);
   TBestRows best(k, order_.data(), dists, rows);
   Descend<Dims>(0, cellDistance, offsets, query, best);
   Rank<Dims>(k, best, query, offsets, rows, dists);
@@ -597,10 +618,7 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
   Search(k, query, rows, dists);
-  double values[kMaxNeighbours];
-  for (int r = 0; r < k; ++r)
-    values[r] = targets.GetVal(rows[r]);
-  EstimateFromNeighbours(mode, smoothing, k, values, dists, estimate, meanDistance);
+  EstimateFromRows(targets, mode, smoothing, k, rows, dists, estimate, meanDistance);
 }
 
 // What the runs of one call share: room for their queries and candidates,
@@ -639,11 +657,8 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     }
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
-  double values[kMaxNeighbours];
   const auto estimate = [&](int q) {
-    for (int r = 0; r < k; ++r)
-      values[r] = targets.GetVal(rows[r]);
-    EstimateFromNeighbours(mode, smoothing, k, values, dists, estimates[q], meanDistances[q]);
+    EstimateFromRows(targets, mode, smoothing, k, rows, dists, estimates[q], meanDistances[q]);
   };
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
@@ -687,16 +702,8 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // the run needs, d + 2h.
   const auto gather = [&](double reach) {
     run.near.clear();
-    for (int j = 0; j < dims; ++j) {
-      const double lo = box_[2 * j], hi = box_[2 * j + 1];
-      const double e = centre[j] < lo ? lo - centre[j] : (centre[j] > hi ? centre[j] - hi : 0);
-      offsets[j] = e * e;
-    }
-    double cellDistance = 0;
-    for (int j = 0; j < dims; ++j)
-      cellDistance += offsets[j];
     TRowsWithin within(reach * reach, run.near);
-    Descend<Dims>(0, cellDistance, offsets, centre, within);
+    Descend<Dims>(0, BoxOffsets(box_.data(), centre, dims, offsets), offsets, centre, within);
     std::sort(run.near.begin(), run.near.end());
     if (run.near.size() < static_cast<std::size_t>(k))
       return static_cast<double>(INFINITY);
@@ -733,12 +740,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     // of the run, and most rows after them fall outside the reach.
     for (std::size_t t = 0; t < n; ++t) {
       const int at = run.near[t].second;
-      const double* p = &values_[static_cast<std::size_t>(at) * dims];
-      double s = (p[0] - query[0]) * (p[0] - query[0]);
-      for (int j = 1; j < dims; ++j) {
-        const double e = p[j] - query[j];
-        s += e * e;
-      }
+      const double s = SquareBetween(&values_[static_cast<std::size_t>(at) * dims], query, dims);
       if (!best.Full())
         best.Fill(at, s);
       else if (s <= best.Reach())

@@ -116,6 +116,7 @@ inline void Axpy(double f, const double* __restrict x, double* __restrict y, int
   else
     AxpyBody(f, x, y, len);
 }
+#undef VRK_KERNEL
 
 // Decomposes the m x n array a (m >= n; element of row i, column j at
 // a[j * m + i]) into U (replacing a), V (n x n, same layout) and w. Every loop

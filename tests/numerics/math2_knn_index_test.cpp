@@ -18,6 +18,27 @@ using namespace vrk;
 
 namespace {
 
+// Rows and their targets: value(row, column) for every element, row by row;
+// with holes, every 17th row gets a value that is not finite (NaN or an
+// infinity by turns); then target(row).
+struct Samples {
+  TMatrix data{nullptr};
+  TVector targets{nullptr};
+  Samples(int rows, int dims, bool holes, const std::function<double(int, int)>& value,
+          const std::function<double(int)>& target)
+  {
+    data.Resize(dims, rows);
+    targets.Resize(rows);
+    for (int r = 1; r <= rows; ++r) {
+      for (int j = 1; j <= dims; ++j)
+        data.SetVal(j, r, value(r, j));
+      if (holes && r % 17 == 0)
+        data.SetVal(1 + r % dims, r, r % 34 == 0 ? std::numeric_limits<double>::quiet_NaN() : INFINITY);
+      targets.SetVal(r, target(r));
+    }
+  }
+};
+
 // The index must answer exactly as the scan over every row does, ties (rows
 // on a coarse lattice) and rows that are not finite included.
 TEST(NeighborIndex, AnswersAsTheScan)
@@ -36,21 +57,15 @@ TEST(NeighborIndex, AnswersAsTheScan)
   std::uniform_real_distribution<double> uniform(-2, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMatrix data(nullptr);
-    data.Resize(c.dims, c.rows);
-    TVector targets(nullptr);
-    targets.Resize(c.rows);
-    for (int r = 1; r <= c.rows; ++r) {
-      for (int j = 1; j <= c.dims; ++j) {
-        double v = c.lattice ? std::floor(uniform(rng) + 2) : uniform(rng);
-        if (std::string(c.name) == "one point")
-          v = 1;
-        data.SetVal(j, r, v);
-      }
-      if (c.holes && r % 17 == 0)
-        data.SetVal(1 + r % c.dims, r, r % 34 == 0 ? std::numeric_limits<double>::quiet_NaN() : INFINITY);
-      targets.SetVal(r, uniform(rng));
-    }
+    const Samples samples(
+        c.rows, c.dims, c.holes,
+        [&](int, int) {
+          const double v = c.lattice ? std::floor(uniform(rng) + 2) : uniform(rng);
+          return std::string(c.name) == "one point" ? 1 : v;
+        },
+        [&](int) { return uniform(rng); });
+    const TMatrix& data = samples.data;
+    const TVector& targets = samples.targets;
     const TNeighborIndex index(data);
     TVector query(nullptr);
     query.Resize(c.dims);
@@ -322,28 +337,23 @@ TEST(NeighborIndex, EstimatesForManyQueriesAsOneByOne)
   std::uniform_real_distribution<double> uniform(0, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TMatrix data(nullptr);
-    data.Resize(c.dims, c.rows);
-    TVector targets(nullptr);
-    targets.Resize(c.rows);
-    for (int r = 1; r <= c.rows; ++r) {
-      for (int j = 1; j <= c.dims; ++j) {
-        double v = uniform(rng);
-        if (c.layout == Case::kLattice)
-          v = j == 1 ? (r - 1) % 12 / 11.0 : (r - 1) / 12 / 11.0;
-        else if (c.layout == Case::kTenthLattice)
-          v = j == 1 ? 0.1 * ((r - 1) % 20) / 2 : 0.3 * ((r - 1) / 20) / 6;
-        else if (c.layout == Case::kClusters)
-          v = (r % 6) * (j == 1 ? 1.0 : -0.5) + 1e-3 * v;
-        else if (c.layout == Case::kOnePoint)
-          v = 0.5;
-        data.SetVal(j, r, v * c.scale);
-      }
-      if (c.holes && r % 17 == 0)
-        data.SetVal(1 + r % c.dims, r, r % 34 == 0 ? nan : INFINITY);
-      targets.SetVal(r, std::sin(7.0 * r));
-    }
-    const TNeighborIndex index(data);
+    const Samples samples(
+        c.rows, c.dims, c.holes,
+        [&](int r, int j) {
+          double v = uniform(rng);
+          if (c.layout == Case::kLattice)
+            v = j == 1 ? (r - 1) % 12 / 11.0 : (r - 1) / 12 / 11.0;
+          else if (c.layout == Case::kTenthLattice)
+            v = j == 1 ? 0.1 * ((r - 1) % 20) / 2 : 0.3 * ((r - 1) / 20) / 6;
+          else if (c.layout == Case::kClusters)
+            v = (r % 6) * (j == 1 ? 1.0 : -0.5) + 1e-3 * v;
+          else if (c.layout == Case::kOnePoint)
+            v = 0.5;
+          return v * c.scale;
+        },
+        [](int r) { return std::sin(7.0 * r); });
+    const TVector& targets = samples.targets;
+    const TNeighborIndex index(samples.data);
 
     // Lines of a fine grid over the rows' range, one after the other; then
     // scattered queries, one repeated, and queries with a hole amid a line.
