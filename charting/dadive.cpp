@@ -22,7 +22,8 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
       dataBmp_(std::make_unique<TBitmap>()),
       ctrlBmp_(std::make_unique<TBitmap>()),
       jointLayers_(std::make_unique<TJointLayers>()),
-      mouse_(std::make_unique<TDAdiveMouse>())
+      mouse_(std::make_unique<TDAdiveMouse>()),
+      stream_(std::make_unique<TDAdiveStream>())
 {
   // Paint covers the whole picture, so the platform need not clear it first.
   SetControlStyle(ControlStyle() | csOpaque);

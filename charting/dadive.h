@@ -6,6 +6,7 @@
 // all of it off screen. TDAdive is the general chart built on it.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -286,12 +287,31 @@ inline constexpr int kDAdiveDefaultMarginBottom = 40;
 struct TDAdiveItems;
 struct TDAdiveBackground;
 struct TDAdiveMouse;
+struct TDAdiveStream;
 
 // The layered chart: items (lines, marks, texts, areas) on up to 16 layers with
 // their own ranges and axes (LayerXProps, LayerYProps), drawn inside the margins.
-// Drawing commands collect items; ShowItems (or AutoRedraw) puts them on
-// screen. The mouse zooms, pans and moves crosshairs (MouseAction);
-// OnDataRendered and OnScalesRendered draw over the picture.
+// Drawing commands only collect items: nothing new appears until ShowItems,
+// a repaint (a change of range or settings repaints at once while AutoRedraw
+// is on; AutoRedraw never shows items by itself being on) or, while
+// Streaming, the next frame. The mouse zooms, pans and moves crosshairs
+// (MouseAction); OnDataRendered and OnScalesRendered draw over the picture.
+//
+// Threads: every member is for the GUI thread only, but PostPoint and
+// PostPoints, which any thread may call while the chart exists.
+//
+// Live data: a program that follows data as it arrives turns Streaming on
+// and hands points over with PostPoint from its acquisition thread (or adds
+// them with DrawTo on the GUI thread). Once per frame the chart appends the
+// posted points to its curve, drops what KeepLastItems or KeepLastSpan no
+// longer keep, moves the x range to the newest point (FollowNewest) and
+// shows the result, however fast the points arrive:
+//
+//   chart.KeepLastSpan(10);        // the last 10 s
+//   chart.SetFollowNewest(true);
+//   chart.SetStreaming(true);
+//   // on the acquisition thread:
+//   chart.PostPoint(t, value);
 class TCustomDAdive : public TCustomControl {
 public:
   explicit TCustomDAdive(TComponent* owner);
@@ -311,6 +331,10 @@ public:
   int NumItems() const;
   // Capacity as counted in AllocSize steps (0 for an empty list).
   int ItemCapacity() const;
+  // True while the x of every run of draw-to items never falls nor is
+  // undefined: drawing then visits only the points in view. False once a
+  // point breaks this; such runs are drawn point by point, as correctly.
+  bool SortedX() const;
   TColor DataColor() const { return dataColor_; }
   void SetDataColor(TColor value) { dataColor_ = value; }
   TColor FillColor() const { return fillColor_; }
@@ -456,6 +480,55 @@ public:
   int SharerCount() const { return static_cast<int>(sharers_.size()); }
   // The control picture (without crosshairs) as a bitmap on the clipboard.
   void CopyToClipboard(bool blackAndWhite);
+
+  // ---- Live data ---------------------------------------------------------------
+  // Keeps the newest n items, n >= 1, dropping the oldest as items are added
+  // (a constant time per item); the oldest item kept, if a draw-to, turns
+  // into a move-to, so that the curve starts there. Replaces KeepLastSpan.
+  // EVRKDAdiveError for n < 1.
+  void KeepLastItems(int n);
+  // Keeps the items whose x is at most span below the newest item's x,
+  // dropping the oldest before them, as KeepLastItems. Replaces
+  // KeepLastItems. EVRKDAdiveError for a negative or undefined span.
+  void KeepLastSpan(double span);
+  // Keeps every item again (the state after construction).
+  void KeepAllItems();
+  // The limits in force: 0 items and an infinite span when there are none.
+  int KeptItems() const { return keptItems_; }
+  double KeptSpan() const { return keptSpan_; }
+
+  // On: each frame (and DrainPosted) moves the x range of the newest item's
+  // layer so that the newest point is at its high end, keeping the range's
+  // width, or the kept span where one is set. A zoom or pan with the mouse
+  // pauses this (Following false) until RestoreZoomHistory takes the user
+  // back or the program sets FollowNewest again.
+  bool FollowNewest() const { return followNewest_; }
+  void SetFollowNewest(bool value);
+  bool Following() const { return followNewest_ && !followPaused_; }
+
+  // Hands a point over from any thread. It joins the curve on the GUI thread
+  // at the next frame (or DrainPosted): as a draw-to, or a move-to when the
+  // newest item is neither; with the settings (layer, colour, class...)
+  // current then. Points with an undefined or infinite coordinate are left
+  // out, the curve going on from the point before. At most PostedCapacity
+  // points wait: beyond, the oldest waiting point is dropped (counted in
+  // DroppedPosted) and false comes back.
+  bool PostPoint(double x, double y);
+  // The same for n points x[0..n), y[0..n), taken over at once; false when any was dropped.
+  bool PostPoints(const double* x, const double* y, std::size_t n);
+  // Points waiting at most, 1..2^26 (default 2^20); GUI thread.
+  std::size_t PostedCapacity() const;
+  void SetPostedCapacity(std::size_t value);
+  // Posted points dropped because too many waited, since construction.
+  std::uint64_t DroppedPosted() const;
+  // Appends the waiting points, applies the kept limits and FollowNewest and
+  // shows the items when anything changed since the last frame; the count of
+  // points appended.
+  int DrainPosted();
+  // On: a timer calls DrainPosted once per frame (16 ms), which repaints at
+  // most once however many points or DrawTo calls came in between.
+  bool Streaming() const;
+  void SetStreaming(bool value);
 
   // ---- Drawing ---------------------------------------------------------------
   void ShowItems();
@@ -644,6 +717,15 @@ private:
 
   TCustomDAdive* owner_ = nullptr;
   std::vector<TCustomDAdive*> sharers_;
+
+  void ApplyKept();
+  bool FollowRange();
+  int keptItems_ = 0;
+  double keptSpan_ = HUGE_VAL;
+  bool kept_ = false;  // a limit is in force
+  bool followNewest_ = false;
+  bool followPaused_ = false;
+  std::unique_ptr<TDAdiveStream> stream_;
 };
 
 // The general chart: the item, range and conversion operations are public.

@@ -1,7 +1,14 @@
 #include "charting/dadive.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "base/univconst.h"
 #include "base/vrkcolors.h"
@@ -25,7 +32,120 @@ std::string FirstCharacters(const std::string& text, int count)
   return text.substr(0, pos);
 }
 
+// Blocks from this size on are pooled; from kHugePage on they are aligned
+// to it, so that the system can back them with huge pages.
+constexpr std::size_t kPooledFrom = std::size_t{1} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+struct TItemPool {
+  std::mutex lock;
+  std::multimap<std::size_t, void*> blocks;
+  std::size_t bytes = 0;
+};
+
+// Never destroyed: charts of static lifetime give their blocks back late.
+TItemPool& ItemPool()
+{
+  static TItemPool* pool = new TItemPool;
+  return *pool;
+}
+
 }  // namespace
+
+void* TakeItemBlock(std::size_t bytes)
+{
+  if (bytes >= kPooledFrom) {
+    TItemPool& pool = ItemPool();
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    const auto it = pool.blocks.find(bytes);
+    if (it != pool.blocks.end()) {
+      void* block = it->second;
+      pool.blocks.erase(it);
+      pool.bytes -= bytes;
+      return block;
+    }
+  }
+  void* block = nullptr;
+  if (bytes >= kHugePage && bytes % kHugePage == 0) {
+    block = std::aligned_alloc(kHugePage, bytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (block != nullptr)
+      madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  } else {
+    block = std::malloc(bytes);
+  }
+  if (block == nullptr)
+    throw std::bad_alloc();
+  return block;
+}
+
+void GiveItemBlock(void* block, std::size_t bytes)
+{
+  if (bytes >= kPooledFrom) {
+    TItemPool& pool = ItemPool();
+    const std::lock_guard<std::mutex> guard(pool.lock);
+    if (pool.bytes + bytes <= kItemPoolBytes) {
+      pool.blocks.emplace(bytes, block);
+      pool.bytes += bytes;
+      return;
+    }
+  }
+  std::free(block);
+}
+
+std::size_t PooledItemBytes()
+{
+  TItemPool& pool = ItemPool();
+  const std::lock_guard<std::mutex> guard(pool.lock);
+  return pool.bytes;
+}
+
+void TDAdiveItems::drop_front(std::size_t n)
+{
+  n = std::min(n, size());
+  if (n == 0)
+    return;
+  const std::size_t r = n < size() ? runOf(n) : runs.size();
+  xy.drop_front(n);
+  mark.drop_front(n);
+  const auto gone = static_cast<std::ptrdiff_t>(r);
+  runs.erase(runs.begin(), runs.begin() + gone);
+  runAttr.erase(runAttr.begin(), runAttr.begin() + gone);
+  runSorted.erase(runSorted.begin(), runSorted.begin() + gone);
+  for (std::size_t& start : runs)
+    start = start > n ? start - n : 0;
+  const auto firstKept = std::lower_bound(cold.begin(), cold.end(), n,
+                                          [](const auto& entry, std::size_t index) { return entry.first < index; });
+  cold.erase(cold.begin(), firstKept);
+  for (auto& entry : cold)
+    entry.first -= n;
+  if (size() > 0 && runAttr.front().Kind == 3) {
+    TDAdiveAttr move = runAttr.front();
+    move.Kind = 8;
+    move.FillColor = 0;
+    if (runEnd(0) == 1) {
+      runAttr.front() = move;
+    } else {
+      runs.insert(runs.begin() + 1, 1);
+      runAttr.insert(runAttr.begin(), move);
+      runSorted.insert(runSorted.begin(), 1);
+    }
+  }
+  // Moving the rest down once as many were dropped as are kept costs a
+  // constant per dropped item, and keeps the blocks in use bounded.
+  if (xy.dropped() >= std::max<std::size_t>(size(), 4096)) {
+    xy.compact();
+    mark.compact();
+    summary.valid = false;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      bool sorted = xy[runs[k]].X1 == xy[runs[k]].X1;
+      for (std::size_t i = runs[k] + 1; sorted && i < runEnd(k); ++i)
+        sorted = xy[i].X1 >= xy[i - 1].X1;
+      runSorted[k] = sorted;
+    }
+  }
+}
 
 // ---- Item list -------------------------------------------------------------------------
 
@@ -41,6 +161,12 @@ int TCustomDAdive::NumItems() const
   return static_cast<int>(items_->size());
 }
 int TCustomDAdive::ItemCapacity() const { return items_->capacity; }
+
+bool TCustomDAdive::SortedX() const
+{
+  ItemsNeeded();
+  return items_->sortedX();
+}
 
 void TCustomDAdive::SetClassDefault(std::uint8_t value)
 {
@@ -71,6 +197,8 @@ void TCustomDAdive::Append(const TDAdiveItem& item)
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
   }
+  if (kept_)
+    ApplyKept();
   PropagateItems();
 }
 
@@ -95,6 +223,8 @@ void TCustomDAdive::AppendPoint(std::uint8_t kind, double x, double y, TColor fi
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Component \"" + Name() + "\": not enough memory");
   }
+  if (kept_)
+    ApplyKept();
   if (owner_ != nullptr || !sharers_.empty())
     PropagateItems();
 }

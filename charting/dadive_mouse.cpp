@@ -64,6 +64,7 @@ bool TCustomDAdive::RestoreZoomHistory(int stepsBack)
     ApplyLayerRange(n, r.Left, r.Bottom, r.Right, r.Top, false, false);
   }
   suspended_ = suspended;
+  followPaused_ = false;
   RepaintIfAuto();
   return true;
 }
@@ -144,6 +145,7 @@ void TCustomDAdive::DragRanges(int x, int y)
   TDAdiveMouse& m = *mouse_;
   const double a = DataWidth();
   const double b = DataHeight();
+  followPaused_ = true;  // the user's view stays until the user goes back
   const bool suspended = suspended_;
   suspended_ = true;
   for (int n = 1; n <= kDAdiveLayers; ++n) {
@@ -397,6 +399,7 @@ void TCustomDAdive::MouseUp(TMouseButton button, TShiftState shift, int x, int y
     if (button == mbLeft && m.zoomStart.X != m.zoomLast.X && m.zoomStart.Y != m.zoomLast.Y) {
       const bool suspended = suspended_;
       suspended_ = true;
+      followPaused_ = true;
       {
         const THistoryBatch batch(historyBatch_, historyPending_, *this);
         for (int n = 1; n <= kDAdiveLayers; ++n) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -21,6 +22,7 @@
 #endif
 
 #include "base/vrkcolors.h"
+#include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
@@ -67,12 +69,24 @@ struct TDAdiveCold {
   friend bool operator==(const TDAdiveCold&, const TDAdiveCold&) = default;
 };
 
+// Storage for item blocks. Large blocks freed by a cleared or destroyed chart
+// wait in a process-wide pool (at most kItemPoolBytes) for the next fill, so
+// that it writes into pages already faulted in; large fresh blocks ask the
+// system for huge pages. Any thread.
+inline constexpr std::size_t kItemPoolBytes = std::size_t{512} << 20;
+void* TakeItemBlock(std::size_t bytes);
+void GiveItemBlock(void* block, std::size_t bytes);
+// The bytes the pool holds now.
+std::size_t PooledItemBytes();
+
 // An array of plain values in blocks that never move: block 0 holds 16
 // values and each further block twice as many as the one before. Growing
 // one block by realloc moves (remaps) it once it is large, and on some
 // systems the first read of remapped pages then costs more than drawing
 // them; copying into a fresh block costs its pages and the copy instead.
-// Blocks stay allocated when the array shrinks, as a capacity does.
+// Blocks stay allocated when the array shrinks, as a capacity does. The
+// oldest values can be dropped from the front in constant time; they are
+// written over once compact() moves the rest down.
 template <typename T>
 class TDAdiveBlocks {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -88,11 +102,11 @@ public:
     if (this == &other)
       return *this;
     TDAdiveBlocks copy;
-    other.forSpans(0, other.size_, [&](const T* p, std::size_t n, std::size_t at) {
+    other.forSpans(0, other.size(), [&](const T* p, std::size_t n, std::size_t at) {
       copy.reserveFor(at + n - 1);
       std::memcpy(copy.blocks_[BlockOf(at)] + OffsetOf(at), p, n * sizeof(T));
     });
-    copy.size_ = other.size_;
+    copy.size_ = other.size();
     copy.Seek();
     swap(copy);
     return *this;
@@ -105,13 +119,14 @@ public:
   }
   ~TDAdiveBlocks()
   {
-    for (T* b : blocks_)
-      std::free(b);
+    for (unsigned k = 0; k < kMaxBlocks; ++k)
+      if (blocks_[k] != nullptr)
+        GiveItemBlock(blocks_[k], sizeof(T) * (kFirst << k));
   }
 
-  std::size_t size() const { return size_; }
-  T& operator[](std::size_t i) { return blocks_[BlockOf(i)][OffsetOf(i)]; }
-  const T& operator[](std::size_t i) const { return blocks_[BlockOf(i)][OffsetOf(i)]; }
+  std::size_t size() const { return size_ - head_; }
+  T& operator[](std::size_t i) { return At(i + head_); }
+  const T& operator[](std::size_t i) const { return At(i + head_); }
 
   void push_back(const T& value)
   {
@@ -140,7 +155,23 @@ public:
   // Shrinks only.
   void resize(std::size_t n)
   {
-    size_ = std::min(size_, n);
+    size_ = head_ + std::min(size(), n);
+    Seek();
+  }
+  // Drops the first n values (n <= size()).
+  void drop_front(std::size_t n) { head_ += n; }
+  // Values dropped from the front whose room is not yet reused.
+  std::size_t dropped() const { return head_; }
+  // Moves the values down over the dropped ones.
+  void compact()
+  {
+    if (head_ == 0)
+      return;
+    const std::size_t n = size();
+    for (std::size_t i = 0; i < n; ++i)
+      At(i) = At(i + head_);
+    head_ = 0;
+    size_ = n;
     Seek();
   }
 
@@ -149,11 +180,13 @@ public:
   template <typename F>
   void forSpans(std::size_t first, std::size_t end, F&& f) const
   {
+    first += head_;
+    end += head_;
     while (first < end) {
       const unsigned k = BlockOf(first);
       const std::size_t offset = OffsetOf(first);
       const std::size_t n = std::min(end - first, (kFirst << k) - offset);
-      f(blocks_[k] + offset, n, first);
+      f(blocks_[k] + offset, n, first - head_);
       first += n;
     }
   }
@@ -164,9 +197,13 @@ public:
     std::swap(size_, other.size_);
     std::swap(tail_, other.tail_);
     std::swap(tailLeft_, other.tailLeft_);
+    std::swap(head_, other.head_);
   }
 
 private:
+  T& At(std::size_t i) { return blocks_[BlockOf(i)][OffsetOf(i)]; }
+  const T& At(std::size_t i) const { return blocks_[BlockOf(i)][OffsetOf(i)]; }
+
   // Block k holds the indices from kFirst * (2^k - 1) on.
   static unsigned BlockOf(std::size_t i) { return static_cast<unsigned>(std::bit_width(i + kFirst)) - 1 - kFirstBits; }
   static std::size_t OffsetOf(std::size_t i) { return i + kFirst - (kFirst << BlockOf(i)); }
@@ -180,10 +217,7 @@ private:
     for (unsigned k = 0; k <= last; ++k) {
       if (blocks_[k] != nullptr)
         continue;
-      void* block = std::malloc(sizeof(T) * (kFirst << k));
-      if (block == nullptr)
-        throw std::bad_alloc();
-      blocks_[k] = static_cast<T*>(block);
+      blocks_[k] = static_cast<T*>(TakeItemBlock(sizeof(T) * (kFirst << k)));
     }
   }
 
@@ -208,9 +242,60 @@ private:
   }
 
   std::array<T*, kMaxBlocks> blocks_{};
-  std::size_t size_ = 0;
+  std::size_t size_ = 0;  // counted from the start of block 0, dropped values too
+  std::size_t head_ = 0;  // values dropped from the front
   T* tail_ = nullptr;
   std::size_t tailLeft_ = 0;
+};
+
+// The lowest and highest y over aligned buckets of items, level by level:
+// a bucket of level L holds 64^(L+1) items, by their place in the blocks
+// (dropped items count until the blocks are compacted and it is rebuilt).
+// Built as items are appended (about 0.25 bytes per item), it lets a frame
+// take a pixel column's extremes from a few hundred values at any zoom. A
+// bucket holding an undefined y has both bounds undefined: its columns are
+// walked point by point, drawn as such points always are.
+struct TDAdiveSummary {
+  static constexpr unsigned kBits = 6;
+  static constexpr std::size_t kFan = std::size_t{1} << kBits;
+  struct Bounds {
+    double lo;
+    double hi;
+  };
+  std::vector<std::vector<Bounds>> levels;
+  bool valid = true;  // false: rebuilt before it is read next
+
+  TDAdiveSummary() = default;
+  // A copy of the items starts its blocks afresh: the copy is rebuilt.
+  TDAdiveSummary(const TDAdiveSummary&) : valid(false) {}
+  TDAdiveSummary& operator=(const TDAdiveSummary& other)
+  {
+    if (this != &other) {
+      levels.clear();
+      valid = false;
+    }
+    return *this;
+  }
+  TDAdiveSummary(TDAdiveSummary&&) noexcept = default;
+  TDAdiveSummary& operator=(TDAdiveSummary&&) noexcept = default;
+
+  // Item i (counted from the start of the blocks, each once in order) with y.
+  void add(std::size_t i, double y)
+  {
+    if ((i & (kFan - 1)) != 0 && y == y) {
+      Bounds& b = levels[0].back();
+      b.lo = std::min(b.lo, y);  // an undefined bound stays undefined
+      b.hi = std::max(b.hi, y);
+      if ((i & (kFan - 1)) == kFan - 1)
+        carry(0, i >> kBits);
+      return;
+    }
+    addSlow(i, y);
+  }
+  void addSlow(std::size_t i, double y);
+  // Level `level` bucket j completed: it joins the level above.
+  void carry(std::size_t level, std::size_t j);
+  void clear() { levels.clear(); valid = true; }
 };
 
 struct TDAdiveItems {
@@ -218,6 +303,13 @@ struct TDAdiveItems {
   TDAdiveBlocks<std::uint8_t> mark;
   std::vector<std::size_t> runs;     // first index of each run of equal attributes
   std::vector<TDAdiveAttr> runAttr;  // the attributes of each run
+  // Per run: its x never falls and is never undefined, so that drawing finds
+  // the points in view by bisection. Kept as points come; a run that lost it
+  // gets it back only when dropping from the front compacts the list.
+  std::vector<std::uint8_t> runSorted;
+  double lastX = 0;  // x of the newest item
+  std::uint64_t appended = 0;  // items ever appended: a frame shows the items when it moved
+  TDAdiveSummary summary;
   std::vector<std::pair<std::size_t, TDAdiveCold>> cold;  // by item index, ascending
   int capacity = 0;
 
@@ -271,8 +363,14 @@ struct TDAdiveItems {
   {
     if (size() == 0 || !(runAttr.back() == a) || !xy.has_room() || !mark.has_room())
       return false;
+    if (summary.valid)
+      summary.add(xy.dropped() + size(), p.Y1);
     xy.push_back_in_place(p);
     mark.push_back_in_place(0);
+    ++appended;
+    if (!(p.X1 >= lastX))
+      runSorted.back() = 0;
+    lastX = p.X1;
     return true;
   }
 
@@ -285,18 +383,26 @@ struct TDAdiveItems {
       if (newRun) {
         runs.push_back(n);
         runAttr.push_back(a);
+        runSorted.push_back(p.X1 == p.X1);
+      } else if (!(p.X1 >= lastX)) {
+        runSorted.back() = 0;
       }
       xy.push_back(p);
       mark.push_back(m);
+      if (summary.valid)
+        summary.add(xy.dropped() + n, p.Y1);
     } catch (...) {
       xy.resize(n);
       mark.resize(n);
       if (newRun && !runs.empty() && runs.back() == n) {
         runs.pop_back();
         runAttr.resize(runs.size());
+        runSorted.resize(runs.size());
       }
       throw;
     }
+    lastX = p.X1;
+    ++appended;
   }
 
   TDAdiveItem operator[](std::size_t i) const
@@ -329,6 +435,7 @@ struct TDAdiveItems {
 
   void pop_back()
   {
+    summary.valid = false;
     xy.pop_back();
     mark.pop_back();
     const std::size_t n = size();
@@ -337,27 +444,36 @@ struct TDAdiveItems {
     if (!runs.empty() && runs.back() == n) {
       runs.pop_back();
       runAttr.pop_back();
+      runSorted.pop_back();
     }
+    if (n > 0)
+      lastX = xy[n - 1].X1;
   }
 
   // Keeps the items for which keep(index) holds, in their order.
   template <typename Keep>
   void filter(Keep keep)
   {
+    summary.valid = false;
     const std::size_t n = size();
     std::vector<bool> kept(n);
     for (std::size_t i = 0; i < n; ++i)
       kept[i] = keep(i);
     std::vector<std::size_t> newRuns;
     std::vector<TDAdiveAttr> newAttr;
+    std::vector<std::uint8_t> newSorted;
     std::size_t count = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
       for (std::size_t i = runs[r]; i < runEnd(r); ++i) {
         if (!kept[i])
           continue;
+        const double x = xy[i].X1;
         if (newAttr.empty() || !(newAttr.back() == runAttr[r])) {
           newRuns.push_back(count);
           newAttr.push_back(runAttr[r]);
+          newSorted.push_back(x == x);
+        } else if (!(x >= xy[count - 1].X1)) {
+          newSorted.back() = 0;
         }
         xy[count] = xy[i];
         mark[count] = mark[i];
@@ -382,6 +498,26 @@ struct TDAdiveItems {
     mark.resize(count);
     runs = std::move(newRuns);
     runAttr = std::move(newAttr);
+    runSorted = std::move(newSorted);
+    lastX = count > 0 ? xy[count - 1].X1 : 0;
+  }
+
+  // Drops the n oldest items (n <= size()) in time that does not grow with
+  // the items kept, but for the runs and side-table entries. A draw-to item
+  // left first becomes a move-to, so that the curve starts at it.
+  void drop_front(std::size_t n);
+  // Brings the summary up to date with the items.
+  void summarize();
+  // The lowest and highest y of items [a, b); false when an undefined y
+  // lies among them (then lo and hi mean nothing).
+  bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
+  // Whether every draw-to run can be bisected by x.
+  bool sortedX() const
+  {
+    for (std::size_t r = 0; r < runs.size(); ++r)
+      if (runAttr[r].Kind == 3 && !runSorted[r])
+        return false;
+    return true;
   }
 
   void release()
@@ -390,8 +526,41 @@ struct TDAdiveItems {
     TDAdiveBlocks<std::uint8_t>().swap(mark);
     std::vector<std::size_t>().swap(runs);
     std::vector<TDAdiveAttr>().swap(runAttr);
+    std::vector<std::uint8_t>().swap(runSorted);
+    summary.clear();
+    lastX = 0;
     std::vector<std::pair<std::size_t, TDAdiveCold>>().swap(cold);
     capacity = 0;
+  }
+};
+
+// Points posted from other threads, and the frame timer that takes them.
+struct TDAdiveStream {
+  std::mutex lock;  // guards waiting, start, capacity and dropped
+  std::vector<TDAdiveXY> waiting;  // from waiting[start] on: not yet taken
+  std::size_t start = 0;
+  std::size_t capacity = std::size_t{1} << 20;
+  std::uint64_t dropped = 0;
+  // GUI thread only.
+  std::vector<TDAdiveXY> taken;
+  std::unique_ptr<TTimer> timer;
+  std::uint64_t shown = 0;  // TDAdiveItems::appended at the last frame
+
+  // With the lock held: room for one more, dropping the oldest; false when one was dropped.
+  bool MakeRoom()
+  {
+    bool room = true;
+    while (waiting.size() - start >= capacity) {
+      ++start;
+      ++dropped;
+      room = false;
+    }
+    // The dropped front goes once it is as long as the room: a constant per point.
+    if (start >= capacity) {
+      waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(start));
+      start = 0;
+    }
+    return room;
   }
 };
 
@@ -466,6 +635,21 @@ struct AxisMap {
 };
 
 inline int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
+
+// The items of a draw-to run [first, end) whose x never falls, on a linear x
+// axis, that can light pixel columns lo..hi (before the canvas shift): from
+// the first item mapped into or past that band to the first mapped beyond
+// it. The pixel of x is monotone in x, so bisection finds both; the items
+// before and after lie wholly outside the band, as do the segments between them.
+struct TDAdiveSpan {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+TDAdiveSpan VisibleSpan(const TDAdiveItems& list, std::size_t first, std::size_t end, const AxisMap& mx, int lo,
+                        int hi);
+// In such a run: the first item after a in [a, end) mapped to another pixel
+// column than item a (end when none is).
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx);
 
 inline int Nint(double v) { return RoundInt(v); }
 

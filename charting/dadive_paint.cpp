@@ -1005,6 +1005,7 @@ struct TDAdiveRenderer {
 
   void Items()
   {
+    chart.items_->summarize();
     const TDAdiveItems& list = *chart.items_;
     const std::size_t count = list.size();
     UpdateCollapsing();
@@ -1038,17 +1039,69 @@ struct TDAdiveRenderer {
         SetBrush(fill, brushStyle);
         UpdateCollapsing();
       }
-      DrawToRun(a.Layer, list, first, end);
+      DrawToRun(a.Layer, list, r, first, end);
     }
     Flush();
     SetPenWidthForce(1);
   }
 
-  void DrawToRun(int layer, const TDAdiveItems& list, std::size_t first, std::size_t end)
+  // A run whose x never falls, drawn with a solid pen, is walked only where
+  // it can reach the canvas: the segments to and from the parts left out
+  // (first item to the last before the view, first after it to the last
+  // item) light the same pixels, all outside.
+  void DrawToRun(int layer, const TDAdiveItems& list, std::size_t r, std::size_t first, std::size_t end)
   {
-    list.xy.forSpans(first, end, [&](const TDAdiveXY* xy, std::size_t n, std::size_t at) {
-      DrawToSpan(layer, xy, n, at);
-    });
+    const auto walk = [&](std::size_t from, std::size_t to) {
+      list.xy.forSpans(from, to, [&](const TDAdiveXY* xy, std::size_t n, std::size_t at) {
+        DrawToSpan(layer, xy, n, at);
+      });
+    };
+    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    if (!list.runSorted[r] || penStyle != psSolid || mx.log || mx.k == 0 || end - first < 64) {
+      walk(first, end);
+      return;
+    }
+    const TRect clip = canvas.ClipRect();
+    const int reach = penWidth + 2;
+    const TDAdiveSpan view = VisibleSpan(list, first, end, mx, clip.Left - shiftX - reach, clip.Right - shiftX + reach);
+    const std::size_t from = std::max(first + 1, view.from) - 1;
+    const std::size_t to = std::min(end, view.to + 1);
+    if (from > first)
+      walk(first, first + 1);
+    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > 4 * static_cast<std::size_t>(clip.Width() + 2 * reach))
+      Columns(layer, list, from, to, walk);
+    else
+      walk(from, to);
+    if (to < end)
+      walk(end - 1, end);
+  }
+
+  // Many points per pixel column: of each column only its first and last
+  // point and its extremes from the summary, which is what collapsing them
+  // keeps. The first and last columns go point by point, as the column
+  // before may go on in the first and the polyline may end in the last.
+  template <typename Walk>
+  void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
+  {
+    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    std::size_t b = NextColumn(list, from, to, mx);
+    walk(from, b);
+    while (b < to) {
+      const std::size_t a = b;
+      b = NextColumn(list, a, to, mx);
+      double lo = 0;
+      double hi = 0;
+      if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
+        walk(a, b);
+        continue;
+      }
+      SettlePending(false);
+      const int x = ClipCoord(mx.Pixel(list.xy[a].X1)) + shiftX;
+      Collapse({x, CanvasY(layer, list.xy[a].Y1)});
+      Collapse({x, CanvasY(layer, lo)});
+      Collapse({x, CanvasY(layer, hi)});
+      Collapse({x, CanvasY(layer, list.xy[b - 1].Y1)});
+    }
   }
 
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).

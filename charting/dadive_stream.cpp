@@ -1,0 +1,199 @@
+// Live data: kept limits, the range that follows the newest point, and the
+// points other threads post, taken once per frame.
+#include "charting/dadive.h"
+
+#include <cmath>
+
+#include "platform/extctrls.h"
+#include "platform/sysutils.h"
+
+#include "charting/dadive_p.h"
+
+namespace vrk {
+
+void TCustomDAdive::KeepLastItems(int n)
+{
+  if (n < 1)
+    throw EVRKDAdiveError("Component \"" + Name() + "\": cannot keep " + IntToStr(n) +
+                          " items; at least 1 must be kept");
+  keptItems_ = n;
+  keptSpan_ = HUGE_VAL;
+  kept_ = true;
+  ApplyKept();
+}
+
+void TCustomDAdive::KeepLastSpan(double span)
+{
+  if (!(span >= 0))
+    throw EVRKDAdiveError("Component \"" + Name() + "\": cannot keep a span of " + FloatToStr(span) +
+                          "; the span must be 0 or more");
+  keptItems_ = 0;
+  keptSpan_ = span;
+  kept_ = true;
+  ApplyKept();
+}
+
+void TCustomDAdive::KeepAllItems()
+{
+  keptItems_ = 0;
+  keptSpan_ = HUGE_VAL;
+  kept_ = false;
+}
+
+void TCustomDAdive::ApplyKept()
+{
+  if (!kept_)
+    return;
+  TDAdiveItems& list = *items_;
+  const std::size_t n = list.size();
+  std::size_t drop = 0;
+  if (keptItems_ > 0 && n > static_cast<std::size_t>(keptItems_))
+    drop = n - static_cast<std::size_t>(keptItems_);
+  if (keptSpan_ < HUGE_VAL && n > 0 && list.lastX == list.lastX) {
+    const double oldest = list.lastX - keptSpan_;
+    // The newest item stays whatever its neighbours' x.
+    while (drop + 1 < n && list.xy[drop].X1 < oldest)
+      ++drop;
+  }
+  if (drop == 0)
+    return;
+  list.drop_front(drop);
+  PropagateItems();
+}
+
+void TCustomDAdive::SetFollowNewest(bool value)
+{
+  followNewest_ = value;
+  followPaused_ = false;
+}
+
+// Moves the newest item's layer to it; true when a range changed.
+bool TCustomDAdive::FollowRange()
+{
+  const TDAdiveItems& list = *items_;
+  if (!Following() || list.size() == 0 || !std::isfinite(list.lastX))
+    return false;
+  const int layer = ClampLayer(list.runAttr.back().Layer);
+  const TScaleProps& xs = *LayerXProps(layer);
+  const TScaleProps& ys = *LayerYProps(layer);
+  const double width = keptSpan_ < HUGE_VAL && keptSpan_ > 0 ? keptSpan_ : std::fabs(xs.RangeHigh() - xs.RangeLow());
+  double lo = list.lastX - width;
+  double hi = list.lastX;
+  if (xs.RangeHigh() < xs.RangeLow())
+    std::swap(lo, hi);
+  if (lo == xs.RangeLow() && hi == xs.RangeHigh())
+    return false;
+  const bool suspended = suspended_;
+  suspended_ = true;
+  JointStep(layer, lo, ys.RangeLow(), hi, ys.RangeHigh(), false, false);
+  suspended_ = suspended;
+  return true;
+}
+
+bool TCustomDAdive::PostPoint(double x, double y) { return PostPoints(&x, &y, 1); }
+
+bool TCustomDAdive::PostPoints(const double* x, const double* y, std::size_t n)
+{
+  TDAdiveStream& s = *stream_;
+  const std::lock_guard<std::mutex> guard(s.lock);
+  bool all = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    all = s.MakeRoom() && all;
+    s.waiting.push_back({x[i], y[i]});
+  }
+  return all;
+}
+
+std::size_t TCustomDAdive::PostedCapacity() const
+{
+  const std::lock_guard<std::mutex> guard(stream_->lock);
+  return stream_->capacity;
+}
+
+void TCustomDAdive::SetPostedCapacity(std::size_t value)
+{
+  if (value < 1 || value > (std::size_t{1} << 26))
+    throw EVRKDAdiveError("Component \"" + Name() + "\": a posted capacity of " + IntToStr(static_cast<std::int64_t>(value)) +
+                          " is outside 1..67108864");
+  const std::lock_guard<std::mutex> guard(stream_->lock);
+  stream_->capacity = value;
+}
+
+std::uint64_t TCustomDAdive::DroppedPosted() const
+{
+  const std::lock_guard<std::mutex> guard(stream_->lock);
+  return stream_->dropped;
+}
+
+int TCustomDAdive::DrainPosted()
+{
+  TDAdiveStream& s = *stream_;
+  std::size_t from = 0;
+  s.taken.clear();
+  {
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.taken.swap(s.waiting);
+    from = s.start;
+    s.start = 0;
+  }
+  // The kept limits apply once for the whole batch, not per point.
+  const bool kept = kept_;
+  kept_ = false;
+  int count = 0;
+  try {
+    for (std::size_t i = from; i < s.taken.size(); ++i) {
+      const TDAdiveXY p = s.taken[i];
+      if (!std::isfinite(p.X1) || !std::isfinite(p.Y1))
+        continue;
+      const TDAdiveItems& list = *items_;
+      const std::uint8_t kind = list.size() == 0 ? 0 : list.runAttr.back().Kind;
+      if (kind == 3 || kind == 8)
+        DrawTo(p.X1, p.Y1);
+      else
+        MoveTo(p.X1, p.Y1);
+      ++count;
+    }
+  } catch (...) {
+    kept_ = kept;
+    throw;
+  }
+  kept_ = kept;
+  ApplyKept();
+  // The waiting list's room goes back for the next batch.
+  if (s.taken.capacity() > 0) {
+    s.taken.clear();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    if (s.waiting.empty() && s.waiting.capacity() < s.taken.capacity())
+      s.waiting.swap(s.taken);
+  }
+  const std::uint64_t appended = items_->appended;
+  if (appended == s.shown)
+    return count;
+  s.shown = appended;
+  if (FollowRange())
+    Repaint();
+  else
+    ShowItems();
+  return count;
+}
+
+bool TCustomDAdive::Streaming() const { return stream_->timer != nullptr && stream_->timer->Enabled(); }
+
+void TCustomDAdive::SetStreaming(bool value)
+{
+  TDAdiveStream& s = *stream_;
+  if (!value) {
+    if (s.timer)
+      s.timer->SetEnabled(false);
+    return;
+  }
+  if (!s.timer) {
+    s.timer = std::make_unique<TTimer>(nullptr);
+    s.timer->SetInterval(16);
+    s.timer->OnTimer = [this](TObject*) { DrainPosted(); };
+  }
+  s.shown = items_->appended;
+  s.timer->SetEnabled(true);
+}
+
+}  // namespace vrk

@@ -1,0 +1,165 @@
+#include "charting/dadive_p.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vrk {
+
+namespace {
+
+constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+
+void Merge(TDAdiveSummary::Bounds& into, const TDAdiveSummary::Bounds& b)
+{
+  if (b.lo != b.lo || into.lo != into.lo) {
+    into = {kUndefined, kUndefined};
+    return;
+  }
+  into.lo = std::min(into.lo, b.lo);
+  into.hi = std::max(into.hi, b.hi);
+}
+
+}  // namespace
+
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx)
+{
+  const int c = ClipCoord(mx.Pixel(list.xy[a].X1));
+  const auto same = [&](std::size_t i) { return ClipCoord(mx.Pixel(list.xy[i].X1)) == c; };
+  // Galloping first: most columns are short when few points are in view.
+  std::size_t lo = a;  // same
+  std::size_t step = 1;
+  std::size_t hi = a + 1;
+  while (hi < end && same(hi)) {
+    lo = hi;
+    step *= 2;
+    hi = a + step;
+  }
+  hi = std::min(hi, end);
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (same(mid))
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return hi;
+}
+
+void TDAdiveSummary::addSlow(std::size_t i, double y)
+{
+  if (levels.empty())
+    levels.emplace_back();
+  const Bounds b = y == y ? Bounds{y, y} : Bounds{kUndefined, kUndefined};
+  if ((i & (kFan - 1)) == 0)
+    levels[0].push_back(b);
+  else
+    Merge(levels[0].back(), b);
+  if ((i & (kFan - 1)) == kFan - 1)
+    carry(0, i >> kBits);
+}
+
+void TDAdiveSummary::carry(std::size_t level, std::size_t j)
+{
+  for (;;) {
+    if (levels.size() <= level + 1)
+      levels.emplace_back();
+    const Bounds b = levels[level][j];
+    std::vector<Bounds>& up = levels[level + 1];
+    if ((j & (kFan - 1)) == 0)
+      up.push_back(b);
+    else
+      Merge(up.back(), b);
+    if ((j & (kFan - 1)) != kFan - 1)
+      return;
+    ++level;
+    j >>= kBits;
+  }
+}
+
+void TDAdiveItems::summarize()
+{
+  if (summary.valid)
+    return;
+  summary.clear();
+  const std::size_t head = xy.dropped();
+  // The dropped items keep their places, undefined: no bucket that a frame
+  // reads holds them.
+  for (std::size_t i = 0; i < head; ++i)
+    summary.add(i, kUndefined);
+  xy.forSpans(0, size(), [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
+    for (std::size_t k = 0; k < n; ++k)
+      summary.add(head + at + k, p[k].Y1);
+  });
+}
+
+bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi) const
+{
+  lo = HUGE_VAL;
+  hi = -HUGE_VAL;
+  const std::size_t head = xy.dropped();
+  std::size_t p = a + head;
+  std::size_t q = b + head;
+  const auto item = [&](std::size_t i) {
+    const double y = xy[i - head].Y1;
+    lo = std::min(lo, y);
+    hi = std::max(hi, y);
+    return y == y;
+  };
+  constexpr std::size_t kMask = TDAdiveSummary::kFan - 1;
+  for (; p < q && (p & kMask) != 0; ++p)
+    if (!item(p))
+      return false;
+  for (; q > p && (q & kMask) != 0; --q)
+    if (!item(q - 1))
+      return false;
+  p >>= TDAdiveSummary::kBits;
+  q >>= TDAdiveSummary::kBits;
+  // [p, q) now counts buckets of `level`; each level takes its ragged ends.
+  for (std::size_t level = 0; p < q; ++level) {
+    const std::vector<TDAdiveSummary::Bounds>& buckets = summary.levels[level];
+    const auto take = [&](std::size_t j) {
+      const TDAdiveSummary::Bounds& bb = buckets[j];
+      lo = std::min(lo, bb.lo);
+      hi = std::max(hi, bb.hi);
+      return bb.lo == bb.lo;
+    };
+    const bool top = level + 1 >= summary.levels.size();
+    for (; p < q && (top || (p & kMask) != 0); ++p)
+      if (!take(p))
+        return false;
+    for (; q > p && (q & kMask) != 0; --q)
+      if (!take(q - 1))
+        return false;
+    p >>= TDAdiveSummary::kBits;
+    q >>= TDAdiveSummary::kBits;
+  }
+  return true;
+}
+
+TDAdiveSpan VisibleSpan(const TDAdiveItems& list, std::size_t first, std::size_t end, const AxisMap& mx, int lo,
+                        int hi)
+{
+  const auto column = [&](std::size_t i) { return ClipCoord(mx.Pixel(list.xy[i].X1)); };
+  // The first index in [a, b) for which past(column) holds, past monotone along the run.
+  const auto bisect = [&](std::size_t a, std::size_t b, auto past) {
+    while (a < b) {
+      const std::size_t mid = a + (b - a) / 2;
+      if (past(column(mid)))
+        b = mid;
+      else
+        a = mid + 1;
+    }
+    return a;
+  };
+  TDAdiveSpan span;
+  if (mx.k > 0) {
+    span.from = bisect(first, end, [lo](int c) { return c >= lo; });
+    span.to = bisect(span.from, end, [hi](int c) { return c > hi; });
+  } else {
+    span.from = bisect(first, end, [hi](int c) { return c <= hi; });
+    span.to = bisect(span.from, end, [lo](int c) { return c < lo; });
+  }
+  return span;
+}
+
+}  // namespace vrk

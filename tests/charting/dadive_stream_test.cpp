@@ -1,0 +1,376 @@
+#include "charting/dadive.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/vrkcolors.h"
+
+#include "dadive_fixture.h"
+
+using namespace vrk;
+using vrk::test::MakeChart;
+
+namespace {
+
+TDAdiveItem ItemAt(TDAdive& chart, int index)
+{
+  TDAdiveItem item;
+  chart.GetItem(index, item);
+  return item;
+}
+
+// The x of every item, and the kinds, oldest first.
+std::vector<double> Xs(TDAdive& chart)
+{
+  std::vector<double> xs;
+  for (int i = 0; i < chart.NumItems(); ++i)
+    xs.push_back(ItemAt(chart, i).X1);
+  return xs;
+}
+
+// Data area 100 x 100 from control pixel (50, 20): the data bitmap's pixels.
+std::vector<TColor> Picture(TDAdive& chart)
+{
+  chart.ShowItems();
+  TBitmap& b = *chart.DataBitmap();
+  std::vector<TColor> pixels;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      pixels.push_back(b.Canvas()->Pixels(x, y));
+  return pixels;
+}
+
+int Differences(const std::vector<TColor>& a, const std::vector<TColor>& b)
+{
+  if (a.size() != b.size())
+    return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    n += a[i] != b[i];
+  return n;
+}
+
+}  // namespace
+
+// The window keeps exactly the newest items, across the blocks the storage
+// grows in and across runs of other attributes; the oldest kept draw-to
+// becomes the move-to the curve starts at.
+TEST(DAdiveStream, KeepsTheLastItems)
+{
+  for (const int keep : {1, 2, 17, 1000, 5000}) {
+    SCOPED_TRACE(keep);
+    auto chart = MakeChart();
+    chart->KeepLastItems(keep);
+    EXPECT_EQ(chart->KeptItems(), keep);
+    const int total = 3 * keep + 4099;
+    chart->MoveTo(0, 0);
+    for (int i = 1; i < total; ++i) {
+      chart->SetDataColor(i % 700 < 350 ? clRed : clBlue);  // a new run now and then
+      chart->DrawTo(i, i % 97);
+      ASSERT_EQ(chart->NumItems(), std::min(i + 1, keep));
+    }
+    const std::vector<double> xs = Xs(*chart);
+    for (int i = 0; i < keep; ++i)
+      ASSERT_EQ(xs[static_cast<std::size_t>(i)], total - keep + i);
+    const TDAdiveItem first = ItemAt(*chart, 0);
+    EXPECT_EQ(first.Kind, 8);
+    EXPECT_EQ(first.Y1, (total - keep) % 97);
+    if (keep > 1) {
+      const TDAdiveItem last = ItemAt(*chart, keep - 1);
+      EXPECT_EQ(last.Kind, 3);
+      EXPECT_EQ(last.Color, (total - 1) % 700 < 350 ? clRed : clBlue);
+    }
+  }
+}
+
+TEST(DAdiveStream, KeepsTheLastSpan)
+{
+  struct Case {
+    double span;
+    double step;
+    int points;
+  };
+  for (const Case c : {Case{10, 1, 100}, Case{0, 1, 50}, Case{2.5, 0.25, 20000}, Case{1000, 0.5, 9000}}) {
+    SCOPED_TRACE(c.span);
+    auto chart = MakeChart();
+    chart->KeepLastSpan(c.span);
+    chart->MoveTo(0, 1);
+    for (int i = 1; i < c.points; ++i)
+      chart->DrawTo(i * c.step, 1);
+    const double newest = (c.points - 1) * c.step;
+    const std::vector<double> xs = Xs(*chart);
+    ASSERT_FALSE(xs.empty());
+    EXPECT_EQ(xs.back(), newest);
+    EXPECT_GE(xs.front(), newest - c.span);
+    const double before = xs.front() - c.step;  // the item dropped last
+    EXPECT_TRUE(before < newest - c.span || before < 0);
+    EXPECT_EQ(ItemAt(*chart, 0).Kind, 8);
+  }
+}
+
+TEST(DAdiveStream, RefusesEmptyWindowsAndNegativeSpans)
+{
+  auto chart = MakeChart();
+  chart->KeepLastItems(10);
+  for (const auto& bad : std::vector<std::function<void()>>{
+           [&] { chart->KeepLastItems(0); }, [&] { chart->KeepLastItems(-4); },
+           [&] { chart->KeepLastSpan(-1); }, [&] { chart->KeepLastSpan(std::nan("")); }})
+    EXPECT_THROW(bad(), EVRKDAdiveError);
+  EXPECT_EQ(chart->KeptItems(), 10);
+  chart->KeepLastSpan(2);
+  EXPECT_EQ(chart->KeptItems(), 0);
+  EXPECT_EQ(chart->KeptSpan(), 2);
+  chart->KeepAllItems();
+  EXPECT_TRUE(std::isinf(chart->KeptSpan()));
+  chart->MoveTo(0, 0);
+  for (int i = 1; i < 50; ++i)
+    chart->DrawTo(i, 0);
+  EXPECT_EQ(chart->NumItems(), 50);
+}
+
+// Undefined or infinite points are left out, the curve going on from the
+// point before; the first point of a stream moves rather than draws.
+TEST(DAdiveStream, PostedPointsJoinTheCurve)
+{
+  auto chart = MakeChart();
+  chart->AddText(5, 5, 8, "t");
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  const double x[] = {1, 2, 3, inf, 5, 6};
+  const double y[] = {1, nan, 3, 4, 5, -inf};
+  EXPECT_TRUE(chart->PostPoints(x, y, 6));
+  EXPECT_EQ(chart->NumItems(), 1);  // nothing before the GUI thread takes them
+  EXPECT_EQ(chart->DrainPosted(), 3);
+  ASSERT_EQ(chart->NumItems(), 4);
+  const int kinds[] = {7, 8, 3, 3};
+  const double xs[] = {5, 1, 3, 5};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ItemAt(*chart, i).Kind, kinds[i]) << i;
+    EXPECT_EQ(ItemAt(*chart, i).X1, xs[i]) << i;
+  }
+  EXPECT_EQ(chart->DrainPosted(), 0);
+}
+
+// A producer faster than the GUI: the oldest waiting points go, counted.
+TEST(DAdiveStream, PostedPointsAreCapped)
+{
+  auto chart = MakeChart();
+  EXPECT_THROW(chart->SetPostedCapacity(0), EVRKDAdiveError);
+  chart->SetPostedCapacity(100);
+  bool allKept = true;
+  for (int i = 0; i < 250; ++i)
+    allKept = chart->PostPoint(i, 0) && allKept;
+  EXPECT_FALSE(allKept);
+  EXPECT_EQ(chart->DroppedPosted(), 150u);
+  EXPECT_EQ(chart->DrainPosted(), 100);
+  EXPECT_EQ(ItemAt(*chart, 0).X1, 150);
+  EXPECT_EQ(ItemAt(*chart, 99).X1, 249);
+  EXPECT_TRUE(chart->PostPoint(250, 0));
+}
+
+// Four producers at once while the GUI thread takes their points: every
+// point arrives, in its thread's order.
+TEST(DAdiveStream, FourThreadsKeepTheirOrder)
+{
+  auto chart = MakeChart();
+  constexpr int kThreads = 4;
+  constexpr int kPoints = 20000;
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t)
+    producers.emplace_back([&, t] {
+      for (int i = 0; i < kPoints; ++i) {
+        if (i % 7 == 0) {
+          const double x[] = {static_cast<double>(i), static_cast<double>(i + 1)};
+          const double y[] = {static_cast<double>(t), static_cast<double>(t)};
+          chart->PostPoints(x, y, i + 1 < kPoints ? 2 : 1);
+          ++i;
+        } else {
+          chart->PostPoint(i, t);
+        }
+      }
+      --running;
+    });
+  int taken = 0;
+  while (running > 0)
+    taken += chart->DrainPosted();
+  for (std::thread& p : producers)
+    p.join();
+  taken += chart->DrainPosted();
+  EXPECT_EQ(taken, kThreads * kPoints);
+  EXPECT_EQ(chart->DroppedPosted(), 0u);
+  std::vector<int> next(kThreads, 0);
+  for (int i = 0; i < chart->NumItems(); ++i) {
+    const TDAdiveItem item = ItemAt(*chart, i);
+    const auto t = static_cast<std::size_t>(item.Y1);
+    ASSERT_EQ(item.X1, next[t]) << "thread " << t;
+    ++next[t];
+  }
+}
+
+// The x range follows the newest point, keeping its width; a pan with the
+// mouse stops it until the user goes back in the zoom history.
+TEST(DAdiveStream, RangeFollowsUntilTheUserPans)
+{
+  auto chart = MakeChart();
+  chart->SetMouseAction(maPan);
+  chart->SetFollowNewest(true);
+  const auto post = [&](double from, double to) {
+    for (double x = from; x <= to; x += 1)
+      chart->PostPoint(x, 50);
+    chart->DrainPosted();
+  };
+  const auto xRange = [&] {
+    return std::pair{chart->LayerXProps(1)->RangeLow(), chart->LayerXProps(1)->RangeHigh()};
+  };
+  post(0, 250);
+  EXPECT_EQ(xRange(), (std::pair{150.0, 250.0}));
+  EXPECT_TRUE(chart->Following());
+
+  chart->HandleMouseDown(mbLeft, ssLeft, 100, 70);
+  chart->HandleMouseMove(ssLeft, 100, 70);
+  chart->HandleMouseMove(ssLeft, 120, 70);  // 20 units to the left
+  chart->HandleMouseUp(mbLeft, 0, 120, 70);
+  EXPECT_FALSE(chart->Following());
+  const auto panned = xRange();
+  EXPECT_EQ(panned, (std::pair{130.0, 230.0}));
+  post(251, 300);
+  EXPECT_EQ(xRange(), panned);
+
+  ASSERT_TRUE(chart->RestoreZoomHistory(1));
+  EXPECT_TRUE(chart->Following());
+  post(301, 310);
+  EXPECT_EQ(xRange(), (std::pair{210.0, 310.0}));
+
+  // A kept span sets the width.
+  chart->KeepLastSpan(40);
+  post(311, 320);
+  EXPECT_EQ(xRange(), (std::pair{280.0, 320.0}));
+}
+
+// Streaming repaints once per frame: items added between frames appear at
+// the next one, not before.
+TEST(DAdiveStream, FramesShowWhatCameBetween)
+{
+  auto chart = MakeChart();
+  chart->SetDataColor(clRed);
+  chart->Repaint();
+  chart->SetStreaming(true);
+  EXPECT_TRUE(chart->Streaming());
+  chart->MoveTo(10, 50);
+  chart->DrawTo(90, 50);
+  const auto red = [&] { return chart->DataBitmap()->Canvas()->Pixels(50, 50) == clRed; };
+  EXPECT_FALSE(red());
+  chart->DrainPosted();  // what the frame timer calls
+  EXPECT_TRUE(red());
+  chart->SetStreaming(false);
+  EXPECT_FALSE(chart->Streaming());
+}
+
+// A run whose x only grows is walked only where it is in view, and where
+// many points share a pixel column their extremes come from the summary;
+// zoomed anywhere, on either direction of the axis, the picture is that of
+// walking every point (the reference breaks the curve into runs too short
+// to be searched). Spikes, gaps, undefined y and repeated x included, on
+// series long enough for each level of the summary, also after a window
+// dropped old points and after removing the newest.
+TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
+{
+  struct Series {
+    const char* what;
+    int points;
+    int keep;    // 0: all
+    int remove;  // items removed from the end afterwards
+  };
+  const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
+    chart.SetDataColor(clRed);
+    if (c.keep > 0 && !shortRuns)
+      chart.KeepLastItems(c.keep);
+    unsigned seed = 7;
+    double y = 50;
+    const int first = c.keep > 0 && shortRuns ? c.points - c.keep : 0;
+    const double scale = 200.0 / c.points;
+    for (int i = 0; i < c.points; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.7, 5.0, 95.0);
+      if (i < first)
+        continue;
+      double yy = y;
+      if (i % 1733 == 0)
+        yy = i % 2 ? 400 : -300;  // spikes far outside
+      if (i % 2111 == 0)
+        yy = std::nan("");
+      const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
+      if (shortRuns)
+        chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
+      if (i == first || i % 4567 == 0)
+        chart.MoveTo(x, yy);
+      else
+        chart.DrawTo(x, yy);
+    }
+    for (int k = 0; k < c.remove; ++k)
+      chart.RemoveLastItem();
+  };
+  struct View {
+    double lo, hi;
+  };
+  const View views[] = {{0, 200}, {17.3, 21.1}, {99.95, 100.65}, {150, 150.4}, {-5, 3},
+                        {199, 230}, {60, 40}, {120.123, 120.0}, {-50, 250}, {3, 197}};
+  for (const Series& c : {Series{"20000 points", 20000, 0, 0}, Series{"10^6 points", 1000000, 0, 0},
+                          Series{"a window of 300000", 700000, 300000, 0},
+                          Series{"newest removed", 300000, 0, 3}}) {
+    SCOPED_TRACE(c.what);
+    auto fast = MakeChart();
+    auto slow = MakeChart();
+    fill(*fast, c, false);
+    fill(*slow, c, true);
+    ASSERT_EQ(fast->NumItems(), slow->NumItems());
+    EXPECT_TRUE(fast->SortedX());
+    for (const View v : views) {
+      SCOPED_TRACE(std::to_string(v.lo) + ".." + std::to_string(v.hi));
+      fast->SetRange(1, v.lo, 0, v.hi, 100);
+      slow->SetRange(1, v.lo, 0, v.hi, 100);
+      const std::vector<TColor> want = Picture(*slow);
+      EXPECT_GT(Differences(want, std::vector<TColor>(want.size(), clWhite)), 0);
+      EXPECT_EQ(Differences(Picture(*fast), want), 0);
+    }
+  }
+}
+
+// A point that makes x fall says so and the curve is drawn point by point,
+// as correctly; dropping the old points from a window restores the search.
+TEST(DAdiveStream, UnsortedRunsFallBack)
+{
+  auto chart = MakeChart();
+  chart->SetRange(1, 40, 0, 60, 100);
+  chart->MoveTo(0, 10);
+  for (int i = 1; i < 1000; ++i)
+    chart->DrawTo(i * 0.1, 10 + i % 50);
+  EXPECT_TRUE(chart->SortedX());
+  // Back into the middle of the view, and on along y = 90.
+  for (int i = 0; i < 500; ++i)
+    chart->DrawTo(50 + i * 0.1, 90);
+  EXPECT_FALSE(chart->SortedX());
+  chart->ShowItems();
+  TBitmap& b = *chart->DataBitmap();
+  for (int x = 52; x < 98; ++x)
+    ASSERT_EQ(b.Canvas()->Pixels(x, 10), clBlack) << x;
+
+  auto window = MakeChart();
+  window->KeepLastItems(5000);
+  window->MoveTo(0, 0);
+  window->DrawTo(5, 0);
+  window->DrawTo(-1, 0);
+  EXPECT_FALSE(window->SortedX());
+  for (int i = 1; i < 20000; ++i)
+    window->DrawTo(i, 0);
+  EXPECT_TRUE(window->SortedX());
+}
