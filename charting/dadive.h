@@ -292,10 +292,11 @@ struct TDAdiveStream;
 // The layered chart: items (lines, marks, texts, areas) on up to 16 layers with
 // their own ranges and axes (LayerXProps, LayerYProps), drawn inside the margins.
 // Drawing commands only collect items: nothing new appears until ShowItems,
-// a repaint (a change of range or settings repaints at once while AutoRedraw
-// is on; AutoRedraw never shows items by itself being on) or, while
-// Streaming, the next frame. The mouse zooms, pans and moves crosshairs
-// (MouseAction); OnDataRendered and OnScalesRendered draw over the picture.
+// any repaint or, while Streaming, the next frame. AutoRedraw does not show
+// new items by itself: it makes a change of range or settings repaint at
+// once, which draws them along with the rest. The mouse zooms, pans and
+// moves crosshairs (MouseAction); OnDataRendered and OnScalesRendered draw
+// over the picture.
 //
 // Threads: every member is for the GUI thread only, but PostPoint and
 // PostPoints, which any thread may call while the chart exists.
@@ -365,6 +366,8 @@ public:
   TScalePropsVert* LayerYProps(int n) const;
 
   // ---- Look ------------------------------------------------------------------
+  // On: changes of range and settings repaint at once (off: at the next
+  // ShowItems or repaint). Adding items never repaints.
   bool AutoRedraw() const { return autoRedraw_; }
   void SetAutoRedraw(bool value) { autoRedraw_ = value; }
   int MarginLeft() const { return marginLeft_; }
@@ -531,6 +534,8 @@ public:
   void SetStreaming(bool value);
 
   // ---- Drawing ---------------------------------------------------------------
+  // Draws the items into the data area and shows them; with AutoRedraw off
+  // (or at a new device pixel ratio) the whole picture is painted afresh.
   void ShowItems();
   // Clearing the flag paints.
   void SuspendRepaint(bool suspend);

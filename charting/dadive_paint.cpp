@@ -1068,7 +1068,8 @@ struct TDAdiveRenderer {
     const std::size_t to = std::min(end, view.to + 1);
     if (from > first)
       walk(first, first + 1);
-    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > 4 * static_cast<std::size_t>(clip.Width() + 2 * reach))
+    const auto columns = static_cast<std::size_t>(clip.Width() + 2 * reach);
+    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > 4 * columns)
       Columns(layer, list, from, to, walk);
     else
       walk(from, to);

@@ -113,8 +113,8 @@ std::size_t TCustomDAdive::PostedCapacity() const
 void TCustomDAdive::SetPostedCapacity(std::size_t value)
 {
   if (value < 1 || value > (std::size_t{1} << 26))
-    throw EVRKDAdiveError("Component \"" + Name() + "\": a posted capacity of " + IntToStr(static_cast<std::int64_t>(value)) +
-                          " is outside 1..67108864");
+    throw EVRKDAdiveError("Component \"" + Name() + "\": a posted capacity of " +
+                          IntToStr(static_cast<std::int64_t>(value)) + " is outside 1..67108864");
   const std::lock_guard<std::mutex> guard(stream_->lock);
   stream_->capacity = value;
 }
