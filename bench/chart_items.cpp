@@ -8,6 +8,10 @@
 // - FirstRender: the first whole picture of a chart just filled.
 // - Append: points added one call each, as a program that receives them one
 //   by one does (ours DrawTo, the peer's addData).
+// - View: a whole picture after a zoom, on 10^7 points, from the whole series
+//   down to 1000 points in view, at ratio 1 and at ratio 2 antialiased.
+// - AppendFresh: points added one call each, the first fill of a fresh
+//   process and the second (after a first chart was filled and dropped).
 // BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory.
 #include "bench_util.h"
 #include "chart_walk.h"
@@ -21,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -175,6 +180,115 @@ void BM_PeerAppend(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
+// ---- Views ---------------------------------------------------------------------------
+
+// Arguments: points, points in view (the middle ones), mode (0: ratio 1;
+// 1: ratio 2 antialiased). One chart per size and mode stays for the process.
+void BM_View(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  const double visible = static_cast<double>(state.range(1));
+  const bool smooth = state.range(2) == 1;
+  static std::map<std::pair<int, bool>, std::unique_ptr<vrk::TDAdive>> charts;
+  auto& chart = charts[{points, smooth}];
+  const Walk& walk = RandomWalk(points);
+  if (!chart) {
+    chart = WalkChart(walk, kWidth, kHeight, smooth ? 2 : 1);
+    chart->SetSmooth(smooth);
+  }
+  const double mid = points / 2.0;
+  chart->SetRange(1, mid - visible / 2, walk.yMin, mid + visible / 2 - 1, walk.yMax);
+  for (auto _ : state)
+    chart->Repaint();
+}
+
+void BM_PeerView(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  const double visible = static_cast<double>(state.range(1));
+  const bool smooth = state.range(2) == 1;
+  static std::map<std::pair<int, bool>, std::unique_ptr<QCustomPlot>> plots;
+  auto& plot = plots[{points, smooth}];
+  if (!plot) {
+    plot = MakePeer(RandomWalk(points));
+    if (smooth) {
+      plot->setAntialiasedElements(QCP::aeAll);
+      plot->graph(0)->setAntialiased(true);
+    }
+  }
+  const double mid = points / 2.0;
+  plot->xAxis->setRange(mid - visible / 2, mid + visible / 2 - 1);
+  QImage image = PeerImage(smooth ? 2 : 1);
+  for (auto _ : state)
+    DrawPeer(*plot, image);
+}
+
+void ViewArgs(benchmark::internal::Benchmark* b)
+{
+  for (const int mode : {0, 1}) {
+    for (const int visible : {10000000, 1000000, 10000, 1000})
+      b->Args({10000000, visible, mode});
+    b->Args({10000, 10000, mode});  // the small chart every view is held against
+  }
+}
+
+// ---- Fresh fills -----------------------------------------------------------------------
+
+// Argument: points * 10 + fill (1: the first of the process, 2: the second).
+double OursFill(long arg)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(arg / 10));
+  double seconds = 0;
+  for (long fill = 1; fill <= arg % 10; ++fill) {
+    auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    chart->MoveTo(walk.x[0], walk.y[0]);
+    for (std::size_t i = 1; i < walk.x.size(); ++i)
+      chart->DrawTo(walk.x[i], walk.y[i]);
+    benchmark::DoNotOptimize(chart->NumItems());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return seconds;
+}
+
+double PeerFill(long arg)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(arg / 10));
+  double seconds = 0;
+  for (long fill = 1; fill <= arg % 10; ++fill) {
+    auto plot = std::make_unique<QCustomPlot>();
+    QCPGraph* graph = plot->addGraph();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < walk.x.size(); ++i)
+      graph->addData(walk.x[i], walk.y[i]);
+    benchmark::DoNotOptimize(graph->dataCount());
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return seconds;
+}
+
+const bool kFillsRegistered = [] {
+  FreshTasks()["ours_fill"] = OursFill;
+  FreshTasks()["peer_fill"] = PeerFill;
+  return true;
+}();
+
+void FreshFill(benchmark::State& state, const char* task)
+{
+  for (auto _ : state) {
+    const double seconds = RunFresh(task, static_cast<long>(state.range(0) * 10 + state.range(1)));
+    if (seconds < 0) {
+      state.SkipWithError("the fresh process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+
+// Arguments: points, fill (1 first, 2 second). The time is the child's fill.
+void BM_AppendFresh(benchmark::State& state) { FreshFill(state, "ours_fill"); }
+void BM_PeerAppendFresh(benchmark::State& state) { FreshFill(state, "peer_fill"); }
+
 // A kibibyte figure from /proc/self/status ("VmRSS", "VmHWM").
 double StatusKiB(const std::string& key)
 {
@@ -257,6 +371,12 @@ BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benc
 BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerView)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerAppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -264,6 +384,10 @@ int main(int argc, char** argv)
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   vrk::InitPlatform(argc, argv);
+  if (FreshMain(argc, argv)) {
+    vrk::ShutdownPlatform();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

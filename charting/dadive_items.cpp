@@ -34,7 +34,7 @@ std::string FirstCharacters(const std::string& text, int count)
 
 // Blocks from this size on are pooled; from kHugePage on they are aligned
 // to it, so that the system can back them with huge pages.
-constexpr std::size_t kPooledFrom = std::size_t{1} << 20;
+constexpr std::size_t kPooledFrom = std::size_t{64} << 10;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 struct TItemPool {

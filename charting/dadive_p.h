@@ -648,8 +648,9 @@ struct TDAdiveSpan {
 TDAdiveSpan VisibleSpan(const TDAdiveItems& list, std::size_t first, std::size_t end, const AxisMap& mx, int lo,
                         int hi);
 // In such a run: the first item after a in [a, end) mapped to another pixel
-// column than item a (end when none is).
-std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx);
+// column than item a (end when none is), searched first near a + hint.
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
+                       std::size_t hint);
 
 inline int Nint(double v) { return RoundInt(v); }
 

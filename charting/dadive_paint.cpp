@@ -1085,11 +1085,13 @@ struct TDAdiveRenderer {
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    std::size_t b = NextColumn(list, from, to, mx);
+    std::size_t b = NextColumn(list, from, to, mx, 1);
+    std::size_t length = b - from;
     walk(from, b);
     while (b < to) {
       const std::size_t a = b;
-      b = NextColumn(list, a, to, mx);
+      b = NextColumn(list, a, to, mx, length);
+      length = b - a;
       double lo = 0;
       double hi = 0;
       if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {

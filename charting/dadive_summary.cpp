@@ -21,20 +21,35 @@ void Merge(TDAdiveSummary::Bounds& into, const TDAdiveSummary::Bounds& b)
 
 }  // namespace
 
-std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx)
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
+                       std::size_t hint)
 {
   const int c = ClipCoord(mx.Pixel(list.xy[a].X1));
   const auto same = [&](std::size_t i) { return ClipCoord(mx.Pixel(list.xy[i].X1)) == c; };
-  // Galloping first: most columns are short when few points are in view.
+  // Galloping from the guess: columns are often as long as the one before,
+  // and each probe far off is a cache miss.
+  const std::size_t guess = std::min(end, a + std::max<std::size_t>(hint, 1));
   std::size_t lo = a;  // same
-  std::size_t step = 1;
-  std::size_t hi = a + 1;
-  while (hi < end && same(hi)) {
-    lo = hi;
-    step *= 2;
-    hi = a + step;
+  std::size_t hi = end;  // past the column (or the end)
+  if (same(guess - 1)) {
+    lo = guess - 1;
+    for (std::size_t step = 1; lo + step < end; step *= 2) {
+      if (!same(lo + step)) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = guess - 1;
+    for (std::size_t step = 1; hi - lo > step; step *= 2) {
+      if (same(hi - step)) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
   }
-  hi = std::min(hi, end);
   while (hi - lo > 1) {
     const std::size_t mid = lo + (hi - lo) / 2;
     if (same(mid))
