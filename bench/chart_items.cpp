@@ -235,18 +235,19 @@ void ViewArgs(benchmark::internal::Benchmark* b)
 // ---- Fresh fills -----------------------------------------------------------------------
 
 // Argument: points * 10 + fill (1: the first of the process, 2: the second).
+// The CPU time of the fill, page faults included: the machine's load stays out.
 double OursFill(long arg)
 {
   const Walk& walk = RandomWalk(static_cast<int>(arg / 10));
   double seconds = 0;
   for (long fill = 1; fill <= arg % 10; ++fill) {
     auto chart = std::make_unique<vrk::TDAdive>(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadCpuSeconds();
     chart->MoveTo(walk.x[0], walk.y[0]);
     for (std::size_t i = 1; i < walk.x.size(); ++i)
       chart->DrawTo(walk.x[i], walk.y[i]);
     benchmark::DoNotOptimize(chart->NumItems());
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = ThreadCpuSeconds() - t0;
   }
   return seconds;
 }
@@ -258,11 +259,11 @@ double PeerFill(long arg)
   for (long fill = 1; fill <= arg % 10; ++fill) {
     auto plot = std::make_unique<QCustomPlot>();
     QCPGraph* graph = plot->addGraph();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadCpuSeconds();
     for (std::size_t i = 0; i < walk.x.size(); ++i)
       graph->addData(walk.x[i], walk.y[i]);
     benchmark::DoNotOptimize(graph->dataCount());
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = ThreadCpuSeconds() - t0;
   }
   return seconds;
 }
