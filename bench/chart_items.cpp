@@ -223,12 +223,16 @@ void BM_PeerView(benchmark::State& state)
     DrawPeer(*plot, image);
 }
 
+// VRK_BENCH_1E8 set: 10^8 points too (about 3.5 GB in each process).
 void ViewArgs(benchmark::internal::Benchmark* b)
 {
   for (const int mode : {0, 1}) {
     for (const int visible : {10000000, 1000000, 10000, 1000})
       b->Args({10000000, visible, mode});
     b->Args({10000, 10000, mode});  // the small chart every view is held against
+    if (std::getenv("VRK_BENCH_1E8") != nullptr)
+      for (const int visible : {100000000, 1000000, 10000, 1000})
+        b->Args({100000000, visible, mode});
   }
 }
 
