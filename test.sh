@@ -63,3 +63,11 @@ undocumented=$(grep "Compound .* is not documented" "$build/doc/warnings.log")
 [ -z "$undocumented" ] || fail "classes without a summary in the reference:
 $undocumented"
 echo "reference: built, every public class documented"
+
+# Section separators (// ---- Name ----) head a stretch of a header; none may
+# become the description of the member below it. Only the header listings may
+# show them.
+attached=$(grep -l -E -e '-{4}|={4}' "$build/doc/html"/*.html | grep -v '_source\.html$')
+[ -z "$attached" ] || fail "section separators attached to members in the reference:
+$attached"
+echo "reference: no section separator attached to a member"

@@ -179,6 +179,7 @@ private:
 TApplication& Application();
 
 // ---- TScreen -------------------------------------------------------------------
+// The screen the program runs on: its size and the cursor every control shows.
 class TScreen : public TComponent {
 public:
   TScreen();

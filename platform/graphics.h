@@ -92,6 +92,7 @@ TColor ColorToRGB(TColor color);
 std::string ColorToString(TColor color);
 
 // ---- Geometry ------------------------------------------------------------------
+// A point in pixels; integer pixel (X, Y) is the pixel whose top-left corner lies at X, Y.
 struct TPoint {
   int X = 0;
   int Y = 0;

@@ -167,6 +167,7 @@ private:
 };
 
 // ---- Group box -----------------------------------------------------------------
+// A frame with a caption that groups the controls placed on it.
 class TCustomGroupBox : public TCustomControl {
 public:
   explicit TCustomGroupBox(TComponent* owner);
