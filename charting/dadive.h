@@ -494,7 +494,16 @@ protected:
   void SetItemTag(std::int32_t tag) { itemTag_ = tag; }
 
   // ---- Conversions, ranges, labels ---------------------------------------------
+  // Control pixels of a world position, rounded to the nearest pixel. The x
+  // range's low end lies on the data area's left edge, its high end on the
+  // edge right of its last column; y runs from the edge below the area's last
+  // row up to its top edge. An integer pixel names its top-left corner (the
+  // canvas rules), so a line drawn to the high end stops just inside the area.
+  // Example: a data area from x 40 to 440 over 0..100 puts 0 at 40, 50 at 240
+  // and 100 at 440, the first column outside.
   void WorldToScreen(int layer, double x, double y, int& xPix, int& yPix) const;
+  // The world position of a control pixel's top-left corner, the inverse of
+  // WorldToScreen without its rounding.
   void ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const;
   // Sets the ranges of one layer (all sixteen for 0) and repaints.
   void SetRange(int layer, double xLow, double yLow, double xHigh, double yHigh);
@@ -523,8 +532,10 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseLeave() override;
-  // Tab, like the arrow keys, goes to the chart's key events rather than
-  // moving the focus on.
+  // Tab, like the arrow keys, goes to the chart's key events (OnKeyDown)
+  // first; among the controls of its own tree it never moves the focus. Shown
+  // in a window, a Tab the handler leaves in Key (does not set to 0) moves on
+  // to the window's next widget, so the keyboard is not caught in the chart.
   bool WantTabs() const override { return true; }
   // Paints when AutoRedraw is on or at design time.
   void RepaintIfAuto();

@@ -96,6 +96,11 @@ public:
   // element or a count below 1.
   static std::string ChemElem(int atNum, int mass, int count, int mode);
   // By element: the entries' isotope masses do not enter the two reals.
+  // ChemMolWgt sums the average atomic weights (ChemAtWeight, the table of
+  // 1961), ExactMolWgt the exact masses of each element's most abundant
+  // isotope (ExactAtWeight); only NominalMolWgt sums the entries' own isotope
+  // masses. Example: "D2O" weighs 18.0153 and 18.0106 like "H2O", but its
+  // nominal weight is 20; "13C6" weighs as "C6", 72.0669.
   double ChemMolWgt() const;
   double ExactMolWgt() const;
   int NominalMolWgt() const;

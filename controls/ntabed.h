@@ -46,8 +46,13 @@ public:
   // ---- Published properties --------------------------------------------------
   bool AutoAdvance() const { return autoAdvance_; }
   void SetAutoAdvance(bool value) { autoAdvance_ = value; }
+  // Shows the row attributes (class numbers), one per row, in a second fixed
+  // column beside the row names: the row's attribute, not a row of them.
   bool AttribRowVisible() const { return h_ == 1; }
   void SetAttribRowVisible(bool visible);
+  // Shows the column attributes, one per column, in a second fixed row below
+  // the column names. Grid column 1 and grid row 1 are then attribute cells,
+  // and the data start one column (row) further.
   bool AttribColVisible() const { return v_ == 1; }
   void SetAttribColVisible(bool visible);
   bool BlockInternalPopup() const { return blockInternalPopup_; }

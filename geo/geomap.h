@@ -5,6 +5,15 @@
 // latitude and longitude in degrees (north and east positive) through
 // reference points and one of four models; it is kept as an XML file
 // (element set "geomap") beside the image.
+//
+// Pixel convention: integer map pixel (x, y) names the top-left corner of
+// the image pixel in column x, row y, as GDAL's pixel/line coordinates do;
+// that pixel's centre is (x + 0.5, y + 0.5) and the image spans 0..MapWidth by
+// 0..MapHeight, so the corner positions of CalibData are those of (0, 0) and
+// (MapWidth, MapHeight). CalcPixelCoords rounds to the nearest corner.
+// Example: an image of 600 x 400 pixels whose corners are 50 N 5 E and
+// 40 N 15 E (linear in both) puts pixel (300, 200) at 45 N 10 E, and the
+// centre of pixel (0, 0) at 49.9875 N 5.0083 E, half a pixel inside both edges.
 
 #include <array>
 #include <cstdint>
@@ -152,11 +161,14 @@ public:
   // Whether the model in force has a usable fit.
   bool CalibrationValid() const;
 
+  // The position of map pixel (x, y), that is of its top-left corner; valid
+  // false (and 0) while the model has no usable fit.
   double CalcLatitude(int x, int y, bool& valid) const;
   double CalcLatitude(const TPoint& p, bool& valid) const { return CalcLatitude(p.X, p.Y, valid); }
   double CalcLongitude(int x, int y, bool& valid) const;
   double CalcLongitude(const TPoint& p, bool& valid) const { return CalcLongitude(p.X, p.Y, valid); }
-  // False (x and y 0) when the model cannot place the position.
+  // The map pixel (corner) nearest to the position, halves to even; false (x
+  // and y 0) when the model cannot place the position.
   bool CalcPixelCoords(double lat, double lon, int& x, int& y) const;
 
   void CalibQuality(double& qualX, double& qualY) const;

@@ -142,8 +142,12 @@ public:
   // Statistics over the cells of a block that hold numbers (state bits 0 and
   // 1 clear). Blocks are clamped to the table and their corners ordered.
   int MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  // Quartiles by the (n + 1) p rule of QuartilesOfData: 1, 2, 3, 4 give 1.25, 2.5, 3.75.
   bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
                  double& q3) const;
+  // The p-th percentile (p in 0..100) by the same rule: interpolated at the
+  // sorted position (n + 1) p / 100, the smallest value below position 1, the
+  // largest beyond n. The 10th percentile of 1, 2, 3, 4 is 1 (NumPy: 1.3).
   double Percentile(int loCol, int loRow, int hiCol, int hiRow, double p) const;
   int CountNumericCells(int loCol, int loRow, int hiCol, int hiRow) const;
   int MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;

@@ -178,6 +178,15 @@ double SphereGreatCircleDist(double radius, double lat1, double long1, double la
 // Collects (x, y) points and fits univariate models to them. Fits that are
 // refused raise EVRKMath2Error with a message beginning with the fit's name;
 // their outputs are then 0.
+//
+// Every fit is linear least squares, in the transformed variables where the
+// model is not linear in its parameters: the reciprocal fits minimise the
+// squared error of 1/y, the power fit that of ln y against ln x, and the
+// exponential, Hoerl and Gaussian fits that of ln y. r2 is the coefficient of
+// determination in those variables. A fit on ln y weighs relative errors, so
+// on noisy data it differs from a non-linear fit of y itself (as
+// scipy.optimize.curve_fit does): with one point of a Gaussian peak 10 % low,
+// the height found here and there differ. Exact data give the same model.
 class TRegressor : public TComponent {
 public:
   explicit TRegressor(TComponent* owner);
@@ -202,7 +211,10 @@ public:
   bool CalcPolyFit(std::uint8_t degree, std::vector<double>& coefficients, double& r2,
                    bool& singular);
   void CalcCircleFit(double& radius, double& centreX, double& centreY);
-  // y = A exp(-(x - x0)^2 / w).
+  // y = A exp(-(x - x0)^2 / w), as the parabola ln y = c0 + c1 x + c2 x^2 of
+  // least squares (w = -1/c2); y must be positive, and a parabola that opens
+  // upwards is refused. Example: 3 exp(-(x - 5)^2 / 2) at x = 2, 2.5, .., 8
+  // gives A = 3, x0 = 5, w = 2.
   void CalcGaussFit(double& a, double& x0, double& w, double& r2);
   // 1/y = k0 + k1 x.
   void CalcReciLinFit(double& k0, double& k1, double& r2);
@@ -214,11 +226,11 @@ public:
   void CalcLogFit(double& k0, double& k1, double& r2);
   // 1/y = k0 + k1 ln x.
   void CalcReciLogFit(double& k0, double& k1, double& r2);
-  // y = a x^b.
+  // y = a x^b, as the line ln y = ln a + b ln x of least squares; x, y > 0.
   void CalcPowerFit(double& a, double& b, double& r2);
-  // y = a e^(b x).
+  // y = a e^(b x), as the line ln y = ln a + b x of least squares; y > 0.
   void CalcExponentialFit(double& a, double& b, double& r2);
-  // y = a b^x x^c.
+  // y = a b^x x^c, as ln y = ln a + x ln b + c ln x of least squares; x, y > 0.
   void CalcHoerlFit(double& a, double& b, double& c, double& r2);
 
   // Number of points; means and sample standard deviations of x and of y; the

@@ -108,6 +108,7 @@ public:
   void MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
   // Sample variance; exactly 1.0 for blocks of one or two elements.
   void MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  // Quartiles of the block's elements, by the rule of QuartilesOfData.
   bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
                  double& q3) const;
   // Each column with a variance above 0 becomes (x - mean) / stddev; means and

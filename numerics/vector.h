@@ -44,6 +44,7 @@ public:
   }
   void Fill(double value);
 
+  // Quartiles of the elements first..last, by the rule of QuartilesOfData.
   bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
   void SortElems(bool ascending, int first, int last);
 
@@ -63,7 +64,10 @@ private:
 
 // Sorts data ascending and interpolates its quartiles at the positions
 // (n + 1) * p, p = 0.25, 0.5, 0.75; an empty span gives 0 three times.
-// Shared by the vector, the matrix and the data table.
+// Shared by the vector, the matrix and the data table. Positions below 1 give
+// the smallest value, beyond n the largest. NumPy's default rule differs,
+// (n - 1) p + 1: for 1, 2, 3, 4 the quartiles here are 1.25, 2.5, 3.75,
+// numpy.percentile's 1.75, 2.5, 3.25.
 void QuartilesOfData(std::span<double> data, double& q1, double& q2, double& q3);
 
 }  // namespace vrk
