@@ -38,6 +38,7 @@ using TMScaleType = std::uint8_t;
 inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "Ordinal",
                                                         "Interval", "Ratio"};
 
+// Fired after a resize with the old and the new column and row counts.
 using TDataTableResizeEvent = std::function<void(TObject* sender, int oldColumns, int oldRows,
                                                  int newColumns, int newRows)>;
 
@@ -45,6 +46,7 @@ class TDataTable;
 
 // What one listener of a table wants to hear; any member may stay empty.
 struct TDataTableListener {
+  // Fired on a change of the values, a resize, and each exchange while sorting.
   TNotifyEvent OnChange;
   TDataTableResizeEvent OnResize;
   TSortExchgEvent OnSortExchange;
@@ -56,6 +58,7 @@ struct TDataTableListener {
 // A listener may reset its own or another subscription from inside a call.
 class TDataTableSubscription {
 public:
+  // Unhooked until moved from a subscription or made by TDataTable::Subscribe; move-only.
   TDataTableSubscription() = default;
   ~TDataTableSubscription() { Reset(); }
   TDataTableSubscription(TDataTableSubscription&& other) noexcept;
@@ -63,6 +66,7 @@ public:
   TDataTableSubscription(const TDataTableSubscription&) = delete;
   TDataTableSubscription& operator=(const TDataTableSubscription&) = delete;
 
+  // Unhooks the listener; a second call does nothing.
   void Reset();
   // The table listened to; nullptr after Reset or once the table is gone.
   TDataTable* Table() const;
@@ -85,10 +89,12 @@ private:
 // change.
 class TDataTable : public TComponent {
 public:
+  // An empty table of one cell owned by owner, which deletes it; ClassName gives "TDataTable".
   explicit TDataTable(TComponent* owner);
   ~TDataTable() override;
   std::string ClassName() const override { return "TDataTable"; }
 
+  // Column and row counts; setting one keeps the other (as Resize), counts below 1 are ignored.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
   int NrOfRows() const { return rows_; }
@@ -97,6 +103,7 @@ public:
   // their defaults. Fires OnResize, not OnChange. Counts below 1 are ignored.
   void Resize(int columns, int rows);
 
+  // Free text kept with the table and written to its files.
   const std::string& Comment() const { return comment_; }
   void SetComment(const std::string& comment);  // drops control characters
 
@@ -123,6 +130,7 @@ public:
   std::uint8_t GetColAttrib(int column) const;
   void SetColAttrib(int column, std::uint8_t attrib);
 
+  // Measurement scale of a column (see MScaleTypeNames); nominal and ordinal columns hold labels.
   TMScaleType GetMScaleType(int column) const;
   void SetMScaleType(int column, TMScaleType scaleType);
   // Category labels 1..25 of nominal and ordinal columns, at most 10

@@ -16,6 +16,7 @@ public:
   using EVRKError::EVRKError;
 };
 
+// Weighting windows applied before the transform; fwUserDef uses SetUserWeight.
 enum TFastFourierWgtWin : std::uint8_t {
   fwRectangle,
   fwTriangle,
@@ -90,9 +91,11 @@ private:
 // fwRectangle scales a sine centred on a line by the window's mean weight.
 class TFastFourier : public TComponent {
 public:
+  // 256 zero samples, fwRectangle; owned by owner, which deletes it.
   explicit TFastFourier(TComponent* owner);
   ~TFastFourier() override;
 
+  // "TFastFourier".
   std::string ClassName() const override { return "TFastFourier"; }
 
   // 1, 2, 4, ..., 2^23; every change clears the samples and the user weights.

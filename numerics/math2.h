@@ -69,6 +69,7 @@ double GetEigenResult(int i, int k);
 
 // ---- Nearest neighbours and geometry ------------------------------------------
 
+// Names of the cluster methods, indexed by method number.
 inline constexpr std::string_view ClusterMethodNames[6] = {
     "single linkage",    "complete linkage",   "Ward's method",
     "average linkage",   "flexible strategy",  "unweighted pair group"};
@@ -103,13 +104,17 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
 // index was made; later changes of the matrix are not seen.
 class TNeighborIndex {
 public:
+  // Builds the tree over a copy of data's rows.
   explicit TNeighborIndex(const TMatrix& data);
   ~TNeighborIndex();
   TNeighborIndex(const TNeighborIndex&) = delete;
   TNeighborIndex& operator=(const TNeighborIndex&) = delete;
 
+  // Rows of the matrix the index was made from.
   int NrOfRows() const { return rows_; }
+  // The k nearest rows to query, as FindNearestNeighbors gives them.
   void Find(int k, const TVector& query, TMatrix& result) const;
+  // The k-nearest-neighbour estimate of targets at query, as EstimateByKNN gives it.
   void Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TVector& query,
                 double& estimate, double& meanDistance) const;
   // Estimate for each row of queries (one query per row, as in the data),
@@ -189,6 +194,7 @@ double SphereGreatCircleDist(double radius, double lat1, double long1, double la
 // the height found here and there differ. Exact data give the same model.
 class TRegressor : public TComponent {
 public:
+  // No points until EnterStatValue; owned by owner, which deletes it; ClassName gives "TRegressor".
   explicit TRegressor(TComponent* owner);
   ~TRegressor() override;
   std::string ClassName() const override { return "TRegressor"; }
@@ -238,6 +244,7 @@ public:
   void CalcStatistics(int& numData, double& meanX, double& stdDevX, double& meanY,
                       double& stdDevY, double& meanDiff, double& rmsDiff, double& correlation);
 
+  // Smoothing of SmoothedSpline, 0 and above.
   double SmoothingFactor() const { return smoothingFactor_; }
   void SetSmoothingFactor(double factor);
   // The smoothing spline at x, valid for x1 <= x < xn of the sorted points.

@@ -18,10 +18,12 @@ public:
 // A one-based array of double-precision reals with statistics and sorting.
 class TVector : public TComponent {
 public:
+  // A vector of one element owned by owner, which deletes it; ClassName gives "TVector".
   explicit TVector(TComponent* owner);
   ~TVector() override;
   std::string ClassName() const override { return "TVector"; }
 
+  // The number of elements, at least 1.
   int NrOfElem() const { return static_cast<int>(elems_.size()); }
   // Counts below 1 and the current count are ignored.
   void SetVecSize(int count);
@@ -48,6 +50,7 @@ public:
   bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
   void SortElems(bool ascending, int first, int last);
 
+  // Fired after a change of the elements.
   TNotifyEvent OnChange;
   // Fired per exchange with ExchgWhat 0 and the two indexes exchanged.
   TSortExchgEvent OnSortExchange;
