@@ -71,3 +71,12 @@ attached=$(grep -l -E -e '-{4}|={4}' "$build/doc/html"/*.html | grep -v '_source
 [ -z "$attached" ] || fail "section separators attached to members in the reference:
 $attached"
 echo "reference: no section separator attached to a member"
+
+# Every public member of these folders' headers has at least a line in the
+# reference; a folder joins the list once all of its members have one.
+complete="numerics"
+undocumented=$(grep -E "/($(echo $complete | tr ' ' '|'))/[^/]*\.h:[0-9]+: warning: Member .* is not documented" \
+  "$build/doc/warnings.log")
+[ -z "$undocumented" ] || fail "members without a line in the reference:
+$undocumented"
+echo "reference: every public member documented in $complete"

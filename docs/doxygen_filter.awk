@@ -1,8 +1,10 @@
 # Doxygen's input filter for the public headers, which keep plain // comments.
 # It keeps every line where it was, so that the warnings name true line numbers.
-# - A comment block documents the declaration below it, and the whole run of
-#   declarations that follows without a blank line (a getter and its setter,
-#   overloads): the run becomes a member group whose members share the text.
+# - A comment block documents the declaration below it together with the
+#   declarations after it that share its name (its setter, overloads), or a
+#   whole run of up to four declarations without a blank line: these become a
+#   member group whose members share the text. A comment over one property of
+#   a longer list documents that property only.
 # - A trailing comment on a declaration documents that declaration.
 # - Section separators (// ---- Name ----) stay plain comments: they head a
 #   stretch of the header, not the member below them.
@@ -28,6 +30,23 @@ function count(s, ch,    n, i) {
   return n
 }
 function trimmed(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+# The name a declaration declares, without Get or Set and an axis letter or
+# number at its end, so that a property's getter and setter, and its X, Y
+# and Z forms, share it.
+function decl_name(s,    t, k) {
+  t = code_of(s)
+  if (match(t, /using[ \t]+[A-Za-z_][A-Za-z_0-9]*/)) {
+    t = substr(t, RSTART, RLENGTH); sub(/using[ \t]+/, "", t)
+  } else if (match(t, /[A-Za-z_~][A-Za-z_0-9]*[ \t]*\(/)) {
+    t = substr(t, RSTART, RLENGTH); sub(/[ \t]*\($/, "", t)
+  } else {
+    sub(/[ \t]*(=.*|\{.*|;.*)$/, "", t)
+    if (match(t, /[A-Za-z_][A-Za-z_0-9]*$/)) t = substr(t, RSTART, RLENGTH)
+  }
+  sub(/^(Get|Set)/, "", t)
+  sub(/([XYZ]|[0-9]+)$/, "", t)
+  return t
+}
 
 { line[NR] = $0 }
 
@@ -69,7 +88,7 @@ END {
     while (i + 1 <= n && is_comment(line[i + 1]) && !in_body[i + 1]) i++
     j = i + 1
     if (j > n) break
-    decls = 0; depth = 0; last = 0; k = j
+    decls = 0; depth = 0; k = j; start = j
     while (k <= n) {
       s = line[k]
       if (depth == 0) {
@@ -79,13 +98,30 @@ END {
       depth += count(c, "{") - count(c, "}")
       if (depth < 0) break
       t = trimmed(c)
-      if (depth == 0 && (t ~ /;$/ || t ~ /}$/)) { decls++; last = k }
+      if (depth == 0 && (t ~ /;$/ || t ~ /}$/)) {
+        decls++; dstart[decls] = start; dend[decls] = k; dname[decls] = decl_name(line[start])
+        start = k + 1
+      }
       k++
     }
     if (decls < 2 || depth != 0) continue
-    # Close the group at the end of its last line, or on the blank line after it.
-    if (line[last] !~ /\/\//) out[last] = out[last] " ///@}"
-    else if (last + 1 <= n && is_blank(line[last + 1])) out[last + 1] = "///@}"
+    # The declarations the comment speaks of: all of a short run, else those
+    # named like one before them.
+    last = decls
+    if (decls > 4) {
+      for (d = 2; d <= decls; d++) {
+        related = 0
+        for (e = 1; e < d; e++) if (dname[e] == dname[d]) related = 1
+        if (!related) break
+      }
+      last = d - 1
+    }
+    if (last < 2) continue
+    # Close the group before the next declaration, or after the run.
+    after = dend[last] + 1
+    if (last < decls) out[after] = "/**@}*/ " out[after]
+    else if (line[dend[last]] !~ /\/\//) out[dend[last]] = out[dend[last]] " ///@}"
+    else if (after <= n && is_blank(line[after])) out[after] = "///@}"
     else continue
     sub(/\/\/\//, "///@{", out[first])
   }

@@ -61,6 +61,7 @@ public:
   // Unhooked until moved from a subscription or made by TDataTable::Subscribe; move-only.
   TDataTableSubscription() = default;
   ~TDataTableSubscription() { Reset(); }
+  // Takes over other's listener, leaving other unhooked; the target unhooks its own first.
   TDataTableSubscription(TDataTableSubscription&& other) noexcept;
   TDataTableSubscription& operator=(TDataTableSubscription&& other) noexcept;
   TDataTableSubscription(const TDataTableSubscription&) = delete;
@@ -115,16 +116,21 @@ public:
   // Nominal and ordinal columns hold whole numbers: both round halves to even.
   double GetElem(int column, int row) const;
   void SetElem(int column, int row, double value);
+  // The cell's state bits (csMissing, csUndefined, csMarkA, csMarkB).
   std::uint8_t GetCellState(int column, int row) const;
   void SetCellState(int column, int row, std::uint8_t state);
+  // Whether the cell holds a number: neither missing nor undefined.
   bool GetIsNumber(int column, int row) const;
+  // Clears the mark bits (csMarkA, csMarkB) of every cell and fires OnChange.
   void UnmarkAllCells();
 
   // Names hold at most 50 characters, longer ones are cut.
   std::string GetColName(int column) const;
   void SetColName(int column, const std::string& name);
+  // Row names, cut like column names.
   std::string GetRowName(int row) const;
   void SetRowName(int row, const std::string& name);
+  // Attributes (class numbers) of rows and of columns, 0..255.
   std::uint8_t GetRowAttrib(int row) const;
   void SetRowAttrib(int row, std::uint8_t attrib);
   std::uint8_t GetColAttrib(int column) const;

@@ -35,6 +35,7 @@ public:
   void SetSizeX(int sizeX);
   int SizeY() const { return settings_.sizeY; }
   void SetSizeY(int sizeY);
+  // Inputs per object (columns of the training data).
   int NrOfInSens() const { return settings_.nrInSens; }
   void SetNrOfInSens(int nrInSens);
 

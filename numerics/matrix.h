@@ -229,8 +229,10 @@ public:
   // Column, row and layer counts; the setters keep the overlapping part.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
+  // Row count; the setter keeps the overlapping part.
   int NrOfRows() const { return rows_; }
   void SetNrOfRows(int rows);
+  // Layer count; the setter keeps the overlapping part.
   int NrOfLayers() const { return layers_; }
   void SetNrOfLayers(int layers);
   // Identifier written to and checked in the array's files.
