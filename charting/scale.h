@@ -30,20 +30,25 @@ using TScaleRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)
 // reports each tick.
 class TScale : public TGraphicControl {
 public:
+  // A scale owned by owner, which deletes it; ClassName gives "TScale".
   explicit TScale(TComponent* owner);
   ~TScale() override;
   std::string ClassName() const override { return "TScale"; }
   void Assign(const TPersistent* source) override;
   void SetBounds(int left, int top, int width, int height) override;
 
+  // Scale caption text.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value);
+  // Caption position in pixels relative to CaptionAnchor.
   int CaptionPosX() const { return captionPosX_; }
   void SetCaptionPosX(int value);
   int CaptionPosY() const { return captionPosY_; }
   void SetCaptionPosY(int value);
+  // Alignment of the caption text.
   TAlignment CaptionAlignment() const { return captionAlignment_; }
   void SetCaptionAlignment(TAlignment value);
+  // What the caption position is measured from.
   TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
   void SetCaptionAnchor(TScaleUnitAnchor value);
   TColor ColorBackGnd() const { return colorBackGnd_; }

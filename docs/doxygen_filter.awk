@@ -3,8 +3,9 @@
 # - A comment block documents the declaration below it together with the
 #   declarations after it that share its name (its setter, overloads), or a
 #   whole run of up to four declarations without a blank line: these become a
-#   member group whose members share the text. A comment over one property of
-#   a longer list documents that property only.
+#   member group whose members share the text. In a longer list a comment
+#   documents the declarations below it whose names begin like the first one
+#   (Margin..., the X, Y and Z forms, events On...), not the properties after.
 # - A trailing comment on a declaration documents that declaration.
 # - Section separators (// ---- Name ----) stay plain comments: they head a
 #   stretch of the header, not the member below them.
@@ -106,12 +107,14 @@ END {
     }
     if (decls < 2 || depth != 0) continue
     # The declarations the comment speaks of: all of a short run, else those
-    # named like one before them.
+    # named like the first.
     last = decls
     if (decls > 4) {
       for (d = 2; d <= decls; d++) {
         related = 0
         for (e = 1; e < d; e++) if (dname[e] == dname[d]) related = 1
+        if (length(dname[1]) >= 4 && substr(dname[d], 1, 4) == substr(dname[1], 1, 4)) related = 1
+        if (dname[1] ~ /^On[A-Z]/ && dname[d] ~ /^On[A-Z]/) related = 1
         if (!related) break
       }
       last = d - 1
