@@ -74,7 +74,7 @@ echo "reference: no section separator attached to a member"
 
 # Every public member of these folders' headers has at least a line in the
 # reference; a folder joins the list once all of its members have one.
-complete="numerics"
+complete="numerics charting"
 undocumented=$(grep -E "/($(echo $complete | tr ' ' '|'))/[^/]*\.h:[0-9]+: warning: Member .* is not documented" \
   "$build/doc/warnings.log")
 [ -z "$undocumented" ] || fail "members without a line in the reference:

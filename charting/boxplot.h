@@ -141,6 +141,7 @@ public:
   // The chart's first crosshair and the scales of layer 1, the layer the boxes are drawn on.
   TCrossHair* CrossHair1() const { return CrossHair(1); }
   void SetCrossHair1(const TCrossHair* value) { CrossHair(1)->Assign(value); }
+  // The scales of layer 1 (owned); the setters copy the given settings.
   TScalePropsHoriz* Scale1X() const { return LayerXProps(1); }
   TScalePropsVert* Scale1Y() const { return LayerYProps(1); }
   void SetScale1X(const TScalePropsHoriz* value) { LayerXProps(1)->Assign(value); }

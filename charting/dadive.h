@@ -490,10 +490,13 @@ public:
   // The same margins under their second names.
   int LRim() const { return marginLeft_; }
   void SetLRim(int value) { SetMarginLeft(value); }
+  // Right, top and bottom margins under their second names.
   int RRim() const { return marginRight_; }
   void SetRRim(int value) { SetMarginRight(value); }
+  // Top margin under its second name.
   int TRim() const { return marginTop_; }
   void SetTRim(int value) { SetMarginTop(value); }
+  // Bottom margin under its second name.
   int BRim() const { return marginBottom_; }
   void SetBRim(int value) { SetMarginBottom(value); }
   // Applies one of the standard layouts.
@@ -568,16 +571,25 @@ public:
 
 protected:
   // ---- Item operations (a derived chart makes public what it offers) ---------
-  // Drawing commands in world coordinates of CurrentLayer, with the attributes set above; each adds one item.
+  // Drawing commands in world coordinates of CurrentLayer, with the attributes
+  // set above; each adds one item. MoveTo sets the current point.
   void MoveTo(double x, double y);
+  // Draws a line from the current point to (x, y) and makes it the current point.
   void DrawTo(double x, double y);
+  // A line from (x1, y1) to (x2, y2).
   void AddLine(double x1, double y1, double x2, double y2);
+  // A rectangle, hollow with TransparentItems.
   void AddRectangle(double x1, double y1, double x2, double y2);
+  // An ellipse around (xc, yc) with half axes rx and ry in world units.
   void AddEllipse(double xc, double yc, double rx, double ry);
+  // A marker (DrawMarkOnCanvas code) at (x, y).
   void AddMark(double x, double y, std::uint8_t mark);
+  // Text of up to 15 characters at (x, y), size in points.
   void AddText(double x, double y, int size, const std::string& text);
+  // A rectangle with a three-dimensional frame in the two colours.
   void AddFramedRect(double x1, double y1, double x2, double y2, TFrameStyle style, TColor colorDark,
                      TColor colorLight);
+  // A bar with a three-dimensional side, depth pixels deep at angle degrees.
   void AddBar3D(double x1, double y1, double x2, double y2, int angle, int depth);
   // Relative moves and lines, in pixels from the last point.
   void MoveRel(int dx, int dy);
@@ -631,6 +643,7 @@ protected:
   void PaintFigure(TCanvas& canvas) override;
   // Input and streaming overrides of the control.
   void Loaded() override;
+  // Mouse zooming, panning and crosshair dragging by MouseAction.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

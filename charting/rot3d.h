@@ -34,8 +34,11 @@ struct TRot3DPoint {
   double X = 0;
   double Y = 0;
   double Z = 0;
+  // Colour of the record.
   TColor Color = clBlack;
+  // Unused; kept for the file layout.
   std::int32_t Reserved = 0;
+  // Kind of the record (above).
   std::uint8_t Kind = 0;
   // End point and marker of line records.
   double X2 = 0;

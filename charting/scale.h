@@ -33,6 +33,7 @@ public:
   // A scale owned by owner, which deletes it; ClassName gives "TScale".
   explicit TScale(TComponent* owner);
   ~TScale() override;
+  // "TScale".
   std::string ClassName() const override { return "TScale"; }
   void Assign(const TPersistent* source) override;
   void SetBounds(int left, int top, int width, int height) override;
@@ -64,12 +65,16 @@ public:
   // -3..12; -2 and -3 choose the decimals from the range, -1 is the exponent form.
   int DecPlaces() const { return decPlaces_; }
   void SetDecPlaces(int value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // How tick labels are written (numbers, dates, user texts).
   TFigType LabelType() const { return labelType_; }
   void SetLabelType(TFigType value);
+  // Logarithmic spacing of the ticks.
   bool Logarithmic() const { return logarithmic_; }
   void SetLogarithmic(bool value);
+  // Pixels between the control's edges and the scale.
   int MarginTop() const { return marginTop_; }
   void SetMarginTop(int value);
   int MarginBottom() const { return marginBottom_; }
@@ -81,19 +86,25 @@ public:
   // 0 asks for unit steps; other values are clamped into 2..10.
   int MinTicks() const { return minTicks_; }
   void SetMinTicks(int value);
+  // Low end of the range.
   double RangeLow() const { return rangeLow_; }
   void SetRangeLow(double value);
+  // High end of the range.
   double RangeHigh() const { return rangeHigh_; }
   void SetRangeHigh(double value);
+  // Short ticks between the labelled ones.
   bool ShortTicks() const { return shortTicks_; }
   void SetShortTicks(bool value);
+  // Whether the base line along the ticks is drawn.
   bool ShowBaseLine() const { return showBaseLine_; }
   void SetShowBaseLine(bool value);
   // Text around each label; "&" marks where the label goes, else it follows.
   const std::string& ScaleInscript() const { return scaleInscript_; }
   void SetScaleInscript(const std::string& value);
+  // Which axis and side the scale stands for.
   TScaleType ScaleType() const { return scaleType_; }
   void SetScaleType(TScaleType value);
+  // Whether the parent shows through the background.
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value);
   // Label texts of ftUserText, separated by "|".
@@ -113,6 +124,7 @@ public:
   // Where the last drawing wrote the caption (empty without one).
   const TRect& CaptionRect() const { return captionRect_; }
 
+  // While on, changes do not repaint; turning it off repaints once.
   void SuspendRepaint(bool suspend);
   // Repaints once even while suspended.
   void ForceRepaint();
@@ -120,11 +132,13 @@ public:
   void SetTargetCanvas(TCanvas* canvas, int x, int y);
   void SetDirectPaint(bool directPaint);
 
+  // Fired per tick drawn, and before and after the scale is drawn.
   TScaleTickDrawnEvent OnScaleTickDrawn;
   TScaleRenderedEvent OnBeforeScaleRendered;
   TScaleRenderedEvent OnAfterScaleRendered;
 
 protected:
+  // Streaming overrides of the control.
   void AssignTo(TPersistent* dest) const override;
   void Loaded() override;
   void Paint() override;

@@ -99,7 +99,8 @@ END {
       depth += count(c, "{") - count(c, "}")
       if (depth < 0) break
       t = trimmed(c)
-      if (depth == 0 && (t ~ /;$/ || t ~ /}$/)) {
+      # A line of property macros (NAME(args) NAME(args) ...) declares too.
+      if (depth == 0 && (t ~ /;$/ || t ~ /}$/ || t ~ /^([A-Z][A-Z_0-9]*\([^()]*\)[ \t]*)+$/)) {
         decls++; dstart[decls] = start; dend[decls] = k; dname[decls] = decl_name(line[start])
         start = k + 1
       }
