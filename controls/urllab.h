@@ -22,6 +22,7 @@ public:
 // A label that works as a hyperlink: a click opens URL with the desktop's handler.
 class TUrlLab : public TCustomLabel {
 public:
+  // An empty link label owned by owner, which deletes it.
   explicit TUrlLab(TComponent* owner);
   ~TUrlLab() override;
   std::string ClassName() const override { return "TUrlLab"; }

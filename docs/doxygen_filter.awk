@@ -102,6 +102,8 @@ END {
       # A line of property macros (NAME(args) NAME(args) ...) declares too.
       if (depth == 0 && (t ~ /;$/ || t ~ /}$/ || t ~ /^([A-Z][A-Z_0-9]*\([^()]*\)[ \t]*)+$/)) {
         decls++; dstart[decls] = start; dend[decls] = k; dname[decls] = decl_name(line[start])
+        dover[decls] = 0
+        for (q = start; q <= k; q++) if (code_of(line[q]) ~ /[^A-Za-z_]override([^A-Za-z_]|$)/) dover[decls] = 1
         start = k + 1
       }
       k++
@@ -109,9 +111,12 @@ END {
     if (decls < 2 || depth != 0) continue
     # The declarations the comment speaks of: all of a short run, else those
     # named like the first.
+    # An override keeps the text of the member it overrides: a comment above
+    # other declarations does not reach it, nor one above an override others.
     last = decls
-    if (decls > 4) {
-      for (d = 2; d <= decls; d++) {
+    for (d = 2; d <= decls; d++) if (dover[d] != dover[1]) { last = d - 1; break }
+    if (last > 4) {
+      for (d = 2; d <= last; d++) {
         related = 0
         for (e = 1; e < d; e++) if (dname[e] == dname[d]) related = 1
         if (length(dname[1]) >= 4 && substr(dname[d], 1, 4) == substr(dname[1], 1, 4)) related = 1
