@@ -10,8 +10,10 @@
 
 namespace vrk {
 
+// Highest atomic number the tables hold.
 constexpr int kMaxElement = 103;
 
+// The element's symbol ("C"); empty outside 1..103.
 std::string CElemSymb(int z);
 // The stored lower-case name, spelled as the table has always spelled it.
 std::string CElemName(int z);
