@@ -126,11 +126,11 @@ END {
       last = d - 1
     }
     if (last < 2) continue
-    # Close the group before the next declaration, or after the run.
+    # Close the group at the end of its last line, or where the next line
+    # begins when a comment ends that one.
     after = dend[last] + 1
-    if (last < decls) out[after] = "/**@}*/ " out[after]
-    else if (line[dend[last]] !~ /\/\//) out[dend[last]] = out[dend[last]] " ///@}"
-    else if (after <= n && is_blank(line[after])) out[after] = "///@}"
+    if (last == decls && line[dend[last]] !~ /\/\//) out[dend[last]] = out[dend[last]] " ///@}"
+    else if (after <= n) out[after] = "/**@}*/ " out[after]
     else continue
     sub(/\/\/\//, "///@{", out[first])
   }
