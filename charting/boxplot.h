@@ -197,6 +197,8 @@ private:
   std::uint8_t symbolMedian_ = 0;
   std::uint8_t symbol90Perc_ = 0;
   TBoxPlotGridStyle gridStyle_ = bpgsNone;
+  struct TSortedColumns;
+  std::unique_ptr<TSortedColumns> sorted_;  // the columns' numbers, kept sorted between computations
 };
 
 }  // namespace vrk
