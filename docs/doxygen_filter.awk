@@ -5,7 +5,8 @@
 #   whole run of up to four declarations without a blank line: these become a
 #   member group whose members share the text. In a longer list a comment
 #   documents the declarations below it whose names begin like the first one
-#   (Margin..., the X, Y and Z forms, events On...), not the properties after.
+#   (Margin..., the X, Y and Z forms, events On..., constants crArrow, VK_TAB),
+#   not the properties after.
 # - A trailing comment on a declaration documents that declaration.
 # - Section separators (// ---- Name ----) stay plain comments: they head a
 #   stretch of the header, not the member below them.
@@ -31,6 +32,13 @@ function count(s, ch,    n, i) {
   return n
 }
 function trimmed(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+# The family of a constant's name: "cr" of crArrow, "VK_" of VK_TAB.
+function family(name) {
+  if (match(name, /^[a-z]+[A-Z]/)) return substr(name, 1, RLENGTH - 1)
+  if (match(name, /^[A-Z]+_/)) return substr(name, 1, RLENGTH)
+  return ""
+}
+
 # The name a declaration declares, without Get or Set and an axis letter or
 # number at its end, so that a property's getter and setter, and its X, Y
 # and Z forms, share it.
@@ -121,6 +129,7 @@ END {
         for (e = 1; e < d; e++) if (dname[e] == dname[d]) related = 1
         if (length(dname[1]) >= 4 && substr(dname[d], 1, 4) == substr(dname[1], 1, 4)) related = 1
         if (dname[1] ~ /^On[A-Z]/ && dname[d] ~ /^On[A-Z]/) related = 1
+        if (family(dname[1]) != "" && family(dname[1]) == family(dname[d])) related = 1
         if (!related) break
       }
       last = d - 1
