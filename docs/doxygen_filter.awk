@@ -32,10 +32,11 @@ function count(s, ch,    n, i) {
   return n
 }
 function trimmed(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
-# The family of a constant's name: "cr" of crArrow, "VK_" of VK_TAB.
+# The family of a constant's name: "cr" of crArrow, "VK_" of VK_TAB, "ID" of IDOK.
 function family(name) {
   if (match(name, /^[a-z]+[A-Z]/)) return substr(name, 1, RLENGTH - 1)
   if (match(name, /^[A-Z]+_/)) return substr(name, 1, RLENGTH)
+  if (name ~ /^[A-Z][A-Z0-9]+$/) return substr(name, 1, 2)
   return ""
 }
 
