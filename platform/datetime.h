@@ -10,6 +10,7 @@ namespace vrk {
 // time (-1.25 is 29 December 1899, 6:00). Years 1 to 9999 are valid.
 using TDateTime = double;
 
+// Whether the year of the Gregorian calendar has 366 days.
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12
 
