@@ -32,10 +32,10 @@ function count(s, ch,    n, i) {
   return n
 }
 function trimmed(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
-# The family of a constant's name: "cr" of crArrow, "VK_" of VK_TAB, "ID" of IDOK.
+# The family of a constant's name: "cr" of crArrow, "VK_" of VK_TAB, "uc_" of uc_e, "ID" of IDOK.
 function family(name) {
-  if (match(name, /^[a-z]+[A-Z]/)) return substr(name, 1, RLENGTH - 1)
-  if (match(name, /^[A-Z]+_/)) return substr(name, 1, RLENGTH)
+  if (match(name, /^[a-z]+[A-Z0-9]/)) return substr(name, 1, RLENGTH - 1)
+  if (match(name, /^[A-Za-z]+_/)) return substr(name, 1, RLENGTH)
   if (name ~ /^[A-Z][A-Z0-9]+$/) return substr(name, 1, 2)
   return ""
 }
@@ -45,7 +45,12 @@ function family(name) {
 # and Z forms, share it.
 function decl_name(s,    t, k) {
   t = code_of(s)
-  if (match(t, /using[ \t]+[A-Za-z_][A-Za-z_0-9]*/)) {
+  # A variable's initializer may call functions: the name stands before "=".
+  if (t !~ /operator/ && match(t, /^[^(]*[^=!<>]=[^=]/)) {
+    t = substr(t, 1, RLENGTH - 2)
+    sub(/[ \t]+$/, "", t)
+    if (match(t, /[A-Za-z_][A-Za-z_0-9]*$/)) t = substr(t, RSTART, RLENGTH)
+  } else if (match(t, /using[ \t]+[A-Za-z_][A-Za-z_0-9]*/)) {
     t = substr(t, RSTART, RLENGTH); sub(/using[ \t]+/, "", t)
   } else if (match(t, /[A-Za-z_~][A-Za-z_0-9]*[ \t]*\(/)) {
     t = substr(t, RSTART, RLENGTH); sub(/[ \t]*\($/, "", t)
