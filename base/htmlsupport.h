@@ -19,9 +19,11 @@ using TOnHTMLTagEvent = std::function<void(TObject* sender, const std::string& t
 // OnHTMLTag supplies; a tag the handler leaves alone stays as it is.
 class THtmlProducer : public TComponent {
 public:
+  // A producer without a template, owned by owner, which deletes it.
   explicit THtmlProducer(TComponent* owner);
   std::string ClassName() const override { return "THtmlProducer"; }
 
+  // The template; the setter replaces it.
   const std::string& Template() const { return template_; }
   void SetTemplate(const std::string& text) { template_ = text; }
 
@@ -35,6 +37,7 @@ public:
   TStringStream* ConvertedHTMLAsStream();
   void WriteConvertedHTMLToFile(const std::string& fileName) const;
 
+  // Asked for the text of each tag.
   TOnHTMLTagEvent OnHTMLTag;
 
 private:
