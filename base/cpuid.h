@@ -27,6 +27,7 @@ enum TCPUFeatures : std::uint8_t {
   cpuft_mmx, cpuft_xsr, cpuft_simd, cpuft_simd2, cpuft_ss, cpuft_reserved2, cpuft_tm, cpuft_ia64,
   cpuft_3dnow
 };
+// Names of the feature bits, indexed by TCPUFeatures.
 extern const std::string_view CPUFeatureNames[32];
 
 // The registers CPUID returns for one level.

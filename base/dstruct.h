@@ -71,9 +71,11 @@ public:
 
   // Column count.
   int NrOfColumns() const { return cols_; }
+  // Set the column and row counts, keeping the overlapping bytes.
   void SetNrCols(int n);
   // Row count.
   int NrOfRows() const { return rows_; }
+  // Sets the row count.
   void SetNrRows(int n);
 
   // Sets the size, keeping the overlapping bytes; false (nothing done) for a count below 1 or the same size.
@@ -207,9 +209,11 @@ public:
 
   // Column count.
   int NrOfColumns() const { return cols_; }
+  // Set the column and row counts, keeping what fits.
   void SetNrCols(int n);
   // Row count.
   int NrOfRows() const { return rows_; }
+  // Sets the row count.
   void SetNrRows(int n);
   // Rows added at a time as the table grows.
   int AllocRowsBy() const { return allocRowsBy_; }
@@ -239,6 +243,7 @@ public:
   void Clear();
   // Whether every cell of the row, or of the column, is empty.
   bool RowEmpty(int r) const;
+  // Whether every cell of the column is empty.
   bool ColumnEmpty(int c) const;
   // Finds a cell holding s in the block; false when none.
   bool FindCell(std::string_view s, bool caseSensitive, int colLow, int colHigh, int rowLow,
@@ -277,7 +282,9 @@ public:
   // Replaces the table by the element set with that identifier (the first
   // one when empty); true when it was read to its end tag.
   bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
+  // Writes the element set to a file safely, and reads it back.
   void SaveAsXMLFile(const std::string& fileName, std::string_view dataID) const;
+  // Reads the element set of that identifier from a file; true when read to its end tag.
   bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
 
   // Fired after a change, with the percentage done of long operations, and for each sort key.
@@ -430,6 +437,7 @@ public:
   double ResolveAsNumber(const std::string& key) const;
   // The last entry takes the place of the removed one.
   bool Remove(const std::string& key);
+  // Removes every entry.
   void Clear();
   // Entries 1..NumEntries; outside, "" and an empty string variant.
   std::string GetKeys(int i) const;
@@ -504,12 +512,14 @@ void CombSort(int n, bool ascending, Compare&& compare, Exchange&& exchange, Per
 // The 16-bit CRC with polynomial $1021, most significant bit first, starting
 // at 0 (crcZModem) or $FFFF (crcCCITT), without a final inversion.
 enum TCRC16Mode : std::uint8_t { crcZModem, crcCCITT };
+// The CRC-16 after one more byte.
 std::uint16_t CalcNextCRC16(std::uint8_t b, std::uint16_t crc);
 // The first numBytes bytes (at most all of them).
 std::uint16_t CRC16ofBuffer(std::span<const std::uint8_t> buffer, int numBytes, TCRC16Mode mode);
 // CRC-32 of IEEE 802.3. CalcNextCRC32 is the bare step; the others start at
 // $FFFFFFFF and invert the result.
 std::uint32_t CalcNextCRC32(std::uint8_t b, std::uint32_t crc);
+// The CRC-32 of the first bytes of buffer.
 std::uint32_t CRC32ofBuffer(std::span<const std::uint8_t> buffer, int numBytes);
 // 0 when the file cannot be opened or read.
 std::uint32_t CalcCRC32ofFile(const std::string& fileName);

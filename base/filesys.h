@@ -39,6 +39,7 @@ enum TTextfileType : std::uint8_t {
 
 // Progress messages of callers.
 using TStringFeedback = std::function<void(TObject* sender, const std::string& msg)>;
+// Reports a number to the caller.
 using TNumericFeedback = std::function<void(TObject* sender, double num)>;
 
 // Reports bytes copied of a file's size.
@@ -94,12 +95,17 @@ std::string StripPath(const std::string& fileName);
 std::string EnsureDefaultFileExt(const std::string& fileName, const std::string& defaultExt);
 // The drive number (A = 0 .. Z = 25) of a path like "d:\x", -1 without a drive.
 int ExtractDrive(const std::string& path);
+// Whether dir is a drive's or the file system's root.
 bool IsRootDir(const std::string& dir);
+// Whether every part of path fits the 8.3 name form.
 bool IsDOS83Path(const std::string& path);
 // The expanded path with each component spelled as the file system has it.
 std::string DOSToWinPath(const std::string& path);
+// Whether the folder exists.
 bool DirExists(const std::string& dir);
+// Whether the folder holds nothing.
 bool DirEmpty(const std::string& dir);
+// Whether the folder cannot be written to.
 bool DirIsReadOnly(const std::string& dir);
 // The file system holding path is mounted read-only or cannot be reached.
 bool DiskIsReadOnly(const std::string& path);
@@ -123,12 +129,14 @@ std::string ReadNextWordInTextFile(TextFile& f);
 // Counts the lines and leaves f open for reading from its start.
 int CountLinesInTextFile(TextFile& f);
 int CountLinesInTextFile(const std::string& fileName);
+// Appends a line, or the lines of a list, to a text file.
 void AppendToTextFile(const std::string& fileName, const std::string& line);
 void AppendToTextFile(const std::string& fileName, const TStringList& lines);
 // Characters passed before s is found (line ends not counted), 0 when not
 // found within maxChars.
 int DetectStringInFile(const std::string& fileName, const std::string& s, bool ignoreCase,
                        int maxChars);
+// A random password of len characters.
 std::string InventPassword(int len);
 
 // ---- ASC data files ------------------------------------------------------------------

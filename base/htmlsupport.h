@@ -31,10 +31,12 @@ public:
   void ReadTemplateFromFile(const std::string& fileName);
   // All of the stream from its start.
   void ReadTemplateFromStream(TStream& stream);
+  // The template with its tags replaced.
   std::string Convert();
   // A new stream on the last converted text, positioned at 0. The producer
   // owns it until the next call or its own end.
   TStringStream* ConvertedHTMLAsStream();
+  // Writes the last converted text to a file.
   void WriteConvertedHTMLToFile(const std::string& fileName) const;
 
   // Asked for the text of each tag.

@@ -68,10 +68,12 @@ std::string strffForcePlus(long double x, int width, int decimals);
 // the value, else the exponent form of strff with width + 6.
 std::string FormatData(double x, int width, int decimals);
 std::string SigDigStr(double x, int width, int sigDigits);
+// Upper-case hexadecimal text of value with at least digits digits.
 std::string Hex(int value, int digits);
 // Hexadecimal number at pos; a leading "$" is skipped only at position 1.
 // Accumulates in 32 bits, so "FFFFFFFF" reads as -1. No digit gives 0.
 int ScanHex(std::string_view s, int& pos);
+// Text of b in one of the modes (True/False, Yes/No, ...).
 std::string BoolToStr(bool b, int mode);
 // Modes: 0 HH:MM:SS.CC, 1 HH:MM:SS, 2 hh"h"MM, 3 hh"h"MM'SS", 4 HH:MM,
 // 5 twelve-hour "hh:MMa"/"hh:MMp"; others give the empty string.
@@ -195,6 +197,7 @@ int DetectNextTagInString(std::string_view s, int& pos1, int& pos2, TStringViewL
 // ---- Scrambling --------------------------------------------------------------------------
 // Reseeds the process-wide random generator with seed to build the tables.
 void InitScramble(int seed);
+// A reversible scrambling of s, and its inverse.
 std::string Scramble(std::string_view s);
 std::string DeScramble(std::string_view s);
 
@@ -245,8 +248,11 @@ public:
 
   // Builds the token list; 0 or the error code (its text by ErrorText).
   int CompileRegExp(const std::string& s);
+  // Code of the last compilation's error, 0 for none.
   int ErrorCode() const { return errorCode_; }
+  // Text of an error code.
   static std::string ErrorText(int code);
+  // Number of compiled tokens.
   int NumRegExpTokens() const { return static_cast<int>(tokens_.size()); }
   // Token i, clamped into 1..NumRegExpTokens.
   TGrepToken GetRegExpToken(int i) const;

@@ -42,10 +42,12 @@ inline constexpr std::string_view xmlBoundingBox[] = {"bbNone", "bbFrame", "bbFa
 
 // Frames of the self-drawn controls: grey and white, or the system's colours.
 enum TColorScheme : std::uint8_t { csBWG, csSystem };
+// Names of TColorScheme.
 inline constexpr std::string_view xmlColorScheme[] = {"csBWG", "csSystem"};
 
 // Which lines of a crosshair are drawn.
 enum TCrossHMode : std::uint8_t { chOff, chHoriz, chVert, chBoth };
+// Names of TCrossHMode.
 inline constexpr std::string_view xmlCrossHMode[] = {"chOff", "chHoriz", "chVert", "chBoth"};
 
 // Which ticks of a time scale also show the date.
@@ -86,6 +88,7 @@ inline constexpr std::string_view xmlFrameStyle[] = {"fsNone",   "fsSimple",   "
 
 // Indexes the language tables below.
 enum TLanguage : std::uint8_t { lgUnknown, lgEnglish, lgGerman, lgFrench, lgSpanish };
+// Names of TLanguage.
 inline constexpr std::string_view xmlLanguage[] = {"lgUnknown", "lgEnglish", "lgGerman", "lgFrench",
                                                    "lgSpanish"};
 
@@ -121,6 +124,7 @@ inline constexpr std::string_view xmlMouseBoxState[] = {"msNormal", "msFirstCorn
 
 // The four scales of a chart: bottom x, top x, left y, right y.
 enum TScaleType : std::uint8_t { sctXB, sctXT, sctYL, sctYR };
+// Names of TScaleType.
 inline constexpr std::string_view xmlScaleType[] = {"sctXB", "sctXT", "sctYL", "sctYR"};
 
 // Style of a chart's shadow.
@@ -135,11 +139,13 @@ inline constexpr std::string_view xmlTimeFormat[] = {"tfHHMMSS", "tfHHhMM", "tfA
 
 // Which coordinates of a text label follow the data.
 enum TTxtLblAttachMode : std::uint8_t { tlamNone, tlamXOnly, tlamYOnly, tlamBoth };
+// Names of TTxtLblAttachMode.
 inline constexpr std::string_view xmlTxtLblAttachMode[] = {"tlamNone", "tlamXOnly", "tlamYOnly",
                                                            "tlamBoth"};
 
 // The text label's drawing style.
 enum TTxtLblMode : std::uint8_t { tlOff, tlsimple, tlBox, tlUnderline, tlShadow };
+// Names of TTxtLblMode.
 inline constexpr std::string_view xmlTxtLblMode[] = {"tlOff", "tlsimple", "tlBox", "tlUnderline",
                                                      "tlShadow"};
 
@@ -200,6 +206,7 @@ using TOnPercentDoneEvent = std::function<void(TObject* sender, int percentDone)
 // exchanged, first and last the bounds of the range being sorted.
 using TSortExchgEvent = std::function<void(TObject* sender, std::uint8_t exchgWhat, int index1,
                                            int index2, int first, int last)>;
+// Fired after a zoom or pan.
 using TZoomPanEvent = std::function<void(TObject* sender)>;
 
 // ---- Language tables ---------------------------------------------------------------
@@ -227,6 +234,7 @@ extern const std::string_view HTMLLat1Entities[256];
 // Advanced by the long computations (comb sort passes, decomposition columns)
 // so that a caller can watch their progress; never reset after start-up.
 extern std::int32_t ProcStat;
+// Called with ProcStat as a long computation goes on.
 using TMathFeedBackProc = void (*)(std::int32_t procStat);
 // Called by the comb sort with the new ProcStat after each pass, when assigned.
 extern TMathFeedBackProc MathFeedBackProc;
@@ -260,6 +268,7 @@ public:
   int ShadowDx() const { return shadowDx_; }
   void SetTxtLblShadowDx(int value);
   int ShadowDy() const { return shadowDy_; }
+  // Sets ShadowDy.
   void SetTxtLblShadowDy(int value);
   // Colour of the shadow.
   TColor ColorShadow() const { return colorShadow_; }
@@ -269,18 +278,22 @@ public:
   void SetTxtLblAlignment(TAlignment value);
   // Vertical alignment at the position.
   TVerticalAlignment VerticalAlignment() const { return vertAlignment_; }
+  // Sets VerticalAlignment.
   void SetTxtLblVertAlignment(TVerticalAlignment value);
   // Which coordinates are world coordinates rather than pixels.
   TTxtLblAttachMode AttachToData() const { return attachMode_; }
+  // Sets AttachToData.
   void SetTxtLblScreenPos(TTxtLblAttachMode value);
   // Background colour.
   TColor ColorBkg() const { return colorBkg_; }
   void SetTxtLblColorBkg(TColor value);
   // Border colour.
   TColor ColorBorder() const { return colorBorder_; }
+  // Sets ColorBorder.
   void SetTxtLblColorBrd(TColor value);
   // Whether the background is left clear.
   bool Transparent() const { return transparent_; }
+  // Sets Transparent.
   void SetTxtLblTranspar(bool value);
   // The font (owned).
   TFont* Font() const { return font_.get(); }
@@ -298,6 +311,7 @@ public:
 
   // Fired after an accepted change, and the call that fires it.
   TNotifyEvent OnChange;
+  // Fires OnChange.
   void Changed();
 
   // Appends the "custtextlbl" element set, each line but the empty one
@@ -361,6 +375,7 @@ public:
 
   // Fired after an accepted change, and the call that fires it.
   TNotifyEvent OnChange;
+  // Fires OnChange.
   void Changed();
 
 private:
@@ -405,6 +420,7 @@ public:
 
   // Fired after an accepted change, and the call that fires it.
   TNotifyEvent OnChange;
+  // Fires OnChange.
   void Changed();
 
 private:
@@ -424,6 +440,7 @@ private:
 std::string EscapeXMLText(std::string_view s);
 // The same escapes appended to out, and the length they come to.
 void AppendEscapedXMLText(std::string& out, std::string_view s);
+// Length of s once escaped for XML.
 std::size_t EscapedXMLTextLength(std::string_view s);
 // The inverse: "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
 // references ("&#233;", "&#xE9;", written as UTF-8) are resolved; anything

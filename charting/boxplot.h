@@ -74,6 +74,7 @@ public:
   // Ranges the items with the margin, then widens the value range where the
   // column labels lie, so that no box, whisker or mark lies under a label.
   void AutoRange(double margin);
+  // Sets layer 1's ranges and repaints.
   void SetRange(double xLow, double yLow, double xHigh, double yHigh)
   {
     TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);

@@ -167,6 +167,7 @@ public:
 protected:
   // Fires OnChange; for the derived scales.
   void Changed();
+  // Which axis and side the scale belongs to.
   TScaleType placement_ = sctXT;
 
 private:
@@ -369,6 +370,7 @@ public:
   // Growth step of the item list, 1..1000000; other values are ignored.
   int AllocSize() const { return allocSize_; }
   void SetAllocSize(int value);
+  // Number of items.
   int NumItems() const;
   // Capacity as counted in AllocSize steps (0 for an empty list).
   int ItemCapacity() const;
@@ -486,6 +488,7 @@ public:
   TBakGndImg* BackGroundImg() const { return backGroundImg_.get(); }
   // Crosshair 1..4 (others raise EVRKDAdiveError).
   TCrossHair* CrossHair(int index) const;
+  // The links between the layers' ranges (owned).
   TJointLayers* JointLayers() const { return jointLayers_.get(); }
   // The same margins under their second names.
   int LRim() const { return marginLeft_; }
@@ -528,6 +531,7 @@ public:
   double MousePosY() const;
   // Stores the ranges of all layers in the next of sixteen slots (wrapping).
   void RecordZoomHistory();
+  // Empties the zoom history.
   void ClearZoomHistory();
   // The slot written next, 1..16.
   int ZoomHistoryIndex() const;
@@ -539,6 +543,7 @@ public:
   // A rectangle the user drags with the mouse: armed, then read when done
   // (a right button cancels it).
   void ArmWindowSelection();
+  // Whether a window selection ended, and its rectangle.
   bool WindowSelectionDone(TRect& selection) const;
 
   // Fired on mouse moves, zooms and pans, and crosshair and label drags.
@@ -551,6 +556,7 @@ public:
   // The chart whose items this chart shows (nullptr when its own).
   TCustomDAdive* UseDataOf() const { return owner_; }
   void SetUseDataOf(TCustomDAdive* chart);
+  // Number of charts showing this chart's items.
   int SharerCount() const { return static_cast<int>(sharers_.size()); }
   // The control picture (without crosshairs) as a bitmap on the clipboard.
   void CopyToClipboard(bool blackAndWhite);
@@ -560,7 +566,9 @@ public:
   void ShowItems();
   // Clearing the flag paints.
   void SuspendRepaint(bool suspend);
+  // Whether repainting is suspended.
   bool RepaintSuspended() const { return suspended_; }
+  // The bitmap the data area is drawn into.
   TBitmap* DataBitmap() const { return dataBmp_.get(); }
 
   // Fired before the items are drawn, after them, after the scales, and per scale tick.
@@ -598,12 +606,16 @@ protected:
   void AddArrow(double x1, double y1, double x2, double y2, int headLength, bool openHead);
   // Removes every item, the last item, or the items of a class (returning how many).
   void ClearItems();
+  // Removes the last item.
   void RemoveLastItem();
+  // Removes the items of a class; returns how many.
   int RemoveItemsOfClass(std::uint8_t classNo);
   // index 0 .. NumItems - 1; EVRKDAdiveError outside.
   void GetItem(int index, TDAdiveItem& item) const;
   int FindNearestItem(double x, double y, std::uint8_t kind, std::uint8_t classNo, double& dist);
+  // Kind of the last item, 0 without items.
   std::uint8_t LastItemKind() const;
+  // Tag given to the items added next.
   void SetItemTag(std::int32_t tag) { itemTag_ = tag; }
 
   // ---- Conversions, ranges, labels ---------------------------------------------
@@ -624,7 +636,9 @@ protected:
                      bool applyLimits);
   // Ranges from the bounds of the layer's items (all sixteen for 0), widened by margin percent.
   void AutoRange(int layer, double margin);
+  // Text label index (1..30).
   TTextLabel* GetTextLabel(int index) const;
+  // Places a text label at (x, y); returns its index.
   int PlaceTextLabel(double x, double y, TColor color, const std::string& caption, int templ);
 
   // ---- Drawing steps --------------------------------------------------------
@@ -636,14 +650,13 @@ protected:
   // Called before the items are read or drawn: a chart that builds its items
   // from other data builds them here, once for a batch of changes.
   virtual void ItemsNeeded() const {}
+  // Draw the background and the items onto canvas at (left, top).
   virtual void DrawBackground(TCanvas& canvas, int left, int top);
   virtual void DrawItems(TCanvas& canvas, int left, int top, bool blackAndWhite, bool noGrid);
   void Paint() override;
   // The chart's frame, scales, data area and items drawn straight onto canvas.
   void PaintFigure(TCanvas& canvas) override;
-  // Input and streaming overrides of the control.
   void Loaded() override;
-  // Mouse zooming, panning and crosshair dragging by MouseAction.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -222,7 +222,6 @@ public:
   TRenderEvent OnDataRendered;
 
 protected:
-  // Input and notification overrides of the control.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void Notification(TComponent* component, TOperation operation) override;

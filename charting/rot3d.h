@@ -86,6 +86,7 @@ public:
   // Takes the records into the display (origin, scale, palette) and repaints;
   // EVRKRot3DError when memory runs out, leaving the previous list.
   void MakeDisplayList();
+  // Sets the three view angles in degrees.
   void SetViewAngles(double x, double y, double z);
   // The record whose display entry lies nearest to the pixel, among records
   // of the kind (kRot3DAnyKind for all); -1, and dist the square root of the
@@ -204,6 +205,7 @@ public:
   int RotMatrix(int row, int column) const { return rot_[row][column]; }
   // The display list's palette (32 colours) as of the last build.
   TColor PaletteColor(int index) const;
+  // Entries of the display list.
   int DisplayEntryCount() const { return static_cast<int>(entries_.size()); }
 
   // Fired before and after the records are drawn.
@@ -211,7 +213,6 @@ public:
   TRenderEvent OnDataRendered;
 
 protected:
-  // Input overrides of the control.
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
 

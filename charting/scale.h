@@ -52,6 +52,7 @@ public:
   // What the caption position is measured from.
   TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
   void SetCaptionAnchor(TScaleUnitAnchor value);
+  // Background colour.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBackGnd(TColor value);
   // Pen of ticks and base line, and the colour of all texts.
@@ -130,6 +131,7 @@ public:
   void ForceRepaint();
   // Later drawings go to canvas at (x, y); nullptr returns to the control's own.
   void SetTargetCanvas(TCanvas* canvas, int x, int y);
+  // Draws straight onto the control's canvas rather than through its picture.
   void SetDirectPaint(bool directPaint);
 
   // Fired per tick drawn, and before and after the scale is drawn.
@@ -138,7 +140,6 @@ public:
   TScaleRenderedEvent OnAfterScaleRendered;
 
 protected:
-  // Streaming overrides of the control.
   void AssignTo(TPersistent* dest) const override;
   void Loaded() override;
   void Paint() override;

@@ -31,6 +31,7 @@ public:
   void SetDiagramColor(TColor value);
   // The chart's first crosshair; the setter copies the given settings.
   using TCustomDAdive::CrossHair;
+  // The chart's first crosshair; the setter copies the given settings.
   TCrossHair* CrossHair() const { return TCustomDAdive::CrossHair(1); }
   void SetCrossHair(const TCrossHair* value) { CrossHair()->Assign(value); }
 

@@ -64,6 +64,7 @@ public:
   void SetMolFormula(const std::string& value);
   // The text last given to MolFormula, drawn as it stands by ShowAsText.
   const std::string& FormulaText() const { return text_; }
+  // Whether the formula text is drawn as it stands rather than formatted.
   bool ShowAsText() const { return showAsText_; }
   void SetShowAsText(bool value);
   // The background is left to the parent; only the characters are drawn.
@@ -116,12 +117,16 @@ public:
   // masses. Example: "D2O" weighs 18.0153 and 18.0106 like "H2O", but its
   // nominal weight is 20; "13C6" weighs as "C6", 72.0669.
   double ChemMolWgt() const;
+  // Exact mass by each element's most abundant isotope.
   double ExactMolWgt() const;
+  // Nominal mass, by the entries' own isotope masses.
   int NominalMolWgt() const;
   // 0 the same species and counts, 1 this contains other, 2 other contains
   // this, -1 neither; -2 when either has no entries.
   int CompareTo(const TMolForm& other) const;
+  // Removes every entry.
   void Clear();
+  // Repaints the formula.
   void ShowIt() { Redraw(); }
 
   // ---- Search by mass ----------------------------------------------------------
@@ -138,7 +143,9 @@ public:
   // is set, clearing it; the counters stay, so the next call goes on.
   bool FindFormulaIntern(bool nominal, bool checkPlausibility);
   bool FindAborted() const { return findAborted_; }
+  // Mass searched for, and its tolerance.
   double TargetMass() const { return targetMass_; }
+  // Tolerance of the mass searched for.
   double Tolerance() const { return tolerance_; }
 
 protected:

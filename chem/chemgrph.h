@@ -63,7 +63,9 @@ public:
   void SetFrameStyle(TFrameStyle value);
   // The longest mean bond the fit draws, in pixels; 0 fills the control.
   int MaxBondLeng() const { return maxBondLeng_; }
+  // Sets MaxBondLeng.
   void SetMaxbondleng(int value);
+  // While on, changes do not repaint.
   bool SuppressPaint() const { return suppressPaint_; }
   void SetSuppressPaint(bool value);
   // Draws with the stored coordinates as pixels, y up from the lower edge.
@@ -78,14 +80,17 @@ public:
   // 1 bold, 2 inverse, 4 italic.
   void SetVisAttrib(int a, int v);
   int GetVisAttrib(int a) const;
+  // Margin kept free at a side of the drawing area, in pixels.
   void SetClipBoundary(TDirection dir, int value);
   int GetClipBoundary(TDirection dir) const;
 
   // The label of atom a: symbol, hydrogens and charge ("NH3+", "OH"); returns its length.
   int ConstructElemSymb(int a, std::string& text) const;
+  // Draw the structure, the bonds of atom a, and the label of atom a onto canvas.
   void DrawMolRaw(TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip, TCanvas& canvas);
   void DrawConnections(int a, bool once, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
                        TCanvas& canvas);
+  // Draws the label of atom a onto canvas.
   void DispElemSymb(int a, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
                     TCanvas& canvas);
   // The structure fitted into the box (screen rows, top above bottom) on any

@@ -183,7 +183,9 @@ public:
   int MaxNBonds(int& a) const;
   // The bond type from a to b, 0 when they are not bonded.
   int CheckConnect(int a, int b) const;
+  // Number of atoms of atomic number z.
   int AtomCount(int z) const;
+  // Whether an atom has no bond.
   bool ContainsUnconnectedAtom() const;
 
   // ---- Editing (none of these fires OnChange unless it says so) ----------
@@ -212,6 +214,7 @@ public:
   void LinkFragment(const TCTab& frag);
   // Strips chain atoms until only ring systems and their links remain.
   int StripfromChains();
+  // The next atom with one bond from a on.
   int FindNextEndAtom(int a) const;
 
   // ---- Geometry --------------------------------------------------------------
@@ -224,7 +227,9 @@ public:
   // in the x-y plane (0 without bonds).
   double CalcMolExtents(double& minX, double& minY, double& maxX, double& maxY, double& centerX,
                         double& centerY) const;
+  // The first atom in the box around (x, y, z), 0 when none.
   int FindAtomInBox(double x, double y, double z, double dx, double dy, double dz) const;
+  // The atom nearest to (x, y, z) and its distance.
   void FindClosestAtom(double x, double y, double z, int& atom, double& dist) const;
   // Turns the x-y coordinates onto their principal axes.
   void RotateWithPCA();
@@ -250,6 +255,7 @@ public:
   // End and may list the Refused records by SDRecordNumber and ReadError.
   // The data items are cleared unless a record was read.
   enum class TSDResult : std::uint8_t { Read, Refused, End };
+  // Reads the next record of an SD file with its data fields.
   TSDResult ReadFromMDLSDFile(TextFile& f, TPropRec& props);
   // The number of the record the last SD read took or refused, counted from
   // the first record this table read from that file.
@@ -289,7 +295,9 @@ public:
   // visited mark and left 0.
   int FindShortestRings(int atom, RingListType& list);
   int FindSSSR(RingListType& list);
+  // Whether ring lies in list.
   static bool RingInRingList(const RingType& ring, const RingListType& list);
+  // Sets the attribute bits of every atom; returns the number of rings.
   int CalcAttributes();
   // Connected parts of the structure (0 for an empty table).
   int CountFragments() const;
@@ -298,11 +306,14 @@ public:
   // Hydrogens on atom a from the valence table, stored hydrogen neighbours
   // included; never negative; 0 for a hydrogen atom.
   int NrHAtoms(int a) const;
+  // Number of hydrogens the atoms' valences leave to add.
   int CalcMissingH() const;
+  // Average molecular weight.
   double CalcChemMolWeight() const;
   // C, H, N, O, S, P, F, Cl, Br, I, then the other species as they come;
   // false (formula untouched) beyond 20 species.
   bool CalcMolecularFormula(TFormulaRec& formula) const;
+  // Number of bonds or groups of a kind.
   int FragmentCount(FrgType kind) const;
   // The atom-centred fragment code: the centre in bits 0-3, each neighbour
   // entry (4 x its code + bond type mod 4) in 6 bits from bit 4 up, largest

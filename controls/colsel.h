@@ -61,7 +61,6 @@ public:
   void LoadWindowsSystemPalette();   // the 27 system colours
 
 protected:
-  // List events of the combo box: loading, choosing, dropping down, hovering.
   void Loaded() override;
   void DrawItem(int index, const TRect& rect, TOwnerDrawState state) override;
   void Click() override;

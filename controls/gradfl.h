@@ -35,6 +35,7 @@ public:
   void SetColorFlipped(bool value);
   // How the bands are laid out.
   TGradType FillType() const { return fillType_; }
+  // Sets FillType.
   void SeTGradType(TGradType value);
   // Frame drawn around the gradient.
   TFrameStyle FrameStyle() const { return frameStyle_; }

@@ -28,10 +28,12 @@ public:
   // Cells across, 1..47.
   int NrOfColumns() const { return nrCols_; }
   void SetNrCols(int value);  // 1..47
+  // Sets NrOfColumns.
   void SetNrOfColumns(int value) { SetNrCols(value); }
   // Cells down, 1..47.
   int NrOfRows() const { return nrRows_; }
   void SetNrRows(int value);  // 1..47
+  // Sets NrOfRows.
   void SetNrOfRows(int value) { SetNrRows(value); }
   // Background of the cells.
   TColor ColorBackGnd() const { return colorBackGnd_; }
@@ -62,7 +64,9 @@ public:
   bool GetVis(int code) const;
   // Codes 1..47 only; code 0 always stays visible.
   void SetVis(int code, bool visible);
+  // Shows every mark.
   void ShowAllMarks();
+  // Hides every mark but code 0.
   void HideAllMarks();
 
   // Draws the whole picker into bitmap, which gets the control's size.
@@ -78,7 +82,6 @@ public:
 
 protected:
   void Paint() override;
-  // Mouse tracking of the highlight and the click on a symbol.
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -24,6 +24,7 @@ using TMouseMoveInMeterEvent =
 // The label text may be changed; (chartX, chartY) is where its top left will go.
 using TmtBeforeDrawScaleLabelEvent =
     std::function<void(TObject* sender, TCanvas* canvas, std::string& currentTickLabel, int chartX, int chartY)>;
+// Fired after the meter is drawn.
 using TMeterRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
 // Setting needleDrawn keeps the meter from drawing its needles.
 using TBeforeDrawNeedleEvent = std::function<void(TObject* sender, TCanvas* canvas, bool& needleDrawn)>;
@@ -114,13 +115,19 @@ public:
   void SetValue2(double value);
   // A bound moved onto or across the other pushes it one unit away.
   double MeterMinValue() const { return minValue_; }
+  // Sets MeterMinValue.
   void SetMinValue(double value);
+  // Top of the scale.
   double MeterMaxValue() const { return maxValue_; }
+  // Sets MeterMaxValue.
   void SetMaxValue(double value);
   // The low threshold counts as under, the high one as over.
   double ThresholdLow() const { return thresholdLow_; }
+  // Sets ThresholdLow.
   void SetLowThreshold(double value);
+  // Upper threshold.
   double ThresholdHigh() const { return thresholdHigh_; }
+  // Sets ThresholdHigh.
   void SetHighThreshold(double value);
 
   // The angle the scale spans.
@@ -196,6 +203,7 @@ public:
   // A file that is missing or cannot be read clears the name.
   const std::string& BackGroundImg() const { return backGroundImg_; }
   void SetBackGroundImg(const std::string& fileName);
+  // How the background picture fills the dial.
   TBkgFill BkgndFillMode() const { return bkgndFillMode_; }
   void SetBkgndFillMode(TBkgFill value);
   // A picture over the pivot; its pixels of colour 0 (index 0 of an indexed
@@ -227,7 +235,9 @@ public:
 
   // Fire OnOverFlow, OnUnderFlow and OnNormalRange; Value calls them.
   void DoOverFlowEvent();
+  // Fire OnUnderFlow and OnNormalRange.
   void DoUnderFlowEvent();
+  // Fires OnNormalRange.
   void DoNormalRangeEvent();
   // Fires OnMouseMoveInMeter.
   void MouseMoveInMeter(bool withinRange, TShiftState shift, double value);
@@ -246,7 +256,6 @@ public:
   TBeforeDrawNeedleEvent OnBeforeDrawNeedle;
 
 protected:
-  // Loading and mouse overrides of the control.
   void Loaded() override;
   void Paint() override;
   void MouseMove(TShiftState shift, int x, int y) override;

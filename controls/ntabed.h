@@ -180,7 +180,9 @@ public:
   // ---- Marks ----------------------------------------------------------------------
   // Whether any cell of the row, of the column, or of the table carries a mark.
   bool IfRowMarked(int row) const;
+  // Whether a cell of the column carries a mark.
   bool IfColumnMarked(int column) const;
+  // Whether any cell carries a mark.
   bool IfAnyMarked() const;
   // Numbers of cells with mark A and with mark B.
   int NrOfMarkedDataA() const;
@@ -188,6 +190,7 @@ public:
   // Marks every cell with mark A or B, or clears both marks everywhere.
   void MarkAllElemsA();
   void MarkAllElemsB();
+  // Clears both marks everywhere.
   void UnMarkAllElems();
   // Redraws the headings of a grid column and a grid row as fixed cells.
   void HighLightSelCell(int gridCol, int gridRow);
@@ -284,16 +287,18 @@ public:
   TPopupMenu* HeadingMenu() const { return headMenu_; }
   // The editor of a heading, and the editor of the comment.
   TEdit* HeadingEditor() const { return nameEdit_; }
+  // The comment's editor.
   TMemo* CommentEditor() const { return commentMemo_; }
   // Whether a heading or the comment is being edited.
   bool HeadingEditing() const { return headingEditing_; }
+  // Whether the comment is being edited.
   bool CommentEditing() const { return commentEditing_; }
   // The table the menu's Copy filled, and whether it holds a copy.
   TDataTable* ClipboardTable() const { return clipTable_; }
+  // Whether the table holds a copy.
   bool Copied() const { return copied_; }
 
 protected:
-  // Loading, key, mouse and notification overrides of the grid.
   void Loaded() override;
   void Paint() override;
   void CreateEditor() override;

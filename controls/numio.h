@@ -161,6 +161,7 @@ public:
   double Value() const;
   // Shows x in InputFormat; fires no OnChange.
   void SetValue(double x);
+  // The text shown.
   const std::string& Text() const { return text_; }
   // A non-empty text that CheckValidity refuses is ignored.
   void SetText(const std::string& text);
@@ -235,6 +236,7 @@ public:
   // The value is kept and shown again in the new format.
   TInFormat InputFormat() const { return inputFormat_; }
   void SetInputFormat(TInFormat value);
+  // Whether the selection is hidden while the input has no focus.
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool value);
   // Setting one end beyond the other moves the other along.
@@ -255,14 +257,18 @@ public:
 
   // Characters before the caret, and the selected characters begin+1..end.
   int CaretPos() const { return caret_; }
+  // Bounds of the selection.
   int SelBegin() const { return selBegin_; }
+  // End of the selection.
   int SelEnd() const { return selEnd_; }
+  // Whether the caret is drawn now.
   bool CaretShown() const { return caretShown_; }
   // Both clamp n to 0..length and move the caret there.
   void SetSelBegin(int n);
   void SetSelEnd(int n);
   // Pixel x of the gap before character n (0-based), and the gap nearest to x.
   int CharPosToXCoords(int n);
+  // The gap nearest to pixel x.
   int XCoordsToCharPos(int x);
 
   // Fires OnChange.

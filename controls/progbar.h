@@ -55,6 +55,7 @@ public:
   void SetPBarMax(double value);
   // The smaller of a and b becomes Min, the larger Max.
   void SetRange(double a, double b);
+  // Direction the bar grows in.
   TDirection Direction() const { return direction_; }
   void SetDirection(TDirection value);
 
@@ -106,6 +107,7 @@ public:
   // A picture stretched over the bar area. A file that cannot be read
   // leaves name and picture as they were; an empty name drops the picture.
   const std::string& BackGroundImg() const { return backGroundImg_; }
+  // Sets BackGroundImg.
   void SetBakGndFile(const std::string& fileName);
 
   // Whether the value is written on the bar.

@@ -136,6 +136,7 @@ public:
   void ScrollTimerEvent();
   // Restarts the timer when the label scrolls; EVRKRasterLabError when none is available.
   void UpdateTimer();
+  // Scroll offset of the text in pixels.
   int ScrollOffsetX() const { return offsetX_; }
   int ScrollOffsetY() const { return offsetY_; }
 
@@ -146,6 +147,7 @@ protected:
   void CMFontChanged() override;
   // ScrollTimerEvent, then OnScrollTimer.
   virtual void DoTimer();
+  // Fires OnScrollLoopRestart.
   virtual void DoScrLoopRestart();
 
 private:

@@ -82,9 +82,11 @@ public:
 
   // Column count; new columns are named "C-n".
   int NrOfColumns() const { return nrCols_; }
+  // Sets the column count.
   void SetNrCols(int n);
   // Row count; new rows are empty.
   int NrOfRows() const { return nrRows_; }
+  // Sets the row count.
   void SetNrRows(int n);
   // Text above the column headers.
   const std::string& CommonHeader() const { return commonHeader_; }
@@ -107,6 +109,7 @@ public:
   void SetOwningView(TReportListView* view) { view_ = view; }
   // The string table behind the cells (column c, row r).
   TStringArray* Cells() const { return cells_.get(); }
+  // Progress reports: the total and the step between reports.
   int ProgressTotal() const { return progressTotal_; }
   int ProgressStep() const { return progressStep_; }
 
@@ -160,6 +163,7 @@ public:
   bool ReadFromOpenXMLFile(TextFile& f, std::string_view dataID);
   // The file, string and stream forms of the same element set.
   bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
+  // The string and stream forms of LoadFromXMLFile.
   bool ReadFromXMLString(std::string_view xml, std::string_view dataID);
   bool ReadFromXMLStream(TStream& stream, std::string_view dataID);
   // Write the element set to an open file or a stream.
@@ -259,7 +263,9 @@ public:
   // Column and row counts of the data.
   int NrOfColumns() const { return data_->NrOfColumns(); }
   int NrOfRows() const { return data_->NrOfRows(); }
+  // The same counts under their second names.
   int GetNrCols() const { return NrOfColumns(); }
+  // Row count under its second name.
   int GetNrRows() const { return NrOfRows(); }
   // Set the counts; the grid follows.
   void SetNrCols(int n);
@@ -390,8 +396,11 @@ public:
   int NumSelectedColumns() const;
   // Select or deselect every row or column; OnSelectedChange fires.
   void SelectAllRows();
+  // Deselects every row.
   void DeselectAllRows();
+  // Selects, or deselects, every column.
   void SelectAllColumns();
+  // Deselects every column.
   void DeselectAllColumns();
   // 0 no row selection, 1 one row, 2 several (Shift and Ctrl clicks); a mode below 2 deselects all.
   int RowSelectMode() const { return rowSelectMode_; }
@@ -400,10 +409,13 @@ public:
   // Data column and row under a client point: row 0 outside the rows, -1 on
   // the column headers, -2 on the common header.
   void MouseCell(int x, int y, int& col, int& row) const;
+  // Number of header rows shown (common header and column headers).
   int CountHeadRows() const;
   // The column name as the header shows it: cut with "..." when too wide.
   std::string ColumnHeaderText(int col);
+  // Scrolls so that data row r is the first shown.
   void SetTopRow(int r);
+  // Scrolls so that column c is the first shown; GetLeftCol reads it.
   void SetLeftCol(int c);
   int GetLeftCol() const;
 

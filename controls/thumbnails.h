@@ -30,7 +30,9 @@ enum TImageRequestProcessing : std::uint8_t { irpShowEmpty, irpShowSlide, irpSho
 // as an empty frame with its number.
 using TImageRequestEvent = std::function<void(TObject* sender, int thumbID, TImageRequestProcessing& howToProcess,
                                               int& markIt, TBitmap*& imgBuffer)>;
+// Fired after a slide is drawn.
 using TSlideRenderedEvent = std::function<void(TObject* sender, TCanvas& canvas, int x, int y, int thumbID)>;
+// Fired on a click on a slide.
 using TImageClickEvent = std::function<void(TObject* sender, int x, int y, int thumbID)>;
 
 // A scrollable grid of numbered slides whose pictures the program draws on request
@@ -91,6 +93,7 @@ public:
   // Frames of the control and of its slide area.
   TFrameStyle OuterFrameStyle() const { return outerFrameStyle_; }
   void SetOuterFrameStyle(TFrameStyle value);
+  // Frame of the slide area.
   TFrameStyle InnerFrameStyle() const { return innerFrameStyle_; }
   void SetInnerFrameStyle(TFrameStyle value);
   // Colour scheme of the control's parts.
@@ -107,6 +110,7 @@ public:
   void ResetAllSelections();
   // Min - 1 when none is selected.
   int FirstSelectedSlide() const;
+  // Number of selected slides.
   int NumSlidesSelected() const;
 
   // The scroll position: its integer part is the first slide of the top
@@ -116,6 +120,7 @@ public:
   void SetFirstThumbIx(double x);
   // Columns that fit the width, and rows that a paint draws.
   int Columns() const;
+  // Rows a paint draws.
   int VisibleRows() const;
   // Top left of slide s's box.
   void CalcSlidePos(int s, int& x0, int& y0) const;

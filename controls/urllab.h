@@ -31,6 +31,7 @@ public:
   // Stored without leading and trailing blanks.
   const std::string& URL() const { return url_; }
   void SetURL(const std::string& url);
+  // Parameters of a program the link starts.
   const std::string& TaskParams() const { return taskParams_; }
   void SetTaskParams(const std::string& params);
   // Owned; the writer copies the given font.

@@ -2,7 +2,8 @@
 # It keeps every line where it was, so that the warnings name true line numbers.
 # - A comment block documents the declaration below it together with the
 #   declarations after it that share its name (its setter, overloads), or a
-#   whole run of up to four declarations without a blank line: these become a
+#   run of up to four fields, or of functions that take the same first
+#   parameter, without a blank line: these become a
 #   member group whose members share the text. In a longer list a comment
 #   documents the declarations below it whose names begin like the first one
 #   (Margin..., the X, Y and Z forms, events On..., constants crArrow, VK_TAB),
@@ -38,6 +39,16 @@ function family(name) {
   if (match(name, /^[A-Za-z]+_/)) return substr(name, 1, RLENGTH)
   if (name ~ /^[A-Z][A-Z0-9]+$/) return substr(name, 1, 2)
   return ""
+}
+
+# The first parameter of a function, "=" for a field or constant.
+function first_param(s,    t) {
+  t = code_of(s)
+  if (t ~ /^[ \t]*(using|enum|class|struct)[ \t]/) return ""
+  if (t !~ /\(/ || (t ~ /=/ && index(t, "=") < index(t, "("))) return "="
+  t = substr(t, index(t, "(") + 1)
+  sub(/[,)].*$/, "", t)
+  return trimmed(t)
 }
 
 # The name a declaration declares, without Get or Set and an axis letter or
@@ -117,6 +128,7 @@ END {
       if (depth == 0 && (t ~ /;$/ || t ~ /}$/ || t ~ /^([A-Z][A-Z_0-9]*\([^()]*\)[ \t]*)+$/)) {
         decls++; dstart[decls] = start; dend[decls] = k; dname[decls] = decl_name(line[start])
         dover[decls] = 0
+        dparm[decls] = first_param(line[start])
         for (q = start; q <= k; q++) if (code_of(line[q]) ~ /[^A-Za-z_]override([^A-Za-z_]|$)/) dover[decls] = 1
         start = k + 1
       }
@@ -129,10 +141,18 @@ END {
     # other declarations does not reach it, nor one above an override others.
     last = decls
     for (d = 2; d <= decls; d++) if (dover[d] != dover[1]) { last = d - 1; break }
-    if (last > 4) {
+    # An override's comment speaks of that override alone.
+    if (dover[1]) last = 1
+    if (last > 1) {
       for (d = 2; d <= last; d++) {
         related = 0
+        # A short run of fields, or of functions taking the same first
+        # parameter (GetRealInput(int i), SetImagInput(int i, ...)).
+        if (last <= 4 && dparm[1] == dparm[d] && (dparm[1] == "=" || dparm[1] ~ /[A-Za-z]/)) related = 1
         for (e = 1; e < d; e++) if (dname[e] == dname[d]) related = 1
+        # A setter that spells the property longer: ShadowDx, SetTxtLblShadowDx.
+        if (length(dname[1]) >= 3 && length(dname[d]) > length(dname[1]) &&
+            substr(dname[d], length(dname[d]) - length(dname[1]) + 1) == dname[1]) related = 1
         if (length(dname[1]) >= 4 && substr(dname[d], 1, 4) == substr(dname[1], 1, 4)) related = 1
         if (dname[1] ~ /^On[A-Z]/ && dname[d] ~ /^On[A-Z]/) related = 1
         if (family(dname[1]) != "" && family(dname[1]) == family(dname[d])) related = 1

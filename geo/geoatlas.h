@@ -43,6 +43,7 @@ public:
 
   // Whether the panel with the tool buttons and the map list is shown.
   bool CmdPanelVisible() const { return GetCPnlVis(); }
+  // Whether the panel is shown, under its second name.
   bool GetCPnlVis() const;
   void SetCPnlVis(bool value);
   // Colour of the outlines of the other maps drawn over the shown one.
@@ -80,8 +81,11 @@ public:
 
   // The parts: the map control, the tool buttons and the map list.
   TGeoMap* Map() const { return map_; }
+  // The zoom tool button.
   TSpeedButton* ZoomButton() const { return zoomBut_; }
+  // The pointer tool button.
   TSpeedButton* PointerButton() const { return pointBut_; }
+  // The list of maps.
   TComboBox* MapList() const { return cboxMaps_; }
 
   // Handlers of the parts' events, public so that a program can drive them.

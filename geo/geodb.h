@@ -163,6 +163,7 @@ public:
   // EInOutError and leave the component as it was.
   std::string DBName() const;
   void SetGDBName(const std::string& name);
+  // Number of items.
   int NumEntries() const { return static_cast<int>(items_.size()); }
   // While on, index files are written only when it is switched off, on
   // closing, or by SaveIndex.

@@ -160,7 +160,9 @@ public:
   void SetCalibData(const TCalibData& value);
   // Takes a record and its model at once, as a reader does.
   void Assign(const TCalibData& value, TCalibModel model);
+  // Sets the image file's name in the record.
   void SetMapImageName(const std::string& name) { data_.MapImageName = name; }
+  // Sets the map's title in the record.
   void SetCaption(const std::string& caption) { data_.Caption = caption; }
 
   // The model in force.
@@ -169,7 +171,9 @@ public:
 
   // Size of the map image in pixels; the extents and the conic fit's start depend on it.
   int MapWidth() const { return mapWidth_; }
+  // Height of the map image in pixels.
   int MapHeight() const { return mapHeight_; }
+  // Sets the image size the extents refer to.
   void SetMapSize(int width, int height);
 
   // Adds a point of a graticule line; false when the tables are full.
@@ -218,12 +222,14 @@ public:
   // The calibration file. Writers recompute the extents first; file names are
   // written through a temporary file that replaces the target when complete.
   void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // Writes the calibration as XML to a file or a stream.
   void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
   void SaveCalDataAsXML(TStream& stream, const std::string& id);
   // Readers take the calibration only when the whole element was read; false
   // (nothing changed) when the file cannot be opened or has no such root.
   bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
   bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  // Reads the calibration of that identifier from an open file.
   bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
 
   // Draws a blank graticule map, saves it as a 16-colour bitmap and its
@@ -272,6 +278,7 @@ enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
 
 // A landmark name of at most 15 characters; longer names are cut when stored.
 using TLMIdentifier = std::string;
+// Longest landmark name.
 inline constexpr int kMaxLMNameLength = 15;
 
 // A named place shown on a map with a symbol.
@@ -362,6 +369,7 @@ public:
   void Clear();
   // Keeps a copy of the styles, and takes the copy back.
   void Backup();
+  // Takes the backup copy back.
   void Restore();
   // Number of styles in the copy.
   int BackupCount() const { return static_cast<int>(backup_.size()); }
@@ -371,6 +379,7 @@ public:
   // The entries are replaced only by a whole, well-formed element; false
   // (nothing changed) for a missing file or root or malformed content.
   bool LoadFromFile(const std::string& fileName, const std::string& id);
+  // Reads the styles of that identifier from an open file.
   bool ReadFromOpenXMLFile(TextFile& f, const std::string& id);
 
 protected:
@@ -536,8 +545,11 @@ public:
   // Waits until the reduced copies, built in the background after a load,
   // are done. Drawing never waits: until then it draws from the full image.
   void WaitForMapLevels();
+  // Name of the map image file.
   const std::string& MapImgName() const { return mapImgName_; }
+  // Width of the map image in pixels.
   int MapWidth() const { return mapWidth_; }
+  // Height of the map image in pixels.
   int MapHeight() const { return mapHeight_; }
   // Loads a ".bmp", ".jpg" or ".jpeg" file; a load either succeeds whole or
   // raises and leaves the previous map and view as they were. A missing file
@@ -549,8 +561,11 @@ public:
   // the model that fits it best; others open with no calibration points.
   // Raises and changes nothing when the file cannot be used. True when calibrated.
   bool LoadGeoMapImage(const std::string& fileName);
+  // Shows a copy of bitmap as the map image.
   void SetMapBitMap(const TBitmap& bitmap);
+  // Renames the map image file; false when it cannot.
   bool RenameMapImg(const std::string& newName);
+  // Drops the map image and its calibration points.
   void Clear();
   // The whole map image as one 32-bit bitmap, put together when asked for.
   const TBitmap& MapImage() const;
@@ -580,7 +595,9 @@ public:
   void ConstructInternalMapImg();
   // The map and its overlays onto c, at the control's size.
   void DrawMap(TCanvas& c, TBitmap* picture);
+  // The control's picture on the clipboard.
   void CopyToClipboard();
+  // The whole map image on the clipboard.
   void CopyEntireMapToClipboard();
   // Draws the map with its graticule scaled by scale with its top-left
   // corner at origin; a, b, c, d give the part of the map in map pixels
@@ -643,8 +660,11 @@ public:
   bool IsPositionWithinMap(double lat, double lon) const { return calib_->IsPositionWithinMap(lat, lon); }
   // Refit single models.
   bool RecalcGratMat() { return calib_->RecalcGratMat(); }
+  // Refits the biquadratic model.
   void CalcBiquadraticCalibration() { calib_->CalcBiquadraticCalibration(); }
+  // Refits the conic model.
   void CalcConicCalibration() { calib_->CalcConicCalibration(); }
+  // Refits the Miller model.
   void CalcMillerCylCalibration() { calib_->CalcMillerCylCalibration(); }
 
   // ---- Calibration file ----
@@ -653,12 +673,15 @@ public:
   void SetCalDatName(const std::string& fileName);
   // Writes the calibration as XML to an open file, a file or a stream.
   void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // Writes the calibration as XML to a file or a stream.
   void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
   void SaveCalDataAsXML(TStream& stream, const std::string& id);
   // The calibration and the image it names are taken together or not at all.
   bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
   bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  // Reads the calibration of that identifier from an open file.
   bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
+  // Draws a blank map with a graticule, saves it with its calibration and loads it.
   void CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,
                              double latHigh, double longHigh, double latStep, double longStep,
                              int width, int height, const TDrawEmptyMapProc& drawProc);
@@ -671,6 +694,7 @@ public:
   int NumLandMarks() const { return static_cast<int>(landmarks_.size()); }
   // Room held for landmarks: steps of 1000.
   int LandMarkCapacity() const { return lmCapacity_; }
+  // Adds a landmark with the default attributes, with a name and date, or with every attribute.
   void AddLandMark(double lat, double lon, double height);
   void AddLandMark(double lat, double lon, double height, TLMIdentifier& name, double date);
   void AddLandMark(double lat, double lon, double height, TLandMarkElement element,
@@ -698,11 +722,14 @@ public:
   void SetHighLightProperties(TColor colorFg, TColor colorBg, bool transp);
   // The attributes the short AddLandMark forms take.
   const TLandMark& LandMarkDefaults() const { return lmDefaults_; }
+  // Writes the landmarks to a file.
   void SaveLandmarks(const std::string& fileName, const std::string& id);
+  // Writes the landmarks to an open file.
   void WriteLandMarksToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
   // The landmarks are replaced only by a whole, well-formed element; false
   // (nothing changed) for a missing file or root or malformed content.
   bool LoadLandMarks(const std::string& fileName, const std::string& id);
+  // Reads the landmarks of that identifier from an open file.
   bool ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id);
   // The landmarks drawn at the last paint.
   int LandMarksDrawn() const { return lmDrawn_; }

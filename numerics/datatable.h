@@ -35,6 +35,7 @@ inline constexpr std::uint8_t csMarkB = 0x80;
 // Measurement scale type of a column: 0 Unknown, 1 Nominal, 2 Ordinal,
 // 3 Interval, 4 Ratio; any byte may be stored.
 using TMScaleType = std::uint8_t;
+// Names of the measurement scale types.
 inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "Ordinal",
                                                         "Interval", "Ratio"};
 
@@ -63,6 +64,7 @@ public:
   ~TDataTableSubscription() { Reset(); }
   // Takes over other's listener, leaving other unhooked; the target unhooks its own first.
   TDataTableSubscription(TDataTableSubscription&& other) noexcept;
+  // Takes over other's listener, leaving other unhooked.
   TDataTableSubscription& operator=(TDataTableSubscription&& other) noexcept;
   TDataTableSubscription(const TDataTableSubscription&) = delete;
   TDataTableSubscription& operator=(const TDataTableSubscription&) = delete;
@@ -71,6 +73,7 @@ public:
   void Reset();
   // The table listened to; nullptr after Reset or once the table is gone.
   TDataTable* Table() const;
+  // Whether the table is still there.
   bool Connected() const { return Table() != nullptr; }
 
 private:
@@ -133,6 +136,7 @@ public:
   // Attributes (class numbers) of rows and of columns, 0..255.
   std::uint8_t GetRowAttrib(int row) const;
   void SetRowAttrib(int row, std::uint8_t attrib);
+  // Attribute of a column, 0..255.
   std::uint8_t GetColAttrib(int column) const;
   void SetColAttrib(int column, std::uint8_t attrib);
 

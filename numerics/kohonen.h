@@ -51,6 +51,7 @@ public:
   // The grid wraps around at its edges (a torus).
   bool Cyclic() const { return settings_.cyclic; }
   void SetCyclic(bool cyclic) { settings_.cyclic = cyclic; }
+  // Free text kept with the map.
   const std::string& Comment() const { return settings_.comment; }
   void SetComment(const std::string& comment) { settings_.comment = comment; }
 
@@ -76,10 +77,12 @@ public:
 
   // The map as XML (element set of the map, with dataID as its id); the file is replaced when complete.
   void WriteToXMLText(TextFile& f, bool withHeader, std::string_view dataID) const;
+  // Writes the map to a file, replacing it when complete.
   void SaveAsXMLFile(const std::string& fileName, std::string_view dataID) const;
   // False, the map unchanged, when no root of the id is found or its
   // elements are malformed or incomplete.
   bool ReadFromXMLText(TextFile& f, std::string_view dataID);
+  // Reads the map of that identifier from a file.
   bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
 
 private:

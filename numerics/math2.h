@@ -201,7 +201,9 @@ public:
 
   // Forgets every point; the point store keeps its size.
   void Init();
+  // Adds the point (x, y).
   void EnterStatValue(double x, double y);
+  // Number of points.
   int NumData() const { return numData_; }
   // Point i (1..NumData), 0 outside.
   double DataX(int i) const;

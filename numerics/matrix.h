@@ -34,6 +34,7 @@ struct TUnfilledAllocator : std::allocator<T> {
   // Allocators of any element type are interchangeable.
   TUnfilledAllocator() = default;
   template <typename U>
+  // Allocators of any element type are interchangeable.
   TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept
   {
   }
@@ -106,7 +107,9 @@ public:
     data_[Offset(column, row)] = value;
     Changed();
   }
+  // Puts value into every element.
   void Fill(double value);
+  // Fires OnChange.
   void Changed()
   {
     if (OnChange)

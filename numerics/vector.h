@@ -44,10 +44,12 @@ public:
     elems_[static_cast<std::size_t>(index - 1)] = value;
     Changed();
   }
+  // Puts value into every element.
   void Fill(double value);
 
   // Quartiles of the elements first..last, by the rule of QuartilesOfData.
   bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
+  // Sorts the elements first..last.
   void SortElems(bool ascending, int first, int last);
 
   // Fired after a change of the elements.

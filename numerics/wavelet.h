@@ -25,6 +25,7 @@ enum TWaveletFamily : std::uint8_t { wlfDaubechies };
 // taps each, order 1 first and back to back; each sums to sqrt(2) and has unit
 // energy. Order N starts at index N * (N - 1).
 inline constexpr int kDaubechiesMaxOrder = 30;
+// The filter taps, order 1 first.
 extern const long double DaubechiesCoeffs[kDaubechiesMaxOrder * (kDaubechiesMaxOrder + 1)];
 
 // A signal of power-of-two length transformed in place by the discrete
@@ -57,6 +58,7 @@ public:
 
   // Clear zeroes the signal; elements 1..Size, out of range reads 0 and writes are ignored.
   void Clear();
+  // Element i (1..Size); out of range reads 0 and writes are ignored.
   double GetElem(int i) const;
   void SetElem(int i, double value);
 

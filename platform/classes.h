@@ -18,7 +18,7 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 class TObject {
 public:
   virtual ~TObject() = default;
-  // The name of the object's class ("TObject"); every class gives its own.
+  // The name of the object's class, as the class's own declaration spells it.
   virtual std::string ClassName() const { return "TObject"; }
 };
 
@@ -85,6 +85,7 @@ public:
   TComponentState ComponentState() const { return state_; }
   // Whether the component is being loaded, edited in a designer, or destroyed.
   bool IsLoading() const { return (state_ & csLoading) != 0; }
+  // Whether the component is edited in a designer, or being destroyed.
   bool IsDesigning() const { return (state_ & csDesigning) != 0; }
   bool IsDestroying() const { return (state_ & csDestroying) != 0; }
 
@@ -93,7 +94,9 @@ public:
   // csLoading; EndLoading clears the state on all of them, then calls Loaded
   // on each, owned components before their owner.
   void BeginLoading();
+  // Ends the loading: Loaded runs.
   void EndLoading();
+  // Marks the component as edited in a designer.
   void SetDesigning(bool designing);
 
   // Takes component into, or out of, the owned components.
@@ -248,6 +251,7 @@ public:
   // Number of lines.
   int Count() const { return static_cast<int>(items_.size()); }
   const std::string& Strings(int index) const;  // EListError out of range
+  // Replaces the line at index.
   void SetStrings(int index, const std::string& s);
 
   int IndexOf(const std::string& s) const;  // -1 when absent
@@ -271,8 +275,10 @@ public:
 
   // Lines of the form name=value.
   std::string Names(int index) const;                      // "" when the line holds no '='
+  // The value of the first line name=value, "" when there is none.
   std::string Values(const std::string& name) const;       // "" when there is no such name
   void SetValues(const std::string& name, const std::string& value);  // empty value deletes the line
+  // Index of the first line name=value, -1 when none.
   int IndexOfName(const std::string& name) const;
 
   void LoadFromFile(const std::string& fileName);  // EFOpenError when it cannot be opened

@@ -164,11 +164,13 @@ enum TControlStyleFlag : unsigned {
   csReplicatable = 1u << 11,
   csNoStdEvents = 1u << 12,
 };
+// A set of control style bits.
 using TControlStyle = unsigned;
 
 // Opens a popup menu at a screen point. The unit that implements TPopupMenu
 // installs it; until then a right click opens no menu.
 using TPopupMenuHandler = std::function<void(TPopupMenu* menu, int screenX, int screenY)>;
+// Routes every control's popup menu to handler (tests answer menus this way).
 void SetPopupMenuHandler(TPopupMenuHandler handler);
 
 // Mouse button, mouse move and wheel events, with the keys held and the client position.
@@ -234,8 +236,11 @@ public:
   int Height() const { return height_; }
   // Move or size the control; negative sizes count as 0.
   void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+  // Move or size the control, keeping the other edges.
   void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+  // Width in pixels.
   void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+  // Height in pixels.
   void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
   // Negative sizes count as 0.
   virtual void SetBounds(int left, int top, int width, int height);
@@ -255,10 +260,13 @@ public:
   virtual void SetVisible(bool visible);
   // Set Visible.
   void Show() { SetVisible(true); }
+  // Hide the control.
   void Hide() { SetVisible(false); }
   // Visible here and in every parent.
   bool IsShowing() const;
+  // Whether the control takes input.
   bool Enabled() const { return enabled_; }
+  // Enables or disables the control.
   virtual void SetEnabled(bool enabled);
   // Enabled here and in every parent: only then does input arrive.
   bool IsEnabledInTree() const;
@@ -302,8 +310,11 @@ public:
   // Invalidate marks the picture stale; Update paints a stale picture at
   // once; Repaint does both.
   virtual void Invalidate();
+  // Paints now what was invalidated, or the whole control.
   void Update();
+  // Paints the whole control now.
   void Repaint();
+  // The same as Repaint.
   void Refresh() { Repaint(); }
 
   // The control's picture, kept at its size. A host widget shows it; tests
@@ -391,6 +402,7 @@ protected:
   // The mouse entering and leaving, and the control resized.
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // Called after the size changed.
   virtual void Resize();
   // A context menu asked for; set handled to show none.
   virtual void DoContextPopup(TPoint mousePos, bool& handled);
@@ -406,8 +418,11 @@ protected:
   // A change of Font(), from the program or inherited from the parent.
   // Override this rather than replacing Font()->OnChange.
   virtual void CMFontChanged() {}
+  // Called after the colour, Enabled or Visible changed.
   virtual void CMColorChanged() {}
+  // Called after Enabled changed.
   virtual void CMEnabledChanged() {}
+  // Called after Visible changed.
   virtual void CMVisibleChanged() {}
   // Colour that clears the picture before Paint.
   virtual TColor BackgroundColor() const { return color_; }
@@ -415,6 +430,7 @@ protected:
   // Font() changes); drawing outside Paint is shown at the next paint of the
   // host widget.
   TCanvas* ControlCanvas();
+  // Whether Paint is running.
   bool Painting() const { return painting_; }
 
 private:
@@ -488,6 +504,7 @@ public:
   virtual bool CanFocus() const;
   // The control of this tree that has the focus (nullptr when none).
   TWinControl* FocusedControl() const;
+  // Whether Tab stops at the control.
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
   // Position among the parent's focusable children; -1 without a parent.
@@ -529,10 +546,13 @@ public:
 protected:
   // Key handlers: each fires its event; a control overrides them to react itself.
   virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+  // A character typed, and a key released.
   virtual void KeyPress(char32_t& key);
+  // A key released.
   virtual void KeyUp(std::uint16_t& key, TShiftState shift);
   // The focus coming and going.
   virtual void DoEnter();
+  // The focus going.
   virtual void DoExit();
   // True for controls that take the Tab key themselves.
   virtual bool WantTabs() const { return false; }

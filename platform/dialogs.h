@@ -150,6 +150,7 @@ public:
   // The file printed into with PrintToFile.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& fileName) { fileName_ = fileName; }
+  // Number of copies, at least 1.
   int Copies() const { return copies_; }
   void SetCopies(int copies) { copies_ = copies < 1 ? 1 : copies; }
 
@@ -168,6 +169,7 @@ private:
 // (FileName, Color, ...) and returns whether it was confirmed. Without a hook
 // on the offscreen platform a dialog counts as cancelled.
 using TDialogHook = std::function<bool(TCommonDialog& dialog)>;
+// Answers every dialog for the program (tests) instead of showing it; returns the previous hook.
 TDialogHook SetDialogHook(TDialogHook hook);
 
 // Answers the common dialogs automatically while it lives (for tests).

@@ -142,6 +142,7 @@ public:
   // -1 for none; values outside the items are taken as the nearest valid one.
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
+  // Columns the buttons are laid out in.
   int Columns() const { return columns_; }
   void SetColumns(int columns);
   // Where item index is drawn (tests click there).

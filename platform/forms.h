@@ -157,7 +157,9 @@ public:
   // Handles events until done() is true or the program terminates; the loop
   // of a modal window.
   void ModalLoop(const std::function<bool()>& done);
+  // Ends the event loop.
   void Terminate();
+  // Whether Terminate was called.
   bool Terminated() const { return terminated_; }
 
   // Reports the exception being handled (call it inside a catch block):
@@ -166,6 +168,7 @@ public:
   // The default report: a message box with the exception's message and an
   // OK button.
   void ShowException(const std::exception& e);
+  // Fired with an exception that reached the event loop.
   TExceptionEvent OnException;
 
   // A message box with the given caption (the title when empty) and MB_ flags.
@@ -214,6 +217,7 @@ public:
   int PixelsPerInch() const { return 96; }
   // Size of the primary screen in pixels.
   int Width() const;
+  // Height of the primary screen in pixels.
   int Height() const;
 
 private:
@@ -267,6 +271,7 @@ public:
   // Title of the form.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // Size of the client area.
   void SetClientWidth(int width) { SetWidth(width); }
   void SetClientHeight(int height) { SetHeight(height); }
   // Where the form first appears.
@@ -282,6 +287,7 @@ public:
   // KeyPress, KeyUp and their events); a key it sets to 0 goes no further.
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool keyPreview) { keyPreview_ = keyPreview; }
+  // Whether the form is the active window.
   bool Active() const { return active_; }
 
   void SetBounds(int left, int top, int width, int height) override;
@@ -293,6 +299,7 @@ public:
   // Shows the form, handles events until ModalResult is set (or the form is
   // hidden) and returns it; EInvalidOperation for a form already showing.
   TModalResult ShowModal();
+  // The result that ends ShowModal; mrNone keeps the form open.
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
 
@@ -319,8 +326,11 @@ protected:
   void Loaded() override;
   // Fire OnCreate, OnShow, OnHide and OnClose.
   virtual void DoCreate();
+  // Fire OnShow, OnHide and OnClose.
   virtual void DoShow();
+  // Fires OnHide.
   virtual void DoHide();
+  // Fires OnClose with the action closing will take.
   virtual void DoClose(TCloseAction& action);
   void Paint() override;
 
@@ -348,6 +358,7 @@ TForm* GetParentForm(const TControl* control);
 // OnShow, may work its controls, and returns the modal result (mrNone lets
 // the loop run as usual).
 using TShowModalHook = std::function<TModalResult(TForm& form)>;
+// Answers every modal form (tests) instead of showing it; returns the previous hook.
 TShowModalHook SetShowModalHook(TShowModalHook hook);
 
 // Answers modal forms automatically while it lives (for tests).

@@ -116,9 +116,11 @@ struct TRect {
   int Bottom = 0;
   // Right - Left and Bottom - Top.
   int Width() const { return Right - Left; }
+  // Bottom - Top.
   int Height() const { return Bottom - Top; }
   // The corners.
   TPoint TopLeft() const { return {Left, Top}; }
+  // The bottom-right corner, just outside.
   TPoint BottomRight() const { return {Right, Bottom}; }
   // Equal in all four.
   friend bool operator==(const TRect&, const TRect&) = default;
@@ -135,7 +137,9 @@ struct TSize {
 
 // A point, a rectangle by its edges, and one by its top left and size.
 inline TPoint Point(int x, int y) { return {x, y}; }
+// A rectangle by its edges.
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+// A rectangle by its top left and size.
 inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 // Whether p lies in rect (Right and Bottom excluded).
 bool PtInRect(const TRect& rect, const TPoint& p);
@@ -320,7 +324,9 @@ public:
   TFont* Font() const;
   // Copy the given pen, brush or font into the canvas's own.
   void SetPen(const TPen* pen);
+  // Copy the given brush or font into the canvas's own.
   void SetBrush(const TBrush* brush);
+  // Copies the given font into the canvas's own.
   void SetFont(const TFont* font);
 
   // The raster operation of block transfers.
@@ -328,11 +334,13 @@ public:
   void SetCopyMode(TCopyMode mode);
   // How block transfers scale: pixel picking, or averaging (smoother when shrinking).
   enum TStretchMode { smColorOnColor, smHalftone };
+  // How block transfers scale.
   TStretchMode StretchMode() const;
   void SetStretchMode(TStretchMode mode);
 
   // Drawing area in pixels of the bound bitmap's size (0 x 0 when nothing is bound).
   int Width() const;
+  // Height in pixels.
   int Height() const;
 
   // Device pixels per pixel of the bound bitmap (its DevicePixelRatio): every
@@ -405,7 +413,9 @@ public:
   TRect ClipRect() const;
   // Limits drawing to rect (within the image); ResetClip lifts the limit.
   void SetClipRect(const TRect& rect);
+  // Lifts the clip.
   void ResetClip();
+  // Whether a clip is in force.
   bool HasClip() const;
 
   // Logical coordinates. Every position, size, pen width and font height
@@ -471,9 +481,11 @@ public:
 
   // Size in pixels.
   virtual int Width() const = 0;
+  // Height in pixels.
   virtual int Height() const = 0;
   // Resize.
   virtual void SetWidth(int width) = 0;
+  // Sets the height.
   virtual void SetHeight(int height) = 0;
   // Whether the picture holds nothing.
   virtual bool Empty() const = 0;
@@ -489,6 +501,7 @@ public:
   virtual void LoadFromFile(const std::string& fileName);
   virtual void SaveToFile(const std::string& fileName) const;
   virtual void LoadFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
+  // The picture in its file format.
   virtual std::vector<std::uint8_t> SaveToBytes() const = 0;
   // Reads the stream from its position to its end; writes at its position.
   void LoadFromStream(TStream& stream);
@@ -511,6 +524,7 @@ protected:
   void Progress(TProgressStage stage, int percentDone);
   // Paints the picture scaled onto dest of canvas.
   virtual void Draw(TCanvas& canvas, const TRect& dest) const = 0;
+  // Fires OnChange.
   void Changed();
 
 private:
@@ -623,6 +637,7 @@ public:
 
   // Size of the picture.
   int Width() const;
+  // Height of the picture.
   int Height() const;
 
   // .bmp, .jpg, .jpeg (case-insensitive); other extensions raise

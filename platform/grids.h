@@ -193,6 +193,7 @@ public:
   // Cells are cleared in their colour before DrawCell (OnDrawCell) draws them.
   bool DefaultDrawing() const { return defaultDrawing_; }
   void SetDefaultDrawing(bool value);
+  // Border of the grid.
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
 
@@ -210,6 +211,7 @@ public:
   // First scrolling column and row shown.
   int LeftCol() const { return topLeft_.X; }
   void SetLeftCol(int col);
+  // First scrolling row shown.
   int TopRow() const { return topLeft_.Y; }
   void SetTopRow(int row);
   // Scrolling columns and rows that fit whole in the view (at least 1).
@@ -251,15 +253,19 @@ public:
   virtual std::string AccessibleCellText(int /*col*/, int /*row*/) const { return {}; }
   // The text as it was when the editor opened, put back into the editor.
   void RestoreEditor();
+  // The in-place editors: the plain edit and the pick list.
   TInplaceEdit* SimpleEditor() const { return edit_; }
+  // The pick-list editor.
   TInplaceEditList* PickListEditor() const { return pick_; }
 
   // The grid's scroll bars.
   TScrollBar* HorzScrollBar() const { return hbar_; }
+  // The vertical scroll bar.
   TScrollBar* VertScrollBar() const { return vbar_; }
 
   // While set, layout changes are gathered; EndUpdate applies them once.
   void BeginUpdate() { ++updating_; }
+  // Applies the layout changes gathered since BeginUpdate.
   void EndUpdate();
 
   // Fired to draw a cell, before a cell becomes current, to get and set an editor's text, after scrolling, and after a column or row moved.
@@ -281,13 +287,19 @@ protected:
   virtual std::string GetEditText(int col, int row);
   // A changed text when the editor closes; the default fires OnSetEditText.
   virtual void SetEditText(int col, int row, const std::string& value);
+  // Whether the editor takes key.
   virtual bool CanEditAcceptKey(char32_t key);
+  // Whether the editor may be shown now.
   virtual bool CanEditShow();
+  // The kind of editor of a cell.
   virtual TEditStyle GetEditStyle(int col, int row);
   // Makes the in-place editors; an override may set them up further.
   virtual void CreateEditor();
+  // Called after scrolling.
   virtual void TopLeftChanged();
+  // Called after column widths and row heights changed.
   virtual void ColWidthsChanged() {}
+  // Called after row heights changed.
   virtual void RowHeightsChanged() {}
   // The pick list of the open editor is wanted (before it drops down).
   virtual void GetPickListItems(int /*col*/, int /*row*/, TStringList& /*items*/) {}

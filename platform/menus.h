@@ -39,6 +39,7 @@ public:
   // transparent.
   TBitmap* Bitmap() const { return bitmap_.get(); }
   void SetBitmap(const TBitmap* bitmap);
+  // Whether the item is a separator.
   bool IsLine() const { return caption_ == "-"; }
 
   // The item holding this one, nullptr at the top.
@@ -52,12 +53,15 @@ public:
   int MenuIndex() const { return parent_ ? parent_->IndexOf(this) : -1; }
   // The first item of this level with the caption (accelerators ignored).
   TMenuItem* Find(const std::string& caption) const;
+  // Appends a sub-item (owned).
   void Add(TMenuItem* item);
+  // Inserts a sub-item at index.
   void Insert(int index, TMenuItem* item);
   // Takes the item out without freeing it.
   void Remove(TMenuItem* item);
   // Takes item index out and frees it.
   void Delete(int index);
+  // Removes every sub-item.
   void Clear();
 
   // Fires OnClick of an enabled item.
@@ -114,6 +118,7 @@ private:
 // OnPopup and returns the item to click (nullptr for none). Without a hook on
 // the offscreen platform no item is chosen.
 using TPopupMenuHook = std::function<TMenuItem*(TPopupMenu& menu, int x, int y)>;
+// Answers every popup menu (tests) instead of showing it; returns the previous hook.
 TPopupMenuHook SetPopupMenuHook(TPopupMenuHook hook);
 
 // Answers popup menus automatically while it lives (for tests).

@@ -28,6 +28,7 @@ public:
 
   // Names of the printers set up on this machine (empty: "no printer").
   std::vector<std::string> Printers() const;
+  // Whether a printer is installed.
   bool HasPrinter() const { return !Printers().empty(); }
 
   // A PDF file to print into; empty prints to the default printer.

@@ -44,6 +44,7 @@ bool IsProgram(const std::string& name);
 // not opened (there is no desktop) and the request fails with EIO; programs
 // are started.
 using TShellHook = std::function<TShellResult(const TShellRequest& request)>;
+// Answers every request (tests) instead of the desktop; returns the previous hook.
 TShellHook SetShellHook(TShellHook hook);
 
 // Catches requests to the desktop's handler while it lives (for tests).

@@ -43,6 +43,7 @@ public:
   // with Color (which follows the parent's while ParentColor is set).
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent);
+  // Whether "&" marks an accelerator key rather than showing.
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool show);
 
@@ -253,6 +254,7 @@ public:
   std::string SelText() const;
   // Replaces the selection (a change like typing, ignoring ReadOnly).
   void SetSelText(const std::string& text);
+  // Whether the text can only be read.
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly);
   // At most this many characters may be typed or pasted (0: no limit).
@@ -273,12 +275,15 @@ public:
 
   // Selects all text, or deletes the selection.
   void SelectAll();
+  // Deletes the selected text.
   void ClearSelection();
   // Empties the text.
   void Clear() { SetText(std::string()); }
   // Copy, cut and paste through the clipboard.
   void CopyToClipboard();
+  // Cut and paste through the clipboard.
   void CutToClipboard();
+  // Pastes the clipboard's text over the selection.
   void PasteFromClipboard();
 
   // Fired after the text changes.
@@ -297,6 +302,7 @@ protected:
   void Paint() override;
   // Where the text goes inside the control.
   virtual TRect TextArea() const;
+  // Whether the text area takes several lines.
   bool MultiLine() const { return multiLine_; }
   void SetMultiLine(bool multiLine) { multiLine_ = multiLine; }
 
@@ -426,7 +432,9 @@ public:
 protected:
   // Fire OnChange, OnDropDown and OnCloseUp.
   virtual void Change();
+  // Called as the list drops down and closes.
   virtual void DropDown();
+  // Called as the list closes.
   virtual void CloseUp();
   // Draws item index into rect of Canvas(); the brush and font are already
   // in the colours of the state. OnDrawItem when set, else the item's text.
