@@ -58,8 +58,25 @@ fi
 echo "BUILD_TESTING=OFF: no test targets"
 
 # The API reference builds, and every public class has its summary.
-cmake --build "$build" --target doc >/dev/null || fail "the API reference did not build"
+if ! cmake --build "$build" --target doc >/dev/null; then
+  fail "the API reference did not build; its warnings:
+$(cat "$build/doc/warnings.log" 2>/dev/null)"
+fi
 undocumented=$(grep "Compound .* is not documented" "$build/doc/warnings.log")
 [ -z "$undocumented" ] || fail "classes without a summary in the reference:
 $undocumented"
 echo "reference: built, every public class documented"
+
+# Section separators (// ---- Name ----) head a stretch of a header; none may
+# become the description of the member below it. Only the header listings may
+# show them.
+attached=$(grep -l -E -e '-{4}|={4}|-&mdash;' "$build/doc/html"/*.html | grep -v '_source\.html$')
+[ -z "$attached" ] || fail "section separators attached to members in the reference:
+$attached"
+echo "reference: no section separator attached to a member"
+
+# Every public member has at least a line in the reference.
+undocumented=$(grep "Member .* is not documented" "$build/doc/warnings.log")
+[ -z "$undocumented" ] || fail "members without a line in the reference:
+$undocumented"
+echo "reference: every public member documented"

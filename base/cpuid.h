@@ -27,22 +27,30 @@ enum TCPUFeatures : std::uint8_t {
   cpuft_mmx, cpuft_xsr, cpuft_simd, cpuft_simd2, cpuft_ss, cpuft_reserved2, cpuft_tm, cpuft_ia64,
   cpuft_3dnow
 };
+// Names of the feature bits, indexed by TCPUFeatures.
 extern const std::string_view CPUFeatureNames[32];
 
 // The registers CPUID returns for one level.
 struct TCPUIDResult {
+  // The four registers.
   std::uint32_t EAX = 0;
   std::uint32_t EBX = 0;
   std::uint32_t ECX = 0;
   std::uint32_t EDX = 0;
 };
 
+// Whether the processor answers CPUID.
 bool CPU_IDSupport();
+// The vendor's name; "Unknown" when it has fewer than 12 characters.
 std::string CPU_VendorString();  // "Unknown" when it has fewer than 12 characters
+// The processor signature (family, model, stepping).
 std::uint32_t CPU_Signature();
 std::uint32_t CPU_FeatureSet();  // the bits of TCPUFeatures
+// The extended feature bits.
 std::uint32_t CPU_ExtendedFeatureSet();
+// The brand index.
 std::uint8_t CPU_BrandID();
+// Parts of the signature: type, overdrive flag, family, extended family, model, extended model, stepping.
 int CPU_Type();
 bool CPU_OverDrive();
 int CPU_Family();
@@ -51,8 +59,11 @@ int CPU_Model();
 int CPU_ExModel();
 int CPU_Stepping();
 std::string CPU_SerialNumber();  // 24 upper-case hexadecimal digits
+// The brand string; "unknown" when it holds control characters.
 std::string CPU_MarketName();    // the brand string; "unknown" when it holds control characters
+// Whether the processor has the old division fault.
 bool CPU_FDIVBugPresent();
+// Number of processors.
 int CPU_Count();
 // The time-stamp counter's rate in MHz, counted over milliSecs of the steady
 // clock while the thread runs at its normal priority (raising it would need

@@ -26,6 +26,7 @@ public:
   using EVRKError::EVRKError;
 };
 
+// Encodings a text file is recognised by.
 enum TTextfileType : std::uint8_t {
   tftUnicode_le,
   tftUnicode_be,
@@ -38,11 +39,15 @@ enum TTextfileType : std::uint8_t {
 
 // Progress messages of callers.
 using TStringFeedback = std::function<void(TObject* sender, const std::string& msg)>;
+// Reports a number to the caller.
 using TNumericFeedback = std::function<void(TObject* sender, double num)>;
 
+// Reports bytes copied of a file's size.
 using TFileCopyFeedback = std::function<void(std::int64_t bytesCopied, std::int64_t fileSize)>;
+// Reports bytes copied of the current file and the files copied so far.
 using TTreeCopyFeedback = std::function<void(std::int64_t bytesCopied, std::int64_t fileSize,
                                              const std::string& fileName, int fileCount)>;
+// Reports the folder being scanned and the files found so far.
 using TScanFilesFeedback = std::function<void(const std::string& path, int count)>;
 
 // ---- Copying, deleting, scanning -----------------------------------------------------
@@ -82,17 +87,25 @@ std::string FileDetect(const std::string& fileName);
 void SetAllFilenameCase(const std::string& mask, bool toUpper);
 
 // ---- Paths and folders -----------------------------------------------------------------
+// The file name without its extension.
 std::string StripExtension(const std::string& fileName);
+// The file name without its folder.
 std::string StripPath(const std::string& fileName);
+// The file name with defaultExt added when it has no extension.
 std::string EnsureDefaultFileExt(const std::string& fileName, const std::string& defaultExt);
 // The drive number (A = 0 .. Z = 25) of a path like "d:\x", -1 without a drive.
 int ExtractDrive(const std::string& path);
+// Whether dir is a drive's or the file system's root.
 bool IsRootDir(const std::string& dir);
+// Whether every part of path fits the 8.3 name form.
 bool IsDOS83Path(const std::string& path);
 // The expanded path with each component spelled as the file system has it.
 std::string DOSToWinPath(const std::string& path);
+// Whether the folder exists.
 bool DirExists(const std::string& dir);
+// Whether the folder holds nothing.
 bool DirEmpty(const std::string& dir);
+// Whether the folder cannot be written to.
 bool DirIsReadOnly(const std::string& dir);
 // The file system holding path is mounted read-only or cannot be reached.
 bool DiskIsReadOnly(const std::string& path);
@@ -116,12 +129,14 @@ std::string ReadNextWordInTextFile(TextFile& f);
 // Counts the lines and leaves f open for reading from its start.
 int CountLinesInTextFile(TextFile& f);
 int CountLinesInTextFile(const std::string& fileName);
+// Appends a line, or the lines of a list, to a text file.
 void AppendToTextFile(const std::string& fileName, const std::string& line);
 void AppendToTextFile(const std::string& fileName, const TStringList& lines);
 // Characters passed before s is found (line ends not counted), 0 when not
 // found within maxChars.
 int DetectStringInFile(const std::string& fileName, const std::string& s, bool ignoreCase,
                        int maxChars);
+// A random password of len characters.
 std::string InventPassword(int len);
 
 // ---- ASC data files ------------------------------------------------------------------
@@ -139,11 +154,14 @@ std::uint8_t ReadHeaderOfASC(TStream& stream, std::string& comment, int& nrOfCol
                              bool& varTypes);
 
 // ---- Universal save dialog --------------------------------------------------------------
+// Asked to choose a file without the standard dialog; sets the result and the name.
 using TOnFileSelectEvent = std::function<void(TObject* sender, const std::string& parameters,
                                               TModalResult& userAction,
                                               std::string& selectedFileName)>;
+// Asked whether a file exists.
 using TOnFileCheckEvent =
     std::function<void(TObject* sender, const std::string& fileName, bool& fileDoesExist)>;
+// Asked whether to overwrite an existing file; mrYes overwrites.
 using TOnOverwriteEvent = std::function<void(TObject* sender, const std::string& fileName,
                                              TModalResult& overwriteReply)>;
 
@@ -153,21 +171,28 @@ using TOnOverwriteEvent = std::function<void(TObject* sender, const std::string&
 // overwritten only when OnOverwrite answers mrYes.
 class TUnivSaveDialog : public TComponent {
 public:
+  // A dialog owned by owner, which deletes it.
   explicit TUnivSaveDialog(TComponent* owner);
   std::string ClassName() const override { return "TUnivSaveDialog"; }
 
+  // Parameters as XML attributes (name="value"): filter, caption, initialdir and the program's own.
   const std::string& Parameters() const { return parameters_; }
   void SetParameters(const std::string& parameters) { parameters_ = parameters; }
+  // Whether the platform's dialog is shown rather than OnFileSelect asked.
   bool UseStandardDialog() const { return useStandardDialog_; }
   void SetUseStandardDialog(bool use) { useStandardDialog_ = use; }
+  // The file chosen.
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& fileName) { fileName_ = fileName; }
 
+  // Runs the choice; true when a file was chosen.
   bool Execute();
+  // A parameter's value as text, integer or real.
   std::string ExtractParamAsString(const std::string& name) const;
   int ExtractParamAsInt(const std::string& name) const;
   double ExtractParamAsDouble(const std::string& name) const;
 
+  // Asked to choose a file, whether a file exists, and whether to overwrite it.
   TOnFileSelectEvent OnFileSelect;
   TOnFileCheckEvent OnFileCheck;
   TOnOverwriteEvent OnOverwrite;

@@ -19,9 +19,11 @@ using TOnHTMLTagEvent = std::function<void(TObject* sender, const std::string& t
 // OnHTMLTag supplies; a tag the handler leaves alone stays as it is.
 class THtmlProducer : public TComponent {
 public:
+  // A producer without a template, owned by owner, which deletes it.
   explicit THtmlProducer(TComponent* owner);
   std::string ClassName() const override { return "THtmlProducer"; }
 
+  // The template; the setter replaces it.
   const std::string& Template() const { return template_; }
   void SetTemplate(const std::string& text) { template_ = text; }
 
@@ -29,12 +31,15 @@ public:
   void ReadTemplateFromFile(const std::string& fileName);
   // All of the stream from its start.
   void ReadTemplateFromStream(TStream& stream);
+  // The template with its tags replaced.
   std::string Convert();
   // A new stream on the last converted text, positioned at 0. The producer
   // owns it until the next call or its own end.
   TStringStream* ConvertedHTMLAsStream();
+  // Writes the last converted text to a file.
   void WriteConvertedHTMLToFile(const std::string& fileName) const;
 
+  // Asked for the text of each tag.
   TOnHTMLTagEvent OnHTMLTag;
 
 private:

@@ -6,6 +6,7 @@
 
 namespace vrk {
 
+// Mathematical constants: e, 1/e, lg 2, lg 5, lg e, lg pi, ln 10, ln 2, ln pi, pi/2, pi^2, 1/pi, sqrt 2, sqrt(2 pi), 1/sqrt(2 pi), the golden ratio.
 inline constexpr long double uc_e = 2.7182818284590452354L;
 inline constexpr long double uc_etom1 = 0.36787944117144232160L;
 inline constexpr long double uc_lg2 = 0.30102999566398119521L;
@@ -33,6 +34,7 @@ inline constexpr long double uc_MaxDouble = 1.7e308L;
 inline constexpr long double uc_MinExtended = std::numeric_limits<long double>::denorm_min();
 inline constexpr long double uc_MaxExtended = 1.1e4932L;
 
+// Natural logarithms of those limits.
 inline constexpr long double uc_lnMinReal = -88.736107889775L;
 inline constexpr long double uc_lnMaxReal = 88.028861784836L;
 inline constexpr long double uc_lnMinSingle = -103.210864076624L;

@@ -198,6 +198,31 @@ void BM_ClickRow(benchmark::State& state)
     state.SkipWithError("a click must leave one row selected");
 }
 
+// Select-all, then a click on a row, in a view of 10^6 rows: the click ends
+// a selection of every row and must cost no more than any click (target under
+// 0.1 ms for the two).
+void BM_ClickAfterSelectAll(benchmark::State& state)
+{
+  const int rows = static_cast<int>(state.range(0));
+  vrk::TReportListView v(nullptr);
+  v.SetBounds(0, 0, 800, 600);
+  v.SetNrCols(kCols);
+  v.SetNrRows(rows);
+  v.Data()->Assign(MakeData(rows).get());
+  v.SetRowSelectMode(2);
+  v.SetTopRow(rows / 2);
+  int i = 0;
+  for (auto _ : state) {
+    v.SelectAllRows();
+    const vrk::TRect cell = v.CellRect(1, v.TopRow() + (i++ % 20));
+    const int x = (cell.Left + cell.Right) / 2, y = (cell.Top + cell.Bottom) / 2;
+    v.HandleMouseDown(vrk::mbLeft, vrk::ssLeft, x, y);
+    v.HandleMouseUp(vrk::mbLeft, 0, x, y);
+  }
+  if (v.NumSelectedRows() != 1)
+    state.SkipWithError("a click after select-all must leave one row selected");
+}
+
 void BM_Save(benchmark::State& state)
 {
   auto d = MakeData(static_cast<int>(state.range(0)));
@@ -282,6 +307,7 @@ BENCHMARK(BM_SortColumn)->Args({100000, 2})->Args({100000, 3})->Args({1000000, 2
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClickRow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickAfterSelectAll)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerSave)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #include "charting/boxplot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "base/stringl.h"
 #include "platform/graphics.h"
@@ -31,7 +33,131 @@ private:
   bool was_;
 };
 
+// The value at sorted position (n + 1) p, interpolated as the data table does
+// for its quartiles and percentiles.
+double Interpolated(const std::vector<double>& sorted, double p)
+{
+  const auto n = static_cast<double>(sorted.size());
+  const double position = (n + 1) * p;
+  auto k = static_cast<std::size_t>(std::floor(position));
+  double f = position - std::floor(position);
+  if (k == 0) {
+    k = 1;
+    f = 0;
+  }
+  if (k >= sorted.size())
+    return sorted.back();
+  return sorted[k - 1] + (sorted[k] - sorted[k - 1]) * f;
+}
+
+// The table's Percentile over values already sorted.
+double Percentile(const std::vector<double>& sorted, double p)
+{
+  if (sorted.size() == 1 || p == 100)
+    return sorted.back();
+  return Interpolated(sorted, p / 100);
+}
+
 }  // namespace
+
+// A table filled in steps and shown after each (a program repainting every
+// thousand rows) would have every column sorted anew at every step. Each
+// column's numbers are kept here in row order and sorted; a computation reads
+// the column, and only the cells that changed leave and enter the sorted
+// numbers, merged in one pass.
+struct TBoxPlot::TSortedColumns {
+  struct Column {
+    std::vector<double> value;           // per row, as GetElem reads it
+    std::vector<std::uint8_t> present;   // per row: the cell holds a number
+    std::vector<double> sorted;          // the numbers that are not NaN, ascending
+    int nans = 0;                        // numbers that are NaN: these have no order
+  };
+
+  const TDataTable* table = nullptr;
+  int rows = 0;
+  std::vector<Column> columns;
+  std::vector<double> leaving, entering, merged;  // scratch, kept for their capacity
+
+  // Forgets every column when the table or its shape is another.
+  void Follow(const TDataTable* t, int columnCount, int rowCount)
+  {
+    if (t == table && rowCount == rows && columnCount == static_cast<int>(columns.size()))
+      return;
+    table = t;
+    rows = rowCount;
+    columns.assign(static_cast<std::size_t>(columnCount), {});
+    for (Column& c : columns) {
+      c.value.assign(static_cast<std::size_t>(rowCount), 0.0);
+      c.present.assign(static_cast<std::size_t>(rowCount), 0);
+    }
+  }
+
+  // Brings column `index` (1-based) up to the table's cells.
+  Column& Update(int index)
+  {
+    Column& c = columns[static_cast<std::size_t>(index - 1)];
+    leaving.clear();
+    entering.clear();
+    for (int r = 0; r < rows; ++r) {
+      const bool number = table->GetIsNumber(index, r + 1);
+      const double v = number ? table->GetElem(index, r + 1) : 0.0;
+      const auto i = static_cast<std::size_t>(r);
+      if (number == (c.present[i] != 0) &&
+          (!number || std::bit_cast<std::uint64_t>(v) == std::bit_cast<std::uint64_t>(c.value[i])))
+        continue;
+      if (c.present[i])
+        Leave(c, c.value[i]);
+      if (number)
+        Enter(c, v);
+      c.present[i] = number;
+      c.value[i] = v;
+    }
+    if (leaving.empty() && entering.empty())
+      return c;
+    // Many changes (the first reading among them) sort afresh.
+    if (leaving.size() + entering.size() > c.sorted.size() / 8 + 64) {
+      c.sorted.clear();
+      for (std::size_t i = 0; i < c.value.size(); ++i)
+        if (c.present[i] && !std::isnan(c.value[i]))
+          c.sorted.push_back(c.value[i]);
+      std::sort(c.sorted.begin(), c.sorted.end());
+      return c;
+    }
+    std::sort(leaving.begin(), leaving.end());
+    std::sort(entering.begin(), entering.end());
+    merged.clear();
+    merged.reserve(c.sorted.size() + entering.size());
+    std::size_t l = 0, e = 0;
+    for (double x : c.sorted) {
+      // Sorted the same way, the numbers that left are met in order.
+      if (l < leaving.size() && x == leaving[l]) {
+        ++l;
+        continue;
+      }
+      while (e < entering.size() && entering[e] < x)
+        merged.push_back(entering[e++]);
+      merged.push_back(x);
+    }
+    merged.insert(merged.end(), entering.begin() + static_cast<std::ptrdiff_t>(e), entering.end());
+    c.sorted.swap(merged);
+    return c;
+  }
+
+  void Leave(Column& c, double v)
+  {
+    if (std::isnan(v))
+      --c.nans;
+    else
+      leaving.push_back(v);
+  }
+  void Enter(Column& c, double v)
+  {
+    if (std::isnan(v))
+      ++c.nans;
+    else
+      entering.push_back(v);
+  }
+};
 
 // ---- TBoxPlotLabel ----------------------------------------------------------------------
 
@@ -95,6 +221,7 @@ TBoxPlot::TBoxPlot(TComponent* owner)
     : TCustomDAdive(owner), ownTable_(std::make_unique<TDataTable>(nullptr)),
       labels_(std::make_unique<TBoxPlotLabel>())
 {
+  sorted_ = std::make_unique<TSortedColumns>();
   ownTable_->Resize(1, kOwnRows);
   for (int row = 1; row <= kOwnRows; ++row)
     ownTable_->SetElem(1, row, GaussRandom());
@@ -218,19 +345,41 @@ void TBoxPlot::CalcStatistics()
   stats_.assign(static_cast<std::size_t>(columns), {});
   const int rows = table ? table->NrOfRows() : 0;
   ShowColumnNames();
+  sorted_->Follow(table, columns, rows);
   for (int i = 1; i <= columns; ++i) {
     TColumnStats& s = stats_[static_cast<std::size_t>(i - 1)];
-    double min = 0, max = 0;
-    if (table->MinMax(i, 1, i, rows, min, max) == 0)
+    const TSortedColumns::Column& c = sorted_->Update(i);
+    if (c.nans > 0) {
+      // NaN among the numbers: the table's own statistics say what that gives.
+      double min = 0, max = 0;
+      if (table->MinMax(i, 1, i, rows, min, max) == 0)
+        continue;
+      s.hasNumbers = true;
+      s.min = min;
+      s.max = max;
+      table->Quartiles(i, 1, i, rows, s.q1, s.median, s.q3);
+      s.p10 = table->Percentile(i, 1, i, rows, 10);
+      s.p90 = table->Percentile(i, 1, i, rows, 90);
+      double variance = 0;
+      table->MeanVar(i, 1, i, rows, s.mean, variance);
+      continue;
+    }
+    if (c.sorted.empty())
       continue;
     s.hasNumbers = true;
-    s.min = min;
-    s.max = max;
-    table->Quartiles(i, 1, i, rows, s.q1, s.median, s.q3);
-    s.p10 = table->Percentile(i, 1, i, rows, 10);
-    s.p90 = table->Percentile(i, 1, i, rows, 90);
-    double variance = 0;
-    table->MeanVar(i, 1, i, rows, s.mean, variance);
+    s.min = c.sorted.front();
+    s.max = c.sorted.back();
+    s.q1 = Interpolated(c.sorted, 0.25);
+    s.median = Interpolated(c.sorted, 0.5);
+    s.q3 = Interpolated(c.sorted, 0.75);
+    s.p10 = Percentile(c.sorted, 10);
+    s.p90 = Percentile(c.sorted, 90);
+    // Summed in row order as the table's MeanVar sums.
+    long double sum = 0;
+    for (std::size_t r = 0; r < c.value.size(); ++r)
+      if (c.present[r])
+        sum += c.value[r];
+    s.mean = static_cast<double>(sum / static_cast<long double>(c.sorted.size()));
   }
   Redraw();
 }

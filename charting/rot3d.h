@@ -23,18 +23,24 @@ public:
   using EVRKError::EVRKError;
 };
 
+// Handedness of the axes.
 enum TAxDir : std::uint8_t { adLeftHanded, adRightHanded };
 
 // Kind 1 a mark at the point, 2 a line from the previous entry to the point,
 // 3 a line from (X, Y, Z) to (X2, Y2, Z2), 4 a move to the point; other kinds
 // draw nothing. Mark is a marker code (DrawMarkOnCanvas; 48 and up a character).
 struct TRot3DPoint {
+  // Position, colour and kind of the record.
   double X = 0;
   double Y = 0;
   double Z = 0;
+  // Colour of the record.
   TColor Color = clBlack;
+  // Unused; kept for the file layout.
   std::int32_t Reserved = 0;
+  // Kind of the record (above).
   std::uint8_t Kind = 0;
+  // End point and marker of line records.
   double X2 = 0;
   double Y2 = 0;
   double Z2 = 0;
@@ -52,6 +58,7 @@ public:
   // The chart and the surface plot have their own TRenderEvent.
   using TRenderEvent = std::function<void(TObject* sender, TCanvas*& canvas)>;
 
+  // An empty display owned by owner, which deletes it.
   explicit TRot3D(TComponent* owner);
   ~TRot3D() override;
   std::string ClassName() const override { return "TRot3D"; }
@@ -65,9 +72,12 @@ public:
   virtual void CalcRotMatrix3Axes();
 
   // ---- Records and display list ----
+  // Colour of the records added next.
   void SetDrawColor(TColor color) { drawColor_ = color; }
   TColor DrawColor() const { return drawColor_; }
+  // Adds a mark record at (x, y, z).
   void AddMark(double x, double y, double z, std::uint8_t mark);
+  // Number of records.
   int RecordCount() const { return static_cast<int>(records_.size()); }
   // Index from 0; out of range leaves point (or the records) as they were.
   void GetDataPoint(int index, TRot3DPoint& point) const;
@@ -76,6 +86,7 @@ public:
   // Takes the records into the display (origin, scale, palette) and repaints;
   // EVRKRot3DError when memory runs out, leaving the previous list.
   void MakeDisplayList();
+  // Sets the three view angles in degrees.
   void SetViewAngles(double x, double y, double z);
   // The record whose display entry lies nearest to the pixel, among records
   // of the kind (kRot3DAnyKind for all); -1, and dist the square root of the
@@ -97,18 +108,24 @@ public:
   static std::string ExportFileName(const std::string& fileName, const std::string& extension);
 
   // ---- Properties ----
+  // Records reserved per growth step.
   int AllocSize() const { return allocSize_; }
   void SetAllocSize(int value);
+  // Centre of the display in control pixels.
   int CentX() const { return centX_; }
   void SetCentX(int value);
   int CentY() const { return centY_; }
   void SetCentY(int value);
+  // Colour of the control's frame.
   TColor ColorFrame() const { return colorFrame_; }
   void SetColorFrame(TColor value);
+  // Background colour of the display.
   TColor ColodAdive() const { return colodAdive_; }
   void SetColodAdive(TColor value);
+  // Colour scheme of the display's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
+  // Colours of the bounding cube: edges, hidden lines, low and high faces.
   TColor ColorCubeFrame() const { return colorCubeFrame_; }
   void SetColorCubeFrame(TColor value);
   TColor ColorCubeHidLin() const { return colorCubeHidLin_; }
@@ -117,41 +134,55 @@ public:
   void SetColorCubeFaceLow(TColor value);
   TColor ColorCubeFaceHigh() const { return colorCubeFaceHigh_; }
   void SetColorCubeFaceHigh(TColor value);
+  // Same scale on all three axes.
   bool IsoMetric() const { return isoMetric_; }
   void SetIsoMetric(bool value);
+  // Whether the origin follows the records' mean.
   bool AutoOrigin() const { return autoOrigin_; }
   void SetAutoOrigin(bool value);
+  // Whether the scale follows the records' extent.
   bool AutoScale() const { return autoScale_; }
   void SetAutoScale(bool value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
   // 0.1..5; kept as the viewing distance D = nint(4000 / magnification).
   double Magnification() const { return 4000.0 / distance_; }
   void SetMagnification(double value);
+  // Viewing distance, 4000 / Magnification.
   int Distance() const { return distance_; }
+  // What dragging with the mouse does.
   TMouseActMode MouseAction() const { return mouseAction_; }
   void SetMouseAction(TMouseActMode value) { mouseAction_ = value; }
+  // Whether the mouse rotates about all three axes.
   bool MouseRot3Axes() const { return mouseRot3Axes_; }
   void SetMouseRot3Axes(bool value);
+  // Style of the bounding box.
   TBoundingBox BoundBoxStyle() const { return boundBoxStyle_; }
   void SetBoundBoxStyle(TBoundingBox value);
   // 0..4000, kept halved.
   int BoundBoxSize() const { return 2 * halfBoxSize_; }
   void SetBoundBoxSize(int value);
+  // Handedness of the axes.
   TAxDir AxDir() const { return axDir_; }
   void SetAxDir(TAxDir value);
+  // Length of the drawn axes in pixels.
   int AxSize() const { return axSize_; }
   void SetAxSize(int value);
+  // Names of the three axes.
   const std::string& AxNameX() const { return axName_[0]; }
   void SetAxNameX(const std::string& value);
   const std::string& AxNameY() const { return axName_[1]; }
   void SetAxNameY(const std::string& value);
   const std::string& AxNameZ() const { return axName_[2]; }
   void SetAxNameZ(const std::string& value);
+  // Whether the axes are drawn.
   bool ShowAxes() const { return showAxes_; }
   void SetShowAxes(bool value);
+  // Font style of texts.
   TFontStyles TextFontStyle() const { return textFontStyle_; }
   void SetTextFontStyle(TFontStyles value);
+  // Size of texts and marks.
   std::uint8_t TextMarkSize() const { return textMarkSize_; }
   void SetTextMarkSize(std::uint8_t value);
   // Degrees, not reduced to one turn.
@@ -174,8 +205,10 @@ public:
   int RotMatrix(int row, int column) const { return rot_[row][column]; }
   // The display list's palette (32 colours) as of the last build.
   TColor PaletteColor(int index) const;
+  // Entries of the display list.
   int DisplayEntryCount() const { return static_cast<int>(entries_.size()); }
 
+  // Fired before and after the records are drawn.
   TRenderEvent OnBeforeRenderData;
   TRenderEvent OnDataRendered;
 

@@ -30,22 +30,29 @@ using TScaleRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)
 // reports each tick.
 class TScale : public TGraphicControl {
 public:
+  // A scale owned by owner, which deletes it; ClassName gives "TScale".
   explicit TScale(TComponent* owner);
   ~TScale() override;
+  // "TScale".
   std::string ClassName() const override { return "TScale"; }
   void Assign(const TPersistent* source) override;
   void SetBounds(int left, int top, int width, int height) override;
 
+  // Scale caption text.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& value);
+  // Caption position in pixels relative to CaptionAnchor.
   int CaptionPosX() const { return captionPosX_; }
   void SetCaptionPosX(int value);
   int CaptionPosY() const { return captionPosY_; }
   void SetCaptionPosY(int value);
+  // Alignment of the caption text.
   TAlignment CaptionAlignment() const { return captionAlignment_; }
   void SetCaptionAlignment(TAlignment value);
+  // What the caption position is measured from.
   TScaleUnitAnchor CaptionAnchor() const { return captionAnchor_; }
   void SetCaptionAnchor(TScaleUnitAnchor value);
+  // Background colour.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBackGnd(TColor value);
   // Pen of ticks and base line, and the colour of all texts.
@@ -59,12 +66,16 @@ public:
   // -3..12; -2 and -3 choose the decimals from the range, -1 is the exponent form.
   int DecPlaces() const { return decPlaces_; }
   void SetDecPlaces(int value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // How tick labels are written (numbers, dates, user texts).
   TFigType LabelType() const { return labelType_; }
   void SetLabelType(TFigType value);
+  // Logarithmic spacing of the ticks.
   bool Logarithmic() const { return logarithmic_; }
   void SetLogarithmic(bool value);
+  // Pixels between the control's edges and the scale.
   int MarginTop() const { return marginTop_; }
   void SetMarginTop(int value);
   int MarginBottom() const { return marginBottom_; }
@@ -76,19 +87,25 @@ public:
   // 0 asks for unit steps; other values are clamped into 2..10.
   int MinTicks() const { return minTicks_; }
   void SetMinTicks(int value);
+  // Low end of the range.
   double RangeLow() const { return rangeLow_; }
   void SetRangeLow(double value);
+  // High end of the range.
   double RangeHigh() const { return rangeHigh_; }
   void SetRangeHigh(double value);
+  // Short ticks between the labelled ones.
   bool ShortTicks() const { return shortTicks_; }
   void SetShortTicks(bool value);
+  // Whether the base line along the ticks is drawn.
   bool ShowBaseLine() const { return showBaseLine_; }
   void SetShowBaseLine(bool value);
   // Text around each label; "&" marks where the label goes, else it follows.
   const std::string& ScaleInscript() const { return scaleInscript_; }
   void SetScaleInscript(const std::string& value);
+  // Which axis and side the scale stands for.
   TScaleType ScaleType() const { return scaleType_; }
   void SetScaleType(TScaleType value);
+  // Whether the parent shows through the background.
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value);
   // Label texts of ftUserText, separated by "|".
@@ -108,13 +125,16 @@ public:
   // Where the last drawing wrote the caption (empty without one).
   const TRect& CaptionRect() const { return captionRect_; }
 
+  // While on, changes do not repaint; turning it off repaints once.
   void SuspendRepaint(bool suspend);
   // Repaints once even while suspended.
   void ForceRepaint();
   // Later drawings go to canvas at (x, y); nullptr returns to the control's own.
   void SetTargetCanvas(TCanvas* canvas, int x, int y);
+  // Draws straight onto the control's canvas rather than through its picture.
   void SetDirectPaint(bool directPaint);
 
+  // Fired per tick drawn, and before and after the scale is drawn.
   TScaleTickDrawnEvent OnScaleTickDrawn;
   TScaleRenderedEvent OnBeforeScaleRendered;
   TScaleRenderedEvent OnAfterScaleRendered;

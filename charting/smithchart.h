@@ -16,17 +16,22 @@ namespace vrk {
 // (real part x, imaginary part y) on layer 1.
 class TSmithChart : public TCustomDAdive {
 public:
+  // An empty Smith chart showing the unit disc, owned by owner.
   explicit TSmithChart(TComponent* owner);
   std::string ClassName() const override { return "TSmithChart"; }
   std::string AccessibleDescription() const override;
 
+  // Colours of the light and dark grid circles.
   TColor GridColorLight() const { return gridColorLight_; }
   void SetGridColorLight(TColor value);
   TColor GridColorDark() const { return gridColorDark_; }
   void SetGridColorDark(TColor value);
+  // Colour of the diagram's outline.
   TColor DiagramColor() const { return diagramColor_; }
   void SetDiagramColor(TColor value);
+  // The chart's first crosshair; the setter copies the given settings.
   using TCustomDAdive::CrossHair;
+  // The chart's first crosshair; the setter copies the given settings.
   TCrossHair* CrossHair() const { return TCustomDAdive::CrossHair(1); }
   void SetCrossHair(const TCrossHair* value) { CrossHair()->Assign(value); }
 
@@ -41,15 +46,20 @@ public:
   // Keeps the current spans, centred on the origin.
   void CenterRanges();
 
+  // A marker at (x, y) of layer 1, the reflection coefficient's plane.
   void AddMark(double x, double y, std::uint8_t mark) { TCustomDAdive::AddMark(x, y, mark); }
+  // Text of up to 15 characters at (x, y) on layer 1.
   void AddText(double x, double y, int size, const std::string& text) { TCustomDAdive::AddText(x, y, size, text); }
+  // The text labels and item removal of TCustomDAdive, public here.
   using TCustomDAdive::GetTextLabel;
   using TCustomDAdive::PlaceTextLabel;
   using TCustomDAdive::RemoveLastItem;
+  // Control pixels of a point of layer 1 (see TCustomDAdive::WorldToScreen).
   void WorldToScreen(double x, double y, int& xPix, int& yPix) const
   {
     TCustomDAdive::WorldToScreen(1, x, y, xPix, yPix);
   }
+  // Sets layer 1's ranges and repaints.
   void SetRange(double xLow, double yLow, double xHigh, double yHigh)
   {
     TCustomDAdive::SetRange(1, xLow, yLow, xHigh, yHigh);

@@ -10,17 +10,24 @@
 
 namespace vrk {
 
+// Highest atomic number the tables hold.
 constexpr int kMaxElement = 103;
 
+// The element's symbol ("C"); empty outside 1..103.
 std::string CElemSymb(int z);
 // The stored lower-case name, spelled as the table has always spelled it.
 std::string CElemName(int z);
 // The first element whose symbol equals symbol exactly (case-sensitive); 0 when none.
 int AtomicNumber(std::string_view symbol);
 
+// The nominal mass of the element's most abundant isotope (12 for carbon).
 int IntAtWeight(int z);
+// The exact mass of that isotope (15.994915 for oxygen).
 double ExactAtWeight(int z);
-// 0 marks an element without an average weight.
+// The average atomic weight of the natural element, from the table of
+// atomic weights of 1961 (carbon 12.01115, sulfur 32.064, lithium 6.939),
+// which later tables have revised in the third to fifth decimal; isotopes
+// are not considered. 0 marks an element without an average weight.
 double ChemAtWeight(int z);
 // In angstrom (the table holds hundredths); 0 outside 1..53
 // and for the elements the table leaves at 0.

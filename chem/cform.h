@@ -15,6 +15,7 @@
 
 namespace vrk {
 
+// Most entries a formula holds.
 constexpr int kMaxFormulaEntries = 20;
 
 // A formula as entries 1..NumAtoms (index 0 unused), each an element, its
@@ -22,30 +23,39 @@ constexpr int kMaxFormulaEntries = 20;
 // several entries. Masses are 16-bit: the nominal masses of the heaviest
 // elements pass 255.
 struct TFormulaRec {
+  // Number of entries.
   std::int32_t NumAtoms = 0;
+  // Atomic number of each entry.
   std::array<std::uint8_t, kMaxFormulaEntries + 1> AtNum{};
+  // Isotope (nominal) mass of each entry.
   std::array<std::uint16_t, kMaxFormulaEntries + 1> AtWgt{};
   std::array<std::uint16_t, kMaxFormulaEntries + 1> AtCnt{};  // a large structure passes 255
 };
 
+// When isotope masses are written: never, for isotopes other than the most abundant, or always.
 enum TIsotVisib : std::uint8_t { ivNone, ivSpecial, ivAlways };
 
 // A molecular formula: parsed from text (MolFormula), written back, weighed, compared and drawn
 // with subscript counts; it also runs the formula search by mass.
 class TMolForm : public TGraphicControl {
 public:
+  // An empty formula owned by owner, which deletes it.
   explicit TMolForm(TComponent* owner);
   std::string ClassName() const override { return "TMolForm"; }
   TAccessibleRole AccessibleRole() const override { return arLabel; }
   std::string AccessibleValue() const override { return AsString(0); }
   void Assign(const TPersistent* source) override;
 
+  // Alignment of the formula in the control.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
+  // Background colour.
   TColor ColorBkg() const { return colorBkg_; }
   void SetColorBkg(TColor value);
+  // Text colour.
   TColor ColorTxt() const { return colorTxt_; }
   void SetColorTxt(TColor value);
+  // When isotope masses are drawn.
   TIsotVisib IsotopeVis() const { return isotopeVis_; }
   void SetIsotopeVis(TIsotVisib value);
   // The formula with isotope masses written out ("1H2 16O "); setting it
@@ -54,6 +64,7 @@ public:
   void SetMolFormula(const std::string& value);
   // The text last given to MolFormula, drawn as it stands by ShowAsText.
   const std::string& FormulaText() const { return text_; }
+  // Whether the formula text is drawn as it stands rather than formatted.
   bool ShowAsText() const { return showAsText_; }
   void SetShowAsText(bool value);
   // The background is left to the parent; only the characters are drawn.
@@ -66,12 +77,16 @@ public:
   // Entries 1..NumAtoms; reads out of range give 0, writes are ignored.
   int GetNumAtoms() const { return formula_.NumAtoms; }
   void SetNumAtoms(int n);  // 1..20 only
+  // Atomic number of entry i.
   int GetAtNum(int i) const;
   void SetAtNum(int i, int z);  // z in 1..103 only
+  // Isotope (nominal) mass of entry i.
   int GetAtWgt(int i) const;
   void SetAtWgt(int i, int mass);  // 0..65535 only
+  // Count of entry i.
   int GetAtCnt(int i) const;
   void SetAtCnt(int i, int count);  // 0..255 only
+  // The entries as a record.
   const TFormulaRec& Formula() const { return formula_; }
 
   // Replaces the entries by the formula text, with one level of parentheses
@@ -96,13 +111,22 @@ public:
   // element or a count below 1.
   static std::string ChemElem(int atNum, int mass, int count, int mode);
   // By element: the entries' isotope masses do not enter the two reals.
+  // ChemMolWgt sums the average atomic weights (ChemAtWeight, the table of
+  // 1961), ExactMolWgt the exact masses of each element's most abundant
+  // isotope (ExactAtWeight); only NominalMolWgt sums the entries' own isotope
+  // masses. Example: "D2O" weighs 18.0153 and 18.0106 like "H2O", but its
+  // nominal weight is 20; "13C6" weighs as "C6", 72.0669.
   double ChemMolWgt() const;
+  // Exact mass by each element's most abundant isotope.
   double ExactMolWgt() const;
+  // Nominal mass, by the entries' own isotope masses.
   int NominalMolWgt() const;
   // 0 the same species and counts, 1 this contains other, 2 other contains
   // this, -1 neither; -2 when either has no entries.
   int CompareTo(const TMolForm& other) const;
+  // Removes every entry.
   void Clear();
+  // Repaints the formula.
   void ShowIt() { Redraw(); }
 
   // ---- Search by mass ----------------------------------------------------------
@@ -119,7 +143,9 @@ public:
   // is set, clearing it; the counters stay, so the next call goes on.
   bool FindFormulaIntern(bool nominal, bool checkPlausibility);
   bool FindAborted() const { return findAborted_; }
+  // Mass searched for, and its tolerance.
   double TargetMass() const { return targetMass_; }
+  // Tolerance of the mass searched for.
   double Tolerance() const { return tolerance_; }
 
 protected:

@@ -17,6 +17,7 @@
 
 namespace vrk {
 
+// What the diagram labels: a skeleton, hetero atoms only, all atoms, or atom numbers.
 enum TCGDispMode : std::uint8_t { dmSkeleton, dmHeteroOnly, dmAllAtoms, dmNumbers };
 
 // x and y in structure coordinates; dist is the drawn (x-y) distance to the closest atom.
@@ -28,8 +29,10 @@ using TMoveOverStructEvent =
 // atom labels, charges and colours; OnMoveOverStruct reports the atom under the mouse.
 class TChemGraph : public TGraphicControl {
 public:
+  // Sides of the drawing area.
   enum TDirection : std::uint8_t { diLeft, diTop, diRight, diBottom };
 
+  // An empty diagram owned by owner, which deletes it.
   explicit TChemGraph(TComponent* owner);
   ~TChemGraph() override;
   std::string ClassName() const override { return "TChemGraph"; }
@@ -37,27 +40,39 @@ public:
   // The structure's name and molecular formula.
   std::string AccessibleDescription() const override;
 
+  // The structure shown (owned); changing it repaints.
   TCTab* Structure() const { return structure_.get(); }
 
+  // Background colour.
   TColor ColorBkg() const { return colorBkg_; }
+  // Sets ColorBkg.
   void SetColorBakG(TColor value);
+  // Colour scheme of the control's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
+  // Colour of bonds and labels.
   TColor ColorStructure() const { return colorStructure_; }
+  // Sets ColorStructure.
   void SetMolColor(TColor value);
+  // What the diagram labels.
   TCGDispMode DisplayMode() const { return displayMode_; }
+  // Sets DisplayMode.
   void SetDispMode(TCGDispMode value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
   // The longest mean bond the fit draws, in pixels; 0 fills the control.
   int MaxBondLeng() const { return maxBondLeng_; }
+  // Sets MaxBondLeng.
   void SetMaxbondleng(int value);
+  // While on, changes do not repaint.
   bool SuppressPaint() const { return suppressPaint_; }
   void SetSuppressPaint(bool value);
   // Draws with the stored coordinates as pixels, y up from the lower edge.
   bool DrawAsIs() const { return drawAsIs_; }
   void SetDrawAsIs(bool value);
 
+  // Repaints after the structure changed.
   void StructureHasChanged(TObject* sender);
   // The atom's own colour (bits 0-25 of its display word); 0 for no atom.
   void SetAtColor(int a, TColor color);
@@ -65,14 +80,17 @@ public:
   // 1 bold, 2 inverse, 4 italic.
   void SetVisAttrib(int a, int v);
   int GetVisAttrib(int a) const;
+  // Margin kept free at a side of the drawing area, in pixels.
   void SetClipBoundary(TDirection dir, int value);
   int GetClipBoundary(TDirection dir) const;
 
   // The label of atom a: symbol, hydrogens and charge ("NH3+", "OH"); returns its length.
   int ConstructElemSymb(int a, std::string& text) const;
+  // Draw the structure, the bonds of atom a, and the label of atom a onto canvas.
   void DrawMolRaw(TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip, TCanvas& canvas);
   void DrawConnections(int a, bool once, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
                        TCanvas& canvas);
+  // Draws the label of atom a onto canvas.
   void DispElemSymb(int a, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
                     TCanvas& canvas);
   // The structure fitted into the box (screen rows, top above bottom) on any
@@ -80,13 +98,16 @@ public:
   void ShowMoleculeInABox(TCanvas& canvas, TCGDispMode mode, int left, int bottom, int right, int top,
                           int bondLength);
 
+  // The ring nearest to (x, y), in structure coordinates.
   void FindRingNextToCursor(float x, float y, RingType& ring);
   // The chain of two-bonded atoms nearest to (x, y), from its end of smaller x.
   int FindChainNexttoCursor(float x, float y, AtListType& list) const;
   // A random search for a layout with bonds near length l and atoms apart.
   void OptimizeMolShape(double l);
 
+  // Fires OnMoveOverStruct.
   void MoveOverStruct(int closestAtom, double dist, TShiftState shift, double x, double y);
+  // Fired on mouse moves with the atom nearest to the mouse.
   TMoveOverStructEvent OnMoveOverStruct;
 
   // The transform of the last drawing, y pointing up as in molfiles: screen

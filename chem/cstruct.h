@@ -30,11 +30,15 @@ constexpr int kMaxProps = 20;
 // One atom. Arrays are one-based (index 0 unused). The isotope mass is 16-bit:
 // the nominal masses of the heaviest elements pass 255.
 struct CTElem {
+  // Atomic number.
   std::uint8_t AtNum = 0;
+  // Isotope mass, 0 for the natural mixture.
   std::uint16_t AtWeight = 0;
   std::uint8_t AtFlag = 0;  // free marker; join label; the ring search uses it
   std::uint8_t Attrib = 0;  // structural attribute bits (CalcAttributes)
+  // Charge in units of the elementary charge.
   std::int8_t Charge = 0;
+  // Radical state.
   std::uint8_t Radical = 0;  // as a molfile's "M  RAD" gives it: 1 singlet, 2 doublet, 3 triplet
   std::array<std::uint16_t, kMaxConn + 1> ConnTo{};  // neighbour atom numbers, 0 = free
   std::array<std::uint8_t, kMaxConn + 1> TypConn{};  // 1 single, 2 double, 3 triple, 4 aromatic
@@ -42,6 +46,7 @@ struct CTElem {
   std::uint32_t DisplayWord = 0x80000000u;           // bit 31: no colour of its own
 };
 
+// Resets an atom to its defaults.
 void ClearCTElem(CTElem& elem);
 
 // Kinds of bonds and groups that FragmentCount counts.
@@ -51,30 +56,39 @@ enum FrgType : std::uint8_t {
   NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
 };
 
+// Unit of the atom coordinates.
 enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngstrom };
+// What a substructure search compares: the skeleton, atoms, bonds, or both.
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
 
 // Atom numbers of one ring in path order, Atoms[1..Count].
 struct RingType {
+  // Atoms in the ring.
   std::uint8_t Count = 0;
+  // The ring's atoms.
   std::array<std::uint16_t, kMaxRingSize + 1> Atoms{};
 };
 
 // Rings found in a structure, each a list of atoms.
 struct RingListType {
+  // Number of rings.
   std::int32_t Count = 0;
   std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
 };
 
 // A list of atom numbers, Atoms[1..Count]; Add grows the list.
 struct AtListType {
+  // Number of atoms listed.
   std::int32_t Count = 0;
+  // The atoms, 1..Count.
   std::vector<std::int32_t> Atoms = std::vector<std::int32_t>(1);
+  // Empties the list.
   void Clear()
   {
     Count = 0;
     Atoms.assign(1, 0);
   }
+  // Appends atom a.
   void Add(int a)
   {
     Atoms.resize(static_cast<std::size_t>(++Count) + 1);
@@ -85,6 +99,7 @@ struct AtListType {
 // Data items of an SD record; an empty name marks a free entry.
 struct TPropEntry {
   std::string Name;  // at most 15 characters
+  // The value of the item.
   double Value = 0;
 };
 // The data fields of one SD file record, by name.
@@ -106,14 +121,19 @@ constexpr std::uint8_t kAttrMultiRing = 0x80;
 // them; read from and written to molfiles and SD files, searched for substructures and rings.
 class TCTab : public TComponent {
 public:
+  // An empty table owned by owner, which deletes it; ClassName gives "TCTab".
   explicit TCTab(TComponent* owner);
   std::string ClassName() const override { return "TCTab"; }
 
+  // Fired after a change of the atoms, the bonds or the name.
   TNotifyEvent OnChange;
 
+  // Number of atoms.
   int NAtoms() const { return nAtoms_; }
+  // Name of the structure.
   const std::string& StrucName() const { return strucName_; }
   void SetStrucName(const std::string& name) { strucName_ = name; }
+  // Unit of the coordinates.
   CoordUnitType CoordUnit() const { return coordUnit_; }
   void SetCoordUnit(CoordUnitType unit) { coordUnit_ = unit; }
   // The CAS number formatted; "0-00-0" when there is none.
@@ -125,34 +145,47 @@ public:
   static bool CheckCASNr(TCASNr n) { return vrk::CheckCASNr(n); }
 
   // ---- Atoms: readers give 0 out of range, writers ignore it and fire OnChange
+  // Atomic number of atom a.
   int GetAtNum(int a) const;
   void SetAtNum(int a, int z);  // z in 1..103 only
+  // Isotope mass of atom a, 0 for the natural mixture.
   int GetAtWeight(int a) const;
   void SetAtWeight(int a, int mass);
+  // Free marker byte of atom a.
   int GetAtFlag(int a) const;
   void SetAtFlag(int a, int flag);
+  // Attribute bits of atom a (kAttr...).
   int GetAttrib(int a) const;
   void SetAttrib(int a, int value);
+  // Charge of atom a.
   int GetCharge(int a) const;
   void SetCharge(int a, int charge);
+  // Radical state of atom a (1 singlet, 2 doublet, 3 triplet).
   int GetRadical(int a) const;
   void SetRadical(int a, int radical);
+  // Neighbour k of atom a, 0 for none.
   int GetConnTo(int a, int k) const;
   void SetConnTo(int a, int k, int b);
+  // Type of bond k of atom a (1 single, 2 double, 3 triple, 4 aromatic).
   int GetTypConn(int a, int k) const;
   void SetTypConn(int a, int k, int t);
+  // Coordinate k (1 x, 2 y, 3 z) of atom a.
   double GetCoords(int a, int k) const;
   void SetCoords(int a, int k, float v);
+  // Everything of atom a as one record.
   CTElem GetAtomEntries(int a) const;
   void SetAtomEntries(int a, const CTElem& elem);
 
   // ---- Bonds -----------------------------------------------------------------
+  // Number of bonds of atom a.
   int GetNBonds(int a) const;
   // The largest bond count, and in a the first atom that has it.
   int MaxNBonds(int& a) const;
   // The bond type from a to b, 0 when they are not bonded.
   int CheckConnect(int a, int b) const;
+  // Number of atoms of atomic number z.
   int AtomCount(int z) const;
+  // Whether an atom has no bond.
   bool ContainsUnconnectedAtom() const;
 
   // ---- Editing (none of these fires OnChange unless it says so) ----------
@@ -166,8 +199,10 @@ public:
   // Removes the atom; its neighbours are bonded to one another instead, and
   // the last atom takes its number.
   void DeleteAtom(int a);
+  // Removes every hydrogen atom and its bonds.
   void RemoveHydrogen();
   void Clear();  // fires OnChange
+  // Clears every atom's attribute bits.
   void ClearAttributes();
   void CopyFrom(const TCTab& source);  // fires OnChange
   // Merges frag by join labels (AtFlag): a labelled atom of frag becomes this
@@ -179,17 +214,22 @@ public:
   void LinkFragment(const TCTab& frag);
   // Strips chain atoms until only ring systems and their links remain.
   int StripfromChains();
+  // The next atom with one bond from a on.
   int FindNextEndAtom(int a) const;
 
   // ---- Geometry --------------------------------------------------------------
+  // Whether the atoms have coordinates.
   bool GetCoordsPresent() const;
   void SetCoordsPresent(bool present);
+  // Centre of the atoms' coordinates.
   void CalcMolCenter(double& x, double& y, double& z) const;
   // The x-y box and centre of the atoms; the result is the mean bond length
   // in the x-y plane (0 without bonds).
   double CalcMolExtents(double& minX, double& minY, double& maxX, double& maxY, double& centerX,
                         double& centerY) const;
+  // The first atom in the box around (x, y, z), 0 when none.
   int FindAtomInBox(double x, double y, double z, double dx, double dy, double dz) const;
+  // The atom nearest to (x, y, z) and its distance.
   void FindClosestAtom(double x, double y, double z, int& atom, double& dist) const;
   // Turns the x-y coordinates onto their principal axes.
   void RotateWithPCA();
@@ -215,6 +255,7 @@ public:
   // End and may list the Refused records by SDRecordNumber and ReadError.
   // The data items are cleared unless a record was read.
   enum class TSDResult : std::uint8_t { Read, Refused, End };
+  // Reads the next record of an SD file with its data fields.
   TSDResult ReadFromMDLSDFile(TextFile& f, TPropRec& props);
   // The number of the record the last SD read took or refused, counted from
   // the first record this table read from that file.
@@ -254,7 +295,9 @@ public:
   // visited mark and left 0.
   int FindShortestRings(int atom, RingListType& list);
   int FindSSSR(RingListType& list);
+  // Whether ring lies in list.
   static bool RingInRingList(const RingType& ring, const RingListType& list);
+  // Sets the attribute bits of every atom; returns the number of rings.
   int CalcAttributes();
   // Connected parts of the structure (0 for an empty table).
   int CountFragments() const;
@@ -263,11 +306,14 @@ public:
   // Hydrogens on atom a from the valence table, stored hydrogen neighbours
   // included; never negative; 0 for a hydrogen atom.
   int NrHAtoms(int a) const;
+  // Number of hydrogens the atoms' valences leave to add.
   int CalcMissingH() const;
+  // Average molecular weight.
   double CalcChemMolWeight() const;
   // C, H, N, O, S, P, F, Cl, Br, I, then the other species as they come;
   // false (formula untouched) beyond 20 species.
   bool CalcMolecularFormula(TFormulaRec& formula) const;
+  // Number of bonds or groups of a kind.
   int FragmentCount(FrgType kind) const;
   // The atom-centred fragment code: the centre in bits 0-3, each neighbour
   // entry (4 x its code + bond type mod 4) in 6 bits from bit 4 up, largest
@@ -290,6 +336,7 @@ public:
                          AtListType& list) const;
 
 protected:
+  // Fires OnChange.
   void Changed();
 
 private:

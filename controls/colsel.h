@@ -18,13 +18,16 @@ namespace vrk {
 // are offered.
 class TColSel : public TCustomComboBox {
 public:
+  // Most entries the list offers.
   static constexpr int kMaxColors = 255;
 
+  // Offers the 47 predefined colours, entry 1 selected; owned by owner, which deletes it.
   explicit TColSel(TComponent* owner);
   std::string ClassName() const override { return "TColSel"; }
   // The selected colour's name, else its RGB value.
   std::string AccessibleValue() const override;
 
+  // Width in pixels of the colour bar before each name.
   int ColorBarWidth() const { return colorBarWidth_; }
   void SetColorBarWidth(int value);  // negative values are ignored
   // 1..255; other values are ignored. Selects entry 1.

@@ -21,6 +21,7 @@ enum TGridMode : std::uint8_t { gmNone, gmHoriz, gmVert, gmBoth };
 // ColorFlipped swaps the ends.
 class TGradFill : public TGraphicControl {
 public:
+  // Owned by owner, which deletes it; ClassName gives "TGradFill".
   explicit TGradFill(TComponent* owner);
   std::string ClassName() const override { return "TGradFill"; }
 
@@ -32,8 +33,11 @@ public:
   // Exchanges the colours shown; flipping twice restores the first order.
   bool ColorFlipped() const { return colorFlipped_; }
   void SetColorFlipped(bool value);
+  // How the bands are laid out.
   TGradType FillType() const { return fillType_; }
+  // Sets FillType.
   void SeTGradType(TGradType value);
+  // Frame drawn around the gradient.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
   // Lines along the band borders: horizontal ones, vertical ones or both.

@@ -13,34 +13,47 @@
 
 namespace vrk {
 
+// A click on the marker code mark in cell (x, y).
 using TMarkClickEvent = std::function<void(TObject* sender, int x, int y, int mark)>;
 
 // A grid of the suite's marker symbols to pick one from; Selected is the symbol chosen,
 // OnMarkClick reports a click.
 class TMarkSel : public TGraphicControl {
 public:
+  // A picker of every marker code, owned by owner, which deletes it; ClassName gives "TMarkSel".
   explicit TMarkSel(TComponent* owner);
   ~TMarkSel() override;
   std::string ClassName() const override { return "TMarkSel"; }
 
+  // Cells across, 1..47.
   int NrOfColumns() const { return nrCols_; }
   void SetNrCols(int value);  // 1..47
+  // Sets NrOfColumns.
   void SetNrOfColumns(int value) { SetNrCols(value); }
+  // Cells down, 1..47.
   int NrOfRows() const { return nrRows_; }
   void SetNrRows(int value);  // 1..47
+  // Sets NrOfRows.
   void SetNrOfRows(int value) { SetNrRows(value); }
+  // Background of the cells.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBackGnd(TColor value);
+  // Colour of the symbols.
   TColor ColorMarks() const { return colorMarks_; }
   void SetColorMarks(TColor value);
+  // Background of the cell under the mouse.
   TColor ColorHiLiteBG() const { return colorHiLiteBG_; }
   void SetColorHiLiteBG(TColor value);
+  // Symbol colour of the cell under the mouse.
   TColor ColorHiLiteSymbol() const { return colorHiLiteSymbol_; }
   void SetColorHiLiteSymbol(TColor value);
+  // Background of the selected cell.
   TColor ColorSelBG() const { return colorSelBG_; }
   void SetColorSelBG(TColor value);
+  // Symbol colour of the selected cell.
   TColor ColorSelFG() const { return colorSelFG_; }
   void SetColorSelFG(TColor value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
   // -1 for none.
@@ -51,7 +64,9 @@ public:
   bool GetVis(int code) const;
   // Codes 1..47 only; code 0 always stays visible.
   void SetVis(int code, bool visible);
+  // Shows every mark.
   void ShowAllMarks();
+  // Hides every mark but code 0.
   void HideAllMarks();
 
   // Draws the whole picker into bitmap, which gets the control's size.
@@ -60,6 +75,7 @@ public:
   void HiLite(int code);
   void ResetLastHiLite();
 
+  // A click and a double click on a symbol, and each paint of the control.
   TMarkClickEvent OnMarkClick;
   TMarkClickEvent OnMarkDblClick;
   TNotifyEvent OnPaint;

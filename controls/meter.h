@@ -18,11 +18,13 @@ namespace vrk {
 // The angle the scale spans.
 enum TMeterLayout : std::uint8_t { mlCirc90, mlCirc120, mlCirc180, mlCirc270, mlCirc300, mlCirc360 };
 
+// Fired on mouse moves with whether the mouse lies over the scale and the value there.
 using TMouseMoveInMeterEvent =
     std::function<void(TObject* sender, bool withinRange, TShiftState shift, double meterValue)>;
 // The label text may be changed; (chartX, chartY) is where its top left will go.
 using TmtBeforeDrawScaleLabelEvent =
     std::function<void(TObject* sender, TCanvas* canvas, std::string& currentTickLabel, int chartX, int chartY)>;
+// Fired after the meter is drawn.
 using TMeterRenderedEvent = std::function<void(TObject* sender, TCanvas* canvas)>;
 // Setting needleDrawn keeps the meter from drawing its needles.
 using TBeforeDrawNeedleEvent = std::function<void(TObject* sender, TCanvas* canvas, bool& needleDrawn)>;
@@ -32,12 +34,15 @@ class TNeedleLayout : public TPersistent {
 public:
   TNeedleLayout();
   ~TNeedleLayout() override;
+  // "TNeedleLayout".
   std::string ClassName() const override { return "TNeedleLayout"; }
   // Copies every setting but OnChange, without firing it.
   void Assign(const TPersistent* source) override;
 
+  // Fill of the needle.
   TColor ColorBody() const { return colorBody_; }
   void SetColorBody(TColor value);
+  // Outline of the needle.
   TColor ColorOutline() const { return colorOutline_; }
   void SetColorOutline(TColor value);
   // Length of the arrow head's sides in pixels.
@@ -62,9 +67,11 @@ public:
   void SetShadowDy(int value);
   TColor ShadowColor() const { return shadowColor_; }
   void SetShadowColor(TColor value);
+  // Whether the needle is drawn.
   bool Visible() const { return visible_; }
   void SetVisible(bool value);
 
+  // Fired after an accepted change.
   TNotifyEvent OnChange;
 
 private:
@@ -89,6 +96,7 @@ private:
 // OnNormalRange report the range the value is in.
 class TMeter : public TGraphicControl {
 public:
+  // A meter owned by owner, which deletes it; ClassName gives "TMeter".
   explicit TMeter(TComponent* owner);
   ~TMeter() override;
   std::string ClassName() const override { return "TMeter"; }
@@ -107,15 +115,22 @@ public:
   void SetValue2(double value);
   // A bound moved onto or across the other pushes it one unit away.
   double MeterMinValue() const { return minValue_; }
+  // Sets MeterMinValue.
   void SetMinValue(double value);
+  // Top of the scale.
   double MeterMaxValue() const { return maxValue_; }
+  // Sets MeterMaxValue.
   void SetMaxValue(double value);
   // The low threshold counts as under, the high one as over.
   double ThresholdLow() const { return thresholdLow_; }
+  // Sets ThresholdLow.
   void SetLowThreshold(double value);
+  // Upper threshold.
   double ThresholdHigh() const { return thresholdHigh_; }
+  // Sets ThresholdHigh.
   void SetHighThreshold(double value);
 
+  // The angle the scale spans.
   TMeterLayout MeterLayout() const { return meterLayout_; }
   void SetMeterLayout(TMeterLayout value);
   // Approximate number of major ticks, clamped into 2..21.
@@ -128,44 +143,59 @@ public:
   void SetMeterShortTicks(bool value);
   bool MeterScaleLine() const { return meterScaleLine_; }
   void SetMeterScaleLine(bool value);
+  // Whether the scale is drawn.
   bool ScaleVisible() const { return scaleVisible_; }
   void SetScaleVisible(bool value);
+  // Whether the coloured range bands behind the scale are drawn.
   bool ScaleBkVisible() const { return scaleBkVisible_; }
   void SetScaleBkVisible(bool value);
   // Width of the range bands in percent of the radius, clamped into 0..100.
   double ScaleBkWidth() const { return scaleBkWidth_; }
   void SetScaleBkWidth(double value);
+  // Colours of the range bands below ThresholdLow, between the thresholds and above ThresholdHigh.
   TColor ColorSclBkLow() const { return colorSclBkLow_; }
   void SetColorSclBkLow(TColor value);
   TColor ColorSclBkNorm() const { return colorSclBkNorm_; }
   void SetColorSclBkNorm(TColor value);
   TColor ColorSclBkHigh() const { return colorSclBkHigh_; }
   void SetColorSclBkHigh(TColor value);
+  // Background of the dial.
   TColor ColorBakG() const { return colorBakG_; }
   void SetColorBakG(TColor value);
+  // Colour of the cover rim around the dial.
   TColor ColorCover() const { return colorCover_; }
   void SetColorCover(TColor value);
+  // Colour of the ticks, the scale line and the labels.
   TColor ColorScale() const { return colorScale_; }
   void SetColorScale(TColor value);
+  // Colour scheme of the meter's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
   // Widths of the cover rim in pixels.
   int RimTop() const { return rimTop_; }
   void SetRimTop(int value);
+  // Width of the bottom rim in pixels.
   int RimBottom() const { return rimBottom_; }
   void SetRimBottom(int value);
+  // Width of the side rims in pixels.
   int RimSide() const { return rimSide_; }
   void SetRimSide(int value);
+  // Caption under the dial, also the text screen readers name the meter by.
   const std::string& Caption() const { return caption_; }
+  // Sets Caption.
   void SetUnitLabel(const std::string& value);
+  // Font of the caption (owned).
   TFont* FontCaption() const { return fontCaption_.get(); }
   void SetFontCaption(const TFont* value);  // copies the font
+  // Whether the lamps for values over ThresholdHigh and under ThresholdLow are shown.
   bool LimWatchHighOn() const { return limWatchHighOn_; }
   void SetLimWatchHighOn(bool value);
   bool LimWatchLowOn() const { return limWatchLowOn_; }
   void SetLimWatchLowOn(bool value);
+  // Colours of a lamp when lit and when not.
   TColor LimWatchActColor() const { return limWatchActColor_; }
   void SetLimWatchActColor(TColor value);
   TColor LimWatchPsvColor() const { return limWatchPsvColor_; }
@@ -173,6 +203,7 @@ public:
   // A file that is missing or cannot be read clears the name.
   const std::string& BackGroundImg() const { return backGroundImg_; }
   void SetBackGroundImg(const std::string& fileName);
+  // How the background picture fills the dial.
   TBkgFill BkgndFillMode() const { return bkgndFillMode_; }
   void SetBkgndFillMode(TBkgFill value);
   // A picture over the pivot; its pixels of colour 0 (index 0 of an indexed
@@ -202,17 +233,24 @@ public:
   // decimals, except that -2 picks them from the range a..b (-1: exponent form).
   static int CalcM(int decimals, double a, double b);
 
+  // Fire OnOverFlow, OnUnderFlow and OnNormalRange; Value calls them.
   void DoOverFlowEvent();
+  // Fire OnUnderFlow and OnNormalRange.
   void DoUnderFlowEvent();
+  // Fires OnNormalRange.
   void DoNormalRangeEvent();
+  // Fires OnMouseMoveInMeter.
   void MouseMoveInMeter(bool withinRange, TShiftState shift, double value);
   // Both needle layouts report their changes here.
   void StyleChanged(TObject* sender);
 
+  // Fired when Value passes into the range above ThresholdHigh, below ThresholdLow, or between them.
   TNotifyEvent OnOverFlow;
   TNotifyEvent OnUnderFlow;
   TNotifyEvent OnNormalRange;
+  // Fired on mouse moves over the meter.
   TMouseMoveInMeterEvent OnMouseMoveInMeter;
+  // Fired before each scale label, after the meter is drawn, and before the needles are drawn.
   TmtBeforeDrawScaleLabelEvent OnBeforeDrawScaleLabel;
   TMeterRenderedEvent OnMeterRendered;
   TBeforeDrawNeedleEvent OnBeforeDrawNeedle;

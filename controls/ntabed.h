@@ -34,6 +34,7 @@ public:
 // the grid options, Tab moves between cells only with goTabs; OnChange reports an edit.
 class TNTabEd : public TCustomGrid {
 public:
+  // An editor of an empty table of its own, owned by owner, which deletes it.
   explicit TNTabEd(TComponent* owner);
   ~TNTabEd() override;
   std::string ClassName() const override { return "TNTabEd"; }
@@ -44,74 +45,109 @@ public:
   TDataTable* DataTable() const { return table_; }
 
   // ---- Published properties --------------------------------------------------
+  // Whether Enter moves to the next cell after an edit.
   bool AutoAdvance() const { return autoAdvance_; }
   void SetAutoAdvance(bool value) { autoAdvance_ = value; }
+  // Shows the row attributes (class numbers), one per row, in a second fixed
+  // column beside the row names: the row's attribute, not a row of them.
   bool AttribRowVisible() const { return h_ == 1; }
   void SetAttribRowVisible(bool visible);
+  // Shows the column attributes, one per column, in a second fixed row below
+  // the column names. Grid column 1 and grid row 1 are then attribute cells,
+  // and the data start one column (row) further.
   bool AttribColVisible() const { return v_ == 1; }
   void SetAttribColVisible(bool visible);
+  // Whether the built-in popup menus stay closed on a right click.
   bool BlockInternalPopup() const { return blockInternalPopup_; }
   void SetBlockInternalPopup(bool value) { blockInternalPopup_ = value; }
+  // Whether a right click on the corner edits the table comment.
   bool CommentEditingAllowed() const { return commentEditingAllowed_; }
   void SetCommentEditingAllowed(bool value) { commentEditingAllowed_ = value; }
+  // The table comment; control characters are dropped.
   std::string Comment() const { return table_->Comment(); }
   void SetComment(const std::string& comment);
+  // Background around the cells.
   TColor ColorBackground() const { return colorBackground_; }
   void SetColorBackground(TColor color);
+  // Background of the heading cells.
   TColor ColorFixed() const { return colorFixed_; }
   void SetColorFixed(TColor color);
+  // Background of the data cells.
   TColor ColorNormal() const { return colorNormal_; }
   void SetColorNormal(TColor color);
+  // Background of the selected cells.
   TColor ColorSelected() const { return colorSelected_; }
   void SetColorSelected(TColor color);
+  // Background of cells with mark A.
   TColor ColorMarkedA() const { return colorMarkedA_; }
   void SetColorMarkedA(TColor color);
+  // Background of cells with mark B.
   TColor ColorMarkedB() const { return colorMarkedB_; }
   void SetColorMarkedB(TColor color);
+  // Background of cells with both marks.
   TColor ColorMarkedBoth() const { return colorMarkedBoth_; }
   void SetColorMarkedBoth(TColor color);
   // Column 0 goes back to 80 pixels and the attribute column to its width.
   void SetDefaultColWidth(int width) override;
+  // Marked cells in bold.
   bool BoldMarks() const { return boldMarks_; }
   void SetBoldMarks(bool value);
+  // Headings of the selected cell in bold.
   bool BoldSelHeads() const { return boldSelHeads_; }
   void SetBoldSelHeads(bool value);
+  // Whether copied numbers keep full precision rather than the shown decimals.
   bool ClipboardUseFullPrec() const { return clipboardUseFullPrec_; }
   void SetClipboardUseFullPrec(bool value) { clipboardUseFullPrec_ = value; }
+  // Lines of the drop-down list of nominal and ordinal cells.
   int NomEditDropDownCount() const { return nomEditDropDownCount_; }
   void SetNomEditDropDownCount(int count);
+  // Columns of the table.
   int NrOfColumns() const { return table_->NrOfColumns(); }
   void SetNrOfColumns(int columns);
+  // Rows of the table.
   int NrOfRows() const { return table_->NrOfRows(); }
   void SetNrOfRows(int rows);
   // Field width of the numbers, 1..20; other values are ignored.
   int NumWidth() const { return numWidth_; }
   void SetNumWidth(int width);
+  // Whether rows grow to the height of their text.
   bool OptimizeRowHeight() const { return optimizeRowHeight_; }
   void SetOptimizeRowHeight(bool value);
+  // While on, changes do not repaint.
   bool SuppressPaint() const { return suppressPaint_; }
   void SetSuppressPaint(bool value);
 
   // ---- Cells (table indexes; outside the table reads give 0, writes nothing) --
+  // The number in a cell.
   double Elem(int column, int row) const { return table_->GetElem(column, row); }
   void SetElem(int column, int row, double value) { table_->SetElem(column, row, value); }
+  // Puts value into every cell.
   void Fill(double value);
+  // The cell's state bits (csMissing, csUndefined, csMarkA, csMarkB).
   std::uint8_t GetCellState(int column, int row) const { return table_->GetCellState(column, row); }
   void SetCellState(int column, int row, std::uint8_t state);
+  // Whether the cell is undefined ("???").
   bool IsEmpty(int column, int row) const { return (GetCellState(column, row) & csUndefined) != 0; }
   void SetIsEmpty(int column, int row, bool empty);
+  // Whether the cell holds a number.
   bool GetIsNumber(int column, int row) const { return table_->GetIsNumber(column, row); }
+  // Mark A of a cell.
   bool ElemMarkedA(int column, int row) const { return (GetCellState(column, row) & csMarkA) != 0; }
   void SetElemMarkedA(int column, int row, bool marked);
+  // Mark B of a cell.
   bool ElemMarkedB(int column, int row) const { return (GetCellState(column, row) & csMarkB) != 0; }
   void SetElemMarkedB(int column, int row, bool marked);
 
+  // Column names, shown in the heading row.
   std::string ColName(int column) const { return table_->GetColName(column); }
   void SetColName(int column, const std::string& name);
+  // Row names, shown in the heading column.
   std::string RowName(int row) const { return table_->GetRowName(row); }
   void SetRowName(int row, const std::string& name);
+  // Attribute of a column, shown in the attribute row.
   std::uint8_t ColAttrib(int column) const { return table_->GetColAttrib(column); }
   void SetColAttrib(int column, std::uint8_t attrib);
+  // Attribute (class number) of a row, shown in the attribute column.
   std::uint8_t RowAttrib(int row) const { return table_->GetRowAttrib(row); }
   void SetRowAttrib(int row, std::uint8_t attrib);
   // -1 or 0..10 per column; 0 outside the table.
@@ -126,23 +162,35 @@ public:
   void SetColWidths(int column, int width);
   // Row r > 0 is table row r, 0 the heading row, -1 the attribute row.
   void SetRowHeight(int row, int height);
+  // Fits a column (-1 the attribute column, 0 the headings) to its widest text plus extra pixels; returns the width.
   int AutoColWidth(int column, bool includeHeading, int extra);
+  // Fits a row to its highest text plus extra pixels; returns the height.
   int AutoRowHeight(int row, int extra);
+  // Sets the table's size, keeping what fits.
   void Redimension(int columns, int rows);
+  // Inserts an empty row or column before position.
   void InsertRow(int position);
   void InsertColumn(int position);
+  // Removes a row or column.
   void RemoveRow(int position);
   void RemoveColumn(int position);
+  // Empties every cell, name and attribute.
   void Clear();
 
   // ---- Marks ----------------------------------------------------------------------
+  // Whether any cell of the row, of the column, or of the table carries a mark.
   bool IfRowMarked(int row) const;
+  // Whether a cell of the column carries a mark.
   bool IfColumnMarked(int column) const;
+  // Whether any cell carries a mark.
   bool IfAnyMarked() const;
+  // Numbers of cells with mark A and with mark B.
   int NrOfMarkedDataA() const;
   int NrOfMarkedDataB() const;
+  // Marks every cell with mark A or B, or clears both marks everywhere.
   void MarkAllElemsA();
   void MarkAllElemsB();
+  // Clears both marks everywhere.
   void UnMarkAllElems();
   // Redraws the headings of a grid column and a grid row as fixed cells.
   void HighLightSelCell(int gridCol, int gridRow);
@@ -171,22 +219,27 @@ public:
   void CopyContentsFrom(const TNTabEd* other);
 
   // ---- Events ---------------------------------------------------------------------
+  // Fire OnChange, OnHeadingChanged and OnChangeSetup.
   void Changed();
   void HeadingChanged();
   void ChangedSetup();
+  // The table's events, as the editor handles them.
   void DataHasChanged(TObject* sender);
   void DataHasBeenResized(TObject* sender, int oldColumns, int oldRows, int newColumns, int newRows);
   void ExchangeDuringSort(TObject* sender, std::uint8_t what, int index1, int index2, int first, int last);
 
+  // Fired when a cell, a heading or the layout (size, visible parts) changes.
   TNotifyEvent OnChange;
   TNotifyEvent OnHeadingChanged;
   TNotifyEvent OnChangeSetup;
 
   // ---- Menus, clipboard and heading editing ------------------------------------------
+  // Which items of the data and heading menus are offered, one bit per item.
   int PopupDMask() const { return popupDMask_; }
   void SetPopupDMask(int mask);
   int PopupHMask() const { return popupHMask_; }
   void SetPopupHMask(int mask);
+  // Captions of the items of the data, heading, mark and unmark menus.
   std::string PopupDCaption(int item) const;
   void SetPopupDCaption(int item, const std::string& caption);
   std::string PopupHCaption(int item) const;
@@ -196,6 +249,7 @@ public:
   std::string PopupUCaption(int item) const;
   void SetPopupUCaption(int item, const std::string& caption);
 
+  // Handlers of the built-in menus' items, public so that a program can run an item.
   void PopupMenuDLoadPopup(TObject* sender);
   void PopupMenuClickMarkARange(TObject* sender);
   void PopupMenuClickMarkAColumn(TObject* sender);
@@ -223,17 +277,25 @@ public:
   void PopupMenuClickEdit(TObject* sender);
   void PopupMenuClickChangeID(TObject* sender);
   void PopupMenuClickPrecision(TObject* sender);
+  // Key handlers of the heading editor and the comment editor.
   void NameEdKeyPress(TObject* sender, char32_t& key);
   void CommentMemoKeyPress(TObject* sender, char32_t& key);
 
   // The parts a program or a test drives as a user would.
   TPopupMenu* DataMenu() const { return dataMenu_; }
+  // The heading menu.
   TPopupMenu* HeadingMenu() const { return headMenu_; }
+  // The editor of a heading, and the editor of the comment.
   TEdit* HeadingEditor() const { return nameEdit_; }
+  // The comment's editor.
   TMemo* CommentEditor() const { return commentMemo_; }
+  // Whether a heading or the comment is being edited.
   bool HeadingEditing() const { return headingEditing_; }
+  // Whether the comment is being edited.
   bool CommentEditing() const { return commentEditing_; }
+  // The table the menu's Copy filled, and whether it holds a copy.
   TDataTable* ClipboardTable() const { return clipTable_; }
+  // Whether the table holds a copy.
   bool Copied() const { return copied_; }
 
 protected:

@@ -67,12 +67,14 @@ bool ConvertNumString(std::string_view text, TInFormat format, TDecPSep decPSep,
 // time the range starts at +-1.7e308. Zero always passes the range test.
 class TNumIO : public TCustomEdit {
 public:
+  // An empty edit that takes numbers only, owned by owner, which deletes it.
   explicit TNumIO(TComponent* owner);
   std::string ClassName() const override { return "TNumIO"; }
   // From another TNumIO: format, beep, range and separator (not the decimals
   // or the text), and the text is checked again.
   void Assign(const TPersistent* source) override;
 
+  // Number grammar the edit accepts (integers of a base, fixed point, real).
   TInFormat InputFormat() const { return inputFormat_; }
   void SetInputFormat(TInFormat value);
   // Decimals of itFixPoint, kept in 1..8.
@@ -86,6 +88,7 @@ public:
   void SetRangeLow(double value);
   double RangeHigh() const { return rangeHigh_; }
   void SetRangeHigh(double value);
+  // Decimal separators the edit accepts: point, comma or both.
   TDecPSep DecPlaceSep() const { return decPSep_; }
   void SetDecPSep(TDecPSep value);
 
@@ -101,6 +104,7 @@ public:
   bool ConvertNumString(const std::string& text, double& value) const;
 
 protected:
+  // Copies the settings to another TNumIO.
   void AssignTo(TPersistent* dest) const override;
   // Checks the new text: a number in range is accepted (OnChange fires),
   // anything else gives way to the last accepted text.
@@ -137,6 +141,7 @@ public:
 // focus.
 class TNumIO2 : public TCustomControl {
 public:
+  // An input with spin buttons, owned by owner, which deletes it.
   explicit TNumIO2(TComponent* owner);
   ~TNumIO2() override;
   std::string ClassName() const override { return "TNumIO2"; }
@@ -156,53 +161,73 @@ public:
   double Value() const;
   // Shows x in InputFormat; fires no OnChange.
   void SetValue(double x);
+  // The text shown.
   const std::string& Text() const { return text_; }
   // A non-empty text that CheckValidity refuses is ignored.
   void SetText(const std::string& text);
   bool CheckValidity(const std::string& text) const;
 
+  // Pixels before the text box, for LeftText.
   int LeftSpace() const { return leftSpace_; }
   void SetLeftSpace(int value);  // negative ignored, cut to the width
+  // Width of the text box in pixels.
   int TextBoxWidth() const { return textBoxWidth_; }
   void SetTextBoxWidth(int value);  // negative ignored
+  // Decimals of itFixPoint.
   int FixPointDecPlaces() const { return fixPointDecPlaces_; }
   void SetFixPointDecPlaces(int value);  // <= 0 ignored, at most 15
+  // Width of the spin buttons in pixels.
   int ButWidth() const { return butWidth_; }
   void SetButWidth(int value);  // clamped to 8..50
+  // Gap between the text box and the spin buttons in pixels.
   int ButSpace() const { return butSpace_; }
   void SetButSpace(int value);  // clamped to 0..50
+  // Step of a spin button click.
   double ButIncrem() const { return butIncrem_; }
   void SetButIncrem(double value) { butIncrem_ = value; }
+  // Whether the spin buttons are shown.
   bool ButVisible() const { return butVisible_; }
   void SetButVisible(bool value);
+  // Spin buttons drawn raised.
   bool But3D() const { return but3D_; }
   void SetBut3D(bool value);
+  // Colour of the spin buttons.
   TColor ButColor() const { return butColor_; }
   void SetButColor(TColor value);
+  // Text before the box, such as a name.
   const std::string& LeftText() const { return leftText_; }
   void SetLeftText(const std::string& value);
+  // Text after the box, such as a unit.
   const std::string& RightText() const { return rightText_; }
   void SetRightText(const std::string& value);
+  // Frame of the text box.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // Alignment of the number in the box.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
+  // Alignment of LeftText in its space.
   TAlignment LeftTextAlignment() const { return leftTextAlignment_; }
   void SetLeftTextAlignment(TAlignment value);
+  // Alignment of RightText in its space.
   TAlignment RightTextAlignment() const { return rightTextAlignment_; }
   void SetRightTextAlignment(TAlignment value);
+  // Background and text colour of the box.
   TColor ColorBoxBG() const { return colorBoxBG_; }
   void SetColorBoxBG(TColor value);
   TColor ColorBoxText() const { return colorBoxText_; }
   void SetColorBoxText(TColor value);
+  // Background and text colour outside the box.
   TColor ColorOutBG() const { return colorOutBG_; }
   void SetColorOutBG(TColor value);
   TColor ColorOutText() const { return colorOutText_; }
   void SetColorOutText(TColor value);
+  // Background and text colour of the box while the text is not a valid number in range.
   TColor ColorWarnBG() const { return colorWarnBG_; }
   void SetColorWarnBG(TColor value);
   TColor ColorWarnText() const { return colorWarnText_; }
   void SetColorWarnText(TColor value);
+  // Colour scheme of the control's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
   // Changing it converts the separators of the text (not to dsBoth).
@@ -211,6 +236,7 @@ public:
   // The value is kept and shown again in the new format.
   TInFormat InputFormat() const { return inputFormat_; }
   void SetInputFormat(TInFormat value);
+  // Whether the selection is hidden while the input has no focus.
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool value);
   // Setting one end beyond the other moves the other along.
@@ -218,6 +244,7 @@ public:
   void SetRangeLow(double value);
   double RangeHigh() const { return rangeHigh_; }
   void SetRangeHigh(double value);
+  // A refused edit sounds the message beep.
   bool Beep() const { return beep_; }
   void SetBeep(bool value) { beep_ = value; }
   // A read-only input takes no edits, no spin steps and shows no caret;
@@ -230,22 +257,28 @@ public:
 
   // Characters before the caret, and the selected characters begin+1..end.
   int CaretPos() const { return caret_; }
+  // Bounds of the selection.
   int SelBegin() const { return selBegin_; }
+  // End of the selection.
   int SelEnd() const { return selEnd_; }
+  // Whether the caret is drawn now.
   bool CaretShown() const { return caretShown_; }
   // Both clamp n to 0..length and move the caret there.
   void SetSelBegin(int n);
   void SetSelEnd(int n);
   // Pixel x of the gap before character n (0-based), and the gap nearest to x.
   int CharPosToXCoords(int n);
+  // The gap nearest to pixel x.
   int XCoordsToCharPos(int x);
 
+  // Fires OnChange.
   void Changed();
   // Restarts the caret blinking; EVRKNumIO2Error when no timer is available.
   void UpdateTimer();
   // One blink: toggles the caret while focused, else stops the blinking.
   void CaretTimerEvent();
 
+  // Fired after the text changes.
   TNotifyEvent OnChange;
 
 protected:

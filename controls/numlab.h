@@ -13,6 +13,7 @@
 
 namespace vrk {
 
+// How the number is written: real, fixed point, exponent, hexadecimal, integers, date and time, a state text, binary, octal, degrees (decimal, minutes, seconds) and engineering notation.
 enum TDisplay : std::uint8_t {
   dtFloat,
   dtFixP,
@@ -43,6 +44,7 @@ std::string DegreeStr(int kind, int decimals, double value);
 // Precision and the display form are its main properties.
 class TNumLab : public TGraphicControl {
 public:
+  // A label showing 0, owned by owner, which deletes it; ClassName gives "TNumLab".
   explicit TNumLab(TComponent* owner);
   std::string ClassName() const override { return "TNumLab"; }
   TAccessibleRole AccessibleRole() const override { return arLabel; }
@@ -51,48 +53,67 @@ public:
   TPoint MinimumSize() const override;
   void Assign(const TPersistent* source) override;
 
+  // The number shown.
   double Value() const { return value_; }
+  // Sets Value.
   void SetLabValue(double value);
+  // How the number is written.
   TDisplay DisplayType() const { return displayType_; }
   void SetDisplayType(TDisplay value);
   // Negative values are ignored; above 15 counts as 15.
   int Precision() const { return precision_; }
   void SetPrecision(int value);
+  // A decimal comma instead of the point.
   bool Comma() const { return comma_; }
   void SetComma(bool value);
+  // A plus sign before positive numbers.
   bool ForcePlusSign() const { return forcePlusSign_; }
   void SetForcePlusSign(bool value);
+  // Format of dtDateTime.
   const std::string& DTFormat() const { return dtFormat_; }
   void SetDTFormat(const std::string& value);
+  // The text dtState shows.
   const std::string& StateText() const { return stateText_; }
   void SetStateText(const std::string& value);
+  // The text shown when the number does not fit.
   const std::string& OverflowIndicator() const { return overflowIndicator_; }
   void SetOverflowIndicator(const std::string& value);
+  // Shows no number while set.
   bool Empty() const { return empty_; }
   void SetEmpty(bool value);
+  // Text before the field, such as a name.
   const std::string& LeftText() const { return leftText_; }
   void SetLeftText(const std::string& value);
+  // Text after the field, such as a unit.
   const std::string& RightText() const { return rightText_; }
   void SetRightText(const std::string& value);
   // Negative values are ignored; more than the width counts as the width.
   int LeftSpace() const { return leftSpace_; }
   void SetLeftSpace(int value);
+  // Width of the number field in pixels.
   int LabelWidth() const { return labelWidth_; }
   void SetLabelWidth(int value);
+  // Alignment of the number in its field.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment value);
+  // Alignment of LeftText in its space.
   TAlignment LeftTextAlignment() const { return leftTextAlignment_; }
   void SetLeftTextAlignment(TAlignment value);
+  // Alignment of RightText in its space.
   TAlignment RightTextAlignment() const { return rightTextAlignment_; }
   void SetRightTextAlignment(TAlignment value);
+  // Frame of the number field.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // Colour scheme of the control's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
+  // Background and text colour of the number field.
   TColor ColorLabBakG() const { return colorLabBakG_; }
   void SetColorLabBakG(TColor value);
   TColor ColorLabText() const { return colorLabText_; }
   void SetColorLabText(TColor value);
+  // Background and text colour outside the field.
   TColor ColorOutBakG() const { return colorOutBakG_; }
   void SetColorOutBakG(TColor value);
   TColor ColorOutText() const { return colorOutText_; }
@@ -108,6 +129,7 @@ public:
   // number field, 2 the right text.
   int MouseArea() const { return mouseArea_; }
 
+  // Fired with the formatted text before it is shown.
   TBeforeDisplayEvent OnBeforeDisplay;
 
 protected:

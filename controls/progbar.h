@@ -28,8 +28,10 @@ using TBeforeShowValueEvent = std::function<void(TObject* sender, std::string& v
 // OnShowValue formats the shown value.
 class TProgBar : public TGraphicControl {
 public:
+  // Entries of the colour ramp.
   static constexpr int kRampSize = 1024;
 
+  // A bar owned by owner, which deletes it; ClassName gives "TProgBar".
   explicit TProgBar(TComponent* owner);
   ~TProgBar() override;
   std::string ClassName() const override { return "TProgBar"; }
@@ -41,18 +43,26 @@ public:
   // Value is not clamped: beyond Max the bar runs on into the margin, below
   // Min (or with Min equal to Max) no bar is drawn.
   double Value() const { return value_; }
+  // Sets Value.
   void SetPBarValue(double value);
+  // Value at the bar's start.
   double Min() const { return min_; }
+  // Sets Min.
   void SetPBarMin(double value);
+  // Value at the bar's end.
   double Max() const { return max_; }
+  // Sets Max.
   void SetPBarMax(double value);
   // The smaller of a and b becomes Min, the larger Max.
   void SetRange(double a, double b);
+  // Direction the bar grows in.
   TDirection Direction() const { return direction_; }
   void SetDirection(TDirection value);
 
+  // Whether the bar shows the ramp's colours along its length rather than one colour.
   bool ShowColorGradient() const { return showColorGradient_; }
   void SetShowColorGradient(bool value);
+  // How values map onto the ramp.
   TColorMapping ColorMapMode() const { return colorMapMode_; }
   void SetColorMapMode(TColorMapping value);
   // The ramp's ends; setting either rebuilds the entries between them.
@@ -65,10 +75,13 @@ public:
   TColor GetBarColorElem(int index) const;
   void SetBarColorElem(int index, TColor value);
 
+  // Background of the bar area.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBackGnd(TColor value);
+  // Colour of the margin around the bar area.
   TColor ColorMargin() const { return colorMargin_; }
   void SetColorMargin(TColor value);
+  // Margins between the control's edges and the bar area, in pixels.
   int MarginLeft() const { return marginLeft_; }
   void SetMarginLeft(int value);
   int MarginRight() const { return marginRight_; }
@@ -77,23 +90,29 @@ public:
   void SetMarginTop(int value);
   int MarginBottom() const { return marginBottom_; }
   void SetMarginBottom(int value);
+  // Colour of the grid lines.
   TColor ColorGrid() const { return colorGrid_; }
   void SetColorGrid(TColor value);
   // Grid spacing in pixels; a grid is drawn only above 1.
   int GridDist() const { return gridDist_; }
   void SetGridDist(int value);
+  // Frames of the control and of the bar area.
   TFrameStyle FrameStyleOuter() const { return frameStyleOuter_; }
   void SetFrameStyleOuter(TFrameStyle value);
   TFrameStyle FrameStyleInner() const { return frameStyleInner_; }
   void SetFrameStyleInner(TFrameStyle value);
+  // Colour scheme of the control's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
   // A picture stretched over the bar area. A file that cannot be read
   // leaves name and picture as they were; an empty name drops the picture.
   const std::string& BackGroundImg() const { return backGroundImg_; }
+  // Sets BackGroundImg.
   void SetBakGndFile(const std::string& fileName);
 
+  // Whether the value is written on the bar.
   bool TextVisible() const { return textVisible_; }
+  // Sets TextVisible.
   void SetShowValue(bool value);
   // Anchor of the value text, clamped into the control.
   int TextPosX() const { return textPosX_; }
@@ -110,6 +129,7 @@ public:
   int TextDecPlaces() const { return textDecPlaces_; }
   void SetTextDecPlaces(int value);
 
+  // Fired with the value's text before it is written; the text may be changed.
   TBeforeShowValueEvent OnShowValue;
 
 protected:

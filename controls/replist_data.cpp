@@ -154,6 +154,8 @@ void TRLData::SetNrCols(int n)
 
 void TRLData::SetNrRows(int n)
 {
+  if (view_)
+    view_->SpellOutAllSelected();
   n = std::max(n, 0);
   if (!cells_->Resize(nrCols_, std::max(n, 1)))
     Raise("not enough memory on heap");
@@ -355,6 +357,8 @@ void TRLData::Fill(std::string_view text)
 
 void TRLData::Clear()
 {
+  if (view_)
+    view_->SpellOutAllSelected();
   cells_->Clear();
   for (int c = 1; c <= nrCols_; ++c) {
     names_[c - 1] = "C-" + IntToStr(c);
@@ -497,6 +501,8 @@ void TRLData::Assign(const TPersistent* source)
   }
   if (src == this)
     return;
+  if (view_)
+    view_->SpellOutAllSelected();
   auto fresh = std::make_unique<TStringArray>(nullptr);
   fresh->SetAllocRowsBy(src->cells_->AllocRowsBy());
   if (!fresh->Resize(src->nrCols_, std::max(src->nrRows_, 1)))
@@ -818,6 +824,8 @@ struct TRLData::Reader {
 
 void TRLData::TakeContent(TRLData& other)
 {
+  if (view_)
+    view_->SpellOutAllSelected();
   other.cells_->OnChange = std::move(cells_->OnChange);
   other.cells_->OnPercentDone = std::move(cells_->OnPercentDone);
   other.cells_->OnBeforeSortExchange = std::move(cells_->OnBeforeSortExchange);
@@ -960,6 +968,8 @@ bool TRLData::LoadLinesFromFile(int firstLine, int lastLine, const std::string& 
     cols = std::max<int>(cols, static_cast<int>(std::count(l.begin(), l.end(), '\t')) + 1);
   if (cols > kMaxColumns)
     return false;
+  if (view_)
+    view_->SpellOutAllSelected();
   cells_->Clear();
   sortCol_ = -1;
   cells_->UnSort();

@@ -78,6 +78,9 @@ void TReportListView::SyncColumnArrays()
 
 void TReportListView::StringsHasChanged()
 {
+  // Rows added or removed behind the view's back end select-all's count.
+  if (allSelected_ && NrOfRows() != allSelectedRows_)
+    SpellOutAllSelected();
   if (OnChange)
     OnChange(this);
   Invalidate();
@@ -186,6 +189,7 @@ int TReportListView::InsertRow(int r)
   if (r > NrOfRows()) {
     r = AddRow();
   } else {
+    SpellOutAllSelected();
     data_->Cells()->InsertRow(r);
     data_->nrRows_ = data_->Cells()->NrOfRows();
     data_->RefreshProgress();
@@ -200,6 +204,7 @@ void TReportListView::RemoveRow(int r)
 {
   if (r < 1 || r > NrOfRows())
     return;
+  SpellOutAllSelected();
   if (NrOfRows() > 1) {
     data_->Cells()->RemoveRow(r);
     data_->nrRows_ = data_->Cells()->NrOfRows();
@@ -397,13 +402,35 @@ void TReportListView::SetColumnIsPwd(int col, bool p)
 
 bool TReportListView::GetRowSelect(int row) const
 {
-  return row >= 1 && row <= NrOfRows() && (data_->Cells()->GetRowAttrib(row) & kSelBit) != 0;
+  if (row < 1 || row > NrOfRows())
+    return false;
+  if (allSelected_ && row <= allSelectedRows_ && data_->Cells() == allSelectedCells_)
+    return true;
+  return (data_->Cells()->GetRowAttrib(row) & kSelBit) != 0;
+}
+
+// Before single rows change, or rows come and go, the rows that select-all
+// counted get their bits, as select-all once gave them.
+void TReportListView::SpellOutAllSelected()
+{
+  if (!allSelected_)
+    return;
+  allSelected_ = false;
+  if (data_->Cells() != allSelectedCells_)
+    return;
+  TStringArray& t = *data_->Cells();
+  const int n = std::min(allSelectedRows_, NrOfRows());
+  for (int r = 1; r <= n; ++r)
+    t.SetRowAttrib(r, t.GetRowAttrib(r) | kSelBit);
 }
 
 void TReportListView::SetRowSelectQuiet(int row, bool state)
 {
   if (row < 1 || row > NrOfRows())
     return;
+  if (state && GetRowSelect(row))
+    return;
+  SpellOutAllSelected();
   TStringArray& t = *data_->Cells();
   const std::uint8_t a = t.GetRowAttrib(row);
   t.SetRowAttrib(row, state ? (a | kSelBit) : (a & ~kSelBit));
@@ -464,13 +491,20 @@ int TReportListView::NumSelectedColumns() const
   return n;
 }
 
-// A click deselects through this: it costs the rows selected, not the rows held.
-void TReportListView::DeselectAllQuiet() { data_->Cells()->ClearRowAttribBits(kSelBit); }
+// A click deselects through this: it costs the rows marked one by one, not
+// the rows held nor the rows select-all counted.
+void TReportListView::DeselectAllQuiet()
+{
+  allSelected_ = false;
+  data_->Cells()->ClearRowAttribBits(kSelBit);
+}
 
 void TReportListView::SelectAllRows()
 {
-  for (int r = 1; r <= NrOfRows(); ++r)
-    SetRowSelectQuiet(r, true);
+  SpellOutAllSelected();
+  allSelected_ = NrOfRows() > 0;
+  allSelectedRows_ = NrOfRows();
+  allSelectedCells_ = data_->Cells();
   SelectedChanged();
 }
 

@@ -18,7 +18,9 @@ namespace vrk {
 
 class TBitFld;
 
+// Slide selection: none, one slide, or several.
 enum TSlideSelectMode : std::uint8_t { ssmDisabled, ssmSingle, ssmMultiple };
+// What the strip shows for a slide after OnImageRequest: an empty frame, the picture, the frame only, or nothing.
 enum TImageRequestProcessing : std::uint8_t { irpShowEmpty, irpShowSlide, irpShowFrameOnly, irpShowNothing };
 
 // imgBuffer arrives as a new empty bitmap that the strip owns. The handler
@@ -28,13 +30,16 @@ enum TImageRequestProcessing : std::uint8_t { irpShowEmpty, irpShowSlide, irpSho
 // as an empty frame with its number.
 using TImageRequestEvent = std::function<void(TObject* sender, int thumbID, TImageRequestProcessing& howToProcess,
                                               int& markIt, TBitmap*& imgBuffer)>;
+// Fired after a slide is drawn.
 using TSlideRenderedEvent = std::function<void(TObject* sender, TCanvas& canvas, int x, int y, int thumbID)>;
+// Fired on a click on a slide.
 using TImageClickEvent = std::function<void(TObject* sender, int x, int y, int thumbID)>;
 
 // A scrollable grid of numbered slides whose pictures the program draws on request
 // (OnImageRequest); OnImageClick reports a click on a slide.
 class TThumbnails : public TGraphicControl {
 public:
+  // An empty strip owned by owner, which deletes it; ClassName gives "TThumbnails".
   explicit TThumbnails(TComponent* owner);
   ~TThumbnails() override;
   std::string ClassName() const override { return "TThumbnails"; }
@@ -46,12 +51,16 @@ public:
   // Min clears the selection, a new Max keeps what still lies in range.
   int Min() const { return min_; }
   void SetMin(int value);
+  // Highest slide number.
   int Max() const { return max_; }
   void SetMax(int value);
+  // Edge of a slide's square in pixels.
   int SlideSize() const { return slideSize_; }
   void SetSlideSize(int value);  // clamped to 50..width
+  // Margin inside a slide in pixels.
   int SlideMargin() const { return slideMargin_; }
   void SetSlideMargin(int value);  // clamped to 0..100
+  // Gap between slides in pixels.
   int SlideDistance() const { return slideDistance_; }
   void SetSlideDistance(int value);  // clamped to 0..100
   // A change clears the selection. ssmMultiple: a click toggles the slide,
@@ -63,33 +72,45 @@ public:
   void SetFocusLinewidth(int value);
   // The slide under the pointer, 0 for none.
   int FocusedSlide() const { return focusedSlide_; }
+  // Background of the strip.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBackGnd(TColor value);
+  // Background of the slides.
   TColor ColorCover() const { return colorCover_; }
   void SetColorCover(TColor value);
+  // Colour that marks selected slides.
   TColor ColorSelected() const { return colorSelected_; }
   void SetColorSelected(TColor value);
+  // Colour of the focus outline.
   TColor ColorFocus() const { return colorFocus_; }
   void SetColorFocus(TColor value);
+  // Colour of a slide's mark.
   TColor ColorMark() const { return colorMark_; }
   void SetColorMark(TColor value);
+  // Frame of the slides.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // Frames of the control and of its slide area.
   TFrameStyle OuterFrameStyle() const { return outerFrameStyle_; }
   void SetOuterFrameStyle(TFrameStyle value);
+  // Frame of the slide area.
   TFrameStyle InnerFrameStyle() const { return innerFrameStyle_; }
   void SetInnerFrameStyle(TFrameStyle value);
+  // Colour scheme of the control's parts.
   TColorScheme ColorScheme() const { return colorScheme_; }
   void SetColorScheme(TColorScheme value);
   // Smooths scaled pictures.
   bool AntiAlias() const { return antiAlias_; }
   void SetAntiAlias(bool value);
 
+  // Whether slide s is selected.
   bool GetSelectedSlide(int s) const;
   void SetSelectedSlide(int s, bool on);  // slides outside Min..Max are ignored
+  // Deselects every slide.
   void ResetAllSelections();
   // Min - 1 when none is selected.
   int FirstSelectedSlide() const;
+  // Number of selected slides.
   int NumSlidesSelected() const;
 
   // The scroll position: its integer part is the first slide of the top
@@ -99,6 +120,7 @@ public:
   void SetFirstThumbIx(double x);
   // Columns that fit the width, and rows that a paint draws.
   int Columns() const;
+  // Rows a paint draws.
   int VisibleRows() const;
   // Top left of slide s's box.
   void CalcSlidePos(int s, int& x0, int& y0) const;
@@ -108,6 +130,7 @@ public:
   void HiLite(int s);
   void ResetLastHiLite();
 
+  // Fired for each slide's picture, after each slide is drawn, on a click and double click on a slide, when the focused slide changes, and at the first and the last picture request of a paint.
   TImageRequestEvent OnImageRequest;
   TSlideRenderedEvent OnSlideRendered;
   TImageClickEvent OnImageClick;

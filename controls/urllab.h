@@ -22,6 +22,7 @@ public:
 // A label that works as a hyperlink: a click opens URL with the desktop's handler.
 class TUrlLab : public TCustomLabel {
 public:
+  // An empty link label owned by owner, which deletes it.
   explicit TUrlLab(TComponent* owner);
   ~TUrlLab() override;
   std::string ClassName() const override { return "TUrlLab"; }
@@ -30,6 +31,7 @@ public:
   // Stored without leading and trailing blanks.
   const std::string& URL() const { return url_; }
   void SetURL(const std::string& url);
+  // Parameters of a program the link starts.
   const std::string& TaskParams() const { return taskParams_; }
   void SetTaskParams(const std::string& params);
   // Owned; the writer copies the given font.

@@ -19,12 +19,16 @@ namespace vrk {
 // One map of an atlas: its calibration file and what it covers.
 struct TMapDefinition {
   std::string FileName;  // the calibration file, as registered
+  // Title of the map.
   std::string Caption;
   double Resolution = 0;  // metres per pixel
+  // Positions of the map's corners.
   TCoords Corners{};
 };
 
+// Most maps an atlas registers.
 inline constexpr int kMaxAtlasMaps = 200;
+// Cursors of the zoom and the pan tool.
 inline constexpr TCursor crAtlasZoom = 1000;
 inline constexpr TCursor crAtlasHand = 1001;
 
@@ -32,21 +36,27 @@ inline constexpr TCursor crAtlasHand = 1001;
 // another, and zooming to a finer or coarser map of a clicked place.
 class TGeoAtlas : public TCustomControl {
 public:
+  // An empty atlas with its map, list and tool buttons, owned by owner, which deletes it.
   explicit TGeoAtlas(TComponent* owner);
   ~TGeoAtlas() override;
   std::string ClassName() const override { return "TGeoAtlas"; }
 
+  // Whether the panel with the tool buttons and the map list is shown.
   bool CmdPanelVisible() const { return GetCPnlVis(); }
+  // Whether the panel is shown, under its second name.
   bool GetCPnlVis() const;
   void SetCPnlVis(bool value);
+  // Colour of the outlines of the other maps drawn over the shown one.
   TColor MapOutlineColor() const { return mapOutlineColor_; }
   void SetMapOLColor(TColor value);
+  // Whether those outlines are drawn.
   bool MapOutlineVisible() const { return mapOutlineVisible_; }
   void SetMapOLVisible(bool value);
   // Percent by which a map must be finer to be zoomed in to.
   double MinResDiff() const { return minResDiff_; }
   void SetMinResDiff(double value) { minResDiff_ = value; }
 
+  // Fired after a click on the zoom button, on the pointer button, and after another map is picked from the list.
   TNotifyEvent OnZoomButClick;
   TNotifyEvent OnPointerButClick;
   TNotifyEvent OnCBoxMapsChange;
@@ -54,22 +64,37 @@ public:
   // False (nothing changed) for a file without a calibration or with the
   // list full.
   bool RegisterMap(const std::string& fileName);
+  // Drops map index (1-based) from the atlas.
   void UnregisterMap(int index);
+  // Shows map index; false when it cannot be loaded.
   bool SelectMap(int index);
+  // The definition of map index; empty outside 1..NumMaps.
   TMapDefinition GetMapDef(int index) const;
+  // Number of registered maps.
   int NumMaps() const { return numMaps_; }
+  // Index of the map shown, 0 for none.
   int SelectedMap() const { return selected_; }
+  // Shows the coarsest map holding the position that is finer than resolution by MinResDiff percent, centred on it; false when none.
   bool ZoomIn(double lat, double lon, double resolution);
+  // Shows the finest map holding the position that is coarser than resolution, centred on it; false when none.
   bool ZoomOut(double lat, double lon, double resolution);
 
+  // The parts: the map control, the tool buttons and the map list.
   TGeoMap* Map() const { return map_; }
+  // The zoom tool button.
   TSpeedButton* ZoomButton() const { return zoomBut_; }
+  // The pointer tool button.
   TSpeedButton* PointerButton() const { return pointBut_; }
+  // The list of maps.
   TComboBox* MapList() const { return cboxMaps_; }
 
+  // Handlers of the parts' events, public so that a program can drive them.
   void FSBZoomClick(TObject* sender);
+  // Handler of the pointer button.
   void FSBPointClick(TObject* sender);
+  // Handler of the map list.
   void CBoxMapsChange(TObject* sender);
+  // Handlers of the map control's events.
   void FGeoMapMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void FGeoMapMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void FGeoMapMouseMove(TObject* sender, TShiftState shift, int x, int y);

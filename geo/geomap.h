@@ -5,6 +5,15 @@
 // latitude and longitude in degrees (north and east positive) through
 // reference points and one of four models; it is kept as an XML file
 // (element set "geomap") beside the image.
+//
+// Pixel convention: integer map pixel (x, y) names the top-left corner of
+// the image pixel in column x, row y, as GDAL's pixel/line coordinates do;
+// that pixel's centre is (x + 0.5, y + 0.5) and the image spans 0..MapWidth by
+// 0..MapHeight, so the corner positions of CalibData are those of (0, 0) and
+// (MapWidth, MapHeight). CalcPixelCoords rounds to the nearest corner.
+// Example: an image of 600 x 400 pixels whose corners are 50 N 5 E and
+// 40 N 15 E (linear in both) puts pixel (300, 200) at 45 N 10 E, and the
+// centre of pixel (0, 0) at 49.9875 N 5.0083 E, half a pixel inside both edges.
 
 #include <array>
 #include <cstdint>
@@ -28,14 +37,18 @@ public:
   using EVRKError::EVRKError;
 };
 
+// Calibration models: a parabolic interpolation between graticule lines, a biquadratic polynomial, a conformal conic projection and Miller's cylindrical projection.
 enum TCalibModel : std::uint8_t { cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical };
+// A graticule line runs along a meridian or a parallel.
 enum TGratLineKind : std::uint8_t { gtlMeridian, gtlParallel };
+// The corners of a map image, as CalibData lists them.
 enum TCorners : std::uint8_t { gcoTopLeft, gcoBottomLeft, gcoBottomRight, gcoTopRight };
 
 // The model names of the calibration file, in TCalibModel order.
 inline constexpr std::string_view CalibModelNames[4] = {"parabolicip", "biquadraticpn",
                                                         "conicconformal", "millercylindrical"};
 
+// Most graticule lines, points on one line, and calibration points a calibration holds.
 inline constexpr int kMaxGratLines = 25;
 inline constexpr int kMaxGratLinePoints = 10;
 inline constexpr int kMaxCalQuads = 200;
@@ -44,7 +57,9 @@ inline constexpr int kMaxCalQuads = 200;
 template <typename T, int N>
 class TOneBasedArray {
 public:
+  // Number of entries.
   static constexpr int Capacity = N;
+  // Entry i, 1..N.
   T& operator[](int i) { return items_.at(static_cast<std::size_t>(i - 1)); }
   const T& operator[](int i) const { return items_.at(static_cast<std::size_t>(i - 1)); }
 
@@ -54,8 +69,10 @@ private:
 
 // A position as latitude and longitude in degrees.
 struct TLatLong {
+  // Latitude and longitude in degrees.
   double Lat = 0;
   double Long = 0;
+  // Equal in both.
   friend bool operator==(const TLatLong&, const TLatLong&) = default;
 };
 // Indexed by TCorners.
@@ -64,30 +81,42 @@ using TCoords = std::array<TLatLong, 4>;
 // A graticule calibration line: a meridian (Value is its longitude) or a
 // parallel (its latitude) through up to 10 image pixels.
 struct TGratLine {
+  // Meridian or parallel.
   TGratLineKind Kind = gtlMeridian;
+  // Its longitude or latitude in degrees.
   double Value = 0;
+  // Number of points.
   int NumPoints = 0;
+  // The image pixels on the line.
   TOneBasedArray<TPoint, kMaxGratLinePoints> Points;
 };
 
 // A calibration point ("calquad"): a position and its image pixel.
 struct TCalQuad {
+  // Latitude and longitude in degrees.
   double Lat = 0;
   double Long = 0;
+  // The image pixel.
   int X = 0;
   int Y = 0;
+  // Equal in all four.
   friend bool operator==(const TCalQuad&, const TCalQuad&) = default;
 };
 
 // The calibration of a map image: its image file, the calibration points and what the map
 // covers.
 struct TCalibData {
+  // File name of the map image.
   std::string MapImageName;
+  // Title of the map.
   std::string Caption;
+  // Positions of the image's corners (see the pixel convention above).
   TCoords Corners{};
   double Resolution = 0;  // metres per pixel along the middle row
+  // The graticule lines, 1..NumGratLines.
   int NumGratLines = 0;
   TOneBasedArray<TGratLine, kMaxGratLines> GratLines;
+  // The calibration points, 1..NumCalQuads.
   int NumCalQuads = 0;
   TOneBasedArray<TCalQuad, kMaxCalQuads> CalQuads;
 };
@@ -125,45 +154,67 @@ public:
   TGeoCalibration(const TGeoCalibration&) = delete;
   TGeoCalibration& operator=(const TGeoCalibration&) = delete;
 
+  // The calibration record.
   const TCalibData& CalibData() const { return data_; }
   // Takes the record (counts clamped to the tables) and refits every model.
   void SetCalibData(const TCalibData& value);
   // Takes a record and its model at once, as a reader does.
   void Assign(const TCalibData& value, TCalibModel model);
+  // Sets the image file's name in the record.
   void SetMapImageName(const std::string& name) { data_.MapImageName = name; }
+  // Sets the map's title in the record.
   void SetCaption(const std::string& caption) { data_.Caption = caption; }
 
+  // The model in force.
   TCalibModel CalibModel() const { return model_; }
   void SetCalibModel(TCalibModel value);
 
   // Size of the map image in pixels; the extents and the conic fit's start depend on it.
   int MapWidth() const { return mapWidth_; }
+  // Height of the map image in pixels.
   int MapHeight() const { return mapHeight_; }
+  // Sets the image size the extents refer to.
   void SetMapSize(int width, int height);
 
+  // Adds a point of a graticule line; false when the tables are full.
   bool AddCalibPoint(TGratLineKind kind, double value, int x, int y);
+  // Adds a calibration point; false when the table is full.
   bool AddCalibPoint(double lat, double lon, int x, int y);
+  // Removes a point of a graticule line; false when there is none.
   bool RemoveCalibPoint(TGratLineKind kind, double value, int x, int y);
+  // Removes the calibration point at the pixel; false when there is none.
   bool RemoveCalibPoint(int x, int y);
+  // Puts the point removed last back.
   void RestoreLastDeletedCalPoint();
+  // Drops every point and line.
   void ClearCalibData();
+  // Refits every model to the points.
   void RecalcCalibration();
 
   // Whether the model in force has a usable fit.
   bool CalibrationValid() const;
 
+  // The position of map pixel (x, y), that is of its top-left corner; valid
+  // false (and 0) while the model has no usable fit.
   double CalcLatitude(int x, int y, bool& valid) const;
   double CalcLatitude(const TPoint& p, bool& valid) const { return CalcLatitude(p.X, p.Y, valid); }
   double CalcLongitude(int x, int y, bool& valid) const;
   double CalcLongitude(const TPoint& p, bool& valid) const { return CalcLongitude(p.X, p.Y, valid); }
-  // False (x and y 0) when the model cannot place the position.
+  // The map pixel (corner) nearest to the position, halves to even; false (x
+  // and y 0) when the model cannot place the position.
   bool CalcPixelCoords(double lat, double lon, int& x, int& y) const;
 
+  // Root mean square of the calibration points' misfit along x and y, in pixels (0 for
+  // the graticule model).
   void CalibQuality(double& qualX, double& qualY) const;
+  // Computes the corner positions and the resolution of CalibData.
   void CalcExtentsAndResolution();
+  // Whether the position lies inside the map's corners.
   bool IsPositionWithinMap(double lat, double lon) const;
 
+  // Refits the graticule model; false when it cannot be fitted.
   bool RecalcGratMat();
+  // Refit the biquadratic, conic and Miller models.
   void CalcBiquadraticCalibration();
   void CalcConicCalibration();
   void CalcMillerCylCalibration();
@@ -171,12 +222,14 @@ public:
   // The calibration file. Writers recompute the extents first; file names are
   // written through a temporary file that replaces the target when complete.
   void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // Writes the calibration as XML to a file or a stream.
   void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
   void SaveCalDataAsXML(TStream& stream, const std::string& id);
   // Readers take the calibration only when the whole element was read; false
   // (nothing changed) when the file cannot be opened or has no such root.
   bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
   bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  // Reads the calibration of that identifier from an open file.
   bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
 
   // Draws a blank graticule map, saves it as a 16-colour bitmap and its
@@ -212,39 +265,52 @@ private:
 
 // ==== Landmarks ==========================================================================
 
+// Symbols of landmarks.
 enum TLandMarkElement : std::uint8_t {
   lmCross, lmSquare, lmTriangle, lmCircle, lmArrowFrom, lmArrowTo, lmCrossBox, lmSpade, lmUserDef
 };
+// Names of the symbols, in TLandMarkElement order.
 inline constexpr std::string_view LMTypeNames[9] = {"Cross",   "Square",   "Triangle",
                                                     "Circle",  "ArrowFrom", "ArrowTo",
                                                     "CrossBox", "Spade",   "User-Defined"};
+// What a landmark action does.
 enum TLandMarkAction : std::uint8_t { lmaAdd, lmaRemove };
 
 // A landmark name of at most 15 characters; longer names are cut when stored.
 using TLMIdentifier = std::string;
+// Longest landmark name.
 inline constexpr int kMaxLMNameLength = 15;
 
 // A named place shown on a map with a symbol.
 struct TLandMark {
+  // Position in degrees and height in metres.
   double Lat = 0;
   double Long = 0;
   double Height = 0;
+  // Class 0..255, which can be shown or hidden.
   std::uint8_t Class = 0;
+  // A tag of the program's.
   std::int32_t UserTag = 0;
+  // Symbol.
   TLandMarkElement Element = lmCross;
   std::int32_t Size = 7;  // half the symbol's width in pixels
+  // Colours of the symbol.
   TColor ColorFg = static_cast<TColor>(0xFF0000);
   TColor ColorBg = static_cast<TColor>(0xFFFFFF);
   bool Transp = false;  // outline only
   std::int32_t Dir = 0;  // degrees clockwise from north
   std::int32_t Leng = 10;  // arrow length in pixels
+  // Name shown beside the symbol.
   TLMIdentifier Name;
   double Date = 0;  // TDateTime
+  // Equal in every field.
   friend bool operator==(const TLandMark&, const TLandMark&) = default;
 };
 
+// Asked before a landmark is added or removed; clear allowed to refuse.
 using TLandMarkActionEvent = std::function<void(TObject* sender, bool& allowed, TLandMarkAction action,
                                                 const TLandMark& landMarkData)>;
+// Asked to draw a landmark at aPoint; set handled when drawn.
 using TDrawLandMarkEvent = std::function<void(TObject* sender, bool& handled, TCanvas& canvas,
                                               TPoint aPoint, const TLandMark& landMarkData)>;
 
@@ -258,39 +324,54 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& canvas, int x, int y, TLandMarkElement 
 // A landmark symbol style: what DrawLandMarkSymbolOnCanvas needs, a name of
 // at most 40 characters and a category.
 struct TSymbol {
+  // Symbol and its half width in pixels.
   TLandMarkElement Element = lmCross;
   std::int32_t Size = 8;
+  // Colours of the symbol.
   TColor ColorFg = clBlack;
   TColor ColorBg = static_cast<TColor>(0x0000FF);
+  // Outline only.
   bool Transp = false;
+  // Direction in degrees clockwise from north, and arrow length in pixels.
   std::int32_t Dir = 90;
   std::int32_t Leng = 40;
+  // Name of the style.
   std::string Name;
+  // Category of the style.
   std::int32_t Category = 0;
+  // Equal in every field.
   friend bool operator==(const TSymbol&, const TSymbol&) = default;
 };
+// Longest style name.
 inline constexpr int kMaxSymbolNameLength = 40;
 
+// The style a new entry takes.
 TSymbol DefaultSymbolRecord();
 
 // A numbered list (1..NumEntries) of symbol styles with a backup copy, kept
 // as an XML file (element set "lmsymbols").
 class TSymbolRepository : public TComponent {
 public:
+  // An empty repository owned by owner, which deletes it.
   explicit TSymbolRepository(TComponent* owner);
   ~TSymbolRepository() override;
   std::string ClassName() const override { return "TSymbolRepository"; }
   void Assign(const TPersistent* source) override;
 
+  // Number of styles.
   int NumEntries() const { return static_cast<int>(entries_.size()); }
   // New entries are the default style; a negative count is ignored.
   void SetNEntries(int n);
   // The default style outside 1..NumEntries.
   TSymbol GetValues(int index) const;
   void SetValues(int index, const TSymbol& symbol);
+  // Removes every style.
   void Clear();
+  // Keeps a copy of the styles, and takes the copy back.
   void Backup();
+  // Takes the backup copy back.
   void Restore();
+  // Number of styles in the copy.
   int BackupCount() const { return static_cast<int>(backup_.size()); }
 
   // Written through a temporary file that replaces the target when complete.
@@ -298,6 +379,7 @@ public:
   // The entries are replaced only by a whole, well-formed element; false
   // (nothing changed) for a missing file or root or malformed content.
   bool LoadFromFile(const std::string& fileName, const std::string& id);
+  // Reads the styles of that identifier from an open file.
   bool ReadFromOpenXMLFile(TextFile& f, const std::string& id);
 
 protected:
@@ -316,12 +398,15 @@ private:
 // centre. CapElev is in metres, 0 where unknown.
 struct TCountryRec {
   std::string_view Name;  // at most 40 characters
+  // Codes.
   std::string_view FIPS;
   std::string_view ISO2;
   std::string_view ISO3;
+  // Position of the country's centre.
   double Lat;
   double Long;
   std::string_view Capital;  // at most 31 characters
+  // Position of the capital and its elevation.
   double CapLat;
   double CapLong;
   std::int32_t CapElev;
@@ -332,13 +417,17 @@ extern const std::array<TCountryRec, 231> CountryData;
 
 // ==== The map control ==================================================================
 
+// What of the graticule is drawn: nothing, its points, its lines, or both.
 enum TShowGrat : std::uint8_t { sgNone, sgPoints, sgLines, sgPointsAndLines };
 
 // One slot of the zoom history.
 struct TZoomStackEntry {
+  // Top-left map pixel shown.
   std::int32_t X = 0;
   std::int32_t Y = 0;
+  // Magnification then.
   double Magnification = 0;
+  // Equal in all three.
   friend bool operator==(const TZoomStackEntry&, const TZoomStackEntry&) = default;
 };
 
@@ -362,39 +451,54 @@ class MapTiles;
 // unless called map pixels (the map image's own).
 class TGeoMap : public TCustomControl {
 public:
+  // An empty map control owned by owner, which deletes it.
   explicit TGeoMap(TComponent* owner);
   ~TGeoMap() override;
   std::string ClassName() const override { return "TGeoMap"; }
 
   // ---- Published properties ----
+  // Whether dragging pans the map (MouseAction maPan).
   bool AllowPan() const { return GetAllowPan(); }
   bool GetAllowPan() const { return mouseAction_ == maPan; }
   void SetAllowPan(bool value);
+  // Smooths the scaled picture.
   bool AntiAlias() const { return antiAlias_; }
   void SetAntiAlias(bool value);
+  // Magnification below which the map is drawn from reduced copies of the image.
   double CacheMagLimit() const { return cacheMagLimit_; }
   void SetCacheMagLimit(double value);
+  // Colour around the map image.
   TColor ColorBackGnd() const { return colorBackGnd_; }
   void SetColorBakGnd(TColor value);
+  // Colour of the graticule lines.
   TColor ColorGraticule() const { return colorGraticule_; }
   void SetColorGratLine(TColor value);
+  // Colour of the calibration points.
   TColor ColorCalibPoints() const { return colorCalibPoints_; }
   void SetColorGratPoints(TColor value);
+  // Colour of the frame.
   TColor ColorFrame() const { return colorFrame_; }
   void SetColorFrame(TColor value);
+  // Keeps panning inside the map image.
   bool ConfinePanToMapImage() const { return confinePan_; }
   void SetConfinePan(bool value);
+  // Text shown while no map is loaded.
   const std::string& EmptyMsg() const { return emptyMsg_; }
   void SetEmptyMsg(const std::string& value);
+  // Frame of the control.
   TFrameStyle FrameStyle() const { return frameStyle_; }
   void SetFrameStyle(TFrameStyle value);
+  // Spacing of the drawn graticule in degrees.
   double GratLineDist() const { return gratLineDist_; }
   void SetGratLineDist(double value);
+  // What dragging with the mouse does.
   TMouseActMode MouseAction() const { return mouseAction_; }
   void SetMouseAction(TMouseActMode value);
+  // What of the graticule is drawn.
   TShowGrat ShowGraticule() const { return showGrat_; }
   void SetShowGrat(TShowGrat value);
 
+  // Fired after a zoom or pan, while a map loads, after the map is drawn, when an image file is needed, and as a rubber band starts, moves and ends.
   TZoomPanEvent OnZoomPan;
   TProgressEvent OnDataLoading;
   TMapRenderEvent OnDataRendered;
@@ -404,18 +508,28 @@ public:
   TOnRubberBandActionEvent OnEndRubberBand;
 
   // ---- View state ----
+  // Control pixels per map pixel.
   double Magnification() const { return magnification_; }
   void SetMagnification(double value);
+  // The map pixel at the control's top left.
   TPoint TopLeft() const { return topLeft_; }
   void SetTopLeft(const TPoint& p);
+  // While on, changes do not repaint.
   bool SuppressPaint() const { return suppressPaint_; }
   void SetSuppressPaint(bool value);
+  // With more landmarks than this in view, a random sample of about this many is drawn,
+  // the same for every repaint of one view.
   int RandSampleLimit() const { return randSampleLimit_; }
   void SetRandSampleLimit(int value);
+  // Pans so that the map pixel lies in the middle of the control.
   void BringMapPixelToCenter(const TPoint& p);
+  // Pans so that the position lies in the middle of the control.
   void BringLocationToCenter(double lat, double lon);
+  // Pans so that the map fills the control where it can.
   void PanMapToFillWindow();
+  // Zooms so that the whole map fits the control.
   void ZoomFitPage();
+  // Fires OnZoomPan.
   void DoZoomPanEvent();
 
   // ---- Map image ----
@@ -431,8 +545,11 @@ public:
   // Waits until the reduced copies, built in the background after a load,
   // are done. Drawing never waits: until then it draws from the full image.
   void WaitForMapLevels();
+  // Name of the map image file.
   const std::string& MapImgName() const { return mapImgName_; }
+  // Width of the map image in pixels.
   int MapWidth() const { return mapWidth_; }
+  // Height of the map image in pixels.
   int MapHeight() const { return mapHeight_; }
   // Loads a ".bmp", ".jpg" or ".jpeg" file; a load either succeeds whole or
   // raises and leaves the previous map and view as they were. A missing file
@@ -444,30 +561,43 @@ public:
   // the model that fits it best; others open with no calibration points.
   // Raises and changes nothing when the file cannot be used. True when calibrated.
   bool LoadGeoMapImage(const std::string& fileName);
+  // Shows a copy of bitmap as the map image.
   void SetMapBitMap(const TBitmap& bitmap);
+  // Renames the map image file; false when it cannot.
   bool RenameMapImg(const std::string& newName);
+  // Drops the map image and its calibration points.
   void Clear();
   // The whole map image as one 32-bit bitmap, put together when asked for.
   const TBitmap& MapImage() const;
 
   // ---- Conversions ----
+  // The map pixel (corner) nearest to a control pixel, and the control pixel of a map pixel.
   TPoint ControlToMapImage(const TPoint& p) const;
   TPoint MapImageToControl(const TPoint& p) const;
+  // The map pixel of the last click.
   TPoint LastMClickPos() const { return lastMClick_; }
+  // Position of the last click.
   double GetLastMClickLatitude() const;
   double GetLastMClickLongitude() const;
 
   // ---- Zoom history ----
+  // Pushes the current zoom and pan onto the history.
   void ZoomStateOnStack();
+  // Goes back to history entry index.
   void ZoomHistory(int index);
+  // History entry index.
   TZoomStackEntry GetZoomStackEntry(int index) const;
+  // Empties the history.
   void ClearZoomHistory();
 
   // ---- Drawing ----
+  // Builds the bitmap the map is drawn from.
   void ConstructInternalMapImg();
   // The map and its overlays onto c, at the control's size.
   void DrawMap(TCanvas& c, TBitmap* picture);
+  // The control's picture on the clipboard.
   void CopyToClipboard();
+  // The whole map image on the clipboard.
   void CopyEntireMapToClipboard();
   // Draws the map with its graticule scaled by scale with its top-left
   // corner at origin; a, b, c, d give the part of the map in map pixels
@@ -495,52 +625,76 @@ public:
   void MouseBoxAbort();
 
   // ---- Calibration (the control's own; changes repaint the map) ----
+  // The calibration (owned).
   TGeoCalibration& Calibration() { return *calib_; }
   const TGeoCalibration& Calibration() const { return *calib_; }
+  // The calibration record; the setter refits every model.
   const TCalibData& CalibData() const { return calib_->CalibData(); }
   void SetCalibData(const TCalibData& value) { calib_->SetCalibData(value); }
+  // The model in force.
   TCalibModel CalibModel() const { return calib_->CalibModel(); }
   void SetCalibModel(TCalibModel value) { calib_->SetCalibModel(value); }
+  // Calibration points and lines, as TGeoCalibration handles them.
   bool AddCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->AddCalibPoint(kind, value, x, y); }
   bool AddCalibPoint(double lat, double lon, int x, int y) { return calib_->AddCalibPoint(lat, lon, x, y); }
   bool RemoveCalibPoint(TGratLineKind kind, double value, int x, int y) { return calib_->RemoveCalibPoint(kind, value, x, y); }
   bool RemoveCalibPoint(int x, int y) { return calib_->RemoveCalibPoint(x, y); }
+  // Puts the point removed last back.
   void RestoreLastDeletedCalPoint() { calib_->RestoreLastDeletedCalPoint(); }
+  // Drops every point and line.
   void ClearCalibData() { calib_->ClearCalibData(); }
+  // Refits every model.
   void RecalcCalibration() { calib_->RecalcCalibration(); }
+  // Position of a map pixel's top-left corner (see the pixel convention above).
   double CalcLatitude(int x, int y, bool& valid) const { return calib_->CalcLatitude(x, y, valid); }
   double CalcLatitude(const TPoint& p, bool& valid) const { return calib_->CalcLatitude(p, valid); }
   double CalcLongitude(int x, int y, bool& valid) const { return calib_->CalcLongitude(x, y, valid); }
   double CalcLongitude(const TPoint& p, bool& valid) const { return calib_->CalcLongitude(p, valid); }
+  // The map pixel nearest to a position.
   bool CalcPixelCoords(double lat, double lon, int& x, int& y) const { return calib_->CalcPixelCoords(lat, lon, x, y); }
+  // Root mean square misfit of the calibration points, in pixels.
   void CalibQuality(double& qualX, double& qualY) const { calib_->CalibQuality(qualX, qualY); }
+  // Computes the corners and the resolution.
   void CalcExtentsAndResolution() { calib_->CalcExtentsAndResolution(); }
+  // Whether the position lies inside the map.
   bool IsPositionWithinMap(double lat, double lon) const { return calib_->IsPositionWithinMap(lat, lon); }
+  // Refit single models.
   bool RecalcGratMat() { return calib_->RecalcGratMat(); }
+  // Refits the biquadratic model.
   void CalcBiquadraticCalibration() { calib_->CalcBiquadraticCalibration(); }
+  // Refits the conic model.
   void CalcConicCalibration() { calib_->CalcConicCalibration(); }
+  // Refits the Miller model.
   void CalcMillerCylCalibration() { calib_->CalcMillerCylCalibration(); }
 
   // ---- Calibration file ----
+  // The calibration file's name.
   const std::string& CalDatName() const { return calDatName_; }
   void SetCalDatName(const std::string& fileName);
+  // Writes the calibration as XML to an open file, a file or a stream.
   void WriteCalDataToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
+  // Writes the calibration as XML to a file or a stream.
   void SaveCalDataAsXML(const std::string& fileName, const std::string& id);
   void SaveCalDataAsXML(TStream& stream, const std::string& id);
   // The calibration and the image it names are taken together or not at all.
   bool LoadCalDataFromXML(const std::string& fileName, const std::string& id);
   bool LoadCalDataFromXML(TMemoryStream& stream, const std::string& id);
+  // Reads the calibration of that identifier from an open file.
   bool ReadCalDataFromOpenXMLFile(TextFile& f, const std::string& id);
+  // Draws a blank map with a graticule, saves it with its calibration and loads it.
   void CreateAndLoadEmptyMap(const std::string& fileName, double latLow, double longLow,
                              double latHigh, double longHigh, double latStep, double longStep,
                              int width, int height, const TDrawEmptyMapProc& drawProc);
 
   // ---- Landmarks ----
+  // Asked before a landmark is added or removed, and to draw one.
   TLandMarkActionEvent OnLandMarkAction;
   TDrawLandMarkEvent OnDrawLandmark;
+  // Number of landmarks.
   int NumLandMarks() const { return static_cast<int>(landmarks_.size()); }
   // Room held for landmarks: steps of 1000.
   int LandMarkCapacity() const { return lmCapacity_; }
+  // Adds a landmark with the default attributes, with a name and date, or with every attribute.
   void AddLandMark(double lat, double lon, double height);
   void AddLandMark(double lat, double lon, double height, TLMIdentifier& name, double date);
   void AddLandMark(double lat, double lon, double height, TLandMarkElement element,
@@ -553,22 +707,29 @@ public:
   void RemoveLastLandMark();
   void RemoveAllLandMarks(std::uint8_t lmClass);
   void RemoveAllLandMarks();
+  // Index of the landmark at the position of that class, 0 when none.
   int FindLandMark(double lat, double lon, int lmClass) const;
   // An index outside 1..NumLandMarks gives the landmark defaults.
   TLandMark GetLandMarkData(int index) const;
   void SetLandMarkData(int index, const TLandMark& lm);
+  // Whether the landmarks of a class are drawn.
   bool GetClassVisibility(std::uint8_t lmClass) const { return classVisible_[lmClass]; }
   void SetClassVisibility(std::uint8_t lmClass, bool visible);
+  // Index of the highlighted landmark, 0 for none.
   int HighLM() const { return highLM_; }
   void SetHighLM(int index);
+  // Colours and outline mode of the highlighted landmark.
   void SetHighLightProperties(TColor colorFg, TColor colorBg, bool transp);
   // The attributes the short AddLandMark forms take.
   const TLandMark& LandMarkDefaults() const { return lmDefaults_; }
+  // Writes the landmarks to a file.
   void SaveLandmarks(const std::string& fileName, const std::string& id);
+  // Writes the landmarks to an open file.
   void WriteLandMarksToOpenXMLFile(TextFile& f, bool withHeader, const std::string& id);
   // The landmarks are replaced only by a whole, well-formed element; false
   // (nothing changed) for a missing file or root or malformed content.
   bool LoadLandMarks(const std::string& fileName, const std::string& id);
+  // Reads the landmarks of that identifier from an open file.
   bool ReadLandMarksFromOpenXMLFile(TextFile& f, const std::string& id);
   // The landmarks drawn at the last paint.
   int LandMarksDrawn() const { return lmDrawn_; }

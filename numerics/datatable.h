@@ -35,9 +35,11 @@ inline constexpr std::uint8_t csMarkB = 0x80;
 // Measurement scale type of a column: 0 Unknown, 1 Nominal, 2 Ordinal,
 // 3 Interval, 4 Ratio; any byte may be stored.
 using TMScaleType = std::uint8_t;
+// Names of the measurement scale types.
 inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "Ordinal",
                                                         "Interval", "Ratio"};
 
+// Fired after a resize with the old and the new column and row counts.
 using TDataTableResizeEvent = std::function<void(TObject* sender, int oldColumns, int oldRows,
                                                  int newColumns, int newRows)>;
 
@@ -45,6 +47,7 @@ class TDataTable;
 
 // What one listener of a table wants to hear; any member may stay empty.
 struct TDataTableListener {
+  // Fired on a change of the values, a resize, and each exchange while sorting.
   TNotifyEvent OnChange;
   TDataTableResizeEvent OnResize;
   TSortExchgEvent OnSortExchange;
@@ -56,16 +59,21 @@ struct TDataTableListener {
 // A listener may reset its own or another subscription from inside a call.
 class TDataTableSubscription {
 public:
+  // Unhooked until moved from a subscription or made by TDataTable::Subscribe; move-only.
   TDataTableSubscription() = default;
   ~TDataTableSubscription() { Reset(); }
+  // Takes over other's listener, leaving other unhooked; the target unhooks its own first.
   TDataTableSubscription(TDataTableSubscription&& other) noexcept;
+  // Takes over other's listener, leaving other unhooked.
   TDataTableSubscription& operator=(TDataTableSubscription&& other) noexcept;
   TDataTableSubscription(const TDataTableSubscription&) = delete;
   TDataTableSubscription& operator=(const TDataTableSubscription&) = delete;
 
+  // Unhooks the listener; a second call does nothing.
   void Reset();
   // The table listened to; nullptr after Reset or once the table is gone.
   TDataTable* Table() const;
+  // Whether the table is still there.
   bool Connected() const { return Table() != nullptr; }
 
 private:
@@ -85,10 +93,12 @@ private:
 // change.
 class TDataTable : public TComponent {
 public:
+  // An empty table of one cell owned by owner, which deletes it; ClassName gives "TDataTable".
   explicit TDataTable(TComponent* owner);
   ~TDataTable() override;
   std::string ClassName() const override { return "TDataTable"; }
 
+  // Column and row counts; setting one keeps the other (as Resize), counts below 1 are ignored.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
   int NrOfRows() const { return rows_; }
@@ -97,6 +107,7 @@ public:
   // their defaults. Fires OnResize, not OnChange. Counts below 1 are ignored.
   void Resize(int columns, int rows);
 
+  // Free text kept with the table and written to its files.
   const std::string& Comment() const { return comment_; }
   void SetComment(const std::string& comment);  // drops control characters
 
@@ -108,21 +119,28 @@ public:
   // Nominal and ordinal columns hold whole numbers: both round halves to even.
   double GetElem(int column, int row) const;
   void SetElem(int column, int row, double value);
+  // The cell's state bits (csMissing, csUndefined, csMarkA, csMarkB).
   std::uint8_t GetCellState(int column, int row) const;
   void SetCellState(int column, int row, std::uint8_t state);
+  // Whether the cell holds a number: neither missing nor undefined.
   bool GetIsNumber(int column, int row) const;
+  // Clears the mark bits (csMarkA, csMarkB) of every cell and fires OnChange.
   void UnmarkAllCells();
 
   // Names hold at most 50 characters, longer ones are cut.
   std::string GetColName(int column) const;
   void SetColName(int column, const std::string& name);
+  // Row names, cut like column names.
   std::string GetRowName(int row) const;
   void SetRowName(int row, const std::string& name);
+  // Attributes (class numbers) of rows and of columns, 0..255.
   std::uint8_t GetRowAttrib(int row) const;
   void SetRowAttrib(int row, std::uint8_t attrib);
+  // Attribute of a column, 0..255.
   std::uint8_t GetColAttrib(int column) const;
   void SetColAttrib(int column, std::uint8_t attrib);
 
+  // Measurement scale of a column (see MScaleTypeNames); nominal and ordinal columns hold labels.
   TMScaleType GetMScaleType(int column) const;
   void SetMScaleType(int column, TMScaleType scaleType);
   // Category labels 1..25 of nominal and ordinal columns, at most 10
@@ -142,8 +160,12 @@ public:
   // Statistics over the cells of a block that hold numbers (state bits 0 and
   // 1 clear). Blocks are clamped to the table and their corners ordered.
   int MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  // Quartiles by the (n + 1) p rule of QuartilesOfData: 1, 2, 3, 4 give 1.25, 2.5, 3.75.
   bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
                  double& q3) const;
+  // The p-th percentile (p in 0..100) by the same rule: interpolated at the
+  // sorted position (n + 1) p / 100, the smallest value below position 1, the
+  // largest beyond n. The 10th percentile of 1, 2, 3, 4 is 1 (NumPy: 1.3).
   double Percentile(int loCol, int loRow, int hiCol, int hiRow, double p) const;
   int CountNumericCells(int loCol, int loRow, int hiCol, int hiRow) const;
   int MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;

@@ -16,6 +16,7 @@ public:
   using EVRKError::EVRKError;
 };
 
+// Weighting windows applied before the transform; fwUserDef uses SetUserWeight.
 enum TFastFourierWgtWin : std::uint8_t {
   fwRectangle,
   fwTriangle,
@@ -75,17 +76,33 @@ private:
 // 1..N; spectral lines 0..N/2 combine X_k with X_{N-k}, so a real input gives
 // the amplitudes of its cosine and sine terms. Indexes out of range read 0
 // and are ignored by the setters.
+//
+// The sign is the opposite of NumPy's numpy.fft.fft (e^{-2 pi i nk/N}):
+// X_k here is N * numpy.fft.ifft(x)[k], for a real x the complex conjugate
+// of numpy.fft.fft(x)[k]. For real samples x_n = a_0 + sum_k (a_k cos(2 pi kn/N)
+// + b_k sin(2 pi kn/N)), n = 0..N-1, and 0 < k < N/2:
+//   RealSpectrum(k) = a_k, ImagSpectrum(k) = b_k,
+//   Magnitude(k) = sqrt(a_k^2 + b_k^2), the amplitude,
+//   PowerSpectrum(k) = Magnitude(k)^2 * N/2;
+// line 0 holds the mean (Magnitude(0) = |a_0|, PowerSpectrum(0) = N a_0^2),
+// and line N/2 twice its cosine amplitude. Example, N = 64, fwRectangle,
+// x_n = 2 cos(2 pi 8n/64): Magnitude(8) = 2, PowerSpectrum(8) = 128, Phase(8) = 0;
+// x_n = 2 sin(2 pi 8n/64): ImagSpectrum(8) = 2. A window other than
+// fwRectangle scales a sine centred on a line by the window's mean weight.
 class TFastFourier : public TComponent {
 public:
+  // 256 zero samples, fwRectangle; owned by owner, which deletes it.
   explicit TFastFourier(TComponent* owner);
   ~TFastFourier() override;
 
+  // "TFastFourier".
   std::string ClassName() const override { return "TFastFourier"; }
 
   // 1, 2, 4, ..., 2^23; every change clears the samples and the user weights.
   int SpectrumSize() const { return size_; }
   void SetSpectrumSize(int n);
 
+  // The window Transform multiplies the samples by first.
   TFastFourierWgtWin WeightingWindow() const { return window_; }
   void SetWeightingWindow(TFastFourierWgtWin window) { window_ = window; }
 
@@ -94,6 +111,7 @@ public:
   double GetImagInput(int i) const;
   void SetRealInput(int i, double value);
   void SetImagInput(int i, double value);
+  // Sets every imaginary part to 0, for a real input.
   void ClearImag();
 
   // Weight of sample i under fwUserDef.
@@ -104,9 +122,13 @@ public:
 
   // Frequency of line k (1..N/2) for sampling interval dt; 0 otherwise.
   double Frequency(int k, double dt) const;
+  // (Re X_k + Re X_{N-k}) / N: the cosine amplitude a_k of a real input.
   double RealSpectrum(int k) const;
+  // (Im X_k - Im X_{N-k}) / N: the sine amplitude b_k of a real input; 0 at line 0.
   double ImagSpectrum(int k) const;
+  // |X_k + conj X_{N-k}| / N: the amplitude of line k, not its power.
   double Magnitude(int k) const;
+  // (|X_k|^2 + |X_{N-k}|^2) / N, for a real input Magnitude(k)^2 * N/2 (N a_0^2 at line 0).
   double PowerSpectrum(int k) const;
   // arctan(Im X_k / Re X_k), in -pi/2..pi/2.
   double Phase(int k) const;

@@ -23,6 +23,7 @@ class TVector;
 // file; OnFeedback reports the training's progress.
 class TKohonen : public TComponent {
 public:
+  // A 0 x 0 map owned by owner, which deletes it; ClassName gives "TKohonen".
   explicit TKohonen(TComponent* owner);
   ~TKohonen() override;
   std::string ClassName() const override { return "TKohonen"; }
@@ -34,18 +35,23 @@ public:
   void SetSizeX(int sizeX);
   int SizeY() const { return settings_.sizeY; }
   void SetSizeY(int sizeY);
+  // Inputs per object (columns of the training data).
   int NrOfInSens() const { return settings_.nrInSens; }
   void SetNrOfInSens(int nrInSens);
 
+  // Neighbourhood radius at the first step, shrinking with the square of the steps left to 1.
   int InitialNeighbors() const { return settings_.initialNeighbors; }
   void SetInitialNeighbors(int radius) { settings_.initialNeighbors = radius; }
+  // Training steps of TrainNet.
   int NrOfTrnSteps() const { return settings_.nrOfTrnSteps; }
   void SetNrOfTrnSteps(int steps) { settings_.nrOfTrnSteps = steps; }
+  // Learning rate at the first step, shrinking with the square of the steps left towards 0.
   double InitialAlpha() const { return settings_.initialAlpha; }
   void SetInitialAlpha(double alpha) { settings_.initialAlpha = alpha; }
   // The grid wraps around at its edges (a torus).
   bool Cyclic() const { return settings_.cyclic; }
   void SetCyclic(bool cyclic) { settings_.cyclic = cyclic; }
+  // Free text kept with the map.
   const std::string& Comment() const { return settings_.comment; }
   void SetComment(const std::string& comment) { settings_.comment = comment; }
 
@@ -69,11 +75,14 @@ public:
   // winner (null input, distances not below 1.7e308) x and y are left alone.
   void FindWinner(const TVector* input, int& x, int& y, double& distance) const;
 
+  // The map as XML (element set of the map, with dataID as its id); the file is replaced when complete.
   void WriteToXMLText(TextFile& f, bool withHeader, std::string_view dataID) const;
+  // Writes the map to a file, replacing it when complete.
   void SaveAsXMLFile(const std::string& fileName, std::string_view dataID) const;
   // False, the map unchanged, when no root of the id is found or its
   // elements are malformed or incomplete.
   bool ReadFromXMLText(TextFile& f, std::string_view dataID);
+  // Reads the map of that identifier from a file.
   bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
 
 private:

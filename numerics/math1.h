@@ -31,6 +31,7 @@ std::int32_t FloorInt(double x);
 // 1 for x >= 0, else -1.
 int SignOf(double x);
 
+// Swaps a and b.
 void ExChange(std::int32_t& a, std::int32_t& b);
 void ExChange(double& a, double& b);
 void ExChange(long double& a, long double& b);

@@ -69,6 +69,7 @@ double GetEigenResult(int i, int k);
 
 // ---- Nearest neighbours and geometry ------------------------------------------
 
+// Names of the cluster methods, indexed by method number.
 inline constexpr std::string_view ClusterMethodNames[6] = {
     "single linkage",    "complete linkage",   "Ward's method",
     "average linkage",   "flexible strategy",  "unweighted pair group"};
@@ -103,13 +104,17 @@ void EstimateByKNN(const TMatrix& data, const TVector& targets, int k, std::uint
 // index was made; later changes of the matrix are not seen.
 class TNeighborIndex {
 public:
+  // Builds the tree over a copy of data's rows.
   explicit TNeighborIndex(const TMatrix& data);
   ~TNeighborIndex();
   TNeighborIndex(const TNeighborIndex&) = delete;
   TNeighborIndex& operator=(const TNeighborIndex&) = delete;
 
+  // Rows of the matrix the index was made from.
   int NrOfRows() const { return rows_; }
+  // The k nearest rows to query, as FindNearestNeighbors gives them.
   void Find(int k, const TVector& query, TMatrix& result) const;
+  // The k-nearest-neighbour estimate of targets at query, as EstimateByKNN gives it.
   void Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TVector& query,
                 double& estimate, double& meanDistance) const;
   // Estimate for each row of queries (one query per row, as in the data),
@@ -178,15 +183,27 @@ double SphereGreatCircleDist(double radius, double lat1, double long1, double la
 // Collects (x, y) points and fits univariate models to them. Fits that are
 // refused raise EVRKMath2Error with a message beginning with the fit's name;
 // their outputs are then 0.
+//
+// Every fit is linear least squares, in the transformed variables where the
+// model is not linear in its parameters: the reciprocal fits minimise the
+// squared error of 1/y, the power fit that of ln y against ln x, and the
+// exponential, Hoerl and Gaussian fits that of ln y. r2 is the coefficient of
+// determination in those variables. A fit on ln y weighs relative errors, so
+// on noisy data it differs from a non-linear fit of y itself (as
+// scipy.optimize.curve_fit does): with one point of a Gaussian peak 10 % low,
+// the height found here and there differ. Exact data give the same model.
 class TRegressor : public TComponent {
 public:
+  // No points until EnterStatValue; owned by owner, which deletes it; ClassName gives "TRegressor".
   explicit TRegressor(TComponent* owner);
   ~TRegressor() override;
   std::string ClassName() const override { return "TRegressor"; }
 
   // Forgets every point; the point store keeps its size.
   void Init();
+  // Adds the point (x, y).
   void EnterStatValue(double x, double y);
+  // Number of points.
   int NumData() const { return numData_; }
   // Point i (1..NumData), 0 outside.
   double DataX(int i) const;
@@ -202,7 +219,10 @@ public:
   bool CalcPolyFit(std::uint8_t degree, std::vector<double>& coefficients, double& r2,
                    bool& singular);
   void CalcCircleFit(double& radius, double& centreX, double& centreY);
-  // y = A exp(-(x - x0)^2 / w).
+  // y = A exp(-(x - x0)^2 / w), as the parabola ln y = c0 + c1 x + c2 x^2 of
+  // least squares (w = -1/c2); y must be positive, and a parabola that opens
+  // upwards is refused. Example: 3 exp(-(x - 5)^2 / 2) at x = 2, 2.5, .., 8
+  // gives A = 3, x0 = 5, w = 2.
   void CalcGaussFit(double& a, double& x0, double& w, double& r2);
   // 1/y = k0 + k1 x.
   void CalcReciLinFit(double& k0, double& k1, double& r2);
@@ -214,11 +234,11 @@ public:
   void CalcLogFit(double& k0, double& k1, double& r2);
   // 1/y = k0 + k1 ln x.
   void CalcReciLogFit(double& k0, double& k1, double& r2);
-  // y = a x^b.
+  // y = a x^b, as the line ln y = ln a + b ln x of least squares; x, y > 0.
   void CalcPowerFit(double& a, double& b, double& r2);
-  // y = a e^(b x).
+  // y = a e^(b x), as the line ln y = ln a + b x of least squares; y > 0.
   void CalcExponentialFit(double& a, double& b, double& r2);
-  // y = a b^x x^c.
+  // y = a b^x x^c, as ln y = ln a + x ln b + c ln x of least squares; x, y > 0.
   void CalcHoerlFit(double& a, double& b, double& c, double& r2);
 
   // Number of points; means and sample standard deviations of x and of y; the
@@ -226,6 +246,7 @@ public:
   void CalcStatistics(int& numData, double& meanX, double& stdDevX, double& meanY,
                       double& stdDevY, double& meanDiff, double& rmsDiff, double& correlation);
 
+  // Smoothing of SmoothedSpline, 0 and above.
   double SmoothingFactor() const { return smoothingFactor_; }
   void SetSmoothingFactor(double factor);
   // The smoothing spline at x, valid for x1 <= x < xn of the sorted points.

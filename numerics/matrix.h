@@ -28,24 +28,30 @@ struct TUnfilledAllocator : std::allocator<T> {
   // The allocator for another element type.
   template <typename U>
   struct rebind {
+    // The allocator for elements of type U.
     using other = TUnfilledAllocator<U>;
   };
+  // Allocators of any element type are interchangeable.
   TUnfilledAllocator() = default;
   template <typename U>
+  // Allocators of any element type are interchangeable.
   TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept
   {
   }
+  // Memory for n elements, advised as a large block, not filled.
   T* allocate(std::size_t n)
   {
     T* block = std::allocator<T>::allocate(n);
     AdviseLargeBlock(block, n * sizeof(T));
     return block;
   }
+  // Default-initializes, leaving a double unfilled.
   template <typename U>
   void construct(U* p) noexcept
   {
     ::new (static_cast<void*>(p)) U;
   }
+  // Constructs with the arguments given.
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args)
   {
@@ -63,6 +69,7 @@ inline constexpr std::string_view DistanceModeNames[6] = {
     "Jaccard coefficient", "Manhattan",        "Euclidean",
     "squared Euclidean",   "Dice coefficient", "user defined"};
 
+// Fired by the user-defined distance mode for rows row1 and row2.
 using TOnCalcDistanceEvent =
     std::function<void(TObject* sender, int row1, int row2, double& distance)>;
 
@@ -70,16 +77,19 @@ using TOnCalcDistanceEvent =
 // (hiCol, hiRow); each is clamped to the matrix and the pairs are ordered.
 class TMatrix : public TComponent {
 public:
+  // A 1 x 1 matrix owned by owner, which deletes it; ClassName gives "TMatrix".
   explicit TMatrix(TComponent* owner);
   ~TMatrix() override;
   std::string ClassName() const override { return "TMatrix"; }
   // Destroys the matrix; a null matrix is fine.
   static void Free(TMatrix* matrix);
 
+  // Column and row counts; the setters keep the overlapping block.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
   int NrOfRows() const { return rows_; }
   void SetNrOfRows(int rows);
+  // Identifier written to and checked in the matrix's files.
   const std::string& DataID() const { return dataID_; }
   void SetDataID(const std::string& id) { dataID_ = id; }
 
@@ -97,7 +107,9 @@ public:
     data_[Offset(column, row)] = value;
     Changed();
   }
+  // Puts value into every element.
   void Fill(double value);
+  // Fires OnChange.
   void Changed()
   {
     if (OnChange)
@@ -108,6 +120,7 @@ public:
   void MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const;
   // Sample variance; exactly 1.0 for blocks of one or two elements.
   void MeanVar(int loCol, int loRow, int hiCol, int hiRow, double& mean, double& variance) const;
+  // Quartiles of the block's elements, by the rule of QuartilesOfData.
   bool Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q1, double& q2,
                  double& q3) const;
   // Each column with a variance above 0 becomes (x - mean) / stddev; means and
@@ -127,6 +140,7 @@ public:
   // the matrix.
   void SortRows(int keyColumn, bool ascending, int loCol, int loRow, int hiCol, int hiRow);
 
+  // Fired after the values change.
   TNotifyEvent OnChange;
   // Per exchange of two rows: ExchgWhat 2, the rows, and the columns loCol..hiCol
   // moved; a key column outside them is reported in an event of its own.
@@ -156,14 +170,17 @@ private:
 // A sparse matrix grows to hold any cell stored in it.
 class TIntMatrix : public TComponent {
 public:
+  // A 1 x 1 matrix, sparse or dense, owned by owner; ClassName gives "TIntMatrix".
   explicit TIntMatrix(TComponent* owner, bool sparse = false);
   ~TIntMatrix() override;
   std::string ClassName() const override { return "TIntMatrix"; }
 
+  // Column and row counts; the setters keep the overlapping block.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
   int NrOfRows() const { return rows_; }
   void SetNrOfRows(int rows);
+  // Identifier written to and checked in the matrix's files.
   const std::string& DataID() const { return dataID_; }
   void SetDataID(const std::string& id) { dataID_ = id; }
 
@@ -176,6 +193,7 @@ public:
   std::int32_t GetVal(int column, int row) const;
   void SetVal(int column, int row, std::int32_t value);
 
+  // OnChange after a change, OnSortExchange per exchange of two rows while sorting.
   TNotifyEvent OnChange;
   TSortExchgEvent OnSortExchange;
 
@@ -206,16 +224,21 @@ private:
 // A one-based three-dimensional array of reals.
 class TMat3D : public TComponent {
 public:
+  // A 1 x 1 x 1 array owned by owner, which deletes it; ClassName gives "TMat3D".
   explicit TMat3D(TComponent* owner);
   ~TMat3D() override;
   std::string ClassName() const override { return "TMat3D"; }
 
+  // Column, row and layer counts; the setters keep the overlapping part.
   int NrOfColumns() const { return cols_; }
   void SetNrOfColumns(int columns);
+  // Row count; the setter keeps the overlapping part.
   int NrOfRows() const { return rows_; }
   void SetNrOfRows(int rows);
+  // Layer count; the setter keeps the overlapping part.
   int NrOfLayers() const { return layers_; }
   void SetNrOfLayers(int layers);
+  // Identifier written to and checked in the array's files.
   const std::string& DataID() const { return dataID_; }
   void SetDataID(const std::string& id) { dataID_ = id; }
 
@@ -223,10 +246,12 @@ public:
   // the size stays (no event then), false (nothing done) for a count below 1.
   bool Resize(int columns, int rows, int layers);
 
+  // 0 outside the array.
   double GetVal(int column, int row, int layer) const;
   // Fires no event.
   void SetVal(int column, int row, int layer, double value);
 
+  // Fired after Resize.
   TNotifyEvent OnChange;
 
 private:

@@ -18,10 +18,12 @@ public:
 // A one-based array of double-precision reals with statistics and sorting.
 class TVector : public TComponent {
 public:
+  // A vector of one element owned by owner, which deletes it; ClassName gives "TVector".
   explicit TVector(TComponent* owner);
   ~TVector() override;
   std::string ClassName() const override { return "TVector"; }
 
+  // The number of elements, at least 1.
   int NrOfElem() const { return static_cast<int>(elems_.size()); }
   // Counts below 1 and the current count are ignored.
   void SetVecSize(int count);
@@ -42,11 +44,15 @@ public:
     elems_[static_cast<std::size_t>(index - 1)] = value;
     Changed();
   }
+  // Puts value into every element.
   void Fill(double value);
 
+  // Quartiles of the elements first..last, by the rule of QuartilesOfData.
   bool Quartiles(int first, int last, double& q1, double& q2, double& q3);
+  // Sorts the elements first..last.
   void SortElems(bool ascending, int first, int last);
 
+  // Fired after a change of the elements.
   TNotifyEvent OnChange;
   // Fired per exchange with ExchgWhat 0 and the two indexes exchanged.
   TSortExchgEvent OnSortExchange;
@@ -63,7 +69,10 @@ private:
 
 // Sorts data ascending and interpolates its quartiles at the positions
 // (n + 1) * p, p = 0.25, 0.5, 0.75; an empty span gives 0 three times.
-// Shared by the vector, the matrix and the data table.
+// Shared by the vector, the matrix and the data table. Positions below 1 give
+// the smallest value, beyond n the largest. NumPy's default rule differs,
+// (n - 1) p + 1: for 1, 2, 3, 4 the quartiles here are 1.25, 2.5, 3.75,
+// numpy.percentile's 1.75, 2.5, 3.25.
 void QuartilesOfData(std::span<double> data, double& q1, double& q2, double& q3);
 
 }  // namespace vrk

@@ -18,12 +18,14 @@ public:
 // periodically, as zeros, or from the signal mirrored about its start.
 enum TWLSigExtMode : std::uint8_t { wseWrap, wseZeroPad, wseSymmetric };
 
+// Wavelet families; Daubechies of orders 1..30 is the only one.
 enum TWaveletFamily : std::uint8_t { wlfDaubechies };
 
 // Orthonormal Daubechies scaling (low-pass) filters of orders 1..30 with 2N
 // taps each, order 1 first and back to back; each sums to sqrt(2) and has unit
 // energy. Order N starts at index N * (N - 1).
 inline constexpr int kDaubechiesMaxOrder = 30;
+// The filter taps, order 1 first.
 extern const long double DaubechiesCoeffs[kDaubechiesMaxOrder * (kDaubechiesMaxOrder + 1)];
 
 // A signal of power-of-two length transformed in place by the discrete
@@ -32,8 +34,10 @@ extern const long double DaubechiesCoeffs[kDaubechiesMaxOrder * (kDaubechiesMaxO
 // Elements are numbered 1..Size.
 class TWavelet1D : public TComponent {
 public:
+  // 256 zero samples, order 2; owned by owner, which deletes it.
   explicit TWavelet1D(TComponent* owner);
 
+  // "TWavelet1D".
   std::string ClassName() const override { return "TWavelet1D"; }
 
   // 1, 2, 4, ..., 2^23; every change clears the signal.
@@ -44,13 +48,17 @@ public:
   int Order() const { return order_; }
   void SetOrder(int order);
 
+  // How filters reach before the signal's start.
   TWLSigExtMode SignalExtMode() const { return extMode_; }
   void SetSignalExtMode(TWLSigExtMode mode) { extMode_ = mode; }
 
+  // The wavelet family of Order.
   TWaveletFamily WaveletFamily() const { return family_; }
   void SetWaveletFamily(TWaveletFamily family) { family_ = family; }
 
+  // Clear zeroes the signal; elements 1..Size, out of range reads 0 and writes are ignored.
   void Clear();
+  // Element i (1..Size); out of range reads 0 and writes are ignored.
   double GetElem(int i) const;
   void SetElem(int i, double value);
 

@@ -9,6 +9,7 @@
 
 namespace vrk {
 
+// Where the glyph lies beside the caption.
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 // A push button with a picture beside its caption. Glyph holds NumGlyphs
@@ -16,14 +17,18 @@ enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 // colour (the bottom-left pixel unless set) is left out.
 class TBitBtn : public TButton {
 public:
+  // A button with a picture, owned by owner, which deletes it.
   explicit TBitBtn(TComponent* owner);
   ~TBitBtn() override;
   std::string ClassName() const override { return "TBitBtn"; }
 
+  // The picture (owned); the setter copies the given one.
   TBitmap* Glyph() const { return glyph_.get(); }
   void SetGlyph(const TBitmap* glyph);
+  // Pictures side by side in Glyph: normal, disabled, pressed, down.
   int NumGlyphs() const { return numGlyphs_; }
   void SetNumGlyphs(int count);
+  // Where the glyph lies.
   TButtonLayout Layout() const { return layout_; }
   void SetLayout(TButtonLayout layout);
   // Pixels between glyph and caption.
@@ -46,24 +51,32 @@ private:
 // it. A click fires OnClick; writing Down fires nothing.
 class TSpeedButton : public TGraphicControl {
 public:
+  // A flat button owned by owner, which deletes it.
   explicit TSpeedButton(TComponent* owner);
   ~TSpeedButton() override;
   std::string ClassName() const override { return "TSpeedButton"; }
   TAccessibleRole AccessibleRole() const override { return arButton; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // Text on the button.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // The picture (owned); the setter copies the given one.
   TBitmap* Glyph() const { return glyph_.get(); }
   void SetGlyph(const TBitmap* glyph);
+  // Pictures side by side in Glyph.
   int NumGlyphs() const { return numGlyphs_; }
   void SetNumGlyphs(int count);
+  // Where the glyph lies.
   TButtonLayout Layout() const { return layout_; }
   void SetLayout(TButtonLayout layout);
+  // Pixels between glyph and caption.
   int Spacing() const { return spacing_; }
   void SetSpacing(int spacing);
+  // Buttons of one group index above 0 stay down one at a time.
   int GroupIndex() const { return groupIndex_; }
   void SetGroupIndex(int index);
+  // Whether every button of the group may be up.
   bool AllowAllUp() const { return allowAllUp_; }
   void SetAllowAllUp(bool allow);
   // Without a GroupIndex a button is never down; with one and without

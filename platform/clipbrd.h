@@ -19,6 +19,7 @@ class TClipboard : public TPersistent {
 public:
   std::string ClassName() const override { return "TClipboard"; }
 
+  // Text on the clipboard; the setter replaces the content with it.
   std::string AsText() const;  // empty when the clipboard holds no text
   void SetAsText(const std::string& text);
 
@@ -28,7 +29,9 @@ public:
   // bitmap alone, when it holds none.
   bool GetBitmap(TBitmap& bitmap) const;
 
+  // Whether the clipboard holds the format.
   bool HasFormat(unsigned format) const;
+  // Empties the clipboard.
   void Clear();
 };
 

@@ -16,13 +16,16 @@ class TPageControl;
 // One page of a page control; the controls of the page go into it.
 class TTabSheet : public TCustomControl {
 public:
+  // An empty page owned by owner, which deletes it.
   explicit TTabSheet(TComponent* owner);
   ~TTabSheet() override;
   std::string ClassName() const override { return "TTabSheet"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // Text of the page's tab.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // The page control holding the page, nullptr for none.
   TPageControl* PageControl() const { return pageControl_; }
   // Puts the sheet into a page control (as its last page) or takes it out.
   void SetPageControl(TPageControl* pageControl);
@@ -38,27 +41,33 @@ private:
   bool tabVisible_ = true;
 };
 
+// Asked before another page is shown; clear allowChange to refuse.
 using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)>;
 
 // Pages behind a row of tabs. A click on a tab asks OnChanging, then shows
 // the page and fires OnChange; the program's choice of page fires nothing.
 class TPageControl : public TCustomControl {
 public:
+  // An empty page control owned by owner, which deletes it.
   explicit TPageControl(TComponent* owner);
   ~TPageControl() override;
   std::string ClassName() const override { return "TPageControl"; }
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arPageTabs; }
 
+  // Number of pages.
   int PageCount() const { return static_cast<int>(pages_.size()); }
   TTabSheet* Pages(int index) const;  // zero-based; EListError out of range
+  // The page shown.
   TTabSheet* ActivePage() const { return active_; }
   void SetActivePage(TTabSheet* page);
+  // Index of the page shown, -1 for none.
   int ActivePageIndex() const;
   void SetActivePageIndex(int index);
   // The tab of page index (empty for a hidden tab); tests click there.
   TRect TabRect(int index) const;
 
+  // Fired after another page is shown, and asked before.
   TNotifyEvent OnChange;
   TTabChangingEvent OnChanging;
 
@@ -84,6 +93,7 @@ private:
   std::function<void(int newIndex, bool& allowChange)> beforeChange_;
 };
 
+// Asked before page newTab is shown; clear allowChange to refuse.
 using TPageChangeEvent = std::function<void(TObject* sender, int newTab, bool& allowChange)>;
 
 // Named pages behind tabs: Pages holds the names, one page per name, and
@@ -92,12 +102,16 @@ using TPageChangeEvent = std::function<void(TObject* sender, int newTab, bool& a
 // fire nothing.
 class TTabbedNotebook : public TCustomControl {
 public:
+  // A notebook owned by owner, which deletes it.
   explicit TTabbedNotebook(TComponent* owner);
   ~TTabbedNotebook() override;
   std::string ClassName() const override { return "TTabbedNotebook"; }
 
+  // Names of the pages (owned); a name per page.
   TStringList* Pages() const { return names_.get(); }
+  // The page of an index.
   TTabSheet* Page(int index) const;
+  // Index of the page shown.
   int PageIndex() const;
   void SetPageIndex(int index);
   // The name of the page shown; writing an unknown name changes nothing.
@@ -106,6 +120,7 @@ public:
   // The control that shows the tabs (tests click its tabs).
   TPageControl* TabControl() const { return pages_; }
 
+  // Asked before another page is shown.
   TPageChangeEvent OnChange;
 
 private:
@@ -115,6 +130,7 @@ private:
 };
 
 // ---- Date and time picker ------------------------------------------------------
+// Whether the picker edits a date or a time of day.
 enum TDateTimeKind { dtkDate, dtkTime };
 
 // A date (or time) shown in Format, whose tokens are d dd ddd dddd (day),
@@ -125,27 +141,35 @@ enum TDateTimeKind { dtkDate, dtkTime };
 // every change of the value, by the user or the program, fires OnChange.
 class TDateTimePicker : public TCustomControl {
 public:
+  // A date picker showing now, owned by owner, which deletes it.
   explicit TDateTimePicker(TComponent* owner);
   std::string ClassName() const override { return "TDateTimePicker"; }
   bool DrawsFocus() const override { return true; }
   std::string AccessibleValue() const override { return Text(); }
 
+  // The date and time.
   TDateTime DateTime() const { return dateTime_; }
   void SetDateTime(TDateTime value);
+  // Its date part.
   TDateTime Date() const;
   void SetDate(TDateTime date);
+  // Its time part.
   TDateTime Time() const;
   void SetTime(TDateTime time);
+  // Display format; empty for the default.
   const std::string& Format() const { return format_; }
   void SetFormat(const std::string& format);
+  // Date or time.
   TDateTimeKind Kind() const { return kind_; }
   void SetKind(TDateTimeKind kind);
   // The text shown.
   std::string Text() const;
 
+  // Fired after the user changes the value.
   TNotifyEvent OnChange;
 
 protected:
+  // Fires OnChange.
   virtual void Change();
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

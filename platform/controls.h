@@ -17,8 +17,10 @@ class TPopupMenu;
 class TControlHostLink;
 
 // ---- Input vocabulary ----------------------------------------------------------
+// Mouse buttons.
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// Keys and buttons held during an input event.
 enum TShiftStateFlag : unsigned {
   ssShift = 1u << 0,
   ssAlt = 1u << 1,
@@ -28,6 +30,7 @@ enum TShiftStateFlag : unsigned {
   ssMiddle = 1u << 5,
   ssDouble = 1u << 6,
 };
+// A set of TShiftStateFlag bits.
 using TShiftState = unsigned;
 
 // Virtual-key codes with the platform's values; '0'..'9' and 'A'..'Z' are
@@ -87,6 +90,7 @@ constexpr std::uint16_t VK_OEM_7 = 0xDE;       // '"
 // Negative values are the platform's stock cursors; positive values are slots
 // of Screen().Cursors that a program fills (LoadCursorResource).
 using TCursor = int;
+// The stock cursors; crDefault leaves the choice to the control.
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
 constexpr TCursor crArrow = -2;
@@ -113,6 +117,7 @@ constexpr TCursor crSize = crSizeAll;
 
 // A cursor image loaded from the suite's resources; the resource cache owns it.
 struct TCursorImage;
+// A cursor image that Screen().Cursors holds.
 using HCURSOR = const TCursorImage*;
 
 // The named cursor shipped with the suite ("CURHAND", "CURZOOMW", "CURZOOMD",
@@ -137,6 +142,7 @@ public:
   using Exception::Exception;
 };
 
+// Where a control docks in its parent: not at all, along a side, or over the whole client area.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // How a control behaves, as a bit set. Without csClickEvents a press and
@@ -158,19 +164,25 @@ enum TControlStyleFlag : unsigned {
   csReplicatable = 1u << 11,
   csNoStdEvents = 1u << 12,
 };
+// A set of control style bits.
 using TControlStyle = unsigned;
 
 // Opens a popup menu at a screen point. The unit that implements TPopupMenu
 // installs it; until then a right click opens no menu.
 using TPopupMenuHandler = std::function<void(TPopupMenu* menu, int screenX, int screenY)>;
+// Routes every control's popup menu to handler (tests answer menus this way).
 void SetPopupMenuHandler(TPopupMenuHandler handler);
 
+// Mouse button, mouse move and wheel events, with the keys held and the client position.
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 using TMouseWheelEvent =
     std::function<void(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled)>;
+// Key down and up events with the virtual-key code, which the handler may change or set to 0.
 using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;
+// A character typed, which the handler may change or set to 0.
 using TKeyPressEvent = std::function<void(TObject* sender, char32_t& key)>;
+// A context menu asked for at mousePos; set handled to show none.
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 
 // What a control is, as told to screen readers.
@@ -201,76 +213,108 @@ enum TAccessibleRole {
 // feeds the entry points.
 class TControl : public TComponent {
 public:
+  // A control owned by owner, shown once it has a parent.
   explicit TControl(TComponent* owner);
   ~TControl() override;
   std::string ClassName() const override { return "TControl"; }
 
+  // The control that holds this one; nullptr while it has none.
   TWinControl* Parent() const { return parent_; }
   virtual void SetParent(TWinControl* parent);
 
+  // Style bits of the control.
   TControlStyle ControlStyle() const { return controlStyle_; }
   void SetControlStyle(TControlStyle style) { controlStyle_ = style; }
 
+  // Left edge in the parent's client area.
   int Left() const { return left_; }
+  // Top edge in the parent's client area.
   int Top() const { return top_; }
+  // Width in pixels.
   int Width() const { return width_; }
+  // Height in pixels.
   int Height() const { return height_; }
+  // Move or size the control; negative sizes count as 0.
   void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+  // Move or size the control, keeping the other edges.
   void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+  // Width in pixels.
   void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+  // Height in pixels.
   void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
   // Negative sizes count as 0.
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
   void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  // The area inside the frame, from (0, 0).
   virtual TRect ClientRect() const { return Rect(0, 0, width_, height_); }
+  // Width and height of ClientRect.
   int ClientWidth() const { return ClientRect().Width(); }
   int ClientHeight() const { return ClientRect().Height(); }
+  // Converts between client and screen pixels.
   TPoint ClientToScreen(const TPoint& p) const;
   TPoint ScreenToClient(const TPoint& p) const;
 
+  // Whether the control is shown when its parent is.
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool visible);
+  // Set Visible.
   void Show() { SetVisible(true); }
+  // Hide the control.
   void Hide() { SetVisible(false); }
   // Visible here and in every parent.
   bool IsShowing() const;
+  // Whether the control takes input.
   bool Enabled() const { return enabled_; }
+  // Enables or disables the control.
   virtual void SetEnabled(bool enabled);
   // Enabled here and in every parent: only then does input arrive.
   bool IsEnabledInTree() const;
 
+  // How the control docks in its parent.
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
 
+  // Background colour.
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Whether Color follows the parent's.
   bool ParentColor() const { return parentColor_; }
   void SetParentColor(bool parentColor);
+  // The font (owned); the setter copies the given one.
   TFont* Font() const { return font_.get(); }
   void SetFont(const TFont* font);
+  // Whether Font follows the parent's.
   bool ParentFont() const { return parentFont_; }
   void SetParentFont(bool parentFont);
 
+  // Text of the tooltip.
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
+  // Whether the tooltip is shown.
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool showHint);
+  // Whether ShowHint follows the parent's.
   bool ParentShowHint() const { return parentShowHint_; }
   void SetParentShowHint(bool parentShowHint);
   // ShowHint as it applies, following the parents while ParentShowHint is set.
   bool HintShown() const;
 
+  // Cursor over the control.
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor);
+  // Menu shown on a right click, nullptr for none.
   TPopupMenu* PopupMenu() const { return popupMenu_; }
   void SetPopupMenu(TPopupMenu* menu) { popupMenu_ = menu; }
 
   // Invalidate marks the picture stale; Update paints a stale picture at
   // once; Repaint does both.
   virtual void Invalidate();
+  // Paints now what was invalidated, or the whole control.
   void Update();
+  // Paints the whole control now.
   void Repaint();
+  // The same as Repaint.
   void Refresh() { Repaint(); }
 
   // The control's picture, kept at its size. A host widget shows it; tests
@@ -296,6 +340,7 @@ public:
   void HandleMouseEnter();
   void HandleMouseLeave();
 
+  // Fired on clicks, mouse buttons, moves and the wheel, as the mouse enters and leaves, and after a resize.
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TMouseEvent OnMouseDown;
@@ -345,15 +390,21 @@ public:
   bool SaveFigure(const std::string& fileName);
 
 protected:
+  // Input handlers: each fires its event; a control overrides them to react itself.
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  // A click and a double click.
   virtual void Click();
   virtual void DblClick();
+  // The wheel turned by wheelDelta; true when handled.
   virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
+  // The mouse entering and leaving, and the control resized.
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // Called after the size changed.
   virtual void Resize();
+  // A context menu asked for; set handled to show none.
   virtual void DoContextPopup(TPoint mousePos, bool& handled);
   // The name a screen reader takes when the program gave none.
   virtual std::string CaptionForAccessibility() const { return {}; }
@@ -367,8 +418,11 @@ protected:
   // A change of Font(), from the program or inherited from the parent.
   // Override this rather than replacing Font()->OnChange.
   virtual void CMFontChanged() {}
+  // Called after the colour, Enabled or Visible changed.
   virtual void CMColorChanged() {}
+  // Called after Enabled changed.
   virtual void CMEnabledChanged() {}
+  // Called after Visible changed.
   virtual void CMVisibleChanged() {}
   // Colour that clears the picture before Paint.
   virtual TColor BackgroundColor() const { return color_; }
@@ -376,6 +430,7 @@ protected:
   // Font() changes); drawing outside Paint is shown at the next paint of the
   // host widget.
   TCanvas* ControlCanvas();
+  // Whether Paint is running.
   bool Painting() const { return painting_; }
 
 private:
@@ -427,13 +482,16 @@ private:
 // one without a parent), so it works without windows.
 class TWinControl : public TControl {
 public:
+  // A control that holds others and takes the keyboard focus, owned by owner.
   explicit TWinControl(TComponent* owner);
   // Destroys the child controls that are still inside.
   ~TWinControl() override;
   std::string ClassName() const override { return "TWinControl"; }
 
+  // Number of child controls.
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int index) const;  // zero-based; EListError out of range
+  // Whether control lies within this one, at any depth.
   bool ContainsControl(const TControl* control) const;
 
   // Lays the aligned children out in the client area again.
@@ -446,6 +504,7 @@ public:
   virtual bool CanFocus() const;
   // The control of this tree that has the focus (nullptr when none).
   TWinControl* FocusedControl() const;
+  // Whether Tab stops at the control.
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
   // Position among the parent's focusable children; -1 without a parent.
@@ -477,6 +536,7 @@ public:
   // rectangle, a current cell); the host widget frames the others.
   virtual bool DrawsFocus() const { return false; }
 
+  // Fired on keys down, characters typed and keys up, and as the focus comes and goes.
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
@@ -484,10 +544,15 @@ public:
   TNotifyEvent OnExit;
 
 protected:
+  // Key handlers: each fires its event; a control overrides them to react itself.
   virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+  // A character typed, and a key released.
   virtual void KeyPress(char32_t& key);
+  // A key released.
   virtual void KeyUp(std::uint16_t& key, TShiftState shift);
+  // The focus coming and going.
   virtual void DoEnter();
+  // The focus going.
   virtual void DoExit();
   // True for controls that take the Tab key themselves.
   virtual bool WantTabs() const { return false; }
@@ -520,8 +585,10 @@ private:
 // parent's colour before Paint, as if drawn on the parent.
 class TGraphicControl : public TControl {
 public:
+  // A control owned by owner that draws itself but takes no focus.
   explicit TGraphicControl(TComponent* owner) : TControl(owner) {}
   std::string ClassName() const override { return "TGraphicControl"; }
+  // The canvas of the control's picture.
   TCanvas* Canvas() { return ControlCanvas(); }
 
 protected:
@@ -532,8 +599,10 @@ protected:
 // with its own Color before Paint.
 class TCustomControl : public TWinControl {
 public:
+  // A control owned by owner that draws itself, takes the focus and holds children.
   explicit TCustomControl(TComponent* owner) : TWinControl(owner) { SetControlStyle(ControlStyle() | csAcceptsControls); }
   std::string ClassName() const override { return "TCustomControl"; }
+  // The canvas of the control's picture.
   TCanvas* Canvas() { return ControlCanvas(); }
 };
 

@@ -10,6 +10,7 @@ namespace vrk {
 // time (-1.25 is 29 December 1899, 6:00). Years 1 to 9999 are valid.
 using TDateTime = double;
 
+// Whether the year of the Gregorian calendar has 366 days.
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12
 
@@ -17,6 +18,7 @@ int DaysInAMonth(int year, int month);  // 0 for a month outside 1..12
 TDateTime EncodeDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDateTime& date);
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
+// As EncodeTime, false instead of raising.
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& time);
 // Date and time together, with the sign rule above for days before 1899-12-30.
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
@@ -53,6 +55,7 @@ std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string ShortMonthName(int month);
 std::string LongMonthName(int month);
 std::string ShortDayName(int dayOfWeek);
+// The day's full English name, dayOfWeek 1..7 from Sunday.
 std::string LongDayName(int dayOfWeek);
 
 // Last modification of a file in local time, -1 when it does not exist.

@@ -16,16 +16,20 @@ struct TTimerData;
 // OnTimer goes to Application().HandleException and the timer goes on.
 class TTimer : public TComponent {
 public:
+  // A timer owned by owner, which deletes it.
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
   std::string ClassName() const override { return "TTimer"; }
 
+  // Whether the timer runs.
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
+  // Milliseconds between ticks.
   unsigned Interval() const { return interval_; }
   // Setting the interval starts the period afresh.
   void SetInterval(unsigned milliseconds);
 
+  // Fired on each tick.
   TNotifyEvent OnTimer;
 
 protected:
@@ -43,26 +47,34 @@ private:
 };
 
 // ---- TPanel --------------------------------------------------------------------
+// Bevel of a panel's edge: none, sunk, raised, or a gap.
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 // A raised (by default) area holding controls, with an optional caption in
 // the middle. Aligned children share what the bevels and the border leave.
 class TPanel : public TCustomControl {
 public:
+  // A panel owned by owner, which deletes it.
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // Text in the middle of the panel.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // Horizontal alignment of the text.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);
+  // Outer bevel.
   TBevelCut BevelOuter() const { return bevelOuter_; }
   void SetBevelOuter(TBevelCut bevel);
+  // Inner bevel.
   TBevelCut BevelInner() const { return bevelInner_; }
   void SetBevelInner(TBevelCut bevel);
+  // Width of each bevel in pixels.
   int BevelWidth() const { return bevelWidth_; }
   void SetBevelWidth(int width);
+  // Gap between the bevels in pixels.
   int BorderWidth() const { return borderWidth_; }
   void SetBorderWidth(int width);
 
@@ -86,12 +98,15 @@ private:
 // follows a drag that changed the size.
 class TSplitter : public TGraphicControl {
 public:
+  // A splitter owned by owner, which deletes it.
   explicit TSplitter(TComponent* owner);
   std::string ClassName() const override { return "TSplitter"; }
 
+  // Least size in pixels the splitter leaves the control it sizes.
   int MinSize() const { return minSize_; }
   void SetMinSize(int size) { minSize_ = size < 1 ? 1 : size; }
 
+  // Fired after the user moved the splitter.
   TNotifyEvent OnMoved;
 
 protected:
@@ -116,15 +131,18 @@ private:
 // change of ItemIndex, by the user or the program, fires OnClick once.
 class TRadioGroup : public TCustomGroupBox {
 public:
+  // An empty radio group owned by owner, which deletes it.
   explicit TRadioGroup(TComponent* owner);
   ~TRadioGroup() override;
   std::string ClassName() const override { return "TRadioGroup"; }
   bool DrawsFocus() const override { return true; }
 
+  // The buttons' captions (owned); one button per item.
   TStringList* Items() const { return items_.get(); }
   // -1 for none; values outside the items are taken as the nearest valid one.
   int ItemIndex() const { return itemIndex_; }
   void SetItemIndex(int index);
+  // Columns the buttons are laid out in.
   int Columns() const { return columns_; }
   void SetColumns(int columns);
   // Where item index is drawn (tests click there).

@@ -12,6 +12,7 @@ namespace vrk {
 std::string SetDirSeparators(const std::string& name);
 
 bool FileExists(const std::string& fileName);        // an existing entry that is no folder
+// Whether the folder exists.
 bool DirectoryExists(const std::string& dirName);
 bool ForceDirectories(const std::string& dirName);   // creates all missing parents; true when the folder exists afterwards
 bool CreateDir(const std::string& dirName);          // the parent must exist
@@ -23,13 +24,21 @@ bool RenameFile(const std::string& oldName, const std::string& newName);  // fal
 // a trailing '/' stays.
 std::string ExpandFileName(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);  // up to and including the last '/'
+// The folder part without its last '/' ("/" stays).
 std::string ExtractFileDir(const std::string& fileName);   // the same without that '/' ("/" stays)
+// The name after the last '/'.
 std::string ExtractFileName(const std::string& fileName);
+// The extension from the last '.' of the name on; empty when there is none.
 std::string ExtractFileExt(const std::string& fileName);   // from the last '.' of the name on, "" when none
+// The name with its extension replaced by extension.
 std::string ChangeFileExt(const std::string& fileName, const std::string& extension);
+// The path with one trailing '/'.
 std::string IncludeTrailingPathDelimiter(const std::string& path);
+// The path without a trailing '/' ("/" stays).
 std::string ExcludeTrailingPathDelimiter(const std::string& path);  // "/" stays
+// The current folder.
 std::string GetCurrentDir();
+// Changes the current folder; false when it cannot.
 bool SetCurrentDir(const std::string& dirName);
 std::int64_t FileSizeOf(const std::string& fileName);  // -1 when missing
 
@@ -51,11 +60,17 @@ struct TSearchState;
 
 // One entry found by FindFirst/FindNext. Time is the modification date (TDateTime).
 struct TSearchRec {
+  // Modification date (TDateTime).
   double Time = 0;
+  // Size in bytes.
   std::int64_t Size = 0;
+  // Attribute bits (fa...).
   int Attr = 0;
+  // Name without the folder.
   std::string Name;
+  // Attributes the search leaves out.
   int ExcludeAttr = 0;
+  // State of the search, for FindNext.
   std::shared_ptr<TSearchState> State;
 };
 

@@ -13,7 +13,9 @@
 namespace vrk {
 
 // ---- Modal results and message boxes -------------------------------------------
+// How a modal form or a message box was closed.
 using TModalResult = int;
+// The results: none, and one per kind of button.
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
 constexpr TModalResult mrCancel = 2;
@@ -26,26 +28,33 @@ constexpr TModalResult mrAll = 8;
 constexpr TModalResult mrNoToAll = 9;
 constexpr TModalResult mrYesToAll = 10;
 
+// Kinds of message box, each with its icon.
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+// Buttons of a message box.
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
 
 // A set of message-box buttons: MessageDlg(text, mtError, {mbOK}, 0).
 class TMsgDlgButtons {
 public:
   constexpr TMsgDlgButtons() = default;
+  // The set of the buttons listed.
   constexpr TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
   {
     for (TMsgDlgBtn b : buttons)
       bits_ |= 1u << b;
   }
+  // Whether button is in the set.
   constexpr bool Contains(TMsgDlgBtn button) const { return (bits_ & (1u << button)) != 0; }
+  // Whether the set is empty.
   constexpr bool Empty() const { return bits_ == 0; }
+  // Equal sets.
   friend constexpr bool operator==(TMsgDlgButtons, TMsgDlgButtons) = default;
 
 private:
   unsigned bits_ = 0;
 };
 
+// Common button sets.
 constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
 constexpr TMsgDlgButtons mbYesAllNoAllCancel{mbYes, mbYesToAll, mbNo, mbNoToAll, mbCancel};
 constexpr TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
@@ -71,6 +80,7 @@ constexpr unsigned MB_ICONWARNING = 0x30;
 constexpr unsigned MB_ICONEXCLAMATION = MB_ICONWARNING;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_ICONASTERISK = MB_ICONINFORMATION;
+// The results of MessageBox, as TModalResult values.
 constexpr TModalResult IDOK = mrOk;
 constexpr TModalResult IDCANCEL = mrCancel;
 constexpr TModalResult IDABORT = mrAbort;
@@ -81,11 +91,13 @@ constexpr TModalResult IDNO = mrNo;
 
 // What a message box would show; the hook answers it instead of a window.
 struct TMessageBoxRequest {
+  // Kind, caption, text and buttons of the message box.
   TMsgDlgType Type = mtInformation;
   std::string Caption;
   std::string Text;
   TMsgDlgButtons Buttons;
 };
+// Answers a message box for the program (a test, a batch run) instead of showing it.
 using TMessageBoxHook = std::function<TModalResult(const TMessageBoxRequest& request)>;
 
 // Every message box of the suite goes to the hook while one is set; returns
@@ -97,6 +109,7 @@ TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
 // Sets a hook for the lifetime of a scope and restores the previous one.
 class TMessageBoxHookScope {
 public:
+  // Puts hook in force until the scope ends.
   explicit TMessageBoxHookScope(TMessageBoxHook hook) : previous_(SetMessageBoxHook(std::move(hook))) {}
   ~TMessageBoxHookScope() { SetMessageBoxHook(std::move(previous_)); }
   TMessageBoxHookScope(const TMessageBoxHookScope&) = delete;
@@ -118,6 +131,7 @@ void ShowInformation(const std::string& text);
 void MessageBeep(unsigned type);
 
 // ---- TApplication --------------------------------------------------------------
+// Reports an exception that reached the event loop.
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& e)>;
 
 // The program's message processing and its default error report.
@@ -143,7 +157,9 @@ public:
   // Handles events until done() is true or the program terminates; the loop
   // of a modal window.
   void ModalLoop(const std::function<bool()>& done);
+  // Ends the event loop.
   void Terminate();
+  // Whether Terminate was called.
   bool Terminated() const { return terminated_; }
 
   // Reports the exception being handled (call it inside a catch block):
@@ -152,6 +168,7 @@ public:
   // The default report: a message box with the exception's message and an
   // OK button.
   void ShowException(const std::exception& e);
+  // Fired with an exception that reached the event loop.
   TExceptionEvent OnException;
 
   // A message box with the given caption (the title when empty) and MB_ flags.
@@ -160,8 +177,10 @@ public:
   // The hint text of the control under the mouse; OnHint fires on a change.
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
+  // Whether tooltips are shown.
   bool ShowHint() const { return showHint_; }
   void SetShowHint(bool showHint) { showHint_ = showHint; }
+  // Fired when Hint changes.
   TNotifyEvent OnHint;
 
   // Closing the main form ends the program.
@@ -176,9 +195,11 @@ private:
   bool terminated_ = false;
 };
 
+// The program's one TApplication.
 TApplication& Application();
 
 // ---- TScreen -------------------------------------------------------------------
+// The screen the program runs on: its size and the cursor every control shows.
 class TScreen : public TComponent {
 public:
   TScreen();
@@ -192,9 +213,11 @@ public:
   HCURSOR Cursors(TCursor index) const;
   void SetCursors(TCursor index, HCURSOR cursor);
 
+  // Pixels per inch of the screen: always 96, so that layouts come out the same everywhere.
   int PixelsPerInch() const { return 96; }
   // Size of the primary screen in pixels.
   int Width() const;
+  // Height of the primary screen in pixels.
   int Height() const;
 
 private:
@@ -203,20 +226,27 @@ private:
   std::map<TCursor, HCURSOR> cursors_;
 };
 
+// The program's one TScreen.
 TScreen& Screen();
 
 // ---- TForm ---------------------------------------------------------------------
+// Border and title bar of a form: none, fixed, sizeable, dialog, tool window.
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderStyle = TFormBorderStyle;  // controls take bsNone or bsSingle
 
+// Where a form first appears.
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter };
 
+// What closing a form does: nothing, hide it, free it, or minimise it.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+// Fired as a form closes; action may be changed.
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+// Asked before a form closes; clear canClose to keep it open.
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
 // Size limits of a form; 0 means no limit.
 struct TSizeConstraints {
+  // Least and greatest width and height of a form in pixels; 0 for no limit.
   int MinWidth = 0;
   int MinHeight = 0;
   int MaxWidth = 0;
@@ -232,25 +262,32 @@ struct TFormData;
 // built; Loaded gives them their Loaded and then fires OnCreate.
 class TForm : public TCustomControl {
 public:
+  // A hidden form owned by owner, which deletes it.
   explicit TForm(TComponent* owner);
   ~TForm() override;
   std::string ClassName() const override { return "TForm"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // Title of the form.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // Size of the client area.
   void SetClientWidth(int width) { SetWidth(width); }
   void SetClientHeight(int height) { SetHeight(height); }
+  // Where the form first appears.
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
+  // Border and title bar.
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
+  // Limits of the form's size.
   const TSizeConstraints& Constraints() const { return constraints_; }
   void SetConstraints(const TSizeConstraints& constraints);
   // With KeyPreview the form sees the keys of its controls first (KeyDown,
   // KeyPress, KeyUp and their events); a key it sets to 0 goes no further.
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool keyPreview) { keyPreview_ = keyPreview; }
+  // Whether the form is the active window.
   bool Active() const { return active_; }
 
   void SetBounds(int left, int top, int width, int height) override;
@@ -262,6 +299,7 @@ public:
   // Shows the form, handles events until ModalResult is set (or the form is
   // hidden) and returns it; EInvalidOperation for a form already showing.
   TModalResult ShowModal();
+  // The result that ends ShowModal; mrNone keeps the form open.
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
 
@@ -271,6 +309,7 @@ public:
   bool PreviewKeyPress(char32_t& key) override;
   bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) override;
 
+  // Fired as the form is created, shown, hidden, closed (and asked before), activated, deactivated and painted.
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
@@ -285,9 +324,13 @@ public:
 
 protected:
   void Loaded() override;
+  // Fire OnCreate, OnShow, OnHide and OnClose.
   virtual void DoCreate();
+  // Fire OnShow, OnHide and OnClose.
   virtual void DoShow();
+  // Fires OnHide.
   virtual void DoHide();
+  // Fires OnClose with the action closing will take.
   virtual void DoClose(TCloseAction& action);
   void Paint() override;
 
@@ -315,11 +358,13 @@ TForm* GetParentForm(const TControl* control);
 // OnShow, may work its controls, and returns the modal result (mrNone lets
 // the loop run as usual).
 using TShowModalHook = std::function<TModalResult(TForm& form)>;
+// Answers every modal form (tests) instead of showing it; returns the previous hook.
 TShowModalHook SetShowModalHook(TShowModalHook hook);
 
 // Answers modal forms automatically while it lives (for tests).
 class TShowModalHookScope {
 public:
+  // Puts hook in force until the scope ends.
   explicit TShowModalHookScope(TShowModalHook hook) : previous_(SetShowModalHook(std::move(hook))) {}
   ~TShowModalHookScope() { SetShowModalHook(std::move(previous_)); }
   TShowModalHookScope(const TShowModalHookScope&) = delete;

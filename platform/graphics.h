@@ -18,8 +18,10 @@ class TStream;
 // scheme (ColorToRGB), so that drawings come out the same on every machine.
 using TColor = std::int32_t;
 
+// The system colour of an index.
 constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<std::uint32_t>(index)); }
 
+// The system colours, resolved by the fixed scheme.
 constexpr TColor clScrollBar = SystemColor(0);
 constexpr TColor clBackground = SystemColor(1);
 constexpr TColor clActiveCaption = SystemColor(2);
@@ -51,6 +53,7 @@ constexpr TColor clGradientInactiveCaption = SystemColor(28);
 constexpr TColor clMenuHighlight = SystemColor(29);
 constexpr TColor clMenuBar = SystemColor(30);
 
+// Named colours ($00BBGGRR).
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
 constexpr TColor clGreen = 0x008000;
@@ -73,13 +76,16 @@ constexpr TColor clMoneyGreen = 0xC0DCC0;
 constexpr TColor clSkyBlue = 0xF0CAA6;
 constexpr TColor clCream = 0xF0FBFF;
 constexpr TColor clMedGray = 0xA4A0A0;
+// No colour (nothing drawn), and the control's default colour.
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
+// The colour of red, green and blue components 0..255.
 constexpr TColor RGB(int r, int g, int b)
 {
   return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+// The red, green and blue components of a plain colour.
 constexpr int GetRValue(TColor c) { return c & 0xFF; }
 constexpr int GetGValue(TColor c) { return (c >> 8) & 0xFF; }
 constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
@@ -92,38 +98,56 @@ TColor ColorToRGB(TColor color);
 std::string ColorToString(TColor color);
 
 // ---- Geometry ------------------------------------------------------------------
+// A point in pixels; integer pixel (X, Y) is the pixel whose top-left corner lies at X, Y.
 struct TPoint {
+  // Column and row.
   int X = 0;
   int Y = 0;
+  // Equal in both.
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 // Left and Top belong to the rectangle, Right and Bottom do not.
 struct TRect {
+  // Edges; Left and Top inside, Right and Bottom just outside.
   int Left = 0;
   int Top = 0;
   int Right = 0;
   int Bottom = 0;
+  // Right - Left and Bottom - Top.
   int Width() const { return Right - Left; }
+  // Bottom - Top.
   int Height() const { return Bottom - Top; }
+  // The corners.
   TPoint TopLeft() const { return {Left, Top}; }
+  // The bottom-right corner, just outside.
   TPoint BottomRight() const { return {Right, Bottom}; }
+  // Equal in all four.
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
 // A width and a height in pixels.
 struct TSize {
+  // Width and height.
   int cx = 0;
   int cy = 0;
+  // Equal in both.
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
+// A point, a rectangle by its edges, and one by its top left and size.
 inline TPoint Point(int x, int y) { return {x, y}; }
+// A rectangle by its edges.
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
+// A rectangle by its top left and size.
 inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+// Whether p lies in rect (Right and Bottom excluded).
 bool PtInRect(const TRect& rect, const TPoint& p);
+// Whether rect holds no pixel.
 bool IsRectEmpty(const TRect& rect);
+// Grows rect by dx and dy on each side.
 void InflateRect(TRect& rect, int dx, int dy);
+// Moves rect by dx and dy.
 void OffsetRect(TRect& rect, int dx, int dy);
 // dest becomes the common part (all zero when there is none); true when it is not empty.
 bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
@@ -132,6 +156,7 @@ bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
 int MulDiv(int a, int b, int c);
 
 // ---- Pens, brushes, fonts ----------------------------------------------------
+// Line patterns; psClear draws nothing.
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 
 // Binary raster operations of the pen (and of the brush of filled shapes).
@@ -140,20 +165,26 @@ enum TPenMode {
   pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
 };
 
+// Fill patterns; bsClear fills nothing.
 enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
 
+// Font style bits.
 enum TFontStyle : unsigned { fsBold = 1u << 0, fsItalic = 1u << 1, fsUnderline = 1u << 2, fsStrikeOut = 1u << 3 };
+// A set of TFontStyle bits.
 using TFontStyles = unsigned;
 
+// Fixed or variable character widths, or the font's own.
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 
 // Base of pen, brush and font: a change fires OnChange.
 class TGraphicsObject : public TPersistent {
 public:
+  // Fired after a change.
   TNotifyEvent OnChange;
   std::string ClassName() const override { return "TGraphicsObject"; }
 
 protected:
+  // Fires OnChange.
   void Changed();
 };
 
@@ -163,12 +194,16 @@ public:
   std::string ClassName() const override { return "TPen"; }
   void Assign(const TPersistent* source) override;
 
+  // Line colour.
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Line width in pixels.
   int Width() const { return width_; }
   void SetWidth(int width);  // below 1 counts as 1
+  // Line pattern.
   TPenStyle Style() const { return style_; }
   void SetStyle(TPenStyle style);
+  // How the line combines with the pixels under it.
   TPenMode Mode() const { return mode_; }
   void SetMode(TPenMode mode);
 
@@ -185,8 +220,10 @@ public:
   std::string ClassName() const override { return "TBrush"; }
   void Assign(const TPersistent* source) override;
 
+  // Fill colour.
   TColor Color() const { return color_; }
   void SetColor(TColor color);  // a clear brush turns solid
+  // Fill pattern.
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle style);
 
@@ -204,20 +241,28 @@ public:
   std::string ClassName() const override { return "TFont"; }
   void Assign(const TPersistent* source) override;
 
+  // Family name.
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name);
+  // Size in points.
   int Size() const;
   void SetSize(int points);
+  // Height in pixels (see above).
   int Height() const { return height_; }
   void SetHeight(int pixels);
+  // Text colour.
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Bold, italic, underline, strike-out bits.
   TFontStyles Style() const { return style_; }
   void SetStyle(TFontStyles style);
+  // Text angle in tenths of a degree.
   int Orientation() const { return orientation_; }
   void SetOrientation(int tenthsOfDegree);
+  // Character width kind.
   TFontPitch Pitch() const { return pitch_; }
   void SetPitch(TFontPitch pitch);
+  // Resolution Size is converted at.
   int PixelsPerInch() const { return pixelsPerInch_; }
   void SetPixelsPerInch(int ppi);  // keeps Height; Size follows
 
@@ -234,6 +279,7 @@ private:
 // ---- Canvas --------------------------------------------------------------------
 // Raster operations of block transfers (Draw, StretchDraw, CopyRect).
 using TCopyMode = std::int32_t;
+// The raster operations, as block transfers combine source, destination and brush.
 constexpr TCopyMode cmBlackness = 0x00000042;
 constexpr TCopyMode cmDstInvert = 0x00550009;
 constexpr TCopyMode cmMergeCopy = 0x00C000CA;
@@ -270,22 +316,31 @@ public:
   TCanvas& operator=(const TCanvas&) = delete;
   std::string ClassName() const override { return "TCanvas"; }
 
+  // The canvas's pen, brush and font (owned).
   TPen* Pen() const;
+  // The brush (owned).
   TBrush* Brush() const;
+  // The font (owned).
   TFont* Font() const;
+  // Copy the given pen, brush or font into the canvas's own.
   void SetPen(const TPen* pen);
+  // Copy the given brush or font into the canvas's own.
   void SetBrush(const TBrush* brush);
+  // Copies the given font into the canvas's own.
   void SetFont(const TFont* font);
 
+  // The raster operation of block transfers.
   TCopyMode CopyMode() const;
   void SetCopyMode(TCopyMode mode);
   // How block transfers scale: pixel picking, or averaging (smoother when shrinking).
   enum TStretchMode { smColorOnColor, smHalftone };
+  // How block transfers scale.
   TStretchMode StretchMode() const;
   void SetStretchMode(TStretchMode mode);
 
   // Drawing area in pixels of the bound bitmap's size (0 x 0 when nothing is bound).
   int Width() const;
+  // Height in pixels.
   int Height() const;
 
   // Device pixels per pixel of the bound bitmap (its DevicePixelRatio): every
@@ -299,28 +354,43 @@ public:
   bool Smooth() const;
   void SetSmooth(bool smooth);
 
+  // Sets the pen position without drawing.
   void MoveTo(int x, int y);
+  // A line from the pen position to (x, y), that end point excluded; (x, y) becomes the pen position.
   void LineTo(int x, int y);
+  // The pen position.
   TPoint PenPos() const;
   void SetPenPos(const TPoint& p);
 
+  // Lines through the points, the last point excluded.
   void Polyline(const TPoint* points, int count);
   virtual void Polyline(const std::vector<TPoint>& points);
+  // A closed polygon, filled with the brush and outlined with the pen.
   void Polygon(const TPoint* points, int count);
   virtual void Polygon(const std::vector<TPoint>& points);
+  // A rectangle filled with the brush and outlined with the pen; left and top inside, right and bottom outside.
   virtual void Rectangle(int left, int top, int right, int bottom);
   void Rectangle(const TRect& rect);
+  // Fills rect with the brush, no outline.
   virtual void FillRect(const TRect& rect);
+  // Outlines rect with the brush colour.
   virtual void FrameRect(const TRect& rect);
+  // A rectangle with rounded corners.
   virtual void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+  // An ellipse in the box, the box's right and bottom outside.
   virtual void Ellipse(int left, int top, int right, int bottom);
   void Ellipse(const TRect& rect);
+  // An arc of the ellipse in the box from the direction of (startX, startY) to that of (endX, endY).
   virtual void Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  // The same, closed to a slice through the centre.
   virtual void Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  // The same, closed by the chord.
   virtual void Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY);
+  // Inverts the colours in rect.
   virtual void InvertRect(const TRect& rect);
 
   TColor Pixels(int x, int y) const;  // -1 outside the image
+  // Sets one pixel.
   virtual void SetPixels(int x, int y, TColor color);
 
   // Text with its top left at (x, y); the background is filled with the brush
@@ -332,7 +402,9 @@ public:
   int TextHeight(const std::string& text) const;
   TSize TextExtent(const std::string& text) const;
 
+  // Draws graphic with its top left at (x, y).
   virtual void Draw(int x, int y, const TGraphic* graphic);
+  // Draws graphic scaled into dest.
   virtual void StretchDraw(const TRect& dest, const TGraphic* graphic);
   // Copies srcRect of source onto dest (scaled when the sizes differ) with CopyMode.
   virtual void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect);
@@ -341,7 +413,9 @@ public:
   TRect ClipRect() const;
   // Limits drawing to rect (within the image); ResetClip lifts the limit.
   void SetClipRect(const TRect& rect);
+  // Lifts the clip.
   void ResetClip();
+  // Whether a clip is in force.
   bool HasClip() const;
 
   // Logical coordinates. Every position, size, pen width and font height
@@ -350,18 +424,26 @@ public:
   // extent, the smaller of the two axes' ratios for both. Text extents stay
   // logical; Width and Height are device pixels.
   enum TMapMode { mmText, mmIsotropic };
+  // The mapping in force.
   TMapMode MapMode() const;
   void SetMapMode(TMapMode mode);
+  // The logical extent that maps onto the viewport extent under mmIsotropic.
   void SetWindowExt(int cx, int cy);
+  // The device extent of the mapping, and the device position of the logical origin.
   void SetViewportExt(int cx, int cy);
   void SetViewportOrg(int x, int y);
+  // Device position of the logical origin.
   TPoint ViewportOrg() const;
+  // Back to mmText at the origin.
   void ResetMapping();
 
+  // Whether the canvas draws for a printer.
   bool IsPrinter() const;
+  // Resolution of the device.
   int PixelsPerInch() const;
   void SetPixelsPerInch(int ppi);
 
+  // Fired after and before each drawing operation.
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
 
@@ -386,7 +468,9 @@ public:
   using Exception::Exception;
 };
 
+// Stages of a long operation.
 enum TProgressStage { psStarting, psRunning, psEnding };
+// Reports a stage and its percentage done.
 using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, int percentDone,
                                           bool redrawNow, const TRect& rect, const std::string& message)>;
 
@@ -395,13 +479,20 @@ class TGraphic : public TPersistent {
 public:
   std::string ClassName() const override { return "TGraphic"; }
 
+  // Size in pixels.
   virtual int Width() const = 0;
+  // Height in pixels.
   virtual int Height() const = 0;
+  // Resize.
   virtual void SetWidth(int width) = 0;
+  // Sets the height.
   virtual void SetHeight(int height) = 0;
+  // Whether the picture holds nothing.
   virtual bool Empty() const = 0;
+  // Whether a colour of the picture is drawn transparent.
   bool Transparent() const { return transparent_; }
   virtual void SetTransparent(bool transparent);
+  // Whether the picture changed since loading or saving.
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
@@ -410,6 +501,7 @@ public:
   virtual void LoadFromFile(const std::string& fileName);
   virtual void SaveToFile(const std::string& fileName) const;
   virtual void LoadFromBytes(const std::vector<std::uint8_t>& bytes) = 0;
+  // The picture in its file format.
   virtual std::vector<std::uint8_t> SaveToBytes() const = 0;
   // Reads the stream from its position to its end; writes at its position.
   void LoadFromStream(TStream& stream);
@@ -421,15 +513,18 @@ public:
   static std::int64_t MaxPixels();
   static void SetMaxPixels(std::int64_t pixels);
 
+  // Fired after a change.
   TNotifyEvent OnChange;
   // Fired while a picture loads: psStarting (0), psRunning, psEnding (100).
   TProgressEvent OnProgress;
 
 protected:
   friend class TCanvas;
+  // Fires OnProgress.
   void Progress(TProgressStage stage, int percentDone);
   // Paints the picture scaled onto dest of canvas.
   virtual void Draw(TCanvas& canvas, const TRect& dest) const = 0;
+  // Fires OnChange.
   void Changed();
 
 private:
@@ -437,7 +532,9 @@ private:
   bool modified_ = false;
 };
 
+// Bits per pixel of the stored picture.
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+// Whether the transparent colour comes from the picture itself or is fixed.
 enum TTransparentMode { tmAuto, tmFixed };
 
 struct TBitmapData;
@@ -450,6 +547,7 @@ struct TBitmapData;
 class TBitmap : public TGraphic {
 public:
   TBitmap();
+  // A bitmap of the given size.
   TBitmap(int width, int height);
   ~TBitmap() override;
   TBitmap(const TBitmap&) = delete;
@@ -457,13 +555,17 @@ public:
   std::string ClassName() const override { return "TBitmap"; }
   void Assign(const TPersistent* source) override;
 
+  // Size in pixels.
   int Width() const override;
   int Height() const override;
   void SetWidth(int width) override;
   void SetHeight(int height) override;
+  // Sets both sides at once.
   void SetSize(int width, int height);
+  // Whether the bitmap has no pixels.
   bool Empty() const override;
 
+  // Bits per pixel.
   TPixelFormat PixelFormat() const;
   // Converts the pixels; indexed formats take a fixed palette.
   void SetPixelFormat(TPixelFormat format);
@@ -480,9 +582,12 @@ public:
   double DevicePixelRatio() const;
   void SetDevicePixelRatio(double ratio);
 
+  // The canvas drawing on the bitmap.
   TCanvas* Canvas();
+  // Bytes of row row (0-based).
   std::uint8_t* ScanLine(int row);
   const std::uint8_t* ScanLine(int row) const;
+  // Bytes per row.
   int BytesPerLine() const;
 
   // With tmAuto the transparent colour is that of the bottom-left pixel.
@@ -496,12 +601,14 @@ public:
   // bitmap's own pixel format.
   void LoadFromBytes(const std::vector<std::uint8_t>& bytes) override;
   std::vector<std::uint8_t> SaveToBytes() const override;
+  // Writes the bitmap as a PNG file.
   void SaveToPngFile(const std::string& fileName) const;
   // A name ending in ".png" (in any case) gets a PNG file, any other a BMP file.
   void SaveToFile(const std::string& fileName) const override;
   // EFOpenError when the file cannot be read, EInvalidGraphic when it is no PNG picture.
   void LoadFromPngFile(const std::string& fileName);
 
+  // Internal state shared with the platform layer.
   TBitmapData* Data() const { return d_.get(); }
 
 protected:
@@ -521,13 +628,16 @@ public:
   std::string ClassName() const override { return "TPicture"; }
   void Assign(const TPersistent* source) override;
 
+  // The picture held (owned).
   TGraphic* Graphic() const { return graphic_.get(); }
   void SetGraphic(const TGraphic* graphic);  // copies it
   // The graphic as a bitmap; a graphic of another kind is replaced by an
   // empty bitmap (as the platform does).
   TBitmap* Bitmap();
 
+  // Size of the picture.
   int Width() const;
+  // Height of the picture.
   int Height() const;
 
   // .bmp, .jpg, .jpeg (case-insensitive); other extensions raise
@@ -535,6 +645,7 @@ public:
   void LoadFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName) const;
 
+  // Fired after a change.
   TNotifyEvent OnChange;
 
 private:
@@ -554,21 +665,25 @@ struct TExportData;
 // vector form and only reach that bitmap.
 class TExportCanvas : public TCanvas {
 public:
+  // The vector and raster formats a figure exports to.
   enum TFormat { efSvg, efPdf, efPng };
   // EInvalidGraphicOperation when a side of either size is below 1 or above
   // MaxExportSide.
   TExportCanvas(TFormat format, int width, int height, int outWidth, int outHeight);
   ~TExportCanvas() override;
   std::string ClassName() const override { return "TExportCanvas"; }
+  // Longest side in pixels of an exported raster picture.
   static constexpr int MaxExportSide = 32768;
   // The format a file name's extension asks for (.svg, .pdf, .png in any case);
   // false for any other.
   static bool FormatOfFileName(const std::string& fileName, TFormat& format);
 
+  // The canvas's other forms of these shapes.
   using TCanvas::Ellipse;
   using TCanvas::Polygon;
   using TCanvas::Polyline;
   using TCanvas::Rectangle;
+  // The shapes drawn as vector paths.
   void Polyline(const std::vector<TPoint>& points) override;
   void Polygon(const std::vector<TPoint>& points) override;
   void Rectangle(int left, int top, int right, int bottom) override;

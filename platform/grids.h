@@ -15,20 +15,25 @@ class TCustomGrid;
 
 // A block of cells by grid indexes, corners included.
 struct TGridRect {
+  // First column, first row, last column and last row, all inside the block.
   int Left = 0;
   int Top = 0;
   int Right = 0;
   int Bottom = 0;
+  // Equal in all four.
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
 // A cell of a grid as column and row.
 struct TGridCoord {
+  // Column and row.
   int X = 0;
   int Y = 0;
+  // Equal in both.
   friend bool operator==(const TGridCoord&, const TGridCoord&) = default;
 };
 
+// Option bits of a grid: lines, sizing, moving, editing, Tab, row selection.
 enum TGridOption : unsigned {
   goFixedVertLine = 1u << 0,
   goFixedHorzLine = 1u << 1,
@@ -46,20 +51,30 @@ enum TGridOption : unsigned {
   goAlwaysShowEditor = 1u << 13,
   goThumbTracking = 1u << 14,
 };
+// A set of TGridOption bits.
 using TGridOptions = unsigned;
 
+// State of a cell being drawn: selected, focused, fixed.
 enum TGridDrawStateFlag : unsigned { gdSelected = 1u << 0, gdFocused = 1u << 1, gdFixed = 1u << 2 };
+// A set of TGridDrawStateFlag bits.
 using TGridDrawState = unsigned;
 
+// Which scroll bars a grid shows.
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+// Kind of in-place editor: a plain edit, an edit with a button, or a pick list.
 enum TEditStyle { esSimple, esEllipsis, esPickList };
 
+// Asks the program to draw a cell.
 using TDrawCellEvent =
     std::function<void(TObject* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
+// Asked before a cell becomes current; clear canSelect to refuse.
 using TSelectCellEvent = std::function<void(TObject* sender, int col, int row, bool& canSelect)>;
+// Asks for the text a cell's editor starts with.
 using TGetEditEvent = std::function<void(TObject* sender, int col, int row, std::string& value)>;
+// Tells of the text an editor wrote into a cell.
 using TSetEditEvent = std::function<void(TObject* sender, int col, int row, const std::string& value)>;
+// Tells of a column or row moved from fromIndex to toIndex.
 using TMovedEvent = std::function<void(TObject* sender, int fromIndex, int toIndex)>;
 
 // The grid's in-place editor for simple cells. Enter keeps the text and
@@ -68,8 +83,10 @@ using TMovedEvent = std::function<void(TObject* sender, int fromIndex, int toInd
 // current cell.
 class TInplaceEdit : public TCustomEdit {
 public:
+  // The editor of grid's cells.
   explicit TInplaceEdit(TCustomGrid* grid);
   std::string ClassName() const override { return "TInplaceEdit"; }
+  // The grid edited.
   TCustomGrid* Grid() const { return grid_; }
   // Selects the whole text with the caret at its start, so that a text
   // longer than the cell shows its beginning.
@@ -92,10 +109,14 @@ private:
 // choice from the list keeps that text and closes the editor.
 class TInplaceEditList : public TCustomComboBox {
 public:
+  // The pick-list editor of grid's cells.
   explicit TInplaceEditList(TCustomGrid* grid);
   std::string ClassName() const override { return "TInplaceEditList"; }
+  // The grid edited.
   TCustomGrid* Grid() const { return grid_; }
+  // The items offered.
   TStringList* PickList() const { return Items(); }
+  // Items the list shows at once.
   int DropDownRows() const { return DropDownCount(); }
   void SetDropDownRows(int rows) { SetDropDownCount(rows); }
 
@@ -125,14 +146,17 @@ private:
 // (c, r) covers CellRect(c, r), the line follows.
 class TCustomGrid : public TCustomControl {
 public:
+  // An empty grid owned by owner, which deletes it.
   explicit TCustomGrid(TComponent* owner);
   ~TCustomGrid() override;
   std::string ClassName() const override { return "TCustomGrid"; }
   bool DrawsFocus() const override { return true; }
 
   // ---- Size and layout ------------------------------------------------------
+  // Number of columns, fixed ones included.
   int ColCount() const { return colCount_; }
   void SetColCount(int count);
+  // Number of rows, fixed ones included.
   int RowCount() const { return rowCount_; }
   void SetRowCount(int count);
   // Fixed parts stay below the counts; at least one scrolling column and row remain.
@@ -140,6 +164,7 @@ public:
   void SetFixedCols(int count);
   int FixedRows() const { return fixedRows_; }
   void SetFixedRows(int count);
+  // Width of new columns in pixels.
   int DefaultColWidth() const { return defaultColWidth_; }
   // Every column takes the width.
   virtual void SetDefaultColWidth(int width);
@@ -149,26 +174,34 @@ public:
   // Out of range: reads give 0, writes do nothing. Negative sizes count as 0.
   int ColWidths(int col) const;
   void SetColWidths(int col, int width);
+  // Height of a row in pixels.
   int RowHeights(int row) const;
   void SetRowHeights(int row, int height);
+  // Width of the grid lines in pixels.
   int GridLineWidth() const { return gridLineWidth_; }
   void SetGridLineWidth(int width);
 
+  // Option bits.
   TGridOptions Options() const { return options_; }
   void SetOptions(TGridOptions options);
+  // Scroll bars shown.
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle style);
+  // Colour of the fixed cells.
   TColor FixedColor() const { return fixedColor_; }
   void SetFixedColor(TColor color);
   // Cells are cleared in their colour before DrawCell (OnDrawCell) draws them.
   bool DefaultDrawing() const { return defaultDrawing_; }
   void SetDefaultDrawing(bool value);
+  // Border of the grid.
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
 
   // ---- Current cell, selection, scrolling ----------------------------------
+  // Column of the current cell.
   int Col() const { return cur_.X; }
   void SetCol(int col);
+  // Row of the current cell.
   int Row() const { return cur_.Y; }
   void SetRow(int row);
   // The selected block, the current cell at its anchor corner. Setting it
@@ -178,6 +211,7 @@ public:
   // First scrolling column and row shown.
   int LeftCol() const { return topLeft_.X; }
   void SetLeftCol(int col);
+  // First scrolling row shown.
   int TopRow() const { return topLeft_.Y; }
   void SetTopRow(int row);
   // Scrolling columns and rows that fit whole in the view (at least 1).
@@ -219,16 +253,22 @@ public:
   virtual std::string AccessibleCellText(int /*col*/, int /*row*/) const { return {}; }
   // The text as it was when the editor opened, put back into the editor.
   void RestoreEditor();
+  // The in-place editors: the plain edit and the pick list.
   TInplaceEdit* SimpleEditor() const { return edit_; }
+  // The pick-list editor.
   TInplaceEditList* PickListEditor() const { return pick_; }
 
+  // The grid's scroll bars.
   TScrollBar* HorzScrollBar() const { return hbar_; }
+  // The vertical scroll bar.
   TScrollBar* VertScrollBar() const { return vbar_; }
 
   // While set, layout changes are gathered; EndUpdate applies them once.
   void BeginUpdate() { ++updating_; }
+  // Applies the layout changes gathered since BeginUpdate.
   void EndUpdate();
 
+  // Fired to draw a cell, before a cell becomes current, to get and set an editor's text, after scrolling, and after a column or row moved.
   TDrawCellEvent OnDrawCell;
   TSelectCellEvent OnSelectCell;
   TGetEditEvent OnGetEditText;
@@ -247,13 +287,19 @@ protected:
   virtual std::string GetEditText(int col, int row);
   // A changed text when the editor closes; the default fires OnSetEditText.
   virtual void SetEditText(int col, int row, const std::string& value);
+  // Whether the editor takes key.
   virtual bool CanEditAcceptKey(char32_t key);
+  // Whether the editor may be shown now.
   virtual bool CanEditShow();
+  // The kind of editor of a cell.
   virtual TEditStyle GetEditStyle(int col, int row);
   // Makes the in-place editors; an override may set them up further.
   virtual void CreateEditor();
+  // Called after scrolling.
   virtual void TopLeftChanged();
+  // Called after column widths and row heights changed.
   virtual void ColWidthsChanged() {}
+  // Called after row heights changed.
   virtual void RowHeightsChanged() {}
   // The pick list of the open editor is wanted (before it drops down).
   virtual void GetPickListItems(int /*col*/, int /*row*/, TStringList& /*items*/) {}
@@ -366,6 +412,7 @@ private:
 // A grid whose cells the program draws through OnDrawCell.
 class TCustomDrawGrid : public TCustomGrid {
 public:
+  // A grid owned by owner whose cells the program draws.
   explicit TCustomDrawGrid(TComponent* owner) : TCustomGrid(owner) {}
   std::string ClassName() const override { return "TCustomDrawGrid"; }
 };
@@ -373,6 +420,7 @@ public:
 // A grid whose cells the program draws through OnDrawCell.
 class TDrawGrid : public TCustomDrawGrid {
 public:
+  // A grid owned by owner.
   explicit TDrawGrid(TComponent* owner) : TCustomDrawGrid(owner) {}
   std::string ClassName() const override { return "TDrawGrid"; }
 };

@@ -31,7 +31,9 @@ public:
   void SetHeight(int) override {}
   bool Empty() const override;
 
+  // Whether the picture has one channel.
   bool Grayscale() const;
+  // Quality of the next save, 1..100.
   int CompressionQuality() const;
   void SetCompressionQuality(int quality);  // 1..100
 

@@ -25,6 +25,7 @@ public:
   ~TMetafileCanvas() override;
   std::string ClassName() const override { return "TMetafileCanvas"; }
 
+  // The canvas's other forms of these shapes.
   using TCanvas::Ellipse;
   using TCanvas::Polygon;
   using TCanvas::Polyline;

@@ -28,12 +28,14 @@ public:
 
   // Names of the printers set up on this machine (empty: "no printer").
   std::vector<std::string> Printers() const;
+  // Whether a printer is installed.
   bool HasPrinter() const { return !Printers().empty(); }
 
   // A PDF file to print into; empty prints to the default printer.
   const std::string& OutputFileName() const;
   void SetOutputFileName(const std::string& fileName);
 
+  // Title of the document.
   const std::string& Title() const;
   void SetTitle(const std::string& title);
 
@@ -42,19 +44,26 @@ public:
   // printer nor an output file, "Printer is not currently printing" for
   // NewPage/EndDoc outside a document.
   void BeginDoc();
+  // Starts a new page.
   void NewPage();
+  // Ends and prints the document.
   void EndDoc();
   void Abort();  // drops the document
+  // Whether a document is open.
   bool Printing() const;
+  // Whether the last document was dropped by Abort.
   bool Aborted() const;
   int PageNumber() const;  // 1-based while printing
 
+  // The canvas of the current page.
   TCanvas* Canvas();
   // Printable area in pixels at the resolution, and the whole sheet.
   int PageWidth() const;
   int PageHeight() const;
+  // Size of the whole sheet in pixels.
   int PhysicalWidth() const;
   int PhysicalHeight() const;
+  // Resolution across and down.
   int PixelsPerInchX() const;
   int PixelsPerInchY() const;
 

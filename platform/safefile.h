@@ -24,7 +24,9 @@ public:
   TSafeFileStream& operator=(const TSafeFileStream&) = delete;
 
   std::string ClassName() const override { return "TSafeFileStream"; }
+  // The file the stream replaces once complete.
   const std::string& FileName() const { return fileName_; }
+  // The temporary file written until then.
   const std::string& TempName() const { return tempName_; }
 
   std::int64_t Read(void* buffer, std::int64_t count) override;

@@ -9,10 +9,12 @@
 
 namespace vrk {
 
+// Opening an address, or starting a program.
 enum TShellAction { saOpenUrl, saStartProgram };
 
 // What was asked of the desktop's handler: an address or a program and its parameters.
 struct TShellRequest {
+  // What is asked.
   TShellAction Action = saOpenUrl;
   std::string Target;      // the address, or the program's path or name
   std::string Parameters;  // command line of a program (double quotes group words)
@@ -22,7 +24,9 @@ struct TShellRequest {
 // or no program set up to open the address; EACCES: not executable; EIO: the
 // system refused, or there is no desktop).
 struct TShellResult {
+  // 0, or the errno value of the failure.
   int ErrorNumber = 0;
+  // Whether the request succeeded.
   bool Succeeded() const { return ErrorNumber == 0; }
 };
 
@@ -40,11 +44,13 @@ bool IsProgram(const std::string& name);
 // not opened (there is no desktop) and the request fails with EIO; programs
 // are started.
 using TShellHook = std::function<TShellResult(const TShellRequest& request)>;
+// Answers every request (tests) instead of the desktop; returns the previous hook.
 TShellHook SetShellHook(TShellHook hook);
 
 // Catches requests to the desktop's handler while it lives (for tests).
 class TShellHookScope {
 public:
+  // Puts hook in force until the scope ends.
   explicit TShellHookScope(TShellHook hook) : previous_(SetShellHook(std::move(hook))) {}
   ~TShellHookScope() { SetShellHook(std::move(previous_)); }
   TShellHookScope(const TShellHookScope&) = delete;

@@ -13,15 +13,20 @@ namespace vrk {
 // value outside the limits back inside.
 class TSpinEdit : public TCustomEdit {
 public:
+  // A spin edit owned by owner, which deletes it.
   explicit TSpinEdit(TComponent* owner);
   std::string ClassName() const override { return "TSpinEdit"; }
 
+  // Lowest value.
   int MinValue() const { return minValue_; }
   void SetMinValue(int value);
+  // Highest value.
   int MaxValue() const { return maxValue_; }
   void SetMaxValue(int value);
+  // The value, kept in MinValue..MaxValue.
   int Value() const;
   void SetValue(int value);
+  // Step of the arrows.
   int Increment() const { return increment_; }
   void SetIncrement(int increment) { increment_ = increment; }
 

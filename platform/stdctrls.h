@@ -10,6 +10,7 @@
 
 namespace vrk {
 
+// Vertical placement of a label's text.
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
 // ---- Labels --------------------------------------------------------------------
@@ -17,25 +18,32 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 // with WordWrap); ShowAccelChar shows "&x" as x and "&&" as "&".
 class TCustomLabel : public TGraphicControl {
 public:
+  // An empty label owned by owner, which deletes it.
   explicit TCustomLabel(TComponent* owner);
   std::string ClassName() const override { return "TCustomLabel"; }
   TAccessibleRole AccessibleRole() const override { return arLabel; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // The text shown.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
+  // Horizontal alignment of the text.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);
+  // Vertical placement of the text.
   TTextLayout Layout() const { return layout_; }
   void SetLayout(TTextLayout layout);
+  // Whether long text wraps at words.
   bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool wordWrap);
+  // Whether the label takes the size of its text.
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool autoSize);
   // A transparent label leaves its background alone; otherwise it fills it
   // with Color (which follows the parent's while ParentColor is set).
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool transparent);
+  // Whether "&" marks an accelerator key rather than showing.
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool show);
 
@@ -43,6 +51,7 @@ protected:
   void Paint() override;
   void CMFontChanged() override;
   void Loaded() override;
+  // Sizes the label to its text when AutoSize is on.
   void AdjustBounds();
 
 private:
@@ -58,6 +67,7 @@ private:
 // A text on a form.
 class TLabel : public TCustomLabel {
 public:
+  // A label owned by owner.
   explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
   std::string ClassName() const override { return "TLabel"; }
 };
@@ -66,15 +76,18 @@ public:
 // A control with a caption that a click or the space bar works.
 class TButtonControl : public TCustomControl {
 public:
+  // A button-like control owned by owner, which deletes it.
   explicit TButtonControl(TComponent* owner);
   std::string ClassName() const override { return "TButtonControl"; }
   bool DrawsFocus() const override { return true; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // The text on the button.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
 
 protected:
+  // Whether the button is held down.
   bool Pressed() const { return pressed_; }
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
@@ -97,10 +110,12 @@ private:
 // (when not mrNone) before OnClick.
 class TButton : public TButtonControl {
 public:
+  // A push button owned by owner, which deletes it.
   explicit TButton(TComponent* owner);
   std::string ClassName() const override { return "TButton"; }
   TAccessibleRole AccessibleRole() const override { return arButton; }
 
+  // The result a click gives the modal form the button lies on (mrNone: none).
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
   // Works the button as a click would.
@@ -116,6 +131,7 @@ private:
   TModalResult modalResult_ = mrNone;
 };
 
+// States of a check box.
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 // A check box. Every change of State, by the user or the program, fires
@@ -123,14 +139,18 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 // AllowGrayed) -> unchecked.
 class TCheckBox : public TButtonControl {
 public:
+  // An unchecked box owned by owner, which deletes it.
   explicit TCheckBox(TComponent* owner);
   std::string ClassName() const override { return "TCheckBox"; }
   TAccessibleRole AccessibleRole() const override { return arCheckBox; }
 
+  // Whether the box is checked.
   bool Checked() const { return state_ == cbChecked; }
   void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
+  // Checked, unchecked or grayed.
   TCheckBoxState State() const { return state_; }
   void SetState(TCheckBoxState state);
+  // Whether a click passes through the grayed state.
   bool AllowGrayed() const { return allowGrayed_; }
   void SetAllowGrayed(bool allow) { allowGrayed_ = allow; }
   // taRightJustify puts the text right of the box, taLeftJustify left of it.
@@ -151,10 +171,12 @@ private:
 // parent). Checking fires OnClick once.
 class TRadioButton : public TButtonControl {
 public:
+  // An unchecked radio button owned by owner, which deletes it.
   explicit TRadioButton(TComponent* owner);
   std::string ClassName() const override { return "TRadioButton"; }
   TAccessibleRole AccessibleRole() const override { return arRadioButton; }
 
+  // Whether the button is checked; checking it unchecks its siblings.
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
 
@@ -167,13 +189,16 @@ private:
 };
 
 // ---- Group box -----------------------------------------------------------------
+// A frame with a caption that groups the controls placed on it.
 class TCustomGroupBox : public TCustomControl {
 public:
+  // A group box owned by owner, which deletes it.
   explicit TCustomGroupBox(TComponent* owner);
   std::string ClassName() const override { return "TCustomGroupBox"; }
   TAccessibleRole AccessibleRole() const override { return arGroup; }
   std::string CaptionForAccessibility() const override { return Caption(); }
 
+  // The text in the frame's top edge.
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
 
@@ -190,6 +215,7 @@ private:
 // A framed group of controls with a caption.
 class TGroupBox : public TCustomGroupBox {
 public:
+  // A group box owned by owner.
   explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
   std::string ClassName() const override { return "TGroupBox"; }
 };
@@ -207,6 +233,7 @@ struct TEditData;
 // to 0.
 class TCustomEdit : public TCustomControl {
 public:
+  // An empty edit owned by owner, which deletes it.
   explicit TCustomEdit(TComponent* owner);
   ~TCustomEdit() override;
   std::string ClassName() const override { return "TCustomEdit"; }
@@ -214,15 +241,20 @@ public:
   TAccessibleRole AccessibleRole() const override { return arEdit; }
   std::string AccessibleValue() const override { return Text(); }
 
+  // The text.
   std::string Text() const;
   void SetText(const std::string& text);
+  // Start of the selection in characters, 0-based.
   int SelStart() const;
   void SetSelStart(int start);
+  // Characters selected.
   int SelLength() const;
   void SetSelLength(int length);
+  // The selected text.
   std::string SelText() const;
   // Replaces the selection (a change like typing, ignoring ReadOnly).
   void SetSelText(const std::string& text);
+  // Whether the text can only be read.
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool readOnly);
   // At most this many characters may be typed or pasted (0: no limit).
@@ -231,24 +263,34 @@ public:
   // The whole text is selected when the edit gets the focus.
   bool AutoSelect() const { return autoSelect_; }
   void SetAutoSelect(bool autoSelect) { autoSelect_ = autoSelect; }
+  // Whether the selection is hidden while the edit has no focus.
   bool HideSelection() const { return hideSelection_; }
   void SetHideSelection(bool hide);
+  // Border of the edit.
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle style);
   // Set by every change of the text; the program clears it.
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
 
+  // Selects all text, or deletes the selection.
   void SelectAll();
+  // Deletes the selected text.
   void ClearSelection();
+  // Empties the text.
   void Clear() { SetText(std::string()); }
+  // Copy, cut and paste through the clipboard.
   void CopyToClipboard();
+  // Cut and paste through the clipboard.
   void CutToClipboard();
+  // Pastes the clipboard's text over the selection.
   void PasteFromClipboard();
 
+  // Fired after the text changes.
   TNotifyEvent OnChange;
 
 protected:
+  // Fires OnChange.
   virtual void Change();
   void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void KeyPress(char32_t& key) override;
@@ -260,6 +302,7 @@ protected:
   void Paint() override;
   // Where the text goes inside the control.
   virtual TRect TextArea() const;
+  // Whether the text area takes several lines.
   bool MultiLine() const { return multiLine_; }
   void SetMultiLine(bool multiLine) { multiLine_ = multiLine; }
 
@@ -285,6 +328,7 @@ private:
 // A one-line text input.
 class TEdit : public TCustomEdit {
 public:
+  // An empty edit owned by owner.
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
   std::string ClassName() const override { return "TEdit"; }
 };
@@ -292,10 +336,12 @@ public:
 // A multi-line edit; lines end with CR LF in Text. Lines mirrors the text.
 class TMemo : public TCustomEdit {
 public:
+  // An empty text area owned by owner, which deletes it.
   explicit TMemo(TComponent* owner);
   ~TMemo() override;
   std::string ClassName() const override { return "TMemo"; }
 
+  // The text as lines (owned).
   TStringList* Lines() const { return lines_.get(); }
   // Enter breaks the line (when false, the key is left to the form).
   bool WantReturns() const { return wantReturns_; }
@@ -312,8 +358,10 @@ private:
 };
 
 // ---- Combo box -----------------------------------------------------------------
+// A combo box with an edit, a list always shown, a list only, or items the program draws.
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
+// States of an item the program draws.
 enum TOwnerDrawStateFlag : unsigned {
   odSelected = 1u << 0,
   odGrayed = 1u << 1,
@@ -322,8 +370,10 @@ enum TOwnerDrawStateFlag : unsigned {
   odFocused = 1u << 4,
   odComboBoxEdit = 1u << 12,
 };
+// A set of TOwnerDrawStateFlag bits.
 using TOwnerDrawState = unsigned;
 
+// Asks the program to draw item index in rect.
 using TDrawItemEvent =
     std::function<void(TWinControl* control, int index, const TRect& rect, TOwnerDrawState state)>;
 
@@ -336,6 +386,7 @@ struct TComboData;
 // writes of ItemIndex and Text fire nothing.
 class TCustomComboBox : public TCustomControl {
 public:
+  // An empty combo box owned by owner, which deletes it.
   explicit TCustomComboBox(TComponent* owner);
   ~TCustomComboBox() override;
   std::string ClassName() const override { return "TCustomComboBox"; }
@@ -343,8 +394,10 @@ public:
   TAccessibleRole AccessibleRole() const override { return arComboBox; }
   std::string AccessibleValue() const override { return Text(); }
 
+  // Kind of the combo box.
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle style);
+  // The items (owned).
   TStringList* Items() const { return items_.get(); }
   // -1 when nothing is chosen; out-of-range values count as -1.
   int ItemIndex() const { return itemIndex_; }
@@ -353,8 +406,10 @@ public:
   // that text (in the list styles none when there is no such item).
   std::string Text() const;
   void SetText(const std::string& text);
+  // Items shown by the drop-down list.
   int DropDownCount() const { return dropDownCount_; }
   void SetDropDownCount(int count) { dropDownCount_ = count < 1 ? 1 : count; }
+  // Height of an item in pixels.
   int ItemHeight() const;
   void SetItemHeight(int height);
   // Opening runs DropDown (OnDropDown) before the list appears; closing runs
@@ -368,14 +423,18 @@ public:
   // the list paints.
   TCanvas* Canvas() const;
 
+  // Fired after a change of the text or the chosen item, as the list drops down and closes, and per item the program draws.
   TNotifyEvent OnChange;
   TNotifyEvent OnDropDown;
   TNotifyEvent OnCloseUp;
   TDrawItemEvent OnDrawItem;
 
 protected:
+  // Fire OnChange, OnDropDown and OnCloseUp.
   virtual void Change();
+  // Called as the list drops down and closes.
   virtual void DropDown();
+  // Called as the list closes.
   virtual void CloseUp();
   // Draws item index into rect of Canvas(); the brush and font are already
   // in the colours of the state. OnDrawItem when set, else the item's text.
@@ -407,11 +466,13 @@ private:
 // A drop-down list with an optional text input.
 class TComboBox : public TCustomComboBox {
 public:
+  // A combo box owned by owner.
   explicit TComboBox(TComponent* owner) : TCustomComboBox(owner) {}
   std::string ClassName() const override { return "TComboBox"; }
 };
 
 // ---- Scroll bar ----------------------------------------------------------------
+// Orientation of a scroll bar.
 enum TScrollBarKind { sbHorizontal, sbVertical };
 
 // Position runs from Min to Max (vertical: Min at the top). Every change of
@@ -419,30 +480,39 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 // SmallChange, the track by LargeChange; the thumb follows a drag.
 class TScrollBar : public TCustomControl {
 public:
+  // A horizontal scroll bar of 0..100 owned by owner, which deletes it.
   explicit TScrollBar(TComponent* owner);
   std::string ClassName() const override { return "TScrollBar"; }
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arScrollBar; }
   std::string AccessibleValue() const override { return std::to_string(Position()); }
 
+  // Orientation.
   TScrollBarKind Kind() const { return kind_; }
   void SetKind(TScrollBarKind kind);
+  // Lowest position.
   int Min() const { return min_; }
   void SetMin(int min) { SetParams(position_, min, max_); }
+  // Highest position.
   int Max() const { return max_; }
   void SetMax(int max) { SetParams(position_, min_, max); }
+  // The position.
   int Position() const { return position_; }
   void SetPosition(int position) { SetParams(position, min_, max_); }
   // Max below Min becomes Min; the position is clamped into the range.
   void SetParams(int position, int min, int max);
+  // Step of an arrow click or key.
   int SmallChange() const { return smallChange_; }
   void SetSmallChange(int change) { smallChange_ = change; }
+  // Step of a click beside the thumb or a page key.
   int LargeChange() const { return largeChange_; }
   void SetLargeChange(int change) { largeChange_ = change; }
 
+  // Fired after the position changes.
   TNotifyEvent OnChange;
 
 protected:
+  // Fires OnChange.
   virtual void Change();
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;

@@ -11,9 +11,13 @@ namespace vrk {
 // Root of every exception the suite and its platform layer raise.
 class Exception : public std::exception {
 public:
+  // An exception with its message text.
   explicit Exception(std::string message) : message_(std::move(message)) {}
+  // The message, as what() gives it.
   const std::string& Message() const noexcept { return message_; }
+  // Replaces the message.
   void SetMessage(std::string message) { message_ = std::move(message); }
+  // The message.
   const char* what() const noexcept override { return message_.c_str(); }
 
 private:
@@ -29,8 +33,10 @@ public:
 // A failed file operation; ErrorCode is the operating system's error number (0 when unknown).
 class EInOutError : public Exception {
 public:
+  // An error with its message and the system's error number.
   explicit EInOutError(std::string message, int errorCode = 0)
       : Exception(std::move(message)), errorCode_(errorCode) {}
+  // The system's error number, 0 when unknown.
   int ErrorCode() const noexcept { return errorCode_; }
 
 private:
@@ -86,9 +92,12 @@ public:
 // target type's limits and map NaN to 0, so no input is undefined behaviour.
 double RoundHalfEven(double x);
 std::int64_t Round(double x);
+// Towards zero, saturating.
 std::int64_t Trunc(double x);
+// Rounded (halves to even) or truncated to int, saturating.
 int RoundInt(double x);
 int TruncInt(double x);
+// v clamped into the range of int.
 int ClampToInt(std::int64_t v);
 
 // ---- Real to text (independent of the process locale) ----------------------
@@ -105,6 +114,7 @@ std::string FloatToStr(double x);
 // Fixed-point text with the given decimals, '.' as decimal point ("%.*f").
 std::string FloatToStrF(double x, int decimals);
 
+// Decimal text of v.
 std::string IntToStr(std::int64_t v);
 
 // Upper-case hexadecimal, at least `digits` digits (two's complement for negatives).
@@ -115,8 +125,10 @@ std::string IntToHex(std::int64_t v, int digits);
 // Failures raise EConvertError ("'x' is not a valid integer value").
 int StrToInt(std::string_view s);
 std::int64_t StrToInt64(std::string_view s);
+// As StrToInt and StrToInt64, false instead of raising.
 bool TryStrToInt(std::string_view s, int& value);
 bool TryStrToInt64(std::string_view s, std::int64_t& value);
+// As StrToInt, defaultValue instead of raising.
 int StrToIntDef(std::string_view s, int defaultValue);
 
 // '.' is the decimal point whatever the locale; raises EConvertError
@@ -133,6 +145,7 @@ int Utf8Length(std::string_view s);
 std::string Utf8Copy(std::string_view s, int index1, int count);
 
 std::string AnsiUpperCase(std::string_view s);  // every character, Unicode case mapping
+// Every character, Unicode case mapping.
 std::string AnsiLowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);      // a-z only
 std::string LowerCase(std::string_view s);      // A-Z only

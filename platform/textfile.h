@@ -21,6 +21,7 @@ class TSafeFileStream;
 class TextFile {
 public:
   TextFile();
+  // A closed file named fileName.
   explicit TextFile(const std::string& fileName);
   // Closes if open; errors on closing are lost, call Close to see them. A
   // rewritten file destroyed by an exception is dropped: the previous file stays.
@@ -32,9 +33,12 @@ public:
   void Reset();    // open for reading
   void Rewrite();  // write a new content, which replaces the file on Close
   void Append();   // open an existing file for writing at its end; the same on Close
+  // Closes the file; a rewritten file replaces the previous one now.
   void Close();
 
+  // Whether the file is open.
   bool IsOpen() const { return file_ != nullptr || rewritten_ != nullptr; }
+  // The file's name.
   const std::string& FileName() const { return fileName_; }
 
   bool Eof();   // no character left
@@ -47,6 +51,7 @@ public:
   std::int64_t ReadInteger();  // a "$" prefix reads hexadecimal
   double ReadReal();           // '.' as decimal point
 
+  // Writes s, and writes s and a line end.
   void Write(std::string_view s);
   void WriteLn(std::string_view s = {});
   void Flush();  // a safely written file's lines reach its temporary file, not yet the file

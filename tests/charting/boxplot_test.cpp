@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -576,3 +577,80 @@ TEST(BoxPlot, AutoRangeKeepsTheMinimumAndMaximumMarksClearOfTheLabels)
 }
 
 }  // namespace
+
+// A table changed in steps and shown after each: the plot keeps its columns
+// sorted between steps and updates them by the cells that changed; every box
+// must still say what the table's own statistics say, exactly. Numbers are
+// rewritten, emptied, made undefined, given back, sorted by row, set to NaN
+// and back, and a whole column is replaced; the third column is ordinal, so
+// its numbers are read rounded.
+TEST(BoxPlot, BoxesKeepTheTablesStatisticsWhileTheTableChangesInSteps)
+{
+  constexpr int kRows = 200;
+  Peek plot(nullptr);
+  plot.SetShow90Perc(true);
+  TDataTable table(nullptr);
+  plot.SetDataTable(&table);
+  table.Resize(3, kRows);
+  table.SetMScaleType(3, 2);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> value(-50, 50);
+  std::uniform_int_distribution<int> anyRow(1, kRows), anyColumn(1, 3);
+  const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+
+  const auto expectTheTablesStatistics = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::vector<TDAdiveItem> items = plot.Items();
+    std::size_t at = 0;
+    const int rows = table.NrOfRows();
+    for (int c = 1; c <= table.NrOfColumns(); ++c) {
+      double min = 0, max = 0, q1 = 0, q2 = 0, q3 = 0, mean = 0, variance = 0;
+      if (table.MinMax(c, 1, c, rows, min, max) == 0)
+        continue;
+      table.Quartiles(c, 1, c, rows, q1, q2, q3);
+      table.MeanVar(c, 1, c, rows, mean, variance);
+      const double p10 = table.Percentile(c, 1, c, rows, 10);
+      const double p90 = table.Percentile(c, 1, c, rows, 90);
+      ASSERT_GE(items.size(), at + 9) << "column " << c;
+      // Whiskers, box, percentile bars, median bar and mean mark, in drawing order.
+      const double got[] = {items[at].Y1, items[at].Y2, items[at + 1].Y1, items[at + 1].Y2,
+                            items[at + 4].Y1, items[at + 4].Y2, items[at + 5].Y1,
+                            items[at + 6].Y1, items[at + 7].Y1, items[at + 8].Y1};
+      const double wanted[] = {min, q1, max, q3, q1, q3, p10, p90, q2, mean};
+      for (std::size_t k = 0; k < std::size(got); ++k)
+        EXPECT_TRUE(same(got[k], wanted[k])) << "column " << c << ", value " << k << ": "
+                                             << got[k] << " against " << wanted[k];
+      at += 9;
+    }
+    EXPECT_EQ(items.size(), at);
+  };
+
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= 3; ++c)
+      table.SetElem(c, r, value(rng));
+    if (r % 25 == 0)
+      expectTheTablesStatistics("filled to row " + std::to_string(r));
+  }
+  for (int i = 0; i < 5; ++i)
+    table.SetElem(anyColumn(rng), anyRow(rng), value(rng));
+  table.SetElem(1, 7, table.GetElem(1, 8));  // a repeated number
+  expectTheTablesStatistics("a few numbers rewritten");
+  for (int i = 0; i < 12; ++i)
+    table.SetCellState(anyColumn(rng), anyRow(rng), i % 4 == 0 ? csUndefined : csMissing);
+  expectTheTablesStatistics("cells emptied");
+  for (int r = 1; r <= kRows; r += 3)
+    for (int c = 1; c <= 3; ++c)
+      table.SetCellState(c, r, 0);
+  expectTheTablesStatistics("some cells given back");
+  table.Matrix()->SortRows(2, true, 1, 1, 3, kRows);
+  expectTheTablesStatistics("rows sorted by the second column");
+  table.SetElem(2, 5, std::nan(""));
+  expectTheTablesStatistics("a NaN among the numbers");
+  table.SetElem(2, 5, 1.5);
+  expectTheTablesStatistics("the NaN replaced");
+  for (int r = 1; r <= kRows; ++r)
+    table.SetElem(3, r, value(rng));
+  expectTheTablesStatistics("a column replaced");
+  table.Resize(2, kRows / 2);
+  expectTheTablesStatistics("the table cut");
+}

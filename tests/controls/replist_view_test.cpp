@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,58 @@ TEST(ReportListView, SelectionModes)
   f.v.DeselectAllColumns();
   EXPECT_EQ(f.v.FirstSelectedColumn(), 0);
   EXPECT_FALSE(f.v.GetRowSelect(99));
+}
+
+// Select-all marks no row, so that the click after it is as quick as any;
+// every way of changing rows afterwards must still find the selection that
+// marking every row gave.
+TEST(ReportListView, SelectAllActsAsIfEveryRowWereMarked)
+{
+  struct Case {
+    const char* name;
+    std::function<void(ViewFixture&)> after;
+    std::vector<int> selected;
+  };
+  const std::vector<int> all = {1, 2, 3, 4, 5, 6, 7, 8};
+  const Case cases[] = {
+      {"nothing", [](ViewFixture&) {}, all},
+      {"a click", [](ViewFixture& f) { f.Click(1, 3); }, {3}},
+      {"a row deselected", [](ViewFixture& f) { f.v.SetRowSelect(4, false); }, {1, 2, 3, 5, 6, 7, 8}},
+      {"a row selected again", [](ViewFixture& f) { f.v.SetRowSelect(4, true); }, all},
+      {"a control click", [](ViewFixture& f) { f.Click(1, 2, ssCtrl); }, {1, 3, 4, 5, 6, 7, 8}},
+      {"all deselected", [](ViewFixture& f) { f.v.DeselectAllRows(); }, {}},
+      {"rows added", [](ViewFixture& f) { f.v.SetNrRows(10); }, all},
+      {"a row added", [](ViewFixture& f) { f.v.AddRow(); }, all},
+      {"a row inserted", [](ViewFixture& f) { f.v.InsertRow(3); }, {1, 2, 4, 5, 6, 7, 8, 9}},
+      {"a row removed", [](ViewFixture& f) { f.v.RemoveRow(2); }, {1, 2, 3, 4, 5, 6, 7}},
+      {"rows cut", [](ViewFixture& f) { f.v.SetNrRows(5); }, {1, 2, 3, 4, 5}},
+      {"rows cut and added back", [](ViewFixture& f) { f.v.SetNrRows(5); f.v.SetNrRows(8); }, {1, 2, 3, 4, 5}},
+      {"rows added to the data directly", [](ViewFixture& f) { f.v.Data()->SetNrRows(9); }, all},
+      {"sorted", [](ViewFixture& f) { f.v.Sort(1, 0, true); }, all},
+      {"cleared", [](ViewFixture& f) { f.v.Clear(); }, {}},
+      {"other data assigned",
+       [](ViewFixture& f) {
+         TReportListView other(nullptr);
+         other.SetNrCols(3);
+         other.SetNrRows(8);
+         other.SetRowSelect(6, true);
+         f.v.Data()->Assign(other.Data());
+       },
+       {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f;
+    f.v.SetRowSelectMode(2);
+    f.Click(1, 1);
+    f.v.SelectAllRows();
+    c.after(f);
+    EXPECT_EQ(f.Selected(), c.selected);
+    EXPECT_EQ(f.v.NumSelectedRows(), static_cast<int>(c.selected.size()));
+    // A click leaves its row alone selected, whatever came before.
+    f.Click(1, 2);
+    EXPECT_EQ(f.Selected(), std::vector<int>{2});
+  }
 }
 
 TEST(ReportListView, SelectedRowIsDrawnInItsColours)
