@@ -138,14 +138,13 @@ public:
   {
     if (done_)
       throw py::stop_iteration();
+    // Each record is read into a table of its own, which the record then keeps.
     auto t = std::make_shared<TCTab>(nullptr);
     TPropRec props;
     TCTab::TSDResult result;
     {
       py::gil_scoped_release unlocked;
-      result = reader_.ReadFromMDLSDFile(file_, props);
-      if (result == TCTab::TSDResult::Read)
-        t->CopyFrom(reader_);
+      result = t->ReadFromMDLSDFile(file_, props);
     }
     if (result == TCTab::TSDResult::End) {
       done_ = true;
@@ -153,14 +152,14 @@ public:
       throw py::stop_iteration();
     }
     SDRecord record;
-    record.number = reader_.SDRecordNumber();
+    record.number = ++count_;
     if (result == TCTab::TSDResult::Read) {
-      record.structure = t;
+      record.structure = std::move(t);
       for (int k = 1; k <= kMaxProps; ++k)
         if (!props.Entries[k].Name.empty())
           record.properties[py::str(props.Entries[k].Name)] = props.Entries[k].Value;
     } else {
-      record.error = reader_.ReadError();
+      record.error = t->ReadError();
     }
     return record;
   }
@@ -169,7 +168,7 @@ public:
 private:
   std::string name_;
   TextFile file_;
-  TCTab reader_{nullptr};
+  int count_ = 0;
   bool done_ = false;
 };
 

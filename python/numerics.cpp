@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ TFastFourier& Transformer(int n)
 }
 
 // Loads x (real, or complex as its real and imaginary parts), sets the window
-// and transforms, the lock released meanwhile.
+// and transforms, the lock released for large ones.
 TFastFourier& Transform(const py::handle& x, const py::object& window)
 {
   py::array raw = py::array::ensure(x);
@@ -141,25 +142,26 @@ TFastFourier& Transform(const py::handle& x, const py::object& window)
     weights.assign(w.data(), w.data() + n);
     win = fwUserDef;
   }
-  TFastFourier* fft = nullptr;
-  {
-    py::gil_scoped_release unlocked;
-    fft = &Transformer(size);
-    fft->SetWeightingWindow(win);
-    for (int i = 0; i < size; ++i) {
-      if (complex) {
-        fft->SetRealInput(i + 1, cx.data()[i].real());
-        fft->SetImagInput(i + 1, cx.data()[i].imag());
-      } else {
-        fft->SetRealInput(i + 1, rx.data()[i]);
-        fft->SetImagInput(i + 1, 0);
-      }
+  // Small transforms take less time than handing the lock over.
+  std::optional<py::gil_scoped_release> unlocked;
+  if (n >= 4096)
+    unlocked.emplace();
+  TFastFourier& fft = Transformer(size);
+  fft.SetWeightingWindow(win);
+  double* data = FourierData(fft);
+  if (complex) {
+    std::memcpy(data, cx.data(), sizeof(double) * 2 * static_cast<std::size_t>(n));
+  } else {
+    const double* in = rx.data();
+    for (py::ssize_t i = 0; i < n; ++i) {
+      data[2 * i] = in[i];
+      data[2 * i + 1] = 0;
     }
-    for (int i = 0; i < static_cast<int>(weights.size()); ++i)
-      fft->SetUserWeight(i + 1, weights[static_cast<std::size_t>(i)]);
-    fft->Transform();
   }
-  return *fft;
+  for (int i = 0; i < static_cast<int>(weights.size()); ++i)
+    fft.SetUserWeight(i + 1, weights[static_cast<std::size_t>(i)]);
+  fft.Transform();
+  return fft;
 }
 
 py::array_t<std::complex<double>> Fft(const py::handle& x, const py::object& window)
@@ -167,9 +169,8 @@ py::array_t<std::complex<double>> Fft(const py::handle& x, const py::object& win
   TFastFourier& fft = Transform(x, window);
   const int n = fft.SpectrumSize();
   py::array_t<std::complex<double>> out(n);
-  auto* o = out.mutable_data();
-  for (int i = 0; i < n; ++i)
-    o[i] = {fft.GetRealInput(i + 1), fft.GetImagInput(i + 1)};
+  std::memcpy(static_cast<void*>(out.mutable_data()), FourierData(fft),
+              sizeof(double) * 2 * static_cast<std::size_t>(n));
   return out;
 }
 
