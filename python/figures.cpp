@@ -213,6 +213,7 @@ void BindChart(py::module_& m)
               for (int c = 1; c <= cols; ++c)
                 table->SetColName(c, list[static_cast<std::size_t>(c - 1)]);
             }
+            plot->SetCaption("");  // not the control's own name over a figure
             plot->SetOrientation(vertical ? bpltVertical : bpltHorizontal);
             plot->SetDataTable(table);
             plot->AutoRange(5);

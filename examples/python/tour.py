@@ -3,7 +3,7 @@
 # A notebook-style tour (cells marked `# %%`, as editors and Jupytext read them): a spectrum
 # and a fit, a data table through pandas, a structure with its rings, a calibrated map, and
 # figures that a notebook shows inline. Run as a script it prints what it found and saves its
-# figures into the folder named on the command line (else `tour-output/` beside itself).
+# figures into the folder named on the command line (else `tour-output/` in the current one).
 #
 #     PYTHONPATH=build/release/python python3 examples/python/tour.py [folder]
 
@@ -17,7 +17,7 @@ import vrk
 
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE.parents[1] / "tests" / "chem" / "fixtures"
-OUT = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else HERE / "tour-output"
+OUT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else "tour-output")
 OUT.mkdir(exist_ok=True)
 
 # %% [markdown]
@@ -77,7 +77,7 @@ print("%s: %s, %.2f g/mol, rings of %s atoms" % (
 benzene = vrk.Structure.from_molfile(FIXTURES / "benzene_aromatic.mol")
 for record in vrk.read_sd(FIXTURES / "structures.sdf"):
     if record.ok:
-        print("%3d %-24s %-12s benzene ring: %s" % (record.number, record.structure.name, record.structure.formula(),
+        print("%3d %-24s %-12s carbon six-ring: %s" % (record.number, record.structure.name, record.structure.formula(),
                                                    record.structure.contains(benzene, bond_types=False)))
     else:
         print("%3d refused: %s" % (record.number, record.error))
