@@ -152,7 +152,12 @@ void BindChart(py::module_& m)
 
   py::class_<TSmithChart> smith(m, "SmithChart",
       "The reflection-coefficient plane with its circles of constant resistance and reactance.");
-  smith.def(py::init(&NewChart<TSmithChart>), arg("width") = 400, arg("height") = 400)
+  smith.def(py::init([](int width, int height) {
+             auto chart = NewChart<TSmithChart>(width, height);
+             chart->SetRange(-1.1, -1.1, 1.1, 1.1);  // the unit circle with a rim
+             return chart;
+           }),
+           arg("width") = 400, arg("height") = 400)
       .def("add_reflections", [](TSmithChart& c, const py::handle& gamma, const py::handle& color, int mark) {
             py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast> g =
                 py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast>::ensure(gamma);
