@@ -111,6 +111,9 @@ public:
   double GetImagInput(int i) const;
   void SetRealInput(int i, double value);
   void SetImagInput(int i, double value);
+  // Real and imaginary part of each element in turn (2 * SpectrumSize
+  // values), for copying samples in and the transform out whole.
+  double* Samples() { return data_.data(); }
   // Sets every imaginary part to 0, for a real input.
   void ClearImag();
 

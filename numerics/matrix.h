@@ -107,6 +107,10 @@ public:
     data_[Offset(column, row)] = value;
     Changed();
   }
+  // The elements column after column, NrOfRows each, for bulk access (NumPy
+  // views); valid until the size changes; writes through it fire no OnChange.
+  double* Data() { return data_.data(); }
+  const double* Data() const { return data_.data(); }
   // Puts value into every element.
   void Fill(double value);
   // Fires OnChange.

@@ -44,6 +44,10 @@ public:
     elems_[static_cast<std::size_t>(index - 1)] = value;
     Changed();
   }
+  // The elements in order, for bulk access (NumPy views); valid until the
+  // size changes; writes through it fire no OnChange.
+  double* Data() { return elems_.data(); }
+  const double* Data() const { return elems_.data(); }
   // Puts value into every element.
   void Fill(double value);
 

@@ -19,7 +19,6 @@
 #include "numerics/wavelet.h"
 #include "platform/textfile.h"
 #include "python/bindings.h"
-#include "python/storage.h"
 
 namespace vrk::python {
 
@@ -36,7 +35,7 @@ py::array MatrixView(TMatrix& m, py::handle owner)
   const py::ssize_t rows = m.NrOfRows(), cols = m.NrOfColumns();
   return py::array(py::dtype::of<double>(), {rows, cols},
                    {static_cast<py::ssize_t>(sizeof(double)), static_cast<py::ssize_t>(sizeof(double)) * rows},
-                   MatrixData(m), owner);
+                   m.Data(), owner);
 }
 
 // Rows of a (rows, columns) array into a matrix of as many rows and columns.
@@ -44,7 +43,7 @@ void FillMatrix(TMatrix& m, const Doubles& a)
 {
   const auto rows = static_cast<int>(a.shape(0)), cols = static_cast<int>(a.shape(1));
   m.Resize(cols, rows);
-  double* out = MatrixData(m);
+  double* out = m.Data();
   const double* in = a.data();
   for (int c = 0; c < cols; ++c)
     for (int r = 0; r < rows; ++r)
@@ -54,7 +53,7 @@ void FillMatrix(TMatrix& m, const Doubles& a)
 void FillVector(TVector& v, const Doubles& a)
 {
   v.SetVecSize(static_cast<int>(a.shape(0)));
-  std::memcpy(VectorData(v), a.data(), sizeof(double) * static_cast<std::size_t>(a.shape(0)));
+  std::memcpy(v.Data(), a.data(), sizeof(double) * static_cast<std::size_t>(a.shape(0)));
 }
 
 void CheckCount(py::ssize_t n, const char* name, py::ssize_t atLeast = 1)
@@ -70,7 +69,7 @@ py::array_t<double> MatrixToArray(const TMatrix& m)
 {
   const py::ssize_t rows = m.NrOfRows(), cols = m.NrOfColumns();
   py::array_t<double, py::array::f_style> out({rows, cols});
-  std::memcpy(out.mutable_data(), MatrixData(const_cast<TMatrix&>(m)),
+  std::memcpy(out.mutable_data(), m.Data(),
               sizeof(double) * static_cast<std::size_t>(rows * cols));
   return out;
 }
@@ -78,7 +77,7 @@ py::array_t<double> MatrixToArray(const TMatrix& m)
 py::array_t<double> VectorToArray(const TVector& v)
 {
   py::array_t<double> out(v.NrOfElem());
-  std::memcpy(out.mutable_data(), VectorData(const_cast<TVector&>(v)), sizeof(double) * v.NrOfElem());
+  std::memcpy(out.mutable_data(), v.Data(), sizeof(double) * v.NrOfElem());
   return out;
 }
 
@@ -148,7 +147,7 @@ TFastFourier& Transform(const py::handle& x, const py::object& window)
     unlocked.emplace();
   TFastFourier& fft = Transformer(size);
   fft.SetWeightingWindow(win);
-  double* data = FourierData(fft);
+  double* data = fft.Samples();
   if (complex) {
     std::memcpy(data, cx.data(), sizeof(double) * 2 * static_cast<std::size_t>(n));
   } else {
@@ -169,7 +168,7 @@ py::array_t<std::complex<double>> Fft(const py::handle& x, const py::object& win
   TFastFourier& fft = Transform(x, window);
   const int n = fft.SpectrumSize();
   py::array_t<std::complex<double>> out(n);
-  std::memcpy(static_cast<void*>(out.mutable_data()), FourierData(fft),
+  std::memcpy(static_cast<void*>(out.mutable_data()), fft.Samples(),
               sizeof(double) * 2 * static_cast<std::size_t>(n));
   return out;
 }
@@ -703,11 +702,11 @@ void BindArrays(py::module_& m)
            }),
            arg("data"), "A vector of the given length (zeros), or a copy of a 1-D array.")
       .def_buffer([](TVector& v) {
-        return py::buffer_info(VectorData(v), v.NrOfElem());
+        return py::buffer_info(v.Data(), v.NrOfElem());
       })
       .def_property_readonly("array", [](py::object self) {
             auto& v = self.cast<TVector&>();
-            return py::array(py::dtype::of<double>(), {v.NrOfElem()}, {sizeof(double)}, VectorData(v), self);
+            return py::array(py::dtype::of<double>(), {v.NrOfElem()}, {sizeof(double)}, v.Data(), self);
           }, "The values as a NumPy array without a copy; it keeps the vector alive.")
       .def("__len__", &TVector::NrOfElem)
       .def("quartiles", [](TVector& v) {
@@ -741,7 +740,7 @@ void BindArrays(py::module_& m)
            }),
            arg("columns"), arg("rows"), "A matrix of zeros.")
       .def_buffer([](TMatrix& mat) {
-        return py::buffer_info(MatrixData(mat), sizeof(double), py::format_descriptor<double>::format(), 2,
+        return py::buffer_info(mat.Data(), sizeof(double), py::format_descriptor<double>::format(), 2,
                                {mat.NrOfRows(), mat.NrOfColumns()},
                                {sizeof(double), sizeof(double) * static_cast<std::size_t>(mat.NrOfRows())});
       })
