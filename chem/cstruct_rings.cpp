@@ -181,6 +181,8 @@ int RingSystems(const TGraph& g, std::vector<int>& system)
 // r, closed at an atom or a bond), a set known to hold a minimum basis; taken
 // shortest first, a candidate is kept when elimination over GF(2) on its bond
 // set finds it independent of those kept, until there are bonds - atoms + 1.
+// A candidate is noted by its ends only and its path laid out from the
+// search of its atom r again when its turn comes: most never get one.
 class TBasisSearch {
 public:
   explicit TBasisSearch(const TGraph& g) : g_(g), local_(static_cast<std::size_t>(g.n) + 1, -1) {}
@@ -188,22 +190,25 @@ public:
   void Run(const std::vector<int>& atoms, std::vector<RingType>& rings);
 
 private:
+  // r .. p, then y (-1 for a ring closed at the bond p-q), then q .. the atom after r.
   struct TCandidate {
-    std::size_t from;  // the ring's atoms path_[from..from + length), its bonds the same in pathBonds_
-    int length;
+    int length, r, p, y, q;
   };
   void Index();
-  void SearchFrom(int r);
-  void AddCandidate(int r, int p, int y, int q);
+  // The search in breadth from r, its paths through atoms that rank below
+  // r; with note, each ring closing in it becomes a candidate.
+  void SearchFrom(int r, bool note);
+  void Note(int length, int r, int p, int y, int q);
+  void LayOut(const TCandidate& c);
 
   const TGraph& g_;
-  std::vector<int> local_;        // atom number -> 0-based index in atoms_, -1 outside
-  std::vector<int> atoms_;        // the system's atoms, ascending
+  std::vector<int> local_;  // atom number -> 0-based index in atoms_, -1 outside
+  std::vector<int> atoms_;  // the system's atoms, ascending
   std::vector<int> adjFirst_, adjNext_, adjBond_;
   std::vector<int> rank_;
   int bonds_ = 0;
   std::vector<int> dist_, parent_, branch_, seen_, queue_, before_;
-  int stamp_ = 0;
+  int stamp_ = 0, searched_ = -1;
   std::vector<int> path_, pathBonds_;
   std::vector<TCandidate> candidates_;
 };
@@ -253,32 +258,16 @@ void TBasisSearch::Index()
     rank_[byRank[i]] = i;
 }
 
-void TBasisSearch::AddCandidate(int r, int p, int y, int q)
+void TBasisSearch::Note(int length, int r, int p, int y, int q)
 {
-  // r .. p, then y when the ring closes at an atom, then q .. the atom after r.
-  const std::size_t from = path_.size();
-  for (int v = p; v >= 0; v = parent_[v])
-    path_.push_back(v);
-  std::reverse(path_.begin() + static_cast<std::ptrdiff_t>(from), path_.end());
-  if (y >= 0)
-    path_.push_back(y);
-  for (int v = q; v != r; v = parent_[v])
-    path_.push_back(v);
-  const std::size_t to = path_.size();
-  pathBonds_.resize(to);
-  for (std::size_t i = from; i < to; ++i) {
-    const int u = path_[i], v = i + 1 < to ? path_[i + 1] : r;
-    for (int m = adjFirst_[u]; m < adjFirst_[u + 1]; ++m)
-      if (adjNext_[m] == v)
-        pathBonds_[i] = adjBond_[m];
-  }
-  candidates_.push_back({from, static_cast<int>(to - from)});
-  if (to * 2 * sizeof(int) + candidates_.size() * sizeof(TCandidate) > kMaxRingSearchBytes)
+  candidates_.push_back({length, r, p, y, q});
+  if (candidates_.size() * sizeof(TCandidate) > kMaxRingSearchBytes)
     RingSearchTooLarge(static_cast<int>(atoms_.size()), bonds_);
 }
 
-void TBasisSearch::SearchFrom(int r)
+void TBasisSearch::SearchFrom(int r, bool note)
 {
+  searched_ = r;
   ++stamp_;
   queue_.clear();
   seen_[r] = stamp_;
@@ -286,35 +275,72 @@ void TBasisSearch::SearchFrom(int r)
   parent_[r] = -1;
   branch_[r] = -1;
   queue_.push_back(r);
-  std::vector<int>& before = before_;
+  // Distances over the whole system; an atom below r takes part when a
+  // shortest path reaches it through atoms below r only (its parent the
+  // first such neighbour, -2 for none), so that every path of a candidate
+  // is a shortest path of the system.
   for (std::size_t head = 0; head < queue_.size(); ++head) {
     const int y = queue_[head];
+    if (y != r) {
+      parent_[y] = -2;
+      if (rank_[y] < rank_[r])
+        for (int m = adjFirst_[y]; m < adjFirst_[y + 1] && parent_[y] == -2; ++m)
+          if (const int z = adjNext_[m]; seen_[z] == stamp_ && dist_[z] + 1 == dist_[y] && parent_[z] != -2) {
+            parent_[y] = z;
+            branch_[y] = z == r ? y : branch_[z];
+          }
+    }
+    for (int m = adjFirst_[y]; m < adjFirst_[y + 1]; ++m)
+      if (const int z = adjNext_[m]; seen_[z] != stamp_) {
+        seen_[z] = stamp_;
+        dist_[z] = dist_[y] + 1;
+        queue_.push_back(z);
+      }
+  }
+  if (!note)
+    return;
+  std::vector<int>& before = before_;
+  for (std::size_t head = 1; head < queue_.size(); ++head) {
+    const int y = queue_[head];
+    if (parent_[y] == -2)
+      continue;
     before.clear();
     for (int m = adjFirst_[y]; m < adjFirst_[y + 1]; ++m) {
       const int z = adjNext_[m];
-      if (rank_[z] > rank_[r])
+      if (parent_[z] == -2)
         continue;
-      if (seen_[z] != stamp_) {
-        seen_[z] = stamp_;
-        dist_[z] = dist_[y] + 1;
-        parent_[z] = y;
-        branch_[z] = y == r ? z : branch_[y];
-        queue_.push_back(z);
-        continue;
-      }
-      if (y == r)
-        continue;
-      if (dist_[z] + 1 == dist_[y]) {
+      if (dist_[z] + 1 == dist_[y])
         before.push_back(z);
-      } else if (dist_[z] == dist_[y] && rank_[z] < rank_[y] && branch_[z] != branch_[y]) {
-        AddCandidate(r, y, -1, z);  // closed at the bond y-z
-      }
+      else if (dist_[z] == dist_[y] && rank_[z] < rank_[y] && branch_[z] != branch_[y])
+        Note(2 * dist_[y] + 1, r, y, -1, z);  // closed at the bond y-z
     }
     // Closed at y: two of its predecessors on different branches.
     for (std::size_t i = 0; i < before.size(); ++i)
       for (std::size_t j = i + 1; j < before.size(); ++j)
         if (branch_[before[i]] != branch_[before[j]])
-          AddCandidate(r, before[i], y, before[j]);
+          Note(2 * dist_[y], r, before[i], y, before[j]);
+  }
+}
+
+void TBasisSearch::LayOut(const TCandidate& c)
+{
+  if (searched_ != c.r)
+    SearchFrom(c.r, false);
+  path_.clear();
+  for (int v = c.p; v >= 0; v = parent_[v])
+    path_.push_back(v);
+  std::reverse(path_.begin(), path_.end());
+  if (c.y >= 0)
+    path_.push_back(c.y);
+  for (int v = c.q; v != c.r; v = parent_[v])
+    path_.push_back(v);
+  const std::size_t n = path_.size();
+  pathBonds_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const int u = path_[i], v = i + 1 < n ? path_[i + 1] : c.r;
+    for (int m = adjFirst_[u]; m < adjFirst_[u + 1]; ++m)
+      if (adjNext_[m] == v)
+        pathBonds_[i] = adjBond_[m];
   }
 }
 
@@ -323,8 +349,6 @@ void TBasisSearch::Run(const std::vector<int>& atoms, std::vector<RingType>& rin
   for (const int a : atoms_)
     local_[a] = -1;
   atoms_ = atoms;
-  path_.clear();
-  pathBonds_.clear();
   candidates_.clear();
   Index();
   const int n = static_cast<int>(atoms_.size());
@@ -338,18 +362,25 @@ void TBasisSearch::Run(const std::vector<int>& atoms, std::vector<RingType>& rin
     v->assign(static_cast<std::size_t>(n), 0);
   stamp_ = 0;
   for (int r = 0; r < n; ++r)
-    SearchFrom(r);
-  std::stable_sort(candidates_.begin(), candidates_.end(),
-                   [](const TCandidate& p, const TCandidate& q) { return p.length < q.length; });
+    SearchFrom(r, true);
+  // Shortest first, in the order found among rings of one length: by buckets.
+  std::vector<int> start(static_cast<std::size_t>(n) + 2, 0);
+  for (const TCandidate& c : candidates_)
+    ++start[c.length + 1];
+  for (int length = 1; length <= n + 1; ++length)
+    start[length] += start[length - 1];
+  std::vector<TCandidate> sorted(candidates_.size());
+  for (const TCandidate& c : candidates_)
+    sorted[start[c.length]++] = c;
   std::vector<std::uint64_t> basis, row(words);
   std::vector<int> pivotRow(static_cast<std::size_t>(bonds_), -1);
   int kept = 0;
-  for (const TCandidate& c : candidates_) {
+  searched_ = -1;
+  for (const TCandidate& c : sorted) {
+    LayOut(c);
     std::fill(row.begin(), row.end(), 0);
-    for (int i = 0; i < c.length; ++i) {
-      const int b = pathBonds_[c.from + i];
+    for (const int b : pathBonds_)
       row[b / 64] ^= std::uint64_t{1} << (b % 64);
-    }
     int pivot = -1;
     for (std::size_t w = 0; w < words && pivot < 0; ++w)
       while (row[w] != 0) {
@@ -368,9 +399,9 @@ void TBasisSearch::Run(const std::vector<int>& atoms, std::vector<RingType>& rin
     pivotRow[pivot] = kept++;
     basis.insert(basis.end(), row.begin(), row.end());
     RingType ring;
-    ring.Atoms.reserve(static_cast<std::size_t>(c.length) + 1);
-    for (int i = 0; i < c.length; ++i)
-      ring.Add(atoms_[path_[c.from + i]]);
+    ring.Atoms.reserve(path_.size() + 1);
+    for (const int v : path_)
+      ring.Add(atoms_[v]);
     rings.push_back(std::move(ring));
     if (kept == wanted)
       break;

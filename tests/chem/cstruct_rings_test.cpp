@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -231,28 +232,36 @@ int Rank(const TCTab& t, const RingListType& list)
       bonds.emplace(std::pair{std::min(a, b), std::max(a, b)}, bonds.size());
     }
   auto bit = [&](int a, int b) { return bonds.at({std::min(a, b), std::max(a, b)}); };
-  const std::size_t width = bonds.size();
-  std::vector<std::vector<bool>> rows;
+  const std::size_t words = (bonds.size() + 63) / 64;
+  std::vector<std::vector<std::uint64_t>> rows;  // each with its leading bit cleared from the others
+  auto lead = [](const std::vector<std::uint64_t>& row) {
+    for (std::size_t w = 0; w < row.size(); ++w)
+      if (row[w] != 0)
+        return static_cast<std::ptrdiff_t>(w * 64 + std::countr_zero(row[w]));
+    return std::ptrdiff_t{-1};
+  };
+  auto has = [](const std::vector<std::uint64_t>& row, std::ptrdiff_t k) { return (row[k / 64] >> (k % 64)) & 1; };
+  auto add = [](std::vector<std::uint64_t>& row, const std::vector<std::uint64_t>& other) {
+    for (std::size_t w = 0; w < row.size(); ++w)
+      row[w] ^= other[w];
+  };
   int rank = 0;
   for (int r = 1; r <= list.Count; ++r) {
-    std::vector<bool> row(width);
+    std::vector<std::uint64_t> row(words);
     const RingType& ring = list.Rings[r];
-    for (int i = 1; i <= ring.Count; ++i)
-      row[bit(ring.Atoms[i], ring.Atoms[i % ring.Count + 1])] = true;
-    for (const std::vector<bool>& other : rows) {
-      const auto lead = std::find(other.begin(), other.end(), true) - other.begin();
-      if (row[lead])
-        for (std::size_t k = 0; k < width; ++k)
-          row[k] = row[k] != other[k];
+    for (int i = 1; i <= ring.Count; ++i) {
+      const std::size_t k = bit(ring.Atoms[i], ring.Atoms[i % ring.Count + 1]);
+      row[k / 64] |= std::uint64_t{1} << (k % 64);
     }
-    if (std::find(row.begin(), row.end(), true) == row.end())
+    for (const auto& other : rows)
+      if (has(row, lead(other)))
+        add(row, other);
+    const std::ptrdiff_t k = lead(row);
+    if (k < 0)
       continue;
-    // Keep the rows' leading bits distinct and cleared from the others.
-    const auto lead = std::find(row.begin(), row.end(), true) - row.begin();
-    for (std::vector<bool>& other : rows)
-      if (other[lead])
-        for (std::size_t k = 0; k < width; ++k)
-          other[k] = other[k] != row[k];
+    for (auto& other : rows)
+      if (has(other, k))
+        add(other, row);
     rows.push_back(row);
     ++rank;
   }
