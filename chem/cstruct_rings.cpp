@@ -209,6 +209,8 @@ private:
   int bonds_ = 0;
   std::vector<int> dist_, parent_, branch_, seen_, queue_, before_;
   int stamp_ = 0, searched_ = -1;
+  int depth_ = 0;    // the searches follow atoms up to this distance from r
+  int shorter_ = 0;  // rings up to this length were candidates of an earlier round
   std::vector<int> path_, pathBonds_;
   std::vector<TCandidate> candidates_;
 };
@@ -290,6 +292,8 @@ void TBasisSearch::SearchFrom(int r, bool note)
             branch_[y] = z == r ? y : branch_[z];
           }
     }
+    if (dist_[y] == depth_)
+      continue;  // found, not followed: rings through it are longer than this round's
     for (int m = adjFirst_[y]; m < adjFirst_[y + 1]; ++m)
       if (const int z = adjNext_[m]; seen_[z] != stamp_) {
         seen_[z] = stamp_;
@@ -302,12 +306,12 @@ void TBasisSearch::SearchFrom(int r, bool note)
   std::vector<int>& before = before_;
   for (std::size_t head = 1; head < queue_.size(); ++head) {
     const int y = queue_[head];
-    if (parent_[y] == -2)
+    if (parent_[y] == -2 || dist_[y] > depth_ || 2 * dist_[y] + 1 <= shorter_)
       continue;
     before.clear();
     for (int m = adjFirst_[y]; m < adjFirst_[y + 1]; ++m) {
       const int z = adjNext_[m];
-      if (parent_[z] == -2)
+      if (seen_[z] != stamp_ || parent_[z] == -2)
         continue;
       if (dist_[z] + 1 == dist_[y])
         before.push_back(z);
@@ -315,6 +319,8 @@ void TBasisSearch::SearchFrom(int r, bool note)
         Note(2 * dist_[y] + 1, r, y, -1, z);  // closed at the bond y-z
     }
     // Closed at y: two of its predecessors on different branches.
+    if (2 * dist_[y] <= shorter_)
+      continue;
     for (std::size_t i = 0; i < before.size(); ++i)
       for (std::size_t j = i + 1; j < before.size(); ++j)
         if (branch_[before[i]] != branch_[before[j]])
@@ -361,50 +367,61 @@ void TBasisSearch::Run(const std::vector<int>& atoms, std::vector<RingType>& rin
   for (auto* v : {&dist_, &parent_, &branch_, &seen_})
     v->assign(static_cast<std::size_t>(n), 0);
   stamp_ = 0;
-  for (int r = 0; r < n; ++r)
-    SearchFrom(r, true);
-  // Shortest first, in the order found among rings of one length: by buckets.
-  std::vector<int> start(static_cast<std::size_t>(n) + 2, 0);
-  for (const TCandidate& c : candidates_)
-    ++start[c.length + 1];
-  for (int length = 1; length <= n + 1; ++length)
-    start[length] += start[length - 1];
-  std::vector<TCandidate> sorted(candidates_.size());
-  for (const TCandidate& c : candidates_)
-    sorted[start[c.length]++] = c;
   std::vector<std::uint64_t> basis, row(words);
   std::vector<int> pivotRow(static_cast<std::size_t>(bonds_), -1);
+  std::vector<TCandidate> sorted;
   int kept = 0;
-  searched_ = -1;
-  for (const TCandidate& c : sorted) {
-    LayOut(c);
-    std::fill(row.begin(), row.end(), 0);
-    for (const int b : pathBonds_)
-      row[b / 64] ^= std::uint64_t{1} << (b % 64);
-    int pivot = -1;
-    for (std::size_t w = 0; w < words && pivot < 0; ++w)
-      while (row[w] != 0) {
-        const int col = static_cast<int>(w * 64) + std::countr_zero(row[w]);
-        const int p = pivotRow[col];
-        if (p < 0) {
-          pivot = col;
-          break;
+  // Rounds of growing depth: a round's searches find every candidate of
+  // up to 2 depth + 1 atoms, so that a ring system of small rings never
+  // searches far (a fused flake stops after its hexagons).
+  shorter_ = 0;
+  for (depth_ = 1; kept < wanted; depth_ = std::max(depth_ + 1, depth_ * 3 / 2)) {
+    candidates_.clear();
+    for (int r = 0; r < n; ++r)
+      SearchFrom(r, true);
+    // Shortest first, in the order found among rings of one length: by buckets.
+    std::vector<int> start(static_cast<std::size_t>(n) + 2, 0);
+    for (const TCandidate& c : candidates_)
+      ++start[c.length + 1];
+    for (int length = 1; length <= n + 1; ++length)
+      start[length] += start[length - 1];
+    sorted.resize(candidates_.size());
+    for (const TCandidate& c : candidates_)
+      sorted[start[c.length]++] = c;
+    searched_ = -1;
+    for (const TCandidate& c : sorted) {
+      LayOut(c);
+      std::fill(row.begin(), row.end(), 0);
+      for (const int b : pathBonds_)
+        row[b / 64] ^= std::uint64_t{1} << (b % 64);
+      int pivot = -1;
+      for (std::size_t w = 0; w < words && pivot < 0; ++w)
+        while (row[w] != 0) {
+          const int col = static_cast<int>(w * 64) + std::countr_zero(row[w]);
+          const int p = pivotRow[col];
+          if (p < 0) {
+            pivot = col;
+            break;
+          }
+          const std::uint64_t* other = basis.data() + static_cast<std::size_t>(p) * words;
+          for (std::size_t v = w; v < words; ++v)
+            row[v] ^= other[v];
         }
-        const std::uint64_t* other = basis.data() + static_cast<std::size_t>(p) * words;
-        for (std::size_t v = w; v < words; ++v)
-          row[v] ^= other[v];
-      }
-    if (pivot < 0)
-      continue;
-    pivotRow[pivot] = kept++;
-    basis.insert(basis.end(), row.begin(), row.end());
-    RingType ring;
-    ring.Atoms.reserve(path_.size() + 1);
-    for (const int v : path_)
-      ring.Add(atoms_[v]);
-    rings.push_back(std::move(ring));
-    if (kept == wanted)
-      break;
+      if (pivot < 0)
+        continue;
+      pivotRow[pivot] = kept++;
+      basis.insert(basis.end(), row.begin(), row.end());
+      RingType ring;
+      ring.Atoms.reserve(path_.size() + 1);
+      for (const int v : path_)
+        ring.Add(atoms_[v]);
+      rings.push_back(std::move(ring));
+      if (kept == wanted)
+        break;
+    }
+    shorter_ = 2 * depth_ + 1;
+    if (depth_ >= n)
+      break;  // every ring was a candidate
   }
 }
 
