@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kColourBits = 0x03FFFFFFu;
 constexpr std::uint32_t kAttribBits = 0x70000000u;
 constexpr std::uint32_t kNoOwnColour = 0x80000000u;
+constexpr std::size_t kMaxSpacedFragments = 64;
 
 int ScreenX(double x, double scale, double ox) { return static_cast<int>(Round(x * scale + ox)); }
 // Molfiles mean y to point up, the screen's rows run down.
@@ -394,7 +395,8 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
   // clear of those placed before it.
   auto place = [&](double s) {
     shiftX_.assign(static_cast<std::size_t>(n) + 1, 0);
-    if (fragments.size() < 2)
+    // A salt has a few ions; thousands of loose atoms (a point cloud) stay where they are.
+    if (fragments.size() < 2 || fragments.size() > kMaxSpacedFragments)
       return;
     const double gap = m * s;
     std::vector<TBox> frame;
