@@ -130,7 +130,7 @@ bool TCTab::IsLabelledIsotope(int a) const
   if (!ValidAtom(a))
     return false;
   const CTElem& e = atoms_[a];
-  return (e.IsoFlag & kIsoLabelled) != 0 || (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum));
+  return e.AtWeight != 0 && ((e.IsoFlag & kIsoLabelled) != 0 || e.AtWeight != IntAtWeight(e.AtNum));
 }
 
 void TCTab::SetAtFlag(int a, int flag)

@@ -60,8 +60,8 @@ bool SymbolNamesMass(const CTElem& e)
 // An isotope mass of 0 is one never given: the element's nominal mass.
 bool Labelled(const CTElem& e)
 {
-  return !SymbolNamesMass(e) &&
-         ((e.IsoFlag & kIsoLabelled) != 0 || (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum)));
+  return !SymbolNamesMass(e) && e.AtWeight != 0 &&
+         ((e.IsoFlag & kIsoLabelled) != 0 || e.AtWeight != IntAtWeight(e.AtNum));
 }
 
 // A difference the atom line's two columns do not hold is left to "M  ISO".

@@ -174,6 +174,7 @@ void VrkFuzzWriteSeeds(const std::string& dir)
   // Hydrogen isotopes named "D" and "T", and a label of carbon's nominal mass.
   TCTab isotopes(nullptr);
   Ethanol(isotopes);
+  isotopes.SetAtWeight(1, 12);
   isotopes.SetIsoFlag(1, vrk::kIsoLabelled);
   vrk::CTElem h;
   h.AtNum = 1;
