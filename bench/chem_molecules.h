@@ -4,7 +4,8 @@
 // time by the peer toolkit from a fixed seed: ring systems, chains and
 // functional groups (charged ones among them) joined at random, half of the
 // molecules with their hydrogens stored as atoms as public databases give
-// them, laid out in 2-D and written as an SD file of V2000 records.
+// them, laid out in 2-D and written as an SD file of V2000 records; and 100
+// large molecules of 500 to 1000 atoms (LargeSDFile).
 
 #include <GraphMol/Depictor/RDDepictor.h>
 #include <GraphMol/FileParsers/MolWriters.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -121,6 +123,97 @@ inline const std::string& SDFile()
 }
 
 inline void RemoveSDFile() { std::filesystem::remove(SDFile()); }
+
+// ---- Large molecules ----------------------------------------------------------------------
+
+constexpr int kLargeMolecules = 100;
+
+// A patch of fused hexagons, columns x rows, as lattice points; every atom
+// carbon, the rings' bonds single (a saturated flake: the same rings).
+inline std::unique_ptr<RDKit::RWMol> HexagonFlake(int columns, int rows)
+{
+  auto mol = std::make_unique<RDKit::RWMol>();
+  auto conf = new RDKit::Conformer();
+  std::vector<std::pair<std::pair<long, long>, unsigned>> index;
+  auto atom = [&](double x, double y) {
+    const std::pair<long, long> key{std::lround(x * 1000), std::lround(y * 1000)};
+    for (const auto& [k, i] : index)
+      if (k == key)
+        return i;
+    const unsigned i = mol->addAtom(new RDKit::Atom(6), false, true);
+    conf->setAtomPos(i, RDGeom::Point3D(x, y, 0));
+    index.push_back({key, i});
+    return i;
+  };
+  const double h = std::sqrt(3.0) / 2;
+  for (int c = 0; c < columns; ++c)
+    for (int r = 0; r < rows; ++r) {
+      const double cx = 1.5 * c, cy = 2 * h * r + (c % 2 ? h : 0);
+      unsigned ring[6];
+      for (int k = 0; k < 6; ++k)
+        ring[k] = atom(cx + std::cos(M_PI * k / 3), cy + std::sin(M_PI * k / 3));
+      for (int k = 0; k < 6; ++k)
+        if (!mol->getBondBetweenAtoms(ring[k], ring[(k + 1) % 6]))
+          mol->addBond(ring[k], ring[(k + 1) % 6], RDKit::Bond::SINGLE);
+    }
+  conf->resize(mol->getNumAtoms());
+  mol->addConformer(conf, true);
+  return mol;
+}
+
+// 100 molecules of 500 to 1000 atoms: graphene-like flakes of fused rings,
+// and chains of the drug-like blocks with many small ring systems, each
+// with a plain layout (the ring search does not read it).
+inline const std::string& LargeSDFile()
+{
+  static const std::string path = [] {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vrk_bench_large_" + std::to_string(getpid()) + ".sdf")).string();
+    const auto blocks = Blocks();
+    std::mt19937 rng(20261214);
+    RDKit::SDWriter writer(file);
+    writer.setKekulize(false);  // the joins need not keep every ring kekulisable: aromatic bonds as type 4
+    for (int i = 0; i < kLargeMolecules; ++i) {
+      std::unique_ptr<RDKit::RWMol> mol;
+      if (i % 2 == 0) {
+        // Columns and rows for 500..1000 atoms: about 2 (c + 1)(r + 1) atoms.
+        for (;;) {
+          const int columns = std::uniform_int_distribution<int>(10, 30)(rng);
+          const int rows = std::uniform_int_distribution<int>(8, 25)(rng);
+          const int estimate = 2 * (columns + 1) * (rows + 1);
+          if (estimate >= 520 && estimate <= 980) {
+            mol = HexagonFlake(columns, rows);
+            break;
+          }
+        }
+      } else {
+        const unsigned want = std::uniform_int_distribution<unsigned>(500, 1000)(rng);
+        mol = std::make_unique<RDKit::RWMol>();
+        while (mol->getNumAtoms() < want) {
+          auto part = Molecule(blocks, rng);
+          if (mol->getNumAtoms() + part->getNumAtoms() > 1000)
+            break;
+          const unsigned offset = mol->getNumAtoms();
+          mol->insertMol(*part);
+          if (offset > 0)
+            mol->addBond(offset - 1, offset, RDKit::Bond::SINGLE);
+        }
+        auto conf = new RDKit::Conformer(mol->getNumAtoms());
+        for (unsigned a = 0; a < mol->getNumAtoms(); ++a)
+          conf->setAtomPos(a, RDGeom::Point3D(1.5 * (a % 40), 1.5 * (a / 40), 0));
+        mol->clearConformers();
+        mol->addConformer(conf, true);
+      }
+      mol->setProp("_Name", "large " + std::to_string(i + 1));
+      writer.write(*mol);
+    }
+    writer.close();
+    return file;
+  }();
+  return path;
+}
+
+inline void RemoveLargeSDFile() { std::filesystem::remove(LargeSDFile()); }
 
 // Median milliseconds of ours and of the peer over rounds that alternate
 // between the two, so that both meet the same state of the machine.

@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint32_t kColourBits = 0x03FFFFFFu;
 constexpr std::uint32_t kAttribBits = 0x70000000u;
 constexpr std::uint32_t kNoOwnColour = 0x80000000u;
+constexpr std::size_t kMaxSpacedFragments = 64;
 
 int ScreenX(double x, double scale, double ox) { return static_cast<int>(Round(x * scale + ox)); }
 // Molfiles mean y to point up, the screen's rows run down.
@@ -107,7 +108,22 @@ void TChemGraph::SetDrawAsIs(bool value)
   Redraw();
 }
 
+void TChemGraph::SetSimpleLabels(bool value)
+{
+  if (value == simpleLabels_)
+    return;
+  simpleLabels_ = value;
+  Redraw();
+}
+
 void TChemGraph::StructureHasChanged(TObject*) { Redraw(); }
+
+double TChemGraph::DrawShiftX(int a) const
+{
+  return a >= 1 && a < static_cast<int>(shiftX_.size()) ? shiftX_[a] : 0;
+}
+
+double TChemGraph::X(int a) const { return structure_->GetCoords(a, 1) + DrawShiftX(a); }
 
 void TChemGraph::SetAtColor(int a, TColor color)
 {
@@ -188,6 +204,68 @@ int TChemGraph::ConstructElemSymb(int a, std::string& text) const
   return static_cast<int>(text.size());
 }
 
+TChemGraph::TAtomLabel TChemGraph::AtomLabel(int a) const
+{
+  TAtomLabel label;
+  std::string text;
+  if (ConstructElemSymb(a, text) == 0)
+    return label;
+  if (simpleLabels_) {
+    label.body = std::move(text);
+    return label;
+  }
+  // The rule's hydrogens stay in the body; its sign gives way to the superscript.
+  while (!text.empty() && (text.back() == '+' || text.back() == '-'))
+    text.pop_back();
+  const TCTab& t = *structure_;
+  const CTElem e = t.GetAtomEntries(a);
+  if (e.AtNum == 1 && (e.IsoFlag & kIsoSymbol) != 0 && (e.AtWeight == 2 || e.AtWeight == 3))
+    text = e.AtWeight == 2 ? "D" : "T";
+  else if (t.IsLabelledIsotope(a))
+    label.mass = std::to_string(e.AtWeight);
+  label.body = std::move(text);
+  if (e.Radical != 0)
+    label.charge = e.Radical == 2 ? "\u2022" : "\u2022\u2022";  // one unpaired electron, or two
+  if (const int size = std::abs(e.Charge); size != 0)
+    label.charge += (size > 1 ? std::to_string(size) : "") + (e.Charge > 0 ? "+" : "-");
+  return label;
+}
+
+std::string TChemGraph::LabelText(int a, TCGDispMode mode) const
+{
+  if (mode == dmNumbers)
+    return std::to_string(a);
+  const TAtomLabel label = AtomLabel(a);
+  return label.mass + label.body + label.charge;
+}
+
+namespace {
+
+// Superscripts at two thirds of the label's size, their top a quarter of their height above the body's.
+int SuperscriptSize(int size) { return std::max(5, size * 2 / 3); }
+
+}  // namespace
+
+TChemGraph::TLabelBox TChemGraph::LabelBox(TCanvas& canvas, int a, TCGDispMode mode) const
+{
+  TAtomLabel label;
+  if (mode == dmNumbers)
+    label.body = std::to_string(a);
+  else
+    label = AtomLabel(a);
+  const double w = canvas.TextWidth(label.body), h = canvas.TextHeight(label.body);
+  TLabelBox box{-(w / 2 + 1), w / 2 + 1, -(h / 2 + 1), h / 2 + 1};
+  if (label.mass.empty() && label.charge.empty())
+    return box;
+  const int size = canvas.Font()->Size();
+  canvas.Font()->SetSize(SuperscriptSize(size));
+  const double supH = canvas.TextHeight(label.mass + label.charge);
+  box.left -= canvas.TextWidth(label.mass);
+  box.right += canvas.TextWidth(label.charge);
+  box.top = std::min(box.top, -(h / 2 + supH / 4 + 1));
+  canvas.Font()->SetSize(size);
+  return box;
+}
 // ---- Drawing --------------------------------------------------------------------------
 
 void TChemGraph::DrawFrame(TCanvas& c) const
@@ -221,14 +299,15 @@ bool TChemGraph::HasLabel(int a, TCGDispMode mode) const
 {
   const TCTab& t = *structure_;
   return mode == dmAllAtoms || mode == dmNumbers || t.GetNBonds(a) == 0 || t.GetCharge(a) != 0 ||
-         (mode == dmHeteroOnly && t.GetAtNum(a) != 6);
+         (mode == dmHeteroOnly && t.GetAtNum(a) != 6) ||
+         (!simpleLabels_ && (t.IsLabelledIsotope(a) || t.GetRadical(a) != 0));
 }
 
 // The scale that fits the atoms and their labels into the box, and the
 // offsets that centre the drawing with its labels in it. Labels are
 // measured on the canvas at the font size the scale gives, which is left set.
 void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int right, int bottom, int bondLimit,
-                     double& scale, double& ox, double& oy) const
+                     double& scale, double& ox, double& oy)
 {
   const TCTab& t = *structure_;
   const int n = t.NAtoms();
@@ -263,38 +342,96 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
   std::vector<std::string> texts;
   for (int a = 1; a <= n; ++a)
     if (HasLabel(a, mode)) {
-      std::string text;
-      if (mode == dmNumbers)
-        text = std::to_string(a);
-      else
-        ConstructElemSymb(a, text);
       labelled.push_back(a);
-      texts.push_back(text);
+      texts.push_back(LabelText(a, mode));
     }
-  // Half sizes of the labels at a scale; the font size follows the scale.
-  std::vector<double> hw(labelled.size()), hh(labelled.size());
+  // Label boxes at a scale; the font size follows the scale.
+  std::vector<TLabelBox> boxes(static_cast<std::size_t>(n) + 1, TLabelBox{0, 0, 0, 0});
   auto measure = [&](double s) {
     canvas.Font()->SetSize(std::clamp(static_cast<int>(Round(m / 5 * s)) + 4, 8, 20));
-    std::map<std::string, std::pair<double, double>> sizes;  // a large structure repeats few labels
+    std::map<std::string, TLabelBox> sizes;  // a large structure repeats few labels
     for (std::size_t i = 0; i < labelled.size(); ++i) {
       auto [it, added] = sizes.try_emplace(texts[i]);
       if (added)
-        it->second = {canvas.TextWidth(texts[i]) / 2.0 + 1, canvas.TextHeight(texts[i]) / 2.0 + 1};
-      hw[i] = it->second.first;
-      hh[i] = it->second.second;
+        it->second = LabelBox(canvas, labelled[i], mode);
+      boxes[labelled[i]] = it->second;
     }
   };
+  // Unbonded fragments, each with its atoms; apart only by the new labels' rule.
+  std::vector<std::vector<int>> fragments;
+  if (!simpleLabels_ && n > 1) {
+    std::vector<int> fragment(static_cast<std::size_t>(n) + 1, -1);
+    for (int start = 1; start <= n; ++start) {
+      if (fragment[start] >= 0)
+        continue;
+      fragment[start] = static_cast<int>(fragments.size());
+      fragments.push_back({start});
+      for (std::size_t i = 0; i < fragments.back().size(); ++i) {
+        const int a = fragments.back()[i];
+        for (int k = 1; k <= kMaxConn; ++k)
+          if (const int b = t.GetConnTo(a, k); b >= 1 && b <= n && fragment[b] < 0) {
+            fragment[b] = fragment[start];
+            fragments.back().push_back(b);
+          }
+      }
+    }
+  }
   // The drawing's extent in pixels at scale s, labels included, with y up.
   struct TBox {
     double l, r, b, t;
   };
-  auto extent = [&](double s) {
-    TBox box{minX * s, maxX * s, minY * s, maxY * s};
-    for (std::size_t i = 0; i < labelled.size(); ++i) {
-      const double x = t.GetCoords(labelled[i], 1) * s, y = t.GetCoords(labelled[i], 2) * s;
-      box = {std::min(box.l, x - hw[i]), std::max(box.r, x + hw[i]), std::min(box.b, y - hh[i]),
-             std::max(box.t, y + hh[i])};
+  auto atomsBox = [&](const std::vector<int>& atoms, double s) {
+    TBox box{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+             std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    for (const int a : atoms) {
+      const double x = X(a) * s, y = t.GetCoords(a, 2) * s;
+      const TLabelBox& l = boxes[a];
+      box = {std::min(box.l, x + l.left), std::max(box.r, x + l.right), std::min(box.b, y - l.bottom),
+             std::max(box.t, y - l.top)};
     }
+    return box;
+  };
+  // Each fragment, from the left, moves right until it stands a bond length
+  // clear of those placed before it.
+  auto place = [&](double s) {
+    shiftX_.assign(static_cast<std::size_t>(n) + 1, 0);
+    // A salt has a few ions; thousands of loose atoms (a point cloud) stay where they are.
+    if (fragments.size() < 2 || fragments.size() > kMaxSpacedFragments)
+      return;
+    const double gap = m * s;
+    std::vector<TBox> frame;
+    for (const auto& atoms : fragments)
+      frame.push_back(atomsBox(atoms, s));
+    std::vector<std::size_t> order(fragments.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+      order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) { return frame[p].l < frame[q].l; });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      TBox& f = frame[order[i]];
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (std::size_t j = 0; j < i; ++j) {
+          const TBox& g = frame[order[j]];
+          if (f.l < g.r + gap && f.r > g.l - gap && f.b < g.t + gap && f.t > g.b - gap) {
+            const double by = g.r + gap - f.l;
+            f.l += by;
+            f.r += by;
+            moved = true;
+          }
+        }
+      }
+      const double shift = (f.l - atomsBox(fragments[order[i]], s).l) / s;
+      for (const int a : fragments[order[i]])
+        shiftX_[a] = shift;
+    }
+  };
+  std::vector<int> all(static_cast<std::size_t>(n));
+  for (int a = 1; a <= n; ++a)
+    all[a - 1] = a;
+  auto extent = [&](double s) {
+    TBox box = atomsBox(all, s);
+    if (n == 0)
+      box = {0, 0, 0, 0};
     return box;
   };
   // Shrinks the scale until the labels fit too: the margins grow as the
@@ -302,6 +439,7 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
   scale = limit;
   for (int round = 0; round < 8; ++round) {
     measure(scale);
+    place(scale);
     const TBox box = extent(scale);
     const double needX = box.r - box.l, needY = box.t - box.b;
     if (needX <= width + 1e-9 && needY <= height + 1e-9)
@@ -315,6 +453,7 @@ void TChemGraph::Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int r
     scale = std::min(next, scale * 0.999);
   }
   measure(scale);
+  place(scale);
   const TBox box = extent(scale);
   ox = (left + right) / 2.0 - (box.l + box.r) / 2;
   oy = (top + bottom) / 2.0 + (box.b + box.t) / 2;
@@ -360,6 +499,7 @@ void TChemGraph::DrawPicture(TCanvas& c)
     c.Brush()->SetStyle(bsClear);
     c.TextOut((w - c.TextWidth(notice)) / 2 + 2, (h - c.TextHeight(notice)) / 2, notice);
   } else if (drawAsIs_) {
+    shiftX_.clear();
     DrawMolRaw(displayMode_, 1, 0, h, false, c);  // pixels up from the lower edge
   } else {
     double scale = 1, ox = 0, oy = 0;
@@ -417,14 +557,16 @@ void TChemGraph::DrawMolRaw(TCGDispMode mode, double scale, double offsetX, doub
 int TChemGraph::LabelGap(int a, TCGDispMode mode) const
 {
   const TCTab& t = *structure_;
-  std::string text;
+  bool shown = false;
   switch (mode) {
-    case dmSkeleton: return t.GetCharge(a) != 0 ? ConstructElemSymb(a, text) : 0;
-    case dmHeteroOnly: return t.GetAtNum(a) != 6 || t.GetCharge(a) != 0 ? ConstructElemSymb(a, text) : 0;
-    case dmAllAtoms: return ConstructElemSymb(a, text);
+    case dmSkeleton: shown = t.GetCharge(a) != 0; break;
+    case dmHeteroOnly: shown = t.GetAtNum(a) != 6 || t.GetCharge(a) != 0; break;
+    case dmAllAtoms: shown = true; break;
     case dmNumbers: return a < 10 ? 1 : 2;
   }
-  return 0;
+  if (!simpleLabels_)
+    shown = shown || t.IsLabelledIsotope(a) || t.GetRadical(a) != 0;
+  return shown ? static_cast<int>(AtomLabel(a).body.size()) : 0;
 }
 
 void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scale, double offsetX, double offsetY,
@@ -438,7 +580,7 @@ void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scal
     const int c = t.GetConnTo(a, k);
     if (c == 0 || c > t.NAtoms() || (once && c < a))
       continue;
-    double x[2] = {t.GetCoords(a, 1) * scale + offsetX, t.GetCoords(c, 1) * scale + offsetX};
+    double x[2] = {X(a) * scale + offsetX, X(c) * scale + offsetX};
     double y[2] = {offsetY - t.GetCoords(a, 2) * scale, offsetY - t.GetCoords(c, 2) * scale};
     const double dx = x[1] - x[0], dy = y[1] - y[0];
     // Each end moves along the bond to the edge of its label's box.
@@ -494,19 +636,18 @@ void TChemGraph::DispElemSymb(int a, TCGDispMode mode, double scale, double offs
                               TCanvas& canvas)
 {
   const TCTab& t = *structure_;
-  if (a < 1 || a > t.NAtoms() || (mode == dmHeteroOnly && t.GetAtNum(a) == 6 && t.GetCharge(a) == 0 &&
-                                  t.GetNBonds(a) > 0))
+  if (a < 1 || a > t.NAtoms() || (mode == dmHeteroOnly && !HasLabel(a, mode)))
     return;
-  const int x = ScreenX(t.GetCoords(a, 1), scale, offsetX);
+  const int x = ScreenX(X(a), scale, offsetX);
   const int y = ScreenY(t.GetCoords(a, 2), scale, offsetY);
   if (useClip && (x <= clip_[diLeft] + 40 || x >= clip_[diRight] - 40 || y <= clip_[diTop] + 40 ||
                   y >= clip_[diBottom] - 40))
     return;
-  std::string text;
+  TAtomLabel label;
   if (mode == dmNumbers)
-    text = std::to_string(a);
+    label.body = std::to_string(a);
   else
-    ConstructElemSymb(a, text);
+    label = AtomLabel(a);
   const std::uint32_t word = t.GetAtomEntries(a).DisplayWord;
   const TColor colour = word & kNoOwnColour ? colorStructure_ : static_cast<TColor>(word & kColourBits);
   const int attrib = static_cast<int>((word & kAttribBits) >> 28);
@@ -520,7 +661,19 @@ void TChemGraph::DispElemSymb(int a, TCGDispMode mode, double scale, double offs
     canvas.Brush()->SetStyle(bsClear);
     canvas.Font()->SetColor(colour);
   }
-  canvas.TextOut(x - canvas.TextWidth(text) / 2, y - canvas.TextHeight(text) / 2, text);
+  const int left = x - canvas.TextWidth(label.body) / 2, top = y - canvas.TextHeight(label.body) / 2;
+  canvas.TextOut(left, top, label.body);
+  if (!label.mass.empty() || !label.charge.empty()) {
+    const int size = canvas.Font()->Size();
+    const int right = left + canvas.TextWidth(label.body);
+    canvas.Font()->SetSize(SuperscriptSize(size));
+    const int raised = top - canvas.TextHeight(label.mass + label.charge) / 4;
+    if (!label.mass.empty())
+      canvas.TextOut(left - canvas.TextWidth(label.mass), raised, label.mass);
+    if (!label.charge.empty())
+      canvas.TextOut(right, raised, label.charge);
+    canvas.Font()->SetSize(size);
+  }
   canvas.Font()->SetStyle(style);
   canvas.Font()->SetColor(colorStructure_);
   canvas.Brush()->SetStyle(bsClear);
@@ -539,7 +692,7 @@ void TChemGraph::MouseMove(TShiftState shift, int x, int y)
   int closest = 0;
   double dist = static_cast<double>(uc_MaxDouble);
   for (int a = 1; a <= t.NAtoms(); ++a) {
-    const double d = std::hypot(t.GetCoords(a, 1) - sx, t.GetCoords(a, 2) - sy);
+    const double d = std::hypot(X(a) - sx, t.GetCoords(a, 2) - sy);
     if (d < dist) {
       dist = d;
       closest = a;
@@ -579,8 +732,8 @@ void TChemGraph::FindRingNextToCursor(float x, float y, RingType& ring)
     RingListType through;
     t.FindShortestRings(a, through);
     for (int r = 1; r <= through.Count; ++r)
-      if (all.Count < kMaxRings && !TCTab::RingInRingList(through.Rings[r], all))
-        all.Rings[++all.Count] = through.Rings[r];
+      if (!TCTab::RingInRingList(through.Rings[r], all))
+        all.Add(through.Rings[r]);
   }
   double best = std::numeric_limits<double>::max();
   for (int r = 1; r <= all.Count; ++r) {

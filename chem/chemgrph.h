@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/vrkbase.h"
 #include "chem/cstruct.h"
@@ -86,6 +87,20 @@ public:
 
   // The label of atom a: symbol, hydrogens and charge ("NH3+", "OH"); returns its length.
   int ConstructElemSymb(int a, std::string& text) const;
+  // The label drawn for atom a, in parts: a labelled isotope's mass number
+  // (a left superscript; none for "D" and "T"), the symbol with its
+  // hydrogens, and the charge with its magnitude ("+", "2+", "3-") and a
+  // radical's dots (a right superscript). Under SimpleLabels the body is
+  // ConstructElemSymb's text and the superscripts are empty.
+  struct TAtomLabel {
+    std::string mass, body, charge;
+  };
+  TAtomLabel AtomLabel(int a) const;
+  // Labels by ConstructElemSymb's rule alone, and unbonded fragments drawn
+  // where their coordinates put them (off: isotopes, every charge and
+  // radicals are labelled, and the fragments of a salt stand apart).
+  bool SimpleLabels() const { return simpleLabels_; }
+  void SetSimpleLabels(bool value);
   // Draw the structure, the bonds of atom a, and the label of atom a onto canvas.
   void DrawMolRaw(TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip, TCanvas& canvas);
   void DrawConnections(int a, bool once, TCGDispMode mode, double scale, double offsetX, double offsetY, bool useClip,
@@ -116,6 +131,10 @@ public:
   double DrawScale() const { return scale_; }
   double DrawOffsetX() const { return offsetX_; }
   double DrawOffsetY() const { return offsetY_; }
+  // How far the last fitted drawing moved atom a along x, in structure
+  // units: an unbonded fragment stands at least a bond length clear of the
+  // others' atoms and labels. Screen x adds it to the structure x.
+  double DrawShiftX(int a) const;
 
   // Antialiased bonds and atom labels (off: every pixel follows the exact rules).
   bool Smooth() const { return smooth_; }
@@ -133,8 +152,15 @@ private:
   void DrawFrame(TCanvas& c) const;
   bool HasLabel(int a, TCGDispMode mode) const;
   void Fit(TCanvas& canvas, TCGDispMode mode, int left, int top, int right, int bottom, int bondLimit, double& scale,
-           double& ox, double& oy) const;
+           double& ox, double& oy);
   int LabelGap(int a, TCGDispMode mode) const;
+  // The box of atom a's label around its point, in pixels at the canvas's font.
+  struct TLabelBox {
+    double left, right, top, bottom;
+  };
+  TLabelBox LabelBox(TCanvas& canvas, int a, TCGDispMode mode) const;
+  std::string LabelText(int a, TCGDispMode mode) const;
+  double X(int a) const;
   double Score(double l) const;
 
   std::unique_ptr<TCTab> structure_;
@@ -154,6 +180,8 @@ private:
   bool suppressPaint_ = true;
   bool smooth_ = false;
   bool drawAsIs_ = false;
+  bool simpleLabels_ = false;
+  std::vector<double> shiftX_;  // per atom, of the last fit
 };
 
 }  // namespace vrk

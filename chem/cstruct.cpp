@@ -115,6 +115,24 @@ void TCTab::SetAtWeight(int a, int mass)
   Changed();
 }
 
+int TCTab::GetIsoFlag(int a) const { return ValidAtom(a) ? atoms_[a].IsoFlag : 0; }
+
+void TCTab::SetIsoFlag(int a, int flag)
+{
+  if (!ValidAtom(a))
+    return;
+  atoms_[a].IsoFlag = static_cast<std::uint8_t>(flag);
+  Changed();
+}
+
+bool TCTab::IsLabelledIsotope(int a) const
+{
+  if (!ValidAtom(a))
+    return false;
+  const CTElem& e = atoms_[a];
+  return e.AtWeight != 0 && ((e.IsoFlag & kIsoLabelled) != 0 || e.AtWeight != IntAtWeight(e.AtNum));
+}
+
 void TCTab::SetAtFlag(int a, int flag)
 {
   if (!ValidAtom(a))
@@ -243,6 +261,7 @@ bool TCTab::AddAtom(const CTElem& elem)
   e.Charge = elem.Charge;
   e.Radical = elem.Radical;
   e.AtWeight = elem.AtWeight;
+  e.IsoFlag = elem.IsoFlag;
   e.AtFlag = elem.AtFlag;
   e.Attrib = elem.Attrib;
   for (int k = 1; k <= kMaxConn; ++k)
@@ -440,6 +459,7 @@ bool TCTab::JoinFragment(const TCTab& frag)
     }
     atoms_[a].AtNum = e.AtNum;
     atoms_[a].AtWeight = e.AtWeight;
+    atoms_[a].IsoFlag = e.IsoFlag;
     atoms_[a].Charge = e.Charge;
     atoms_[a].Radical = e.Radical;
     for (int k = 1; k <= kMaxConn; ++k)
@@ -632,7 +652,7 @@ int TCTab::CompareWith(const TCTab& other) const
     const CTElem p = GetAtomEntries(a), q = other.GetAtomEntries(a);
     if (p.AtNum != q.AtNum)
       diff |= 16;
-    if (p.AtWeight != q.AtWeight)
+    if (p.AtWeight != q.AtWeight || p.IsoFlag != q.IsoFlag)
       diff |= 32;
     if (p.AtFlag != q.AtFlag)
       diff |= 64;

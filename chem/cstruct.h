@@ -6,9 +6,11 @@
 // perception.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/cdata.h"
@@ -23,9 +25,10 @@ class TStream;
 // Neighbour numbers are 16-bit; V2000 files hold 999 atoms, V3000 files more.
 constexpr int kMaxAtoms = 32767;
 constexpr int kMaxConn = 10;
-constexpr int kMaxRingSize = 64;
-constexpr int kMaxRings = 100;
 constexpr int kMaxProps = 20;
+// What the ring search may hold for one ring system: many times what the
+// ring systems of a 999-atom table need.
+constexpr std::size_t kMaxRingSearchBytes = std::size_t{8} << 20;
 
 // One atom. Arrays are one-based (index 0 unused). The isotope mass is 16-bit:
 // the nominal masses of the heaviest elements pass 255.
@@ -40,6 +43,7 @@ struct CTElem {
   std::int8_t Charge = 0;
   // Radical state.
   std::uint8_t Radical = 0;  // as a molfile's "M  RAD" gives it: 1 singlet, 2 doublet, 3 triplet
+  std::uint8_t IsoFlag = 0;  // kIsoLabelled, kIsoSymbol
   std::array<std::uint16_t, kMaxConn + 1> ConnTo{};  // neighbour atom numbers, 0 = free
   std::array<std::uint8_t, kMaxConn + 1> TypConn{};  // 1 single, 2 double, 3 triple, 4 aromatic
   std::array<float, 4> Coords{};                     // x, y, z at 1..3
@@ -48,6 +52,13 @@ struct CTElem {
 
 // Resets an atom to its defaults.
 void ClearCTElem(CTElem& elem);
+
+// The bits of CTElem::IsoFlag. kIsoLabelled marks an isotope label of the
+// element's nominal mass ("[12C]"), which the mass alone cannot tell from
+// the natural element (any other mass is a label by itself); a hydrogen of
+// mass 2 or 3 with kIsoSymbol is written "D" or "T", as its file had it.
+constexpr std::uint8_t kIsoLabelled = 0x01;
+constexpr std::uint8_t kIsoSymbol = 0x02;
 
 // Kinds of bonds and groups that FragmentCount counts.
 enum FrgType : std::uint8_t {
@@ -61,19 +72,44 @@ enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngs
 // What a substructure search compares: the skeleton, atoms, bonds, or both.
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
 
-// Atom numbers of one ring in path order, Atoms[1..Count].
+// Atom numbers of one ring in path order, Atoms[1..Count]; Add grows the ring.
 struct RingType {
   // Atoms in the ring.
-  std::uint8_t Count = 0;
-  // The ring's atoms.
-  std::array<std::uint16_t, kMaxRingSize + 1> Atoms{};
+  std::int32_t Count = 0;
+  // The ring's atoms, 1..Count.
+  std::vector<std::uint16_t> Atoms = std::vector<std::uint16_t>(1);
+  // Empties the ring.
+  void Clear()
+  {
+    Count = 0;
+    Atoms.assign(1, 0);
+  }
+  // Appends atom a.
+  void Add(int a)
+  {
+    Atoms.resize(static_cast<std::size_t>(++Count) + 1);
+    Atoms[Count] = static_cast<std::uint16_t>(a);
+  }
 };
 
-// Rings found in a structure, each a list of atoms.
+// Rings found in a structure, Rings[1..Count]; Add grows the list.
 struct RingListType {
   // Number of rings.
   std::int32_t Count = 0;
-  std::array<RingType, kMaxRings + 1> Rings{};  // 1..Count
+  // The rings, 1..Count.
+  std::vector<RingType> Rings = std::vector<RingType>(1);
+  // Empties the list.
+  void Clear()
+  {
+    Count = 0;
+    Rings.resize(1);
+  }
+  // Appends a ring.
+  void Add(RingType ring)
+  {
+    Rings.resize(static_cast<std::size_t>(++Count) + 1);
+    Rings[Count] = std::move(ring);
+  }
 };
 
 // A list of atom numbers, Atoms[1..Count]; Add grows the list.
@@ -163,6 +199,12 @@ public:
   // Radical state of atom a (1 singlet, 2 doublet, 3 triplet).
   int GetRadical(int a) const;
   void SetRadical(int a, int radical);
+  // Isotope flags of atom a (kIsoLabelled, kIsoSymbol).
+  int GetIsoFlag(int a) const;
+  void SetIsoFlag(int a, int flag);
+  // Whether atom a carries an isotope label: a mass other than the nominal
+  // one, or the labelled flag.
+  bool IsLabelledIsotope(int a) const;
   // Neighbour k of atom a, 0 for none.
   int GetConnTo(int a, int k) const;
   void SetConnTo(int a, int k, int b);
@@ -235,7 +277,7 @@ public:
   void RotateWithPCA();
 
   // Bit set of differences (0 equal): 1 NAtoms, 2 name (ignoring case), 4
-  // unit, 8 CAS number, 16 AtNum, 32 AtWeight, 64 AtFlag, 128 Attrib, 256
+  // unit, 8 CAS number, 16 AtNum, 32 AtWeight or IsoFlag, 64 AtFlag, 128 Attrib, 256
   // Charge, 512 x, 1024 y, 2048 z, 4096 ConnTo, 8192 TypConn, 16384 Radical.
   int CompareWith(const TCTab& other) const;
 
@@ -294,6 +336,11 @@ public:
   // The shortest rings through atom, all of one size; AtFlag is used as a
   // visited mark and left 0.
   int FindShortestRings(int atom, RingListType& list);
+  // The smallest set of smallest rings: a minimum cycle basis, as many rings
+  // as RingsInMolecule, each in path order from the atom it was found from,
+  // shortest first. A ring system whose search would need more than
+  // kMaxRingSearchBytes (a dense cage, a lattice of thousands of atoms)
+  // raises EOutOfMemory, with the list empty and the table unchanged.
   int FindSSSR(RingListType& list);
   // Whether ring lies in list.
   static bool RingInRingList(const RingType& ring, const RingListType& list);
@@ -342,9 +389,6 @@ protected:
 private:
   friend struct TCTabReader;
   bool ValidAtom(int a) const { return a >= 1 && a <= nAtoms_; }
-  void ShortestRingsFrom(int previous, int current, int start, std::array<std::uint16_t, kMaxRingSize + 1>& path,
-                         int& pathLength, int& best, RingListType& list);
-  int ShortestRingLength(int start) const;
   using TAtomCoords = std::vector<std::array<double, 4>>;
   // What the block readers make of the coordinates read for atoms 1..n.
   static TAtomCoords NormalisedCoordinates(int n, const TAtomCoords& coords);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -180,28 +181,44 @@ struct TAtomText {
 
 // An element symbol, or a symbol the element table does not know (the query
 // atoms "A", "Q", "*", "R#" and the like), which reads as atomic number 0.
-bool AtomSymbol(std::string_view symbol, int& z)
+// "D" and "T" are hydrogen of mass 2 and 3: mass is the isotope a symbol
+// names, else the element's nominal mass.
+bool AtomSymbol(std::string_view symbol, int& z, int& mass)
 {
   if (symbol.empty() || symbol.size() > 3)
     return false;
   for (char c : symbol)
     if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
       return false;
+  if (symbol == "D" || symbol == "T") {
+    z = 1;
+    mass = symbol == "D" ? 2 : 3;
+    return true;
+  }
   z = AtomicNumber(symbol);
+  mass = z == 0 ? 0 : IntAtWeight(z);
   return true;
+}
+
+// The mass an atom has where no "M  ISO" line names it: a hydrogen isotope's by its symbol, else the nominal one.
+int UnlabelledMass(const CTElem& e)
+{
+  return (e.IsoFlag & kIsoSymbol) != 0 ? e.AtWeight : IntAtWeight(e.AtNum);
 }
 
 // Element, isotope mass and charge of a V2000 atom line; false for a symbol
 // or values that do not fit the record.
 bool TakeAtom(const TAtomText& text, CTElem& e)
 {
-  int z = 0;
-  if (!AtomSymbol(text.symbol, z))
+  int z = 0, symbolMass = 0;
+  if (!AtomSymbol(text.symbol, z, symbolMass))
     return false;
   // A free-format field may hold any int: add in a wider type.
-  const std::int64_t mass = z == 0 ? 0 : std::int64_t{IntAtWeight(z)} + text.massDiff;
+  const std::int64_t mass = z == 0 ? 0 : std::int64_t{symbolMass} + text.massDiff;
   if (z != 0 && (mass < 1 || mass > 0xFFFF))
     return false;
+  // "D" with a mass difference of 1 is tritium; written back as "T".
+  e.IsoFlag = z == 1 && symbolMass != 1 && (mass == 2 || mass == 3) ? kIsoSymbol : 0;
   const int charge = text.chargeCode >= 1 && text.chargeCode <= 7 ? 4 - text.chargeCode : text.chargeCode;
   if (charge < -128 || charge > 127)
     return false;
@@ -369,14 +386,19 @@ struct TCTabReader {
       for (int a = 1; a <= table.nAtoms_; ++a)
         atoms[a].Charge = atoms[a].Radical = 0;
     if (isotopeLines)
-      for (int a = 1; a <= table.nAtoms_; ++a)
-        atoms[a].AtWeight = static_cast<std::uint16_t>(IntAtWeight(atoms[a].AtNum));
+      for (int a = 1; a <= table.nAtoms_; ++a) {
+        atoms[a].AtWeight = static_cast<std::uint16_t>(UnlabelledMass(atoms[a]));
+        atoms[a].IsoFlag &= kIsoSymbol;
+      }
     for (const TValue& v : charges)
       atoms[v.atom].Charge = static_cast<std::int8_t>(v.value);
     for (const TValue& v : radicals)
       atoms[v.atom].Radical = static_cast<std::uint8_t>(v.value);
-    for (const TValue& v : masses)
+    for (const TValue& v : masses) {
+      // "M  ISO" names a mass of its own, whatever the symbol; of the nominal mass, a label still.
       atoms[v.atom].AtWeight = static_cast<std::uint16_t>(v.value);
+      atoms[v.atom].IsoFlag = v.value == IntAtWeight(atoms[v.atom].AtNum) ? kIsoLabelled : 0;
+    }
     return true;
   }
 
@@ -482,11 +504,13 @@ struct TCTabReader {
       Word(text, pos);  // the atom-atom mapping number
       if (symbol.front() == '"' || symbol.front() == '[' || StartsWith(symbol, "NOT"))
         symbol = "*";  // a list of elements, a query atom
-      if (!AtomSymbol(symbol, z))
+      int mass = 0;
+      if (!AtomSymbol(symbol, z, mass))
         return Fail("the V3000 atom line " + std::to_string(a) + " has the type \"" + std::string(symbol) + "\"");
       CTElem& e = table.atoms_[a];
       e.AtNum = static_cast<std::uint8_t>(z);
-      e.AtWeight = static_cast<std::uint16_t>(IntAtWeight(z));
+      e.AtWeight = static_cast<std::uint16_t>(mass);
+      e.IsoFlag = z != 0 && mass != IntAtWeight(z) ? kIsoSymbol : 0;
       int value = 0;
       std::string_view field;
       if (V30Field(text, pos, "CHG", field)) {
@@ -504,6 +528,7 @@ struct TCTabReader {
         if (!ParseInt(field, value) || value < 1 || value > kMaxMass)
           return Fail("atom " + std::to_string(a) + ": the mass \"" + std::string(field) + "\" is no isotope mass");
         e.AtWeight = static_cast<std::uint16_t>(value);
+        e.IsoFlag = value == IntAtWeight(z) ? kIsoLabelled : 0;
       }
       coords[a] = {0, xyz[0], xyz[1], xyz[2]};
       ids.push_back({id, a});
@@ -708,7 +733,9 @@ std::string DataFieldName(std::string_view line)
 
 TCTab::TAtomCoords TCTab::NormalisedCoordinates(int n, const TAtomCoords& coords)
 {
-  double lo[4] = {0, 1e10, 1e10, 1e10}, hi[4] = {0, -1e10, -1e10, -1e10};
+  // From the coordinates themselves: a fixed start would clip those beyond it.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double lo[4] = {0, kInf, kInf, kInf}, hi[4] = {0, -kInf, -kInf, -kInf};
   for (int a = 1; a <= n; ++a)
     for (int k = 1; k <= 3; ++k) {
       lo[k] = std::min(lo[k], coords[a][k]);

@@ -33,6 +33,22 @@ struct TMatcher {
   std::vector<int> order;                  // substructure atoms in matching order
   std::vector<int> pairOf;  // substructure atom -> structure atom
   std::vector<bool> used;   // structure atoms taken
+  // The structure's neighbours by either side's list: a damaged table may
+  // list a bond on one side only, and BondsFit reads it from the side the
+  // substructure lists it on.
+  std::vector<std::vector<int>> around;
+
+  void Index()
+  {
+    around.assign(static_cast<std::size_t>(target.NAtoms()) + 1, {});
+    for (int a = 1; a <= target.NAtoms(); ++a)
+      for (int k = 1; k <= kMaxConn; ++k)
+        if (const int b = target.GetConnTo(a, k); b >= 1 && b <= target.NAtoms()) {
+          around[a].push_back(b);
+          if (target.CheckConnect(b, a) == 0)
+            around[b].push_back(a);
+        }
+  }
 
   bool AtomsFit(int s, int q) const
   {
@@ -81,8 +97,8 @@ struct TMatcher {
       const int r = sub.GetConnTo(q, k);
       if (r == 0 || pairOf[r] == 0)
         continue;
-      for (int j = 1; j <= kMaxConn; ++j)
-        if (const int s = target.GetConnTo(pairOf[r], j); s != 0 && TryPair(s, q, depth))
+      for (const int s : around[pairOf[r]])
+        if (TryPair(s, q, depth))
           return true;
       return false;
     }
@@ -130,7 +146,8 @@ bool TCTab::SearchSubStruc(const TCTab& sub, std::vector<std::uint8_t>& map, boo
   if (sub.nAtoms_ == 0 || !SumForContained(sub) || RingsInMolecule() < sub.RingsInMolecule())
     return false;
   TMatcher m{*this, sub, checkBondTypes, {}, std::vector<int>(static_cast<std::size_t>(sub.nAtoms_) + 1),
-             std::vector<bool>(static_cast<std::size_t>(nAtoms_) + 1)};
+             std::vector<bool>(static_cast<std::size_t>(nAtoms_) + 1), {}};
+  m.Index();
   m.MakeOrder();
   if (!m.Extend(0))
     return false;

@@ -51,11 +51,23 @@ int ChargeCode(int charge)
   return charge;
 }
 
-// An isotope mass of 0 is one never given: the element's nominal mass. A
-// difference the atom line's two columns do not hold is left to "M  ISO".
+// A hydrogen isotope its file named "D" or "T" is written so, its mass in the symbol.
+bool SymbolNamesMass(const CTElem& e)
+{
+  return e.AtNum == 1 && (e.IsoFlag & kIsoSymbol) != 0 && (e.AtWeight == 2 || e.AtWeight == 3);
+}
+
+// An isotope mass of 0 is one never given: the element's nominal mass.
+bool Labelled(const CTElem& e)
+{
+  return !SymbolNamesMass(e) && e.AtWeight != 0 &&
+         ((e.IsoFlag & kIsoLabelled) != 0 || e.AtWeight != IntAtWeight(e.AtNum));
+}
+
+// A difference the atom line's two columns do not hold is left to "M  ISO".
 int MassDifference(const CTElem& e)
 {
-  const int diff = e.AtWeight == 0 ? 0 : e.AtWeight - IntAtWeight(e.AtNum);
+  const int diff = e.AtWeight == 0 || !Labelled(e) ? 0 : e.AtWeight - IntAtWeight(e.AtNum);
   return diff >= -9 && diff <= 99 ? diff : 0;
 }
 
@@ -82,7 +94,14 @@ std::string OneLine(std::string s)
 }
 
 // Query atoms (atomic number 0) are written as the format's "any atom".
-std::string Symbol(int z) { return z == 0 ? "*" : CElemSymb(z); }
+std::string ElementSymbol(int z) { return z == 0 ? "*" : CElemSymb(z); }
+
+std::string Symbol(const CTElem& e)
+{
+  if (SymbolNamesMass(e))
+    return e.AtWeight == 2 ? "D" : "T";
+  return ElementSymbol(e.AtNum);
+}
 
 void WriteLines(TextFile& f, const std::string& text)
 {
@@ -209,7 +228,7 @@ std::string TCTab::MDLBlock() const
     const int massDiff = MassDifference(e);
     for (int k = 1; k <= 3; ++k)
       text += PadLeft(coords[a][k], 10);
-    text += " " + PadRight(Symbol(e.AtNum), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
+    text += " " + PadRight(Symbol(e), 3) + PadLeft(std::to_string(massDiff), 2) + Int3(code) +
             "  0  0  0  0  0  0  0  0  0  0\n";
   }
   for (int a = 1; a <= nAtoms_; ++a)
@@ -229,7 +248,7 @@ std::string TCTab::MDLBlock() const
       charged.push_back({a, e.Charge});
     if (e.Radical != 0)
       radicals.push_back({a, e.Radical});
-    if (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum))
+    if (Labelled(e))
       isotopes.push_back({a, e.AtWeight});
     beyondCodes = beyondCodes || e.Charge < -3 || e.Charge > 3;
   }
@@ -257,13 +276,13 @@ std::string TCTab::V3000Block() const
   text += "M  V30 BEGIN ATOM\n";
   for (int a = 1; a <= nAtoms_; ++a) {
     const CTElem& e = atoms_[a];
-    text += "M  V30 " + std::to_string(a) + " " + Symbol(e.AtNum) + " " + coords[a][1] + " " + coords[a][2] + " " +
+    text += "M  V30 " + std::to_string(a) + " " + Symbol(e) + " " + coords[a][1] + " " + coords[a][2] + " " +
             coords[a][3] + " 0";
     if (e.Charge != 0)
       text += " CHG=" + std::to_string(e.Charge);
     if (e.Radical != 0)
       text += " RAD=" + std::to_string(e.Radical);
-    if (e.AtWeight != 0 && e.AtWeight != IntAtWeight(e.AtNum))
+    if (Labelled(e))
       text += " MASS=" + std::to_string(e.AtWeight);
     text += "\n";
   }
@@ -315,7 +334,8 @@ void TCTab::WriteToClearTextFile(TextFile& f) const
         throw EInOutError("Component \"" + Name() + "\": atom " + std::to_string(a) + ": the coordinate " +
                           Shortest(atoms_[a].Coords[k]) + " is no number that a clear-text record can hold");
   const std::string name = OneLine(strucName_);
-  const int nameLines = name.empty() ? 0 : 1;
+  // The reader takes a record of at least one line: an empty table keeps its (empty) name line.
+  const int nameLines = name.empty() && nAtoms_ > 0 ? 0 : 1;
   std::string text = "/CONTAB \n" + std::to_string(nameLines + 2 * nAtoms_) + " " + std::to_string(nAtoms_) + "\n";
   if (nameLines)
     text += " " + name + "\n";
@@ -345,7 +365,7 @@ void TCTab::WriteToMolConnXFile(int n, TextFile& f) const
 {
   std::string text = std::to_string(n) + " " + std::to_string(nAtoms_) + "\n";
   for (int a = 1; a <= nAtoms_; ++a) {
-    text += std::to_string(a) + " " + Symbol(atoms_[a].AtNum) + " " + std::to_string(GetNBonds(a));
+    text += std::to_string(a) + " " + ElementSymbol(atoms_[a].AtNum) + " " + std::to_string(GetNBonds(a));
     for (int k = 1; k <= kMaxConn; ++k)
       if (atoms_[a].ConnTo[k] != 0)
         text += " " + std::to_string(atoms_[a].ConnTo[k]);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chem_fixtures.h"
 
@@ -40,7 +44,11 @@ struct Graph {
     }
     g.Repaint();
   }
-  int X(int a) const { return static_cast<int>(std::lround(g.Structure()->GetCoords(a, 1) * g.DrawScale() + g.DrawOffsetX())); }
+  int X(int a) const
+  {
+    return static_cast<int>(
+        std::lround((g.Structure()->GetCoords(a, 1) + g.DrawShiftX(a)) * g.DrawScale() + g.DrawOffsetX()));
+  }
   int Y(int a) const { return static_cast<int>(std::lround(g.DrawOffsetY() - g.Structure()->GetCoords(a, 2) * g.DrawScale())); }
 };
 
@@ -247,8 +255,7 @@ TEST(ChemGraph, RingsAndChainsNearAPoint)
     g.FindRingNextToCursor(static_cast<float>(x), static_cast<float>(y), found);
     ASSERT_EQ(found.Count, 6);
     RingListType one;
-    one.Count = 1;
-    one.Rings[1] = rings.Rings[r];
+    one.Add(rings.Rings[r]);
     EXPECT_TRUE(TCTab::RingInRingList(found, one)) << r;
   }
 
@@ -395,6 +402,220 @@ TEST(ChemGraph, ASaltWithoutBondsSitsTogetherInTheMiddle)
   EXPECT_EQ(e.g.DisplayMode(), dmHeteroOnly);
   EXPECT_LT(std::abs(e.X(1) - e.X(2)), 100);
   EXPECT_NEAR((e.X(1) + e.X(2)) / 2.0, 150, 30);
+}
+
+// ---- Isotopes, charges, radicals and salts ---------------------------------------------
+
+// A molfile of CD3-OH as a file names its deuterium: "D".
+const char* const kMethanolD3 =
+    "methanol-d3\n\n\n  5  4  0  0  0  0  0  0  0  0999 V2000\n"
+    "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.5000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "   -1.5000    0.0000    0.0000 D   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    0.0000    1.5000    0.0000 D   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    0.0000   -1.5000    0.0000 D   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0\n  1  3  1  0\n  1  4  1  0\n  1  5  1  0\nM  END\n";
+
+bool ReadMolText(TCTab& t, const std::string& text)
+{
+  TempFile file(text);
+  return ReadMolFile(t, file.Path());
+}
+
+// An iron(III) ion beside three chloride ions, as a salt file lays them out: a bond length apart.
+void IronChloride(TCTab& t)
+{
+  t.Clear();
+  CTElem e;
+  e.AtNum = 26;
+  e.Charge = 3;
+  t.AddAtom(e);
+  for (int i = 0; i < 3; ++i) {
+    CTElem cl;
+    cl.AtNum = 17;
+    cl.Charge = -1;
+    cl.Coords = {0, static_cast<float>(i - 1), -1.0f, 0};
+    t.AddAtom(cl);
+  }
+}
+
+struct LabelCase {
+  const char* what;
+  const char* file;  // a fixture, "" for CD3-OH, "Fe" for iron(III) chloride
+  int atom;
+  const char* mass;
+  const char* body;
+  const char* charge;
+  const char* simple;  // the older rule's label
+};
+
+const LabelCase kLabelCases[] = {
+    {"13C", "real/methanol_13c.mol", 1, "13", "C", "", "C"},
+    {"18O", "real/ethanol_18o.mol", 3, "18", "OH", "", "OH"},
+    {"235U", "real/uranium_hexafluoride_235.mol", 2, "235", "U", "", "U"},
+    {"2H as the file gives it", "real/heavy_water.mol", 1, "2", "H", "", "H"},
+    {"D as the file names it", "", 3, "", "D", "", "H"},
+    {"Ca2+", "real/calcium_chloride.mol", 1, "", "Ca", "2+", "Ca"},
+    {"Cl-", "real/calcium_chloride.mol", 2, "", "Cl", "-", "Cl-"},
+    {"Fe3+", "Fe", 1, "", "Fe", "3+", "Fe"},
+    {"NH4+", "real/ammonium_chloride.mol", 1, "", "NH4", "+", "NH4+"},
+    {"a doublet radical", "real/methyl_radical.mol", 1, "", "C", "\u2022", "C"},
+    {"a triplet", "real/methylene_triplet.mol", 1, "", "C", "\u2022\u2022", "C"},
+};
+
+void Load(TChemGraph& g, const LabelCase& c)
+{
+  if (std::string(c.file).empty())
+    ASSERT_TRUE(ReadMolText(*g.Structure(), kMethanolD3));
+  else if (std::string(c.file) == "Fe")
+    IronChloride(*g.Structure());
+  else
+    ASSERT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + c.file));
+}
+
+TEST(ChemGraph, LabelsOfIsotopesChargesAndRadicals)
+{
+  for (const LabelCase& c : kLabelCases) {
+    SCOPED_TRACE(c.what);
+    TChemGraph g(nullptr);
+    Load(g, c);
+    const TChemGraph::TAtomLabel label = g.AtomLabel(c.atom);
+    EXPECT_EQ(label.mass, c.mass);
+    EXPECT_EQ(label.body, c.body);
+    EXPECT_EQ(label.charge, c.charge);
+    EXPECT_FALSE(g.SimpleLabels());
+    g.SetSimpleLabels(true);
+    const TChemGraph::TAtomLabel simple = g.AtomLabel(c.atom);
+    EXPECT_EQ(simple.mass + simple.body + simple.charge, c.simple);
+  }
+}
+
+// The texts of the control's SVG figure with their positions, in the order drawn.
+struct SvgText {
+  double x, y;
+  std::string text;
+};
+
+std::vector<SvgText> SvgTexts(TChemGraph& g)
+{
+  const std::string path = TempFile("").Path() + ".svg";
+  g.SaveToSvg(path);
+  const std::string svg = ReadAll(path);
+  std::filesystem::remove(path);
+  std::vector<SvgText> texts;
+  // Each text in a group of its own, moved to its place: the base line's left end.
+  const std::regex text(
+      R"re(transform="matrix\(1,0,0,1,([-0-9.]+),([-0-9.]+)\)"[^>]*>\s*<text[^>]*\sx="([-0-9.]+)"[^>]*\sy="([-0-9.]+)"[^>]*>([^<]*)</text>)re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it)
+    texts.push_back({std::stod((*it)[1]) + std::stod((*it)[3]), std::stod((*it)[2]) + std::stod((*it)[4]), (*it)[5]});
+  return texts;
+}
+
+// Drawn at ratio 1 and 2: the mass number stands left of its symbol and
+// higher, the charge right of it and higher; the older rule draws neither.
+TEST(ChemGraph, SuperscriptsStandBesideTheirLabelsAtBothRatios)
+{
+  for (const LabelCase& c : kLabelCases) {
+    SCOPED_TRACE(c.what);
+    for (const double ratio : {1.0, 2.0}) {
+      TChemGraph g(nullptr);
+      g.SetColorBakG(clWhite);
+      g.ControlBitmap()->SetDevicePixelRatio(ratio);
+      Load(g, c);
+      g.Repaint();
+      const std::vector<SvgText> texts = SvgTexts(g);
+      const double x = (g.Structure()->GetCoords(c.atom, 1) + g.DrawShiftX(c.atom)) * g.DrawScale() + g.DrawOffsetX();
+      const double y = g.DrawOffsetY() - g.Structure()->GetCoords(c.atom, 2) * g.DrawScale();
+      // The text nearest the atom's point.
+      const auto find = [&](const std::string& text) {
+        const SvgText* found = nullptr;
+        for (const SvgText& t : texts)
+          if (t.text == text && (!found || std::hypot(t.x - x, t.y - y) < std::hypot(found->x - x, found->y - y)))
+            found = &t;
+        return found;
+      };
+      const SvgText* body = find(c.body);
+      ASSERT_NE(body, nullptr) << texts.size();
+      if (*c.mass) {
+        const SvgText* mass = find(c.mass);
+        ASSERT_NE(mass, nullptr);
+        EXPECT_LT(mass->x, body->x);
+        EXPECT_LT(mass->y, body->y);
+      }
+      if (*c.charge) {
+        const SvgText* charge = find(c.charge);
+        ASSERT_NE(charge, nullptr);
+        EXPECT_GT(charge->x, body->x);
+        EXPECT_LT(charge->y, body->y);
+      }
+      // The superscripts add ink beside the label that the older rule leaves blank.
+      const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+      const int labelled = NotBackground(g, px, py, 14);
+      g.SetSimpleLabels(true);
+      const int simple = NotBackground(g, px, py, 14);
+      if (*c.mass) {
+        EXPECT_GT(labelled, simple + 3) << ratio;
+      }
+    }
+  }
+}
+
+// The ink of a drawing in columns: runs of columns with ink, between the
+// frame's margins; runs less than 10 pixels apart (the letters of one label) are one.
+std::vector<std::pair<int, int>> InkColumns(TChemGraph& g)
+{
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 8; x < g.Width() - 8; ++x) {
+    bool ink = false;
+    for (int y = 8; y < g.Height() - 8 && !ink; ++y)
+      ink = Pixel(g, x, y) != g.ColorBkg();
+    if (!ink)
+      continue;
+    if (!runs.empty() && runs.back().second >= x - 10)
+      runs.back().second = x;
+    else
+      runs.push_back({x, x});
+  }
+  return runs;
+}
+
+// The ions of a salt stand at least a bond length apart, their labels
+// untouched by one another's, at ratio 1 and 2; by the older rule NH4+ and
+// Cl- nearly touch.
+TEST(ChemGraph, TheIonsOfASaltStandABondLengthApart)
+{
+  struct Case {
+    const char* what;
+    const char* file;
+    int ions;
+  };
+  for (const Case& c : {Case{"NH4Cl", "real/ammonium_chloride.mol", 2}, Case{"CaCl2", "real/calcium_chloride.mol", 3},
+                        Case{"FeCl3", "Fe", 4}, Case{"sodium acetate", "real/sodium_acetate.mol", 2}}) {
+    SCOPED_TRACE(c.what);
+    for (const double ratio : {1.0, 2.0}) {
+      TChemGraph g(nullptr);
+      g.SetColorBakG(clWhite);
+      g.ControlBitmap()->SetDevicePixelRatio(ratio);
+      if (std::string(c.file) == "Fe")
+        IronChloride(*g.Structure());
+      else
+        ASSERT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + c.file));
+      g.Repaint();
+      const auto runs = InkColumns(g);
+      ASSERT_EQ(static_cast<int>(runs.size()), c.ions) << ratio;
+      // A bond length: the longest the fit draws, or the acetate's own.
+      const double bond = std::string(c.file).find("acetate") != std::string::npos ? 1.5 * g.DrawScale() : 30;
+      for (std::size_t i = 1; i < runs.size(); ++i)
+        EXPECT_GE(runs[i].first - runs[i - 1].second, bond - 1) << ratio << " gap " << i;
+    }
+  }
+  TChemGraph g(nullptr);
+  g.SetColorBakG(clWhite);
+  ASSERT_TRUE(ReadMolFile(*g.Structure(), FixtureDir() + "real/ammonium_chloride.mol"));
+  g.SetSimpleLabels(true);
+  g.Repaint();
+  const auto runs = InkColumns(g);
+  EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST(ChemGraph, SettersAndSuppressedPainting)

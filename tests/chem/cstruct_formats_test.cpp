@@ -66,7 +66,7 @@ std::string Listed(const TCTab& t, F value)
 
 std::string Isotopes(const TCTab& t)
 {
-  return Listed(t, [&](int a) { return t.GetAtWeight(a) != IntAtWeight(t.GetAtNum(a)) ? t.GetAtWeight(a) : 0; });
+  return Listed(t, [&](int a) { return t.IsLabelledIsotope(a) ? t.GetAtWeight(a) : 0; });
 }
 
 // The heavy atoms of the formula as "Z:mass:count" (mass 0 for the nominal
@@ -266,6 +266,61 @@ TEST(PropertiesBlock, ChargeIsotopeAndRadicalLinesReplaceTheAtomLines)
     TCTab back(nullptr);
     ASSERT_TRUE(ReadText(back, MolText(t))) << back.ReadError();
     EXPECT_EQ(back.CompareWith(t), 0) << MolText(t);
+  }
+}
+
+// "D" and "T" are hydrogen of mass 2 and 3 and are written back so; an
+// isotope of the element's nominal mass stays labelled ("[12C]", "[208Pb]"),
+// written with "M  ISO" (V2000) or MASS= (V3000) and read back.
+TEST(PropertiesBlock, HydrogenIsotopeSymbolsAndLabelsOfTheNominalMass)
+{
+  struct Case {
+    const char* what;
+    std::string text;
+    int z[3], mass[3];
+    bool labelled[3];
+    const char* written;  // a line the writer must write
+  };
+  const std::string v2 = "iso\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n";
+  const std::string bonds = "  1  2  1  0\n  1  3  1  0\n";
+  auto v3 = [](const char* a1, const char* a2, const char* a3) {
+    return std::string("iso\n\n\n  0  0  0     0  0            999 V3000\nM  V30 BEGIN CTAB\n"
+                       "M  V30 COUNTS 3 2 0 0 0\nM  V30 BEGIN ATOM\n") +
+           "M  V30 1 " + a1 + "\nM  V30 2 " + a2 + "\nM  V30 3 " + a3 +
+           "\nM  V30 END ATOM\nM  V30 BEGIN BOND\nM  V30 1 1 1 2\nM  V30 2 1 1 3\nM  V30 END BOND\n"
+           "M  V30 END CTAB\nM  END\n";
+  };
+  const Case cases[] = {
+      {"D and T in the atom lines", v2 + AtomLine("C  ") + AtomLine("D  ") + AtomLine("T  ") + bonds + "M  END\n",
+       {6, 1, 1}, {12, 2, 3}, {false, true, true}, " D   0  0"},
+      {"D kept through an isotope line of another atom",
+       v2 + AtomLine("C  ") + AtomLine("D  ") + AtomLine("H  ") + bonds + "M  ISO  1   1  13\nM  END\n", {6, 1, 1},
+       {13, 2, 1}, {true, true, false}, "M  ISO  1   1  13"},
+      {"hydrogen labelled by an isotope line", v2 + AtomLine("C  ") + AtomLine("H  ") + AtomLine("H  ") + bonds +
+       "M  ISO  2   2   2   3   3\nM  END\n", {6, 1, 1}, {12, 2, 3}, {false, true, true}, "M  ISO  2   2   2   3   3"},
+      {"carbon 12 and lead 208, nominal masses labelled",
+       v2 + AtomLine("C  ") + AtomLine("Pb ") + AtomLine("C  ") + bonds + "M  ISO  2   1  12   2 208\nM  END\n",
+       {6, 82, 6}, {12, 208, 12}, {true, true, false}, "M  ISO  2   1  12   2 208"},
+      {"V3000 D and T", v3("D 0 0 0 0", "C 1 0 0 0", "T 2 0 0 0"), {1, 6, 1}, {2, 12, 3}, {true, false, true},
+       " T   0  0"},
+      {"V3000 nominal mass", v3("C 0 0 0 0 MASS=12", "C 1 0 0 0", "H 2 0 0 0 MASS=1"), {6, 6, 1}, {12, 12, 1},
+       {true, false, true}, "M  ISO  2   1  12   3   1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCTab t(nullptr);
+    ASSERT_TRUE(ReadText(t, c.text)) << t.ReadError();
+    for (int a = 1; a <= 3; ++a) {
+      EXPECT_EQ(t.GetAtNum(a), c.z[a - 1]) << a;
+      EXPECT_EQ(t.GetAtWeight(a), c.mass[a - 1]) << a;
+      EXPECT_EQ(t.IsLabelledIsotope(a), c.labelled[a - 1]) << a;
+    }
+    const std::string written = MolText(t);
+    EXPECT_NE(written.find(c.written), std::string::npos) << written;
+    TCTab back(nullptr);
+    ASSERT_TRUE(ReadText(back, written)) << back.ReadError();
+    EXPECT_EQ(back.CompareWith(t), 0) << written;
+    EXPECT_EQ(MolText(back), written);
   }
 }
 

@@ -77,7 +77,11 @@ TEST(StructureFiles, ToolkitMolfilesGiveTheToolkitsCounts)
     EXPECT_EQ(BondCount(t), e.bonds);
     EXPECT_EQ(t.CountFragments(), e.fragments);
     EXPECT_EQ(t.RingsInMolecule(), e.rings);
-    EXPECT_EQ(RingSizes(t), e.ringSizes);
+    // A cage's symmetrised set holds one ring more than a basis: the largest.
+    std::string sizes = e.ringSizes;
+    for (int extra = e.sssr - e.rings; extra > 0; --extra)
+      sizes.erase(sizes.rfind(','));
+    EXPECT_EQ(RingSizes(t), sizes);
     for (int a = 1; a <= t.NAtoms(); ++a)
       for (int k = 1; k <= kMaxConn; ++k)
         if (int b = t.GetConnTo(a, k)) {
@@ -315,6 +319,8 @@ TEST(StructureFiles, ScaledCoordinatesAreWrittenSoThatTheyReadBack)
       {"x flat, y at the limit", {{0, 0, 0}, {1, 99999, 0}}, {{0, 0, 0}, {0, 32767, 0}}},
       {"y flat, x at the limit", {{0, 0, 0}, {99999, 0.001, 0}}, {{0, 0, 0}, {32767, 0, 0}}},
       {"x and y flat, z at the limit", {{0, 0, 0}, {1, 0.5, 99999}}, {{0, 0, 0}, {0, 0, 32767}}},
+      // Beyond 10^10 (free-format columns): scaled as any other, not collapsed onto one point.
+      {"beyond 10^10", {{3e10, 2e10, 0}, {3.3e10, 2e10, 0}, {3.6e10, 2.1e10, 0}}, {{0, 0, 0}, {1800, 0, 0}, {3600, 600, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,7 +328,10 @@ TEST(StructureFiles, ScaledCoordinatesAreWrittenSoThatTheyReadBack)
                       "  0  0  0  0  0  0  0  0  0999 V2000\n";
     for (const auto& p : c.read) {
       char line[128];
-      std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], p[2]);
+      if (std::fabs(p[0]) < 1e5)
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], p[2]);
+      else
+        std::snprintf(line, sizeof line, "%10.3g%10.3g%10.4f C   0  0  0  0  0  0  0  0  0  0  0  0\n", p[0], p[1], p[2]);
       mol += line;
     }
     TCTab t(nullptr), back(nullptr);
@@ -568,6 +577,24 @@ TEST(StructureFiles, ClearTextRoundTripAndRecordsInARow)
   EXPECT_EQ(back.NAtoms(), 8);
   EXPECT_FALSE(back.ReadFromClearTextFile(f));
   EXPECT_EQ(back.NAtoms(), 8);
+}
+
+TEST(StructureFiles, AnEmptyUnnamedClearTextRecordReadsBack)
+{
+  TCTab empty(nullptr), back(nullptr);
+  ASSERT_TRUE(ReadMolFile(back, FixtureDir() + "cubane.mol"));
+  TempFile file("");
+  {
+    TextFile f(file.Path());
+    f.Rewrite();
+    empty.WriteToClearTextFile(f);
+    f.Close();
+  }
+  TextFile f(file.Path());
+  f.Reset();
+  ASSERT_TRUE(back.ReadFromClearTextFile(f)) << ReadAll(file.Path());
+  EXPECT_EQ(back.NAtoms(), 0);
+  EXPECT_EQ(back.StrucName(), "");
 }
 
 TEST(StructureFiles, ClearTextRecordsAndTheirDamage)

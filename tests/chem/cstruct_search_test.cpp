@@ -119,6 +119,32 @@ TEST(Substructure, EveryQueryAtomHasItsOwnPartner)
   EXPECT_EQ(Marked(map), 12);
 }
 
+// A damaged table lists some bonds on one side only: it is still found in
+// itself, and in a copy whose bonds are listed on both sides.
+TEST(Substructure, BondsListedOnOneSideOnly)
+{
+  TCTab t(nullptr), both(nullptr);
+  LoadSub(both, "biphenyl");
+  t.CopyFrom(both);
+  for (int a = 1; a <= t.NAtoms(); ++a)
+    for (int k = 1; k <= kMaxConn; ++k)
+      if (const int b = t.GetConnTo(a, k); b > a) {
+        // Only the atom of the lower number keeps the bond.
+        CTElem e = t.GetAtomEntries(b);
+        for (int j = 1; j <= kMaxConn; ++j)
+          if (e.ConnTo[j] == a)
+            e.ConnTo[j] = e.TypConn[j] = 0;
+        t.SetAtomEntries(b, e);
+      }
+  ASSERT_EQ(t.CheckConnect(2, 1), 0);
+  std::vector<std::uint8_t> map;
+  for (const bool types : {false, true}) {
+    EXPECT_TRUE(t.SearchSubStruc(t, map, types)) << types;
+    EXPECT_EQ(Marked(map), t.NAtoms());
+    EXPECT_TRUE(both.SearchSubStruc(t, map, types)) << types;
+  }
+}
+
 TEST(Substructure, AtomTemplates)
 {
   TCTab t(nullptr);

@@ -171,6 +171,22 @@ void VrkFuzzWriteSeeds(const std::string& dir)
   ions.SetRadical(3, 2);
   vrk::fuzz::WriteSeed(dir, "ions-properties.mol",
                        Written([&](TextFile& f) { ions.WriteToMDLMolFile(f, s1, "seed", 1, ""); }));
+  // Hydrogen isotopes named "D" and "T", and a label of carbon's nominal mass.
+  TCTab isotopes(nullptr);
+  Ethanol(isotopes);
+  isotopes.SetAtWeight(1, 12);
+  isotopes.SetIsoFlag(1, vrk::kIsoLabelled);
+  vrk::CTElem h;
+  h.AtNum = 1;
+  h.AtWeight = 2;
+  h.IsoFlag = vrk::kIsoSymbol;
+  isotopes.AddAtom(h);
+  h.AtWeight = 3;
+  isotopes.AddAtom(h);
+  isotopes.MakeConnection(1, 4, 1);
+  isotopes.MakeConnection(1, 5, 1);
+  vrk::fuzz::WriteSeed(dir, "hydrogen-isotopes.mol",
+                       Written([&](TextFile& f) { isotopes.WriteToMDLMolFile(f, s1, "seed", 1, ""); }));
   // The writers write V3000 past 999 atoms only: a small block as other tools write it.
   vrk::fuzz::WriteSeed(dir, "salt-v3000.mol",
                        "salt\n  seed\n\n  0  0  0     0  0            999 V3000\n"
