@@ -93,8 +93,11 @@ public:
   // radical's dots (a right superscript). Under SimpleLabels the body is
   // ConstructElemSymb's text and the superscripts are empty.
   struct TAtomLabel {
-    std::string mass, body, charge;
+    std::string mass;    ///< left superscript: the mass number of a labelled isotope
+    std::string body;    ///< the symbol with its hydrogens
+    std::string charge;  ///< right superscript: the charge and a radical's dots
   };
+  // The parts of atom a's label, as described above.
   TAtomLabel AtomLabel(int a) const;
   // Labels by ConstructElemSymb's rule alone, and unbonded fragments drawn
   // where their coordinates put them (off: isotopes, every charge and
