@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "base/stringl.h"
+#include "numerics/datatable.h"
 #include "platform/fileutils.h"
 
 namespace vrk {
@@ -155,13 +156,28 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
 
 // ---- Points and file ---------------------------------------------------------------
 
-std::string PointFileProblem(int importResult)
+std::string PointFileProblem(const std::string& fileName, int importResult)
 {
   switch (importResult) {
   case -7:
     return "line 4 announces variable types, which points of x and y do not have";
   case 250:
-    return "a point's x or y is not a number, or the file ends before the points that line 3 announces";
+  case 251: {
+    // The regressor does not say where it stopped; the table reader of the
+    // same format does.
+    TDataTable table(nullptr);
+    try {
+      if (table.LoadFromASCFile(fileName) == importResult && table.LoadErrorRow() > 0)
+        return table.LoadErrorColumn() == 0
+                   ? AscProblem(importResult, table.LoadErrorRow())
+                   : "the " + std::string(table.LoadErrorColumn() == 1 ? "x" : "y") + " of point " +
+                         std::to_string(table.LoadErrorRow()) + " is not a number, or the file ends before it";
+    } catch (const std::exception&) {
+    }
+    return importResult == 251 ? AscProblem(importResult)
+                               : "a point's x or y is not a number, or the file ends before the points that "
+                                 "line 3 announces";
+  }
   default:
     return AscProblem(importResult);
   }
@@ -172,7 +188,7 @@ bool TFrmMain::ReadPoints(const std::string& name, std::string& why)
   int result = -1;
   try {
     result = Stats1->ImportASC(name);
-    why = PointFileProblem(result);
+    why = PointFileProblem(name, result);
   } catch (const EVRKMath2Error& e) {
     // The message starts with the routine's name, which the user never saw.
     const std::string& text = e.Message();

@@ -114,7 +114,8 @@ std::string FreeFileNameBeside(const std::string& name);
 // The one of those files with the highest number; empty when there is none.
 std::string NewestFileNameBeside(const std::string& name);
 
-// What is wrong with a point file, by the result of the regressor's ImportASC.
-std::string PointFileProblem(int importResult);
+// What is wrong with a point file, by the result of the regressor's ImportASC:
+// the line, or the point and its value, that could not be read.
+std::string PointFileProblem(const std::string& fileName, int importResult);
 
 }  // namespace vrk

@@ -492,8 +492,9 @@ TEST_F(RegressorDemo, ADamagedPointFileIsToldWithWhatIsWrong)
       {"points\ntwo\n3\nFALSE FALSE FALSE\n", "line 2 does not hold the number of columns"},
       {"points\n2\nmany\nFALSE FALSE FALSE\n", "line 3 does not hold the number of rows"},
       {"points\n2\n1\nmaybe\n0 0\n", "line 4 does not say TRUE or FALSE"},
-      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n3 x\n5 6\n", "a point's x or y is not a number"},
-      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n", "the file ends before the points that line 3 announces"},
+      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n3 x\n5 6\n", "the y of point 2 is not a number"},
+      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n", "the x of point 2 is not a number, or the file ends before it"},
+      {"points\n2\n2\nTRUE FALSE FALSE\n1 1 2\nz 3 4\n", "the class number in data row 2 is not a number"},
       {"points\n3\n1\nFALSE FALSE FALSE\n1 2 3\n", "number of columns must be 2 (is actually 3)"},
       {"points\n2\n1\nFALSE FALSE FALSE TRUE\n", "variable types"},
   };
