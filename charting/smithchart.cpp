@@ -55,6 +55,9 @@ TSmithChart::TSmithChart(TComponent* owner) : TCustomDAdive(owner)
     LayerXProps(n)->SetVisible(false);
     LayerYProps(n)->SetVisible(false);
   }
+  // The ranges are cut to the default size's shape; the view is still the
+  // whole of -1.2..1.2 that a first size shows.
+  sized_ = {RangeXLow(), RangeYLow(), RangeXHigh(), RangeYHigh()};
   // There is no window to wait for: the chart may paint from now on.
   SuspendRepaint(false);
 }
@@ -127,18 +130,28 @@ void TSmithChart::SetRangeYLow(double value)
 void TSmithChart::SetBounds(int left, int top, int width, int height)
 {
   const bool resized = width != Width() || height != Height();
-  const double xLow = RangeXLow(), xHigh = RangeXHigh(), yLow = RangeYLow(), yHigh = RangeYHigh();
+  // Ranges changed since the last new size (a zoom, a pan, a writer) are the
+  // view from now on; otherwise the view stays, and sizes never drift.
+  const std::array<double, 4> now{RangeXLow(), RangeYLow(), RangeXHigh(), RangeYHigh()};
+  if (now != sized_)
+    view_ = now;
   // The base keeps the y low end and lets the high end follow the new
   // shape, which cuts off the top of the diagram in a wider window.
   TCustomDAdive::SetBounds(left, top, width, height);
-  if (!resized || IsLoading())
-    return;
-  // The data area in pixels, now that the x range spans its new width.
+  if (resized && !IsLoading())
+    ShowView();
+  sized_ = {RangeXLow(), RangeYLow(), RangeXHigh(), RangeYHigh()};
+}
+
+void TSmithChart::ShowView()
+{
+  const auto [xLow, yLow, xHigh, yHigh] = view_;
+  // The data area in pixels, now that the ranges span the new size.
   int left0 = 0, bottom = 0, right = 0, top0 = 0;
-  WorldToScreen(xLow, yLow, left0, bottom);
-  WorldToScreen(xHigh, RangeYHigh(), right, top0);
+  WorldToScreen(RangeXLow(), RangeYLow(), left0, bottom);
+  WorldToScreen(RangeXHigh(), RangeYHigh(), right, top0);
   const double w = right - left0, h = bottom - top0;
-  // Units per pixel that show both old spans whole, alike along both axes.
+  // Units per pixel that show both spans of the view whole, alike along both axes.
   const double unit = std::max((xHigh - xLow) / w, (yHigh - yLow) / h);
   const double halfX = unit * w / 2, halfY = unit * h / 2;
   if (w <= 0 || h <= 0 || !std::isfinite(halfX) || !std::isfinite(halfY) || halfX <= 0 || halfY <= 0)

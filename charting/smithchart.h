@@ -3,6 +3,7 @@
 // TSmithChart: the chart showing a Smith diagram. Clients of dadive.h get it
 // from there as well.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -78,9 +79,17 @@ protected:
   void DrawBackground(TCanvas& canvas, int left, int top) override;
 
 private:
+  // Sets the ranges to show view_ whole in the present size, its middle kept.
+  void ShowView();
+
   TColor gridColorLight_ = 0xDBDBDB;
   TColor gridColorDark_ = 0xA7A7A7;
   TColor diagramColor_ = 0xF8E8E8;
+  // The view a new size is to show whole (x low, y low, x high, y high), and
+  // the ranges the last new size left: while nothing else has changed them,
+  // the next size starts again from the view and not from their cut.
+  std::array<double, 4> view_{-1.2, -1.2, 1.2, 1.2};
+  std::array<double, 4> sized_{};
 };
 
 }  // namespace vrk

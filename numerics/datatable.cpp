@@ -548,6 +548,25 @@ bool TDataTable::GetIsNumber(int column, int row) const
   return (GetCellState(column, row) & kNotANumber) == 0;
 }
 
+bool TDataTable::RowIsComplete(int row) const
+{
+  if (row < 1 || row > rows_)
+    return false;
+  for (int c = 1; c <= cols_; ++c)
+    if (!GetIsNumber(c, row))
+      return false;
+  return true;
+}
+
+std::vector<int> TDataTable::CompleteRows() const
+{
+  std::vector<int> rows;
+  for (int r = 1; r <= rows_; ++r)
+    if (RowIsComplete(r))
+      rows.push_back(r);
+  return rows;
+}
+
 void TDataTable::UnmarkAllCells()
 {
   for (std::uint8_t& s : data_->states)
@@ -1069,6 +1088,9 @@ struct AscBody {
 };
 
 struct AscLayout {
+  // Where a value could not be read: row, and column (0 for the class number).
+  int errorRow = 0;
+  int errorColumn = 0;
   int cols = 0;
   int rows = 0;
   bool rowAttributes = false;
@@ -1084,7 +1106,7 @@ struct AscLayout {
 // Reads the names and rows. Values and states go to values and states
 // (column after column, every cell written) when given; without them the body
 // is only checked, for a file too short to hold its counts.
-int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* values,
+int ReadAscRows(AscCursor& in, AscLayout& layout, AscBody& body, double* values,
                 std::uint8_t* states)
 {
   if (layout.columnNames) {
@@ -1124,8 +1146,10 @@ int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* v
     if (layout.rowAttributes) {
       double attrib = 0;
       std::uint8_t state = 0;
-      if (!in.Value(attrib, state) || state != 0)
+      if (!in.Value(attrib, state) || state != 0) {
+        layout.errorRow = r;
         return 251;
+      }
       if (values)
         body.rowAttrib.push_back(static_cast<std::uint8_t>(Round(attrib)));
     }
@@ -1138,16 +1162,22 @@ int ReadAscRows(AscCursor& in, const AscLayout& layout, AscBody& body, double* v
       for (std::size_t c = 0; c < cols; ++c) {
         double value = 0;
         std::uint8_t state = 0;
-        if (!in.Value(value, state))
+        if (!in.Value(value, state)) {
+          layout.errorRow = r;
+          layout.errorColumn = static_cast<int>(c) + 1;
           return 250;
+        }
       }
       continue;
     }
     double* const rowValues = stagedValues.data() + staged * cols;
     std::uint8_t* const rowStates = stagedStates.data() + staged * cols;
     for (std::size_t c = 0; c < cols; ++c)
-      if (!in.Value(rowValues[c], rowStates[c]))
+      if (!in.Value(rowValues[c], rowStates[c])) {
+        layout.errorRow = r;
+        layout.errorColumn = static_cast<int>(c) + 1;
         return 250;
+      }
     if (++staged == blockRows)
       flush();
   }
@@ -1229,6 +1259,7 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
 {
   const int oldColumns = cols_;
   const int oldRows = rows_;
+  loadErrorRow_ = loadErrorColumn_ = 0;
   std::string comment;
   AscLayout layout;
   bool varTypes = false;
@@ -1254,6 +1285,8 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
     // us allocate what the file does not hold.
     if (layout.Cells() > in.Left() / 2 + 1) {
       result = ReadAscRows(in, layout, body, nullptr, nullptr);
+      loadErrorRow_ = layout.errorRow;
+      loadErrorColumn_ = layout.errorColumn;
       FireResize(oldColumns, oldRows);
       return result != 0 ? result : 250;
     }
@@ -1262,6 +1295,8 @@ int TDataTable::LoadFromASCFile(const std::string& fileName)
     double* values = matrix->ResizeUnfilled(layout.cols, layout.rows);
     result = ReadAscRows(in, layout, body, values, loaded.states.data());
     if (result != 0) {
+      loadErrorRow_ = layout.errorRow;
+      loadErrorColumn_ = layout.errorColumn;
       FireResize(oldColumns, oldRows);
       return result;
     }

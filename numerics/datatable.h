@@ -124,6 +124,12 @@ public:
   void SetCellState(int column, int row, std::uint8_t state);
   // Whether the cell holds a number: neither missing nor undefined.
   bool GetIsNumber(int column, int row) const;
+  // Whether every cell of the row holds a number: a row with a missing or
+  // undefined cell has no value there to train on or interpolate from.
+  bool RowIsComplete(int row) const;
+  // The complete rows in order; their count below NrOfRows says how many
+  // were left out.
+  std::vector<int> CompleteRows() const;
   // Clears the mark bits (csMarkA, csMarkB) of every cell and fires OnChange.
   void UnmarkAllCells();
 
@@ -156,6 +162,10 @@ public:
   // error the table keeps what it held. A malformed VARTYPES entry raises
   // EConvertError, the table again unchanged; a missing file raises EInOutError.
   int LoadFromASCFile(const std::string& fileName);
+  // Where the last load failed with 250 or 251: the data row (1 = first) and
+  // the column (0 = the class number before the values); 0, 0 otherwise.
+  int LoadErrorRow() const { return loadErrorRow_; }
+  int LoadErrorColumn() const { return loadErrorColumn_; }
 
   // Statistics over the cells of a block that hold numbers (state bits 0 and
   // 1 clear). Blocks are clamped to the table and their corners ordered.
@@ -211,6 +221,8 @@ private:
   std::unique_ptr<Contents> data_;  // states, names, attributes, scales
   std::string comment_;
   std::shared_ptr<TDataTableSubscription::Hub> hub_;
+  int loadErrorRow_ = 0;
+  int loadErrorColumn_ = 0;
 };
 
 }  // namespace vrk

@@ -42,8 +42,8 @@ TMessageBoxHook& Hook()
   return hook;
 }
 
-constexpr TMsgDlgBtn kAllButtons[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry,
-                                      mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp};
+constexpr TMsgDlgBtn kAllButtons[] = {mbSave, mbDiscard, mbYes,      mbNo,       mbOK,  mbCancel, mbAbort,
+                                      mbRetry, mbIgnore,  mbAll, mbNoToAll, mbYesToAll, mbHelp};
 
 // Without anyone to ask, the answer that changes the least.
 TModalResult CautiousAnswer(TMsgDlgButtons buttons)
@@ -83,6 +83,10 @@ const char* ButtonText(TMsgDlgBtn button)
     return "Yes to &All";
   case mbHelp:
     return "&Help";
+  case mbSave:
+    return "&Save";
+  case mbDiscard:
+    return "&Discard";
   }
   return "";
 }
@@ -104,6 +108,10 @@ QMessageBox::ButtonRole ButtonRole(TMsgDlgBtn button)
     return QMessageBox::RejectRole;
   case mbHelp:
     return QMessageBox::HelpRole;
+  case mbSave:
+    return QMessageBox::AcceptRole;
+  case mbDiscard:
+    return QMessageBox::DestructiveRole;
   default:
     return QMessageBox::ActionRole;
   }
@@ -157,6 +165,23 @@ TModalResult ShowBox(TMessageBoxRequest request)
   return ShowBoxWindow(request);
 }
 
+// The user knows the file and the action, not the name a component has in the
+// code: the component prefix of the suite's messages stays with the exception
+// (for the developer, who catches it by its type) and is not shown.
+std::string UserMessage(std::string text)
+{
+  static constexpr std::string_view kPrefix = "Component \"";
+  if (text.rfind(kPrefix, 0) != 0)
+    return text;
+  const std::size_t end = text.find("\": ", kPrefix.size());
+  if (end == std::string::npos || text.find('\n') < end)
+    return text;
+  text.erase(0, end + 3);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 TMsgDlgButtons ButtonsOfFlags(unsigned flags)
 {
   switch (flags & 0x0F) {
@@ -197,8 +222,10 @@ TModalResult ModalResultOf(TMsgDlgBtn button)
 {
   switch (button) {
   case mbYes:
+  case mbSave:
     return mrYes;
   case mbNo:
+  case mbDiscard:
     return mrNo;
   case mbOK:
     return mrOk;
@@ -328,6 +355,7 @@ void TApplication::ShowException(const std::exception& e)
   std::string text = e.what();
   if (const auto* own = dynamic_cast<const Exception*>(&e))
     text = own->Message();
+  text = UserMessage(text);
   // A sentence gets its full stop; a text ending in other punctuation is left alone, and so
   // is a last line of one word (an address or a file name shown to be copied as it stands).
   const std::string lastLine = text.substr(text.find_last_of('\n') + 1);

@@ -30,8 +30,11 @@ constexpr TModalResult mrYesToAll = 10;
 
 // Kinds of message box, each with its icon.
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-// Buttons of a message box.
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+// Buttons of a message box; Save answers as Yes and Discard as No (the
+// question before work is lost).
+enum TMsgDlgBtn {
+  mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbSave, mbDiscard
+};
 
 // A set of message-box buttons: MessageDlg(text, mtError, {mbOK}, 0).
 class TMsgDlgButtons {
@@ -60,6 +63,7 @@ constexpr TMsgDlgButtons mbYesAllNoAllCancel{mbYes, mbYesToAll, mbNo, mbNoToAll,
 constexpr TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 constexpr TMsgDlgButtons mbAbortIgnore{mbAbort, mbIgnore};
+constexpr TMsgDlgButtons mbSaveDiscardCancel{mbSave, mbDiscard, mbCancel};
 
 // The modal result each button gives.
 TModalResult ModalResultOf(TMsgDlgBtn button);

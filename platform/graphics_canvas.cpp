@@ -303,7 +303,10 @@ TPoint EllipsePoint(const EllipseShape& e, double angle)
   const double dx = std::cos(angle), dy = -std::sin(angle);
   const double den = std::sqrt((ea > 0 ? dx * dx / (ea * ea) : 0) + (eb > 0 ? dy * dy / (eb * eb) : 0));
   const double t = den > 0 ? 1.0 / den : 0.0;
-  return {static_cast<int>(std::floor(e.cx + t * dx)), static_cast<int>(std::floor(e.cy + t * dy))};
+  // A flat ellipse has no extent across: its other axis would send a ray
+  // that is nearly parallel to it out of all bounds.
+  const double ox = ea > 0 ? t * dx : 0, oy = eb > 0 ? t * dy : 0;
+  return {static_cast<int>(std::floor(e.cx + ox)), static_cast<int>(std::floor(e.cy + oy))};
 }
 
 }  // namespace

@@ -310,19 +310,38 @@ std::string FromQ(const QString& s)
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// Bytes of the character at s[at]: a byte that begins no whole UTF-8 sequence
-// (a stray continuation byte, a cut sequence) is a character of its own, so that
-// malformed text is counted and cut by bytes and never takes more than four
-// bytes a character.
+// Bytes of the character at s[at]: a byte that begins no whole, well-formed
+// UTF-8 sequence (a stray continuation byte, a cut sequence, the leads 0xC0,
+// 0xC1 and 0xF5 to 0xFF, an overlong form, a surrogate, a code past U+10FFFF)
+// is a character of its own, as a UTF-8 decoder counts it, so that malformed
+// text is counted and cut by bytes and never takes more than four bytes a
+// character.
 std::size_t Utf8CharBytes(std::string_view s, std::size_t at)
 {
   const auto lead = static_cast<unsigned char>(s[at]);
-  const std::size_t length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
-                             : lead >= 0xC0 && lead < 0xE0 ? 2 : 1;
-  std::size_t k = 1;
-  while (k < length && at + k < s.size() && IsContinuationByte(s[at + k]))
-    ++k;
-  return k == length ? length : 1;
+  if (lead < 0xC2 || lead > 0xF4)
+    return 1;
+  // The second byte's range is narrower after some leads.
+  unsigned char low = 0x80, high = 0xBF;
+  std::size_t length = 2;
+  if (lead >= 0xF0) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  }
+  if (s.size() - at < length)
+    return 1;
+  const auto second = static_cast<unsigned char>(s[at + 1]);
+  if (second < low || second > high)
+    return 1;
+  for (std::size_t k = 2; k < length; ++k)
+    if (!IsContinuationByte(s[at + k]))
+      return 1;
+  return length;
 }
 
 // Byte offset of the character with zero-based number n (s.size() when past the end).

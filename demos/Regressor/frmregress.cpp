@@ -1,11 +1,14 @@
 #include "demos/Regressor/frmregress.h"
 #include "demos/common/demoapp.h"
+#include "demos/common/messages.h"
+#include "demos/common/unsavedwork.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "base/stringl.h"
+#include "numerics/datatable.h"
 #include "platform/fileutils.h"
 
 namespace vrk {
@@ -153,13 +156,47 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner)
 
 // ---- Points and file ---------------------------------------------------------------
 
-bool TFrmMain::ReadPoints(const std::string& name)
+std::string PointFileProblem(const std::string& fileName, int importResult)
+{
+  switch (importResult) {
+  case -7:
+    return "line 4 announces variable types, which points of x and y do not have";
+  case 250:
+  case 251: {
+    // The regressor does not say where it stopped; the table reader of the
+    // same format does.
+    TDataTable table(nullptr);
+    try {
+      if (table.LoadFromASCFile(fileName) == importResult && table.LoadErrorRow() > 0)
+        return table.LoadErrorColumn() == 0
+                   ? AscProblem(importResult, table.LoadErrorRow())
+                   : "the " + std::string(table.LoadErrorColumn() == 1 ? "x" : "y") + " of point " +
+                         std::to_string(table.LoadErrorRow()) + " is not a number, or the file ends before it";
+    } catch (const std::exception&) {
+    }
+    return importResult == 251 ? AscProblem(importResult)
+                               : "a point's x or y is not a number, or the file ends before the points that "
+                                 "line 3 announces";
+  }
+  default:
+    return AscProblem(importResult);
+  }
+}
+
+bool TFrmMain::ReadPoints(const std::string& name, std::string& why)
 {
   int result = -1;
   try {
     result = Stats1->ImportASC(name);
-  } catch (const std::exception&) {
-    result = -1;
+    why = PointFileProblem(name, result);
+  } catch (const EVRKMath2Error& e) {
+    // The message starts with the routine's name, which the user never saw.
+    const std::string& text = e.Message();
+    why = text.substr(text.find(": ") == std::string::npos ? 0 : text.find(": ") + 2);
+    if (!why.empty() && why.back() == '.')
+      why.pop_back();
+  } catch (const std::exception& e) {
+    why = ReasonOf(e);
   }
   if (result != 0) {
     // What a failed read left behind would be fitted without being seen.
@@ -176,19 +213,21 @@ void TFrmMain::FormShow(TObject*)
 {
   keepFile_ = false;
   pointFile_ = kDataFile;
-  if (FileExists(kDataFile) && !ReadPoints(kDataFile)) {
+  std::string why;
+  if (FileExists(kDataFile) && !ReadPoints(kDataFile, why)) {
     // The damaged file stays as it was; the points saved beside it at an
     // earlier close come back, and go back there.
     keepFile_ = true;
     const std::string saved = NewestFileNameBeside(kDataFile);
-    std::string told = "\"" + ExpandFileName(kDataFile) + "\" could not be read and is left as it was.\n";
-    if (!saved.empty() && ReadPoints(saved)) {
+    std::string told =
+        "\"" + ExpandFileName(kDataFile) + "\" could not be read: " + why + ". It is left as it was.\n";
+    if (!saved.empty() && ReadPoints(saved, why)) {
       pointFile_ = saved;
       told += "The data points were read from \"" + ExpandFileName(saved) + "\", where they are saved again.";
     } else {
       pointFile_ = FreeFileNameBeside(kDataFile);
       if (!saved.empty())
-        told += "\"" + ExpandFileName(saved) + "\" could not be read either and is left as it was.\n";
+        told += "\"" + ExpandFileName(saved) + "\" could not be read either: " + why + ". It is left as it was.\n";
       told += "The data points will be saved to \"" + ExpandFileName(pointFile_) + "\".";
     }
     ShowMessage(told);
@@ -205,11 +244,34 @@ void TFrmMain::FormClose(TObject*, TCloseAction& action)
   try {
     Stats1->ExportAsASC(pointFile_, "Data exported from VRK TRegressor", 6);
   } catch (const std::exception& e) {
-    const std::string text = "The data points could not be saved to \"" + ExpandFileName(pointFile_) + "\":\n" +
-                             e.what() + "\n\nClose anyway and lose them?";
-    if (MessageDlg(text, mtWarning, {mbYes, mbNo}) != mrYes)
+    const std::string question = "The data points could not be saved to \"" + ExpandFileName(pointFile_) +
+                                 "\":\n" + ReasonOf(e) + "\n\nSave them to another file before closing?";
+    if (!SaveOrDiscard(question, [this] { return SavePointsElsewhere(); }))
       action = caNone;
   }
+}
+
+bool TFrmMain::SavePointsElsewhere()
+{
+  // The dialog serves the figures too: they keep their settings.
+  const std::string filter = SaveDialog1->Filter(), ext = SaveDialog1->DefaultExt();
+  SaveDialog1->SetFilter("Data (ASC Format)|*.asc");
+  SaveDialog1->SetDefaultExt("asc");
+  SaveDialog1->SetFileName("");
+  const bool chosen = SaveDialog1->Execute();
+  SaveDialog1->SetFilter(filter);
+  SaveDialog1->SetDefaultExt(ext);
+  if (!chosen)
+    return false;
+  try {
+    Stats1->ExportAsASC(SaveDialog1->FileName(), "Data exported from VRK TRegressor", 6);
+  } catch (const std::exception& e) {
+    MessageDlg("The data points could not be saved to \"" + ExpandFileName(SaveDialog1->FileName()) + "\":\n" +
+                   ReasonOf(e),
+               mtError, TMsgDlgButtons{mbOK});
+    return false;
+  }
+  return true;
 }
 
 std::string FreeFileNameBeside(const std::string& name)

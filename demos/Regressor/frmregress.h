@@ -96,8 +96,10 @@ private:
   void LimitPolyOrder();
 
   // Reads the points of the file into the regressor and the chart; false,
-  // with both empty, when it cannot be read.
-  bool ReadPoints(const std::string& name);
+  // with both empty and the reason in why, when it cannot be read.
+  bool ReadPoints(const std::string& name, std::string& why);
+  // Asks where and saves the points there; true when saved.
+  bool SavePointsElsewhere();
 
   // Set when "regress.asc" exists but could not be read: it is then never
   // overwritten, and the points go to a file beside it (pointFile_).
@@ -111,5 +113,9 @@ private:
 std::string FreeFileNameBeside(const std::string& name);
 // The one of those files with the highest number; empty when there is none.
 std::string NewestFileNameBeside(const std::string& name);
+
+// What is wrong with a point file, by the result of the regressor's ImportASC:
+// the line, or the point and its value, that could not be read.
+std::string PointFileProblem(const std::string& fileName, int importResult);
 
 }  // namespace vrk

@@ -1,10 +1,13 @@
 #include "demos/SomViewer/frmsom.h"
 #include "demos/common/demoapp.h"
+#include "demos/common/messages.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "demos/SomViewer/frmprogress.h"
 #include "numerics/datatable.h"
@@ -21,6 +24,18 @@ constexpr int kSteps[19] = {10, 15, 20, 30, 50, 75, 100, 150, 200, 300, 500, 750
 constexpr TColor kClassColors[16] = {clRed,    clBlue,   clLime,  clYellow, clFuchsia, clBlack, clMaroon, clGreen,
                                      clOlive,  clNavy,   clPurple, clTeal,  clGray,    clSilver, clAqua,  clWhite};
 constexpr std::uint8_t kRowMark = 11;
+
+// Tells how many rows a missing value keeps out of the training and the map;
+// empty when every row is whole.
+std::string RowsLeftOut(const TDataTable& table)
+{
+  const int left = table.NrOfRows() - static_cast<int>(table.CompleteRows().size());
+  if (left == 0)
+    return {};
+  return std::to_string(left) + " of the " + std::to_string(table.NrOfRows()) +
+         (left == 1 ? " rows has" : " rows have") +
+         " a missing value (NAN or ###) and will be left out of the training and the map.";
+}
 
 std::uint64_t NowMs()
 {
@@ -157,6 +172,9 @@ TFrmSOM::TFrmSOM(TComponent* owner) : TForm(owner)
   SBAlpha->OnChange = [this](TObject* s) { SBAlphaChange(s); };
   SBSteps->OnChange = [this](TObject* s) { SBStepsChange(s); };
   SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *RCSomViewer); };
+  // A close during a training ends it (FormClose); the question waits for a
+  // network that is whole.
+  OnCloseQuery = [this](TObject*, bool& canClose) { canClose = training_ || work_.MayLose("closing"); };
   EndLoading();
 }
 
@@ -199,15 +217,18 @@ void TFrmSOM::BButLoadClick(TObject*)
   if (OpenDialog1->Execute()) {
     std::string problem;
     try {
+      const TDataTable& table = *TEData->DataTable();
       const int result = TEData->DataTable()->LoadFromASCFile(OpenDialog1->FileName());
       if (result != 0)
-        problem = "it is not a readable data file (error " + std::to_string(result) + ")";
+        problem = AscProblem(result, table.LoadErrorRow(), table.LoadErrorColumn());
     } catch (const std::exception& e) {
-      problem = e.what();
+      problem = ReasonOf(e);
     }
     if (!problem.empty())
       ShowMessage("The data could not be loaded from \"" + OpenDialog1->FileName() + "\": " + problem +
                   ". The current data were kept.");
+    else if (const std::string left = RowsLeftOut(*TEData->DataTable()); !left.empty())
+      ShowMessage(left);
   }
   BButTrainIt->SetEnabled(true);
 }
@@ -232,7 +253,20 @@ void TFrmSOM::BButGenerateClick(TObject*)
 
 bool TFrmSOM::LoadTrainingData()
 {
-  SomViewer1->LoadTrainData(TEData->DataTable()->Matrix());
+  // A missing cell holds 0, which is no measurement: its row stays out.
+  const TDataTable& table = *TEData->DataTable();
+  const std::vector<int> rows = table.CompleteRows();
+  if (rows.empty()) {
+    ShowMessage("No row of the data holds a number in every column (NAN or ### marks a missing value): "
+                "there is nothing to train on.");
+    return false;
+  }
+  TMatrix complete(nullptr);
+  complete.Resize(table.NrOfColumns(), static_cast<int>(rows.size()));
+  for (int i = 1; i <= complete.NrOfRows(); ++i)
+    for (int c = 1; c <= complete.NrOfColumns(); ++c)
+      complete.SetVal(c, i, table.Matrix()->GetVal(c, rows[i - 1]));
+  SomViewer1->LoadTrainData(&complete);
   SomViewer1->StandardizeData();
   return true;
 }
@@ -254,7 +288,7 @@ bool TFrmSOM::RunTraining(void (TKohonen::*train)())
   try {
     (SomViewer1->*train)();
   } catch (const std::exception& e) {
-    failure = e.what();
+    failure = ReasonOf(e);
   }
   training_ = false;
   if (progress_)
@@ -269,6 +303,7 @@ bool TFrmSOM::RunTraining(void (TKohonen::*train)())
     return false;
   // A training run to its end can be stored as well as an aborted one.
   BButStoreNet->SetEnabled(true);
+  work_.SetModified(true);
   DrawMap();
   SBAlpha->SetEnabled(true);
   SBSteps->SetEnabled(true);
@@ -281,9 +316,10 @@ void TFrmSOM::BButTrainItClick(TObject*)
 {
   BButContTrain->SetEnabled(false);
   NoteBk->SetPageIndex(1);
+  if (!LoadTrainingData())
+    return;
   SBAlpha->SetEnabled(false);
   SBSteps->SetEnabled(false);
-  LoadTrainingData();
   SomViewer1->SetSizeX(static_cast<int>(std::lround(NIOxsize->GetLabValue())));
   SomViewer1->SetSizeY(static_cast<int>(std::lround(NIOysize->GetLabValue())));
   SomViewer1->SetInitialAlpha(SBAlpha->Position() / 100.0);
@@ -305,8 +341,8 @@ void TFrmSOM::BButContTrainClick(TObject*)
                 std::to_string(columns) + " columns; the training cannot be continued with these data.");
     return;
   }
-  LoadTrainingData();
-  RunTraining(&TKohonen::ContinueTraining);
+  if (LoadTrainingData())
+    RunTraining(&TKohonen::ContinueTraining);
 }
 
 void TFrmSOM::SomViewer1Feedback(TObject*, int percentDone)
@@ -336,23 +372,28 @@ void TFrmSOM::BButAbortClick(TObject*)
 
 // ---- Network files ---------------------------------------------------------------------
 
-void TFrmSOM::BButStoreNetClick(TObject*)
+void TFrmSOM::BButStoreNetClick(TObject*) { StoreNetwork(); }
+
+bool TFrmSOM::StoreNetwork()
 {
   SaveDialog1->SetFilter("XML Files|*.xml");
   if (!SaveDialog1->Execute())
-    return;
+    return false;
   const std::string name = ChangeFileExt(SaveDialog1->FileName(), ".xml");
   try {
     SomViewer1->SaveAsXMLFile(name, "");
   } catch (const std::exception& e) {
-    ShowMessage("The network could not be stored in \"" + name + "\": " + e.what());
+    ShowMessage("The network could not be stored in \"" + name + "\": " + ReasonOf(e));
+    return false;
   }
+  work_.SetModified(false);
+  return true;
 }
 
 void TFrmSOM::BButLoadNetClick(TObject*)
 {
   OpenDialog1->SetFilter("XML Files|*.xml");
-  if (!OpenDialog1->Execute())
+  if (!OpenDialog1->Execute() || !work_.MayLose("loading another network"))
     return;
   const std::string& name = OpenDialog1->FileName();
   // Read into a scratch network first: one whose input count differs from the
@@ -363,7 +404,7 @@ void TFrmSOM::BButLoadNetClick(TObject*)
   try {
     loaded = candidate.LoadFromXMLFile(name, "");
   } catch (const std::exception& e) {
-    problem = e.what();
+    problem = ReasonOf(e);
   }
   const int columns = TEData->NrOfColumns();
   if (loaded && candidate.NrOfInSens() != columns) {
@@ -374,7 +415,7 @@ void TFrmSOM::BButLoadNetClick(TObject*)
   try {
     loaded = loaded && SomViewer1->LoadFromXMLFile(name, "");
   } catch (const std::exception& e) {
-    problem = e.what();
+    problem = ReasonOf(e);
   }
   if (!loaded) {
     ShowMessage("The network could not be loaded from \"" + name + "\": " + problem +
@@ -398,6 +439,7 @@ void TFrmSOM::BButLoadNetClick(TObject*)
   NLSteps->SetLabValue(StepsAt(position));
   DrawMap();
   BButContTrain->SetEnabled(true);
+  work_.SetModified(false);
 }
 
 void TFrmSOM::SBAlphaChange(TObject*) { NLAlpha->SetLabValue(SBAlpha->Position() / 100.0); }
@@ -413,6 +455,8 @@ void TFrmSOM::DrawMap()
   RowVect->Resize(columns);
   const TMatrix* data = TEData->DataTable()->Matrix();
   for (int i = 1; i <= TEData->NrOfRows(); ++i) {
+    if (!TEData->DataTable()->RowIsComplete(i))
+      continue;
     data->CopyRowToVec(RowVect, i, 1, columns);
     int x = 0, y = 0;
     double distance = 0;

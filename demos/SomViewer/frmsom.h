@@ -9,6 +9,7 @@
 #include "controls/ntabed.h"
 #include "controls/numio.h"
 #include "controls/numlab.h"
+#include "demos/common/unsavedwork.h"
 #include "numerics/kohonen.h"
 #include "numerics/vector.h"
 #include "platform/buttons.h"
@@ -77,6 +78,8 @@ public:
 
   void DrawMap();
   bool Training() const { return training_; }
+  // The network trained since it was stored or loaded.
+  TUnsavedWork& Work() { return work_; }
 
   // The steps of each position 1..19 of SBSteps.
   static int StepsAt(int position);
@@ -88,6 +91,8 @@ private:
   // restored whatever happens, an error reported. False when training failed.
   bool RunTraining(void (TKohonen::*train)());
   bool LoadTrainingData();
+  // Asks where and stores the network there; true when stored.
+  bool StoreNetwork();
 
   TFrmProgress* progress_ = nullptr;
   bool training_ = false;
@@ -95,6 +100,7 @@ private:
   bool closing_ = false;
   int lastPercent_ = -1;
   std::uint64_t lastPump_ = 0;
+  TUnsavedWork work_{"the trained network", [this] { return StoreNetwork(); }};
 };
 
 }  // namespace vrk

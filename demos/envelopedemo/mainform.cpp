@@ -1,9 +1,13 @@
 #include "demos/envelopedemo/mainform.h"
 #include "demos/common/demoapp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "numerics/math2.h"
+#include "platform/graphics.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -12,6 +16,10 @@ namespace {
 
 constexpr std::uint8_t kPointMark = 9;
 constexpr int kNumberSize = 10;
+// A number that would cover another moves out by this many pixels at a time,
+// at most this many times.
+constexpr int kNumberStep = 3;
+constexpr int kNumberSteps = 30;
 
 }  // namespace
 
@@ -52,6 +60,15 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   OnShow = [this](TObject* s) { FormShow(s); };
   SBarNPoints->OnChange = [this](TObject* s) { SBarNPointsChange(s); };
   ButNewPoints->OnClick = [this](TObject* s) { ButNewPointsClick(s); };
+  // The numbers keep apart in pixels: a new size places them again.
+  DAdive1->OnResize = [this](TObject*) {
+    if (hull_.empty() || DAdive1->NumItems() < static_cast<int>(hull_.size()))
+      return;
+    for (std::size_t k = 0; k < hull_.size(); ++k)
+      DAdive1->RemoveLastItem();
+    NumberHull();
+    DAdive1->ShowItems();
+  };
   EndLoading();
 }
 
@@ -75,7 +92,8 @@ void TForm1::ButNewPointsClick(TObject*)
     DAdive1->AddMark(p.x, p.y, kPointMark);
   }
 
-  TPDblArray hull;
+  TPDblArray& hull = hull_;
+  hull.clear();
   ConvexEnvelope(points, hull);
   if (hull.empty())
     return;
@@ -84,15 +102,50 @@ void TForm1::ButNewPointsClick(TObject*)
   for (const TDoublePoint& p : hull)
     DAdive1->DrawTo(p.x, p.y);
   DAdive1->DrawTo(hull.front().x, hull.front().y);
-
-  // The numbers stand a little outside the hull, away from the square's centre.
-  DAdive1->SetDataColor(clRed);
-  for (std::size_t k = 0; k < hull.size(); ++k) {
-    const TDoublePoint& p = hull[k];
-    DAdive1->AddText(p.x + 0.08 * (p.x - 5), p.y + 0.08 * (p.y - 5), kNumberSize, IntToStr(static_cast<int>(k + 1)));
-  }
+  NumberHull();
   DAdive1->ShowItems();
   NLabArea->SetLabValue(std::fabs(PolygonArea(hull)));
+}
+
+void TForm1::NumberHull()
+{
+  TBitmap probe(1, 1);
+  TCanvas& canvas = *probe.Canvas();
+  canvas.SetFont(DAdive1->Font());
+  canvas.Font()->SetSize(kNumberSize);
+  canvas.Font()->SetStyle(DAdive1->TextFontStyle());
+  std::vector<TRect> placed;
+  DAdive1->SetDataColor(clRed);
+  for (std::size_t k = 0; k < hull_.size(); ++k) {
+    const TDoublePoint& p = hull_[k];
+    const std::string text = IntToStr(static_cast<int>(k + 1));
+    double x = p.x + 0.08 * (p.x - 5), y = p.y + 0.08 * (p.y - 5);
+    // Outward in pixels, as the chart draws a text: from its left end,
+    // centred on its height.
+    int px = 0, py = 0, cx = 0, cy = 0;
+    DAdive1->WorldToScreen(1, x, y, px, py);
+    DAdive1->WorldToScreen(1, 5, 5, cx, cy);
+    const double length = std::hypot(px - cx, py - cy);
+    const double ux = length > 0 ? (px - cx) / length : 0, uy = length > 0 ? (py - cy) / length : -1;
+    const TSize size = canvas.TextExtent(text);
+    const auto boxAt = [&](int step) {
+      const int sx = px + static_cast<int>(std::lround(kNumberStep * step * ux));
+      const int sy = py + static_cast<int>(std::lround(kNumberStep * step * uy));
+      return Bounds(sx - 1, sy - size.cy / 2 - 1, size.cx + 2, size.cy + 2);
+    };
+    const auto free = [&](const TRect& box) {
+      TRect both;
+      return std::none_of(placed.begin(), placed.end(), [&](const TRect& r) { return IntersectRect(both, r, box); });
+    };
+    int step = 0;
+    while (step < kNumberSteps && !free(boxAt(step)))
+      ++step;
+    const TRect box = boxAt(step);
+    placed.push_back(box);
+    if (step > 0)
+      DAdive1->ScreenToWorld(1, box.Left + 1, box.Top + 1 + size.cy / 2, x, y);
+    DAdive1->AddText(x, y, kNumberSize, text);
+  }
 }
 
 }  // namespace vrk

@@ -5,6 +5,7 @@
 
 #include "charting/dadive.h"
 #include "controls/numlab.h"
+#include "numerics/math2.h"
 #include "platform/dialogs.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
@@ -30,6 +31,13 @@ public:
   void FormShow(TObject* sender);
   void SBarNPointsChange(TObject* sender);
   void ButNewPointsClick(TObject* sender);
+
+private:
+  // Adds the numbers of the hull points: a little outside the hull, away
+  // from the square's centre, and further out where one would cover another.
+  void NumberHull();
+
+  TPDblArray hull_;
 };
 
 }  // namespace vrk

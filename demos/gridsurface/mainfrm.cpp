@@ -1,5 +1,6 @@
 #include "demos/gridsurface/mainfrm.h"
 #include "demos/common/demoapp.h"
+#include "demos/common/messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +186,8 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   // Colour map page
   PnlCoords = Place<TPanel>(*this, TSColorMap, 580, 0, 180, 540);
   PnlCoords->SetAlign(alRight);
-  LblRecalcMap = Place<TLabel>(*this, TSColorMap, 40, 40, 300, 20);
+  LblRecalcMap = Place<TLabel>(*this, TSColorMap, 40, 40, 440, 40);
+  LblRecalcMap->SetWordWrap(true);
   LblRecalcMap->SetCaption("Recalculation required");
   RCCPlot = Place<TDAdive>(*this, TSColorMap, 0, 0, 580, 540);
   RCCPlot->SetAlign(alClient);
@@ -226,7 +228,8 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   // Surface page
   Pnl3DSide = Place<TPanel>(*this, TS3DPlot, 580, 0, 180, 540);
   Pnl3DSide->SetAlign(alRight);
-  LblRecalc3D = Place<TLabel>(*this, TS3DPlot, 40, 40, 300, 20);
+  LblRecalc3D = Place<TLabel>(*this, TS3DPlot, 40, 40, 440, 40);
+  LblRecalc3D->SetWordWrap(true);
   LblRecalc3D->SetCaption("Recalculation required");
   Plot3D1 = Place<TPlot3D>(*this, TS3DPlot, 0, 0, 580, 540);
   Plot3D1->SetAlign(alClient);
@@ -420,13 +423,15 @@ void TFrmDataVis::SpeedButton3Click(TObject*)
 
 bool TFrmDataVis::LoadColorFile(const std::string& fileName)
 {
+  static const char* const kWhich[3] = {"low", "middle", "high"};
   std::ifstream in(fileName, std::ios::binary);
   TColor read[3] = {0, 0, 0};
-  bool good = static_cast<bool>(in);
+  std::string why = in ? std::string() : "it cannot be opened";
   std::string line;
-  for (int i = 0; good && i < 3; ++i) {
+  for (int i = 0; why.empty() && i < 3; ++i) {
+    const std::string which = "line " + std::to_string(i + 1) + " (the " + kWhich[i] + " colour)";
     if (!std::getline(in, line)) {
-      good = false;
+      why = "the file ends before " + which;
       break;
     }
     line = Trim(line);
@@ -435,14 +440,14 @@ bool TFrmDataVis::LoadColorFile(const std::string& fileName)
     long long value = 0;
     char rest = 0;
     if (line.empty() || !(parse >> value) || (parse >> rest) || value < -0x80000000LL || value > 0x7FFFFFFFLL) {
-      good = false;
+      why = which + " does not hold one colour value";
       break;
     }
     read[i] = static_cast<TColor>(value);
   }
-  if (!good) {
-    ShowMessage("\"" + fileName + "\" is not a colour file (three lines, one colour value each); " +
-                "the colours were left as they were.");
+  if (!why.empty()) {
+    ShowMessage("\"" + fileName + "\" is not a colour file (three lines, one colour value each): " + why +
+                ". The colours were left as they were.");
     return false;
   }
   SetThreeColors(read[0], read[1], read[2]);
@@ -465,7 +470,7 @@ void TFrmDataVis::SBSaveUserColorClick(TObject*)
   try {
     SaveColorFile(name);
   } catch (const std::exception& e) {
-    ShowMessage("The colours could not be stored in \"" + name + "\": " + e.what());
+    ShowMessage("The colours could not be stored in \"" + name + "\": " + ReasonOf(e));
   }
 }
 
@@ -521,12 +526,12 @@ void TFrmDataVis::BButLoadDataClick(TObject*)
       TDataTable scratch(nullptr);
       const int result = scratch.LoadFromASCFile(name);
       if (result != 0)
-        problem = "it is not a readable data file (error " + std::to_string(result) + ")";
+        problem = AscProblem(result, scratch.LoadErrorRow(), scratch.LoadErrorColumn());
       else if (scratch.NrOfColumns() < 3 || scratch.NrOfRows() < 1)
         problem = "it holds " + std::to_string(scratch.NrOfColumns()) + " columns and " +
                   std::to_string(scratch.NrOfRows()) + " rows; x, y and z need three columns";
     } catch (const std::exception& e) {
-      problem = e.what();
+      problem = ReasonOf(e);
     }
     if (problem.empty()) {
       TFlagSet quiet(quiet_);
@@ -535,7 +540,7 @@ void TFrmDataVis::BButLoadDataClick(TObject*)
         if (TEData->DataTable()->LoadFromASCFile(name) != 0)
           problem = "it changed while being read";
       } catch (const std::exception& e) {
-        problem = e.what();
+        problem = ReasonOf(e);
       }
       TEData->SetSuppressPaint(false);
     }
@@ -594,6 +599,21 @@ void TFrmDataVis::ShowPlots(bool visible)
 {
   Plot3D1->SetVisible(visible);
   RCCPlot->SetVisible(visible);
+  LblRecalcMap->SetCaption("Recalculation required");
+  LblRecalc3D->SetCaption("Recalculation required");
+}
+
+void TFrmDataVis::ShowNothingToDraw()
+{
+  rowsLeftOut_ = TEData->NrOfRows();
+  RCCPlot->ClearItems();
+  ShowPlots(false);
+  const std::string why = "Nothing to draw: no row holds a number in each of " + TEData->ColName(colX_) + ", " +
+                          TEData->ColName(colY_) + " and " + TEData->ColName(colZ_) + ".";
+  LblRecalcMap->SetCaption(why);
+  LblRecalc3D->SetCaption(why);
+  LblLeftOut->SetCaption("All " + std::to_string(rowsLeftOut_) + " rows left out: missing or undefined values");
+  BButExecute->SetEnabled(false);
 }
 
 void TFrmDataVis::BButExecuteClick(TObject*) { Recalculate(); }
@@ -616,6 +636,11 @@ void TFrmDataVis::Recalculate()
       NLXCoord->SetLeftText(TEData->ColName(colX_) + ":");
       NLYCoord->SetLeftText(TEData->ColName(colY_) + ":");
       NLZCoord->SetLeftText(TEData->ColName(colZ_) + ":");
+      if (CompleteRows().empty()) {
+        // A surface at 0 would be drawn from values that are not there.
+        ShowNothingToDraw();
+        return;
+      }
       Interpolate();
       if (closing_)
         return;
@@ -843,7 +868,7 @@ void TFrmDataVis::ScrBarAngleZChange(TObject*)
 
 void TFrmDataVis::ScrBarMagnifChange(TObject*)
 {
-  Plot3D1->SetMagnification(ScrBarMagnif->Position() / 100.0);
+  Plot3D1->SetMagnification(ScrBarMagnif->Position() / 100.0 * fit_);
   NLabMag->SetLabValue(ScrBarMagnif->Position() / 100.0);
 }
 
@@ -858,7 +883,7 @@ void TFrmDataVis::Plot3D1MouseAction(TObject*, int&, int&, double& rotXAngle, do
 {
   NLabX->SetLabValue(rotXAngle);
   NLabZ->SetLabValue(rotZAngle);
-  NLabMag->SetLabValue(magnification);
+  NLabMag->SetLabValue(magnification / fit_);
 }
 
 void TFrmDataVis::Plot3D1MouseUp(TObject*, TMouseButton, TShiftState, int, int)
@@ -910,8 +935,15 @@ void TFrmDataVis::FormResize(TObject*) { CentrePlot3D(); }
 
 void TFrmDataVis::CentrePlot3D()
 {
+  // The cube and its labels take the plot's size at the form's first size;
+  // a smaller plot shows them smaller, not cut.
+  constexpr double kFitWidth = 540, kFitHeight = 520;
+  fit_ = std::min({1.0, Plot3D1->Width() / kFitWidth, Plot3D1->Height() / kFitHeight});
+  if (fit_ <= 0)
+    fit_ = 1;
   Plot3D1->SetCentX(Plot3D1->Width() / 2 - 20);
   Plot3D1->SetCentY(Plot3D1->Height() / 2);
+  Plot3D1->SetMagnification(ScrBarMagnif->Position() / 100.0 * fit_);
 }
 
 std::vector<int> TFrmDataVis::CompleteRows() const

@@ -178,6 +178,8 @@ private:
   std::vector<int> CompleteRows() const;
   void CentrePlot3D();
   void ShowPlots(bool visible);
+  // Every row misses x, y or z: the plots stay hidden behind the reason.
+  void ShowNothingToDraw();
   void SetThreeColors(TColor low, TColor mid, TColor high);
   void SetZRangeFromScale();
 
@@ -191,6 +193,9 @@ private:
   int recalcCount_ = 0;
   int neighboursUsed_ = 0;
   int rowsLeftOut_ = 0;
+  // The share of the plot's size at the form's first size that the plot has
+  // now (at most 1): "Size" 1 shows the whole cube with its labels at any size.
+  double fit_ = 1;
 };
 
 }  // namespace vrk

@@ -94,6 +94,10 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   MySc->SetAlign(alClient);
   MySc->SetCaption("S11 Parameter");
   MySc->SetRange(-1.2, -1.2, 1.2, 1.2);
+  // The chart is taller than wide: the y range that follows from the x range
+  // starts at -1.2 and leaves the diagram low in the chart. In the middle,
+  // every later size keeps it there.
+  MySc->CenterRanges();
   MySc->SetMouseAction(maPan);
   MySc->SetMouseCursorFixed(true);
   TCrossHair* cross = MySc->CrossHair();
@@ -177,10 +181,13 @@ void TForm1::MyScCrossHairMove(TObject*, TCrossHair* whichCrossHair)
 {
   const double x = whichCrossHair->PosX();
   const double y = whichCrossHair->PosY();
-  NLabX->SetLabValue(x);
-  NLabY->SetLabValue(y);
-  NLabImag->SetLabValue(TSmithChart::ReflToReactance(x, y));
-  NLabR->SetLabValue(TSmithChart::ReflToResistance(x, y));
+  // A value that shows as zero at two decimals is zero: "-0.00" would claim
+  // a sign that the pixel the crosshair sits on cannot tell.
+  const auto shown = [](double v) { return std::fabs(v) < 0.005 ? 0.0 : v; };
+  NLabX->SetLabValue(shown(x));
+  NLabY->SetLabValue(shown(y));
+  NLabImag->SetLabValue(shown(TSmithChart::ReflToReactance(x, y)));
+  NLabR->SetLabValue(shown(TSmithChart::ReflToResistance(x, y)));
 }
 
 void TForm1::MyScDataRendered(TObject*, TCanvas*& canvas, int top, int left)

@@ -1,6 +1,7 @@
 #include "demos/linkedaxesdemo/mainform.h"
 #include "demos/common/demoapp.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sysutils.h"
@@ -8,6 +9,8 @@
 namespace vrk {
 
 namespace {
+
+constexpr int kDetailMinWidth = 265;
 
 void SetUpCrossHair(TCrossHair& c, double x, TColor color, TPenStyle style)
 {
@@ -89,6 +92,14 @@ TFrmShared::TFrmShared(TComponent* owner) : TForm(owner)
   DAdive2->Scale1Y()->SetVisible(false);
   Splitter1 = Place<TSplitter>(*this, Panel3, 344, 0, 3, 375);
   Splitter1->SetAlign(alLeft);
+  // Narrower, a detail chart writes its x labels over each other; the
+  // splitter keeps both charts this wide, and so does a narrower window.
+  Splitter1->SetMinSize(kDetailMinWidth);
+  Panel3->OnResize = [this](TObject*) {
+    const int room = Panel3->ClientWidth() - Splitter1->Width() - kDetailMinWidth;
+    if (DAdive2->Width() > room)
+      DAdive2->SetWidth(std::max(room, kDetailMinWidth));
+  };
   DAdive3 = Place<TDAdive>(*this, Panel3, 347, 0, 402, 375);
   DAdive3->SetAlign(alClient);
   SetUpDetail(*DAdive3, 0xDEE8D5);

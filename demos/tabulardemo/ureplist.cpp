@@ -1,6 +1,8 @@
 #include "demos/tabulardemo/ureplist.h"
+#include "demos/common/messages.h"
 
 #include "base/filesys.h"
+#include "platform/fileutils.h"
 #include "platform/datetime.h"
 #include "platform/sysutils.h"
 
@@ -153,6 +155,9 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   CBVertLines->OnClick = [this](TObject* s) { CBVertLinesClick(s); };
   CBHorzLines->OnClick = [this](TObject* s) { CBHorzLinesClick(s); };
   BButExit->OnClick = [this](TObject* s) { BButExitClick(s); };
+  RL1->OnChange = [this](TObject*) { work_.SetModified(true); };
+  RL1->OnCheckedChange = [this](TObject*, bool, int, int) { work_.SetModified(true); };
+  work_.AskBeforeClosing(*this);
   EndLoading();
 }
 
@@ -182,6 +187,7 @@ void TForm1::FormShow(TObject*)
   RL1->SetColumnFormat(1, "[i][60]0001");
   RL1->SetColumnFormat(5, "[l][200]$request$");
   RL1->SetColumnFormat(6, "[dyyyy-MM-dd][120]");
+  work_.SetModified(false);
 }
 
 void TForm1::BButAddRowClick(TObject*)
@@ -230,21 +236,36 @@ void TForm1::CBHorzLinesClick(TObject*)
 
 void TForm1::SBCheckedCol1Click(TObject*) { RL1->SetCheckedCol(1, SBCheckedCol1->Down()); }
 
-void TForm1::ButStoreXMLClick(TObject*)
+void TForm1::ButStoreXMLClick(TObject*) { SaveList(); }
+
+bool TForm1::SaveList()
 {
   SaveDialog1->SetFilter("XML Files|*.xml");
-  if (SaveDialog1->Execute())
-    RL1->SaveAsXMLFile(StripExtension(SaveDialog1->FileName()) + ".xml", "TestRepList");
+  if (!SaveDialog1->Execute())
+    return false;
+  const std::string name = StripExtension(SaveDialog1->FileName()) + ".xml";
+  try {
+    RL1->SaveAsXMLFile(name, "TestRepList");
+  } catch (const EInOutError& e) {
+    MessageDlg("The list could not be saved to \"" + ExpandFileName(name) + "\":\n" + ReasonOf(e), mtError,
+               TMsgDlgButtons{mbOK});
+    return false;
+  }
+  work_.SetModified(false);
+  return true;
 }
 
 void TForm1::BButLoadXMLClick(TObject*)
 {
   OpenDialog1->SetFilter("XML Files|*.xml");
-  if (OpenDialog1->Execute()) {
-    if (!RL1->LoadFromXMLFile(OpenDialog1->FileName(), ""))
-      MessageDlg("could not read report list from selected file", mtError, TMsgDlgButtons{mbOK});
-    SBCheckedCol1->SetDown(RL1->GetCheckedCol(1));
+  if (!OpenDialog1->Execute() || !work_.MayLose("loading another list"))
+    return;
+  if (!RL1->LoadFromXMLFile(OpenDialog1->FileName(), "")) {
+    MessageDlg("could not read report list from selected file", mtError, TMsgDlgButtons{mbOK});
+    return;
   }
+  work_.SetModified(false);
+  SBCheckedCol1->SetDown(RL1->GetCheckedCol(1));
 }
 
 void TForm1::RL1DblClick(TObject*)

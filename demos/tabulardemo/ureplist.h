@@ -9,6 +9,7 @@
 
 #include "controls/colsel.h"
 #include "controls/replist.h"
+#include "demos/common/unsavedwork.h"
 #include "platform/buttons.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -66,6 +67,15 @@ public:
 
   // Fills data row r with an invented customer numbered r.
   void SampleRow(int r);
+
+  // The rows changed since they were shown, saved or loaded.
+  TUnsavedWork& Work() { return work_; }
+
+private:
+  // Asks where and saves the list there; true when saved.
+  bool SaveList();
+
+  TUnsavedWork work_{"the edited rows", [this] { return SaveList(); }};
 };
 
 }  // namespace vrk

@@ -293,6 +293,40 @@ TEST(SmithChart, ANewSizeKeepsTheMiddleAndShowsWhatWasShown)
   }
 }
 
+TEST(SmithChart, AChartSizedAfterItsCreationShowsTheWholeUnitDisc)
+{
+  // Created at its default size, whose shape cuts the default view, then
+  // given its size: the disc whole and in the middle, at every size after.
+  TSmithChart chart(nullptr);
+  const int sizes[][2] = {{300, 300}, {700, 300}, {300, 700}, {300, 300}};
+  double first[4] = {};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    chart.SetBounds(0, 0, w, h);
+    EXPECT_LE(chart.RangeXLow(), -1.2 + 1e-9);
+    EXPECT_GE(chart.RangeXHigh(), 1.2 - 1e-9);
+    EXPECT_LE(chart.RangeYLow(), -1.2 + 0.02);
+    EXPECT_GE(chart.RangeYHigh(), 1.2 - 0.02);
+    EXPECT_NEAR(chart.RangeXLow() + chart.RangeXHigh(), 0, 1e-9);
+    EXPECT_NEAR(chart.RangeYLow() + chart.RangeYHigh(), 0, 0.02);
+    if (w == 300 && h == 300 && first[2] == 0) {
+      first[0] = chart.RangeXLow(), first[1] = chart.RangeYLow();
+      first[2] = chart.RangeXHigh(), first[3] = chart.RangeYHigh();
+    }
+  }
+  // Back at the first size: the same view, not one drifted by the others.
+  EXPECT_NEAR(chart.RangeXLow(), first[0], 1e-9);
+  EXPECT_NEAR(chart.RangeYLow(), first[1], 1e-9);
+  EXPECT_NEAR(chart.RangeXHigh(), first[2], 1e-9);
+  EXPECT_NEAR(chart.RangeYHigh(), first[3], 1e-9);
+  // A zoom is a view of its own, kept by the next size.
+  chart.SetRange(0, 0, 0.5, 0.5);
+  const double yMiddle = chart.RangeYLow() + chart.RangeYHigh();
+  chart.SetBounds(0, 0, 600, 300);
+  EXPECT_NEAR(chart.RangeXLow() + chart.RangeXHigh(), 0.5, 1e-9);
+  EXPECT_NEAR(chart.RangeYLow() + chart.RangeYHigh(), yMiddle, 0.02);
+}
+
 TEST(SmithChart, OddRangesNeverBreakAPaint)
 {
   struct Case {

@@ -424,6 +424,21 @@ TEST(DataTable, StatisticsCountOnlyNumbers)
   }
 }
 
+TEST(DataTable, RowsWithAMissingOrUndefinedCellAreIncomplete)
+{
+  TDataTable t(nullptr);
+  t.Resize(2, 5);
+  t.SetCellState(1, 2, csMissing);
+  t.SetCellState(2, 3, csUndefined);
+  t.SetCellState(2, 4, csMarkA | csMarkB);  // marks leave the number
+  t.SetCellState(1, 5, csMissing | csUndefined);
+  EXPECT_EQ(t.CompleteRows(), (std::vector<int>{1, 4}));
+  EXPECT_FALSE(t.RowIsComplete(0));
+  EXPECT_FALSE(t.RowIsComplete(6));
+  t.Clear();
+  EXPECT_EQ(t.CompleteRows().size(), 5u);
+}
+
 TEST(DataTable, Percentiles)
 {
   TDataTable t(nullptr);
@@ -618,14 +633,15 @@ TEST(DataTableAsc, AFailedLoadKeepsTheTable)
     const char* name;
     std::string text;
     int result;
+    int row = 0, column = 0;  // where the reading stopped, told to the user
   };
   const Case cases[] = {
-      {"word in row 3", "c\n2\n4\nFALSE FALSE FALSE\n1 2\n3 4\nabc 6\n7 8\n", 250},
-      {"two decimal points", "c\n1\n1\nFALSE FALSE FALSE\n1.2.3\n", 250},
-      {"body too short", "c\n2\n2\nFALSE FALSE FALSE\n1 2\n3", 250},
-      {"empty body", "c\n2\n2\nFALSE FALSE FALSE\n", 250},
-      {"class number", "c\n1\n2\nTRUE FALSE FALSE\n1 5\nx 6\n", 251},
-      {"class number missing", "c\n1\n2\nTRUE FALSE FALSE\n1 5\n", 251},
+      {"word in row 3", "c\n2\n4\nFALSE FALSE FALSE\n1 2\n3 4\nabc 6\n7 8\n", 250, 3, 1},
+      {"two decimal points", "c\n1\n1\nFALSE FALSE FALSE\n1.2.3\n", 250, 1, 1},
+      {"body too short", "c\n2\n2\nFALSE FALSE FALSE\n1 2\n3", 250, 2, 2},
+      {"empty body", "c\n2\n2\nFALSE FALSE FALSE\n", 250, 1, 1},
+      {"class number", "c\n1\n2\nTRUE FALSE FALSE\n1 5\nx 6\n", 251, 2, 0},
+      {"class number missing", "c\n1\n2\nTRUE FALSE FALSE\n1 5\n", 251, 2, 0},
       {"unclosed quote", "c\n2\n1\nFALSE TRUE FALSE\n\"a b\n1 2\n", 250},
       {"bad flags", "c\n1\n1\nTRUE FALSE MAYBE\n1\n", 253},
       {"bad rows", "c\n1\n-3\nFALSE FALSE FALSE\n1\n", 254},
@@ -646,6 +662,10 @@ TEST(DataTableAsc, AFailedLoadKeepsTheTable)
     e.Attach(t);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(t.LoadFromASCFile(AscFile(c.text).name), c.result);
+    if (c.row != 0) {
+      EXPECT_EQ(t.LoadErrorRow(), c.row);
+      EXPECT_EQ(t.LoadErrorColumn(), c.column);
+    }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ExpectUntouched(t);
     EXPECT_EQ(e.changes, 0);

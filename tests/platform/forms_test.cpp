@@ -99,6 +99,7 @@ TEST(MessageBoxes, WithoutHookOffscreenTheCautiousAnswerIsTaken)
   const std::vector<Case> cases = {
       {{mbOK}, mrOk},          {mbOKCancel, mrCancel}, {{mbYes, mbNo}, mrNo},
       {mbYesNoCancel, mrCancel}, {mbAbortRetryIgnore, mrAbort}, {{mbRetry}, mrRetry},
+      {mbSaveDiscardCancel, mrCancel},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MessageDlg("unattended", mtConfirmation, c.buttons), c.expected);
@@ -110,6 +111,7 @@ TEST(MessageBoxes, ButtonsGiveTheirModalResults)
       {mbYes, mrYes},       {mbNo, mrNo},         {mbOK, mrOk},           {mbCancel, mrCancel},
       {mbAbort, mrAbort},   {mbRetry, mrRetry},   {mbIgnore, mrIgnore},   {mbAll, mrAll},
       {mbNoToAll, mrNoToAll}, {mbYesToAll, mrYesToAll}, {mbHelp, mrNone},
+      {mbSave, mrYes},      {mbDiscard, mrNo},
   };
   for (const auto& [button, result] : cases)
     EXPECT_EQ(ModalResultOf(button), result) << button;
@@ -132,6 +134,12 @@ TEST(ApplicationErrors, DefaultReportIsAnErrorBoxAndTheProgramGoesOn)
        "The address is:\nhttps://example.org/box"},
       {[] { throw Exception("First line\nand a last sentence"); }, "First line\nand a last sentence."},
       {[] { throw 42; }, "Unknown exception."},
+      // The component's name in the code means nothing to the user.
+      {[] { throw Exception("Component \"UrlLab1\": No program is set up to open web addresses"); },
+       "No program is set up to open web addresses."},
+      {[] { throw Exception("Component \"\": maximum of 38000000 pixels exceeded"); },
+       "Maximum of 38000000 pixels exceeded."},
+      {[] { throw Exception("Component \"x\" is not a prefix"); }, "Component \"x\" is not a prefix."},
   };
   for (const Case& c : cases) {
     TBoxRecorder boxes;

@@ -187,6 +187,30 @@ TEST(TCanvas, ArcsRunCounterClockwiseFromStartToEnd)
   }
 }
 
+// A box one pixel high or wide is a flat ellipse; a ray nearly along its
+// missing axis once sent the arc's ends far out of the int range.
+TEST(TCanvas, ArcsOfFlatBoxesStayInTheirBox)
+{
+  struct Case {
+    TRect box;
+    TPoint start, end;
+  };
+  const Case cases[] = {
+      {{2, 10, 30, 11}, {16, -1000000}, {16, 1000000}},
+      {{2, 10, 30, 11}, {17, 0}, {15, 20}},
+      {{10, 2, 11, 30}, {-1000000, 16}, {1000000, 15}},
+  };
+  for (const Case& c : cases) {
+    TBitmap bmp;
+    TCanvas& canvas = *WhiteBitmap(bmp, 40, 40)->Canvas();
+    canvas.Arc(c.box.Left, c.box.Top, c.box.Right, c.box.Bottom, c.start.X, c.start.Y, c.end.X, c.end.Y);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (canvas.Pixels(x, y) != clWhite)
+          EXPECT_TRUE(x >= c.box.Left && x < c.box.Right && y >= c.box.Top && y < c.box.Bottom) << x << ", " << y;
+  }
+}
+
 TEST(TCanvas, ChordFillsTheSideOfTheArc)
 {
   TBitmap bmp;

@@ -128,6 +128,17 @@ TEST(Utf8, CountsAndCutsCharacters)
       {"\xC3\xA4\xC3", 2, 2, 1, "\xC3"},
       {"\xE2\x82x", 3, 1, 1, "\xE2"},
       {"\xFF\xC3\xA4", 2, 2, 1, "\xC3\xA4"},
+      // control characters are characters: C0 one byte, C1 two
+      {"\x01\x1F\xC2\x85\xC2\x9F", 4, 3, 1, "\xC2\x85"},
+      // sequences no decoder takes count by bytes: the leads 0xC0 and 0xC1, overlong
+      // forms, surrogates, codes past U+10FFFF
+      {"\xC0\x80\xC1\xBF", 4, 2, 2, "\x80\xC1"},
+      {"\xE0\x80\x80", 3, 1, 1, "\xE0"},
+      {"\xED\xA0\x80", 3, 3, 1, "\x80"},
+      {"\xF0\x80\x80\x80", 4, 1, 1, "\xF0"},
+      {"\xF4\x90\x80\x80", 4, 1, 1, "\xF4"},
+      {"\xF5\x80\x80\x80", 4, 1, 1, "\xF5"},
+      {"\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", 4, 4, 1, "\xF4\x8F\xBF\xBF"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8Length(c.text), c.length) << c.text;

@@ -430,20 +430,86 @@ TEST_F(RegressorDemo, AFailedSaveAsksBeforeThePointsAreLost)
 {
   // A folder where the file should be: writing it fails.
   fs::create_directory("regress.asc");
-  TMessageLog asked;
-  asked.answer = mrNo;
-  TFrmMain form(nullptr);
-  form.FormShow(&form);
-  EnterPoints(form, {{0.2, 0.3}});
-  TCloseAction action = caHide;
-  form.FormClose(&form, action);
-  ASSERT_EQ(asked.texts.size(), 1u);
-  EXPECT_NE(asked.texts[0].find("Close anyway"), std::string::npos) << asked.texts[0];
-  EXPECT_EQ(action, caNone) << "answering no keeps the program and its points";
-  asked.answer = mrYes;
-  action = caHide;
-  form.FormClose(&form, action);
-  EXPECT_EQ(action, caHide);
+  struct Case {
+    const char* name;
+    TModalResult answer;  // mrYes Save, mrNo Discard, mrCancel Cancel
+    const char* chosen;   // the file the save dialog names; empty cancels it
+    TCloseAction action;
+  };
+  const Case cases[] = {
+      {"cancel", mrCancel, "", caNone},
+      {"discard", mrNo, "", caHide},
+      {"save elsewhere", mrYes, "elsewhere.asc", caHide},
+      {"save, dialog cancelled", mrYes, "", caNone},
+      {"save into a folder again", mrYes, "regress.asc", caNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TMessageBoxRequest> asked;
+    TMessageBoxHookScope look([&](const TMessageBoxRequest& r) {
+      asked.push_back(r);
+      return asked.size() == 1 ? c.answer : mrOk;
+    });
+    std::string filter;
+    TDialogHookScope dialogs([&](TCommonDialog& d) {
+      auto& save = dynamic_cast<TSaveDialog&>(d);
+      filter = save.Filter();
+      save.SetFileName(c.chosen);
+      return *c.chosen != '\0';
+    });
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    EnterPoints(form, {{0.2, 0.3}});
+    TCloseAction action = caHide;
+    form.FormClose(&form, action);
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_NE(asked[0].Text.find("could not be saved"), std::string::npos) << asked[0].Text;
+    EXPECT_TRUE(asked[0].Buttons == mbSaveDiscardCancel);
+    EXPECT_EQ(action, c.action);
+    if (c.answer == mrYes) {
+      EXPECT_EQ(filter, "Data (ASC Format)|*.asc");
+    }
+    // A save that fails as well is told, and the program stays.
+    EXPECT_EQ(asked.size(), std::string(c.chosen) == "regress.asc" ? 2u : 1u);
+    if (std::string(c.chosen) == "elsewhere.asc") {
+      TRegressor check(nullptr);
+      ASSERT_EQ(check.ImportASC("elsewhere.asc"), 0);
+      EXPECT_EQ(check.NumData(), 1);
+      fs::remove("elsewhere.asc");
+    }
+    // The figure menu's dialog keeps its own filter.
+    EXPECT_EQ(form.SaveDialog1->Filter().find("Data"), std::string::npos);
+  }
+}
+
+TEST_F(RegressorDemo, ADamagedPointFileIsToldWithWhatIsWrong)
+{
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"points\ntwo\n3\nFALSE FALSE FALSE\n", "line 2 does not hold the number of columns"},
+      {"points\n2\nmany\nFALSE FALSE FALSE\n", "line 3 does not hold the number of rows"},
+      {"points\n2\n1\nmaybe\n0 0\n", "line 4 does not say TRUE or FALSE"},
+      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n3 x\n5 6\n", "the y of point 2 is not a number"},
+      {"points\n2\n3\nFALSE FALSE FALSE\n1 2\n", "the x of point 2 is not a number, or the file ends before it"},
+      {"points\n2\n2\nTRUE FALSE FALSE\n1 1 2\nz 3 4\n", "the class number in data row 2 is not a number"},
+      {"points\n3\n1\nFALSE FALSE FALSE\n1 2 3\n", "number of columns must be 2 (is actually 3)"},
+      {"points\n2\n1\nFALSE FALSE FALSE TRUE\n", "variable types"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream("regress.asc", std::ios::binary | std::ios::trunc) << c.text;
+    TMessageLog messages;
+    TFrmMain form(nullptr);
+    form.FormShow(&form);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find(std::string("could not be read: ")), std::string::npos) << messages.texts[0];
+    EXPECT_NE(messages.texts[0].find(c.why), std::string::npos) << messages.texts[0];
+    EXPECT_EQ(messages.texts[0].find("TRegressor"), std::string::npos) << messages.texts[0];
+    EXPECT_EQ(form.Stats1->NumData(), 0);
+  }
 }
 
 TEST_F(RegressorDemo, PolynomialOrderBoxStaysWithinItsBoundsAndShowsTheOrderFitted)

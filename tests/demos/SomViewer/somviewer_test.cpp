@@ -13,6 +13,7 @@
 
 #include "common/dialoganswers.h"
 #include "common/form_checks.h"
+#include "numerics/datatable.h"
 #include "numerics/matrix.h"
 #include "platform/sysutils.h"
 
@@ -315,6 +316,17 @@ TEST_F(SomViewer, LoadFailuresAreReported)
   Click(*form_.BButLoad);
   EXPECT_EQ(messages_.texts.size(), 1u);
   EXPECT_EQ(form_.TEData->NrOfRows(), 200);
+
+  // The message names the value that was wrong.
+  const fs::path damaged = folder_ / "damaged.asc";
+  std::ofstream(damaged) << "c\n3\n3\nFALSE FALSE FALSE\n1 2 3\n4 5 x\n7 8 9\n";
+  messages_.texts.clear();
+  auto damagedHook = testsupport::AnswerFileDialogs(damaged.string());
+  Click(*form_.BButLoad);
+  ASSERT_EQ(messages_.texts.size(), 1u);
+  EXPECT_NE(messages_.texts[0].find("the value in column 3 in data row 2 is not a number"), std::string::npos)
+      << messages_.texts[0];
+  EXPECT_EQ(form_.TEData->NrOfRows(), 200);
 }
 
 TEST_F(SomViewer, LoadsData)
@@ -327,6 +339,100 @@ TEST_F(SomViewer, LoadsData)
   EXPECT_EQ(form_.TEData->NrOfRows(), 3);
   EXPECT_EQ(form_.TEData->RowAttrib(2), 2);
   EXPECT_TRUE(form_.BButTrainIt->Enabled());
+}
+
+TEST_F(SomViewer, ATrainedNetworkIsNotLostWithoutAsking)
+{
+  struct Case {
+    const char* name;
+    TModalResult answer;  // mrYes Save, mrNo Discard, mrCancel Cancel
+    bool chooseFile;
+    bool goesOn;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"cancel", mrCancel, true, false, false},
+      {"discard", mrNo, true, true, false},
+      {"save", mrYes, true, true, true},
+      {"save, dialog cancelled", mrYes, false, false, false},
+  };
+  {
+    // Data alone are no network: nothing to ask.
+    Click(*form_.BButGenerate);
+    form_.Show();
+    form_.Close();
+    EXPECT_TRUE(messages_.texts.empty());
+    EXPECT_FALSE(form_.Visible());
+  }
+  const fs::path other = folder_ / "other.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool closing : {true, false}) {
+      SCOPED_TRACE(closing ? "closing" : "loading another network");
+      TFrmSOM form(nullptr);
+      form.SBSteps->SetPosition(1);
+      Click(*form.BButGenerate);
+      form.Show();
+      std::vector<std::string> asked;
+      TMessageBoxHookScope look([&](const TMessageBoxRequest& r) {
+        asked.push_back(r.Text);
+        EXPECT_TRUE(r.Buttons == mbSaveDiscardCancel);
+        return c.answer;
+      });
+      Click(*form.BButTrainIt);
+      if (!fs::exists(other))
+        form.SomViewer1->SaveAsXMLFile(other.string(), "");
+      const fs::path stored = folder_ / (std::string(c.name) + ".xml");
+      int dialogs = 0;
+      TDialogHookScope hook([&](TCommonDialog& d) {
+        // Loading names the file first; the save dialog follows a Save.
+        const bool opening = !closing && ++dialogs == 1;
+        dynamic_cast<TOpenDialog&>(d).SetFileName(opening ? other.string() : stored.string());
+        return opening || c.chooseFile;
+      });
+      form.SBSteps->SetPosition(19);
+      if (closing)
+        form.Close();
+      else
+        Click(*form.BButLoadNet);
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], std::string("Save the trained network before ") +
+                              (closing ? "closing?" : "loading another network?"));
+      EXPECT_EQ(fs::exists(stored), c.stored);
+      if (closing) {
+        EXPECT_EQ(form.Visible(), !c.goesOn);
+      } else {
+        EXPECT_EQ(form.SBSteps->Position(), c.goesOn ? 1 : 19);
+      }
+      fs::remove(stored);
+    }
+  }
+}
+
+TEST_F(SomViewer, RowsWithMissingCellsAreLeftOutAndCounted)
+{
+  // Rows 2 and 4 miss a value; read as 0 they would pull the map apart.
+  const fs::path asc = folder_ / "gaps.asc";
+  std::ofstream(asc) << "c\n2\n5\nTRUE FALSE FALSE\n1 0.5 0.7\n2 NAN 0.2\n1 0.6 0.6\n2 0.1 ###\n2 0.2 0.1\n";
+  auto hook = testsupport::AnswerFileDialogs(asc.string());
+  Click(*form_.BButLoad);
+  ASSERT_EQ(form_.TEData->NrOfRows(), 5);
+  ASSERT_EQ(messages_.texts.size(), 1u);
+  EXPECT_EQ(messages_.texts[0],
+            "2 of the 5 rows have a missing value (NAN or ###) and will be left out of the training and the map.");
+  Click(*form_.BButTrainIt);
+  EXPECT_EQ(messages_.texts.size(), 1u);
+  EXPECT_EQ(form_.RCSomViewer->NumItems(), 3);
+
+  // With no whole row there is nothing to train on, and it is said.
+  for (int r = 1; r <= 5; ++r)
+    form_.TEData->DataTable()->SetCellState(1, r, csUndefined);
+  percents_.clear();
+  Click(*form_.BButTrainIt);
+  ASSERT_EQ(messages_.texts.size(), 2u);
+  EXPECT_NE(messages_.texts[1].find("nothing to train on"), std::string::npos) << messages_.texts[1];
+  EXPECT_TRUE(percents_.empty());
+  EXPECT_TRUE(form_.SBAlpha->Enabled());
 }
 
 TEST_F(SomViewer, AnErrorDuringTrainingReEnablesTheForm)

@@ -89,13 +89,35 @@ void CheckHull(const TForm1& form, int n)
 
   EXPECT_TRUE(ScaleTextsInside(*form.DAdive1));
   ASSERT_EQ(c.numbers.size(), k);
+  // Each number stands 8 % further out from the square's centre than its
+  // point, or further along that way where it would cover an earlier one.
+  std::vector<TRect> boxes;
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(form.DAdive1->Font());
+  probe.Canvas()->Font()->SetSize(10);
   for (std::size_t i = 0; i < k; ++i) {
     const TDoublePoint& p = c.outline[i + 1];
-    EXPECT_EQ(c.numbers[i].Text, std::to_string(i + 1));
-    EXPECT_EQ(c.numbers[i].KindValue, 10);
-    EXPECT_NEAR(c.numbers[i].X1, p.x + 0.08 * (p.x - 5), 1e-12);
-    EXPECT_NEAR(c.numbers[i].Y1, p.y + 0.08 * (p.y - 5), 1e-12);
+    const TDAdiveItem& n = c.numbers[i];
+    EXPECT_EQ(n.Text, std::to_string(i + 1));
+    EXPECT_EQ(n.KindValue, 10);
+    const double ax = p.x + 0.08 * (p.x - 5), ay = p.y + 0.08 * (p.y - 5);
+    int px = 0, py = 0, sx = 0, sy = 0, cx = 0, cy = 0;
+    form.DAdive1->WorldToScreen(1, n.X1, n.Y1, px, py);
+    form.DAdive1->WorldToScreen(1, ax, ay, sx, sy);
+    form.DAdive1->WorldToScreen(1, 5, 5, cx, cy);
+    if (n.X1 != ax || n.Y1 != ay) {
+      EXPECT_GE((px - sx) * (sx - cx) + (py - sy) * (sy - cy), 0) << n.Text << " moved inwards";
+      EXPECT_LE(std::abs((px - sx) * (sy - cy) - (py - sy) * (sx - cx)),
+                3 * std::hypot(sx - cx, sy - cy) + 3)
+          << n.Text << " left its ray";
+    }
+    const TSize size = probe.Canvas()->TextExtent(n.Text);
+    boxes.push_back(Bounds(px, py - size.cy / 2, size.cx, size.cy));
   }
+  TRect both;
+  for (std::size_t a = 0; a < boxes.size(); ++a)
+    for (std::size_t b = a + 1; b < boxes.size(); ++b)
+      EXPECT_FALSE(IntersectRect(both, boxes[a], boxes[b])) << "numbers " << a + 1 << " and " << b + 1 << " overlap";
 }
 
 std::vector<TColor> Picture(TControl& control)
@@ -147,6 +169,25 @@ TEST(EnvelopeDemo, PointCountFollowsTheScrollBar)
     form.SBarNPoints->SetPosition(n);
     EXPECT_DOUBLE_EQ(form.NLabPoints->Value(), n);
     CheckHull(form, n);
+  }
+}
+
+TEST(EnvelopeDemo, NumbersOfHullPointsCloseTogetherStayApartAtEverySize)
+{
+  // Many points put hull points close together, new ones at every click.
+  TForm1 form(nullptr);
+  form.SBarNPoints->SetPosition(100);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    form.SetBounds(0, 0, 540, 490);
+    form.ButNewPointsClick(&form);
+    {
+      SCOPED_TRACE("540 x 490");
+      CheckHull(form, 100);
+    }
+    form.SetBounds(0, 0, 900, 700);
+    SCOPED_TRACE("900 x 700");
+    CheckHull(form, 100);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/chart_checks.h"
@@ -262,6 +263,72 @@ TEST_F(GridSurface, MissingAndUndefinedCellsAreLeftOutAndCounted)
   EXPECT_EQ(ItemsOfKind(*form_.RCCPlot, 1).size(), 34u) << "no data marks for the rows left out";
 }
 
+TEST_F(GridSurface, WithEveryRowLeftOutThereIsNothingToDraw)
+{
+  SetRows({{{1, 1, 1}}, {{2, 1, 2}}, {{1, 2, 3}}});
+  const int before = form_.RecalcCount();
+  for (int r = 1; r <= 3; ++r)
+    form_.TEData->SetCellState(r == 2 ? 1 : 3, r, r == 2 ? csUndefined : csMissing);
+  Click(*form_.BButExecute);
+  EXPECT_EQ(form_.RecalcCount(), before) << "no flat surface at 0";
+  EXPECT_EQ(form_.RowsLeftOut(), 3);
+  EXPECT_FALSE(form_.Plot3D1->Visible());
+  EXPECT_FALSE(form_.RCCPlot->Visible());
+  EXPECT_EQ(form_.RCCPlot->NumItems(), 0);
+  for (TLabel* label : {form_.LblRecalcMap, form_.LblRecalc3D})
+    EXPECT_EQ(label->Caption().rfind("Nothing to draw: no row holds a number in each of ", 0), 0u)
+        << label->Caption();
+  EXPECT_NE(form_.LblLeftOut->Caption().find("All 3 rows left out"), std::string::npos);
+  EXPECT_FALSE(form_.BButExecute->Enabled());
+  form_.PageControl1->SetActivePage(form_.TSColorMap);
+  EXPECT_TRUE(testsupport::NothingCut(form_));
+
+  // One whole row again: something to draw.
+  form_.TEData->SetCellState(3, 1, 0);
+  Click(*form_.BButExecute);
+  EXPECT_EQ(form_.RecalcCount(), before + 1);
+  EXPECT_TRUE(form_.RCCPlot->Visible());
+  EXPECT_EQ(form_.RowsLeftOut(), 2);
+  form_.TEData->SetCellState(3, 3, 0);
+  EXPECT_EQ(form_.LblRecalcMap->Caption(), "Recalculation required");
+}
+
+// At every size down to the smallest the cube shows whole with its labels:
+// every tick label, measured around its tick, lies inside the plot.
+TEST_F(GridSurface, TheCubeAndItsLabelsFitThePlotAtEverySize)
+{
+  form_.PageControl1->SetActivePage(form_.TS3DPlot);
+  struct Label {
+    int x, y;
+    std::string text;
+  };
+  std::vector<Label> labels;
+  const auto own = form_.Plot3D1->OnBeforeDrawScaleLabel;
+  form_.Plot3D1->OnBeforeDrawScaleLabel = [&](TObject* s, TCanvas*& canvas, TP3ScaleKind kind, std::string& text,
+                                              int x, int y) {
+    own(s, canvas, kind, text, x, y);
+    labels.push_back({x, y, text});
+  };
+  for (const auto& [w, h] : {std::pair{1000, 720}, {800, 600}, {900, 640}, {1400, 1000}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    form_.SetBounds(0, 0, w, h);
+    labels.clear();
+    form_.Plot3D1->Repaint();
+    ASSERT_FALSE(labels.empty());
+    TCanvas& canvas = *form_.Plot3D1->Canvas();
+    const int width = form_.Plot3D1->Width(), height = form_.Plot3D1->Height();
+    for (const Label& l : labels) {
+      const int tw = canvas.TextWidth(l.text), th = canvas.TextHeight("0");
+      EXPECT_TRUE(l.x - tw >= 0 && l.x + tw < width && l.y - th >= 0 && l.y + 2 * th < height)
+          << "\"" << l.text << "\" at " << l.x << ", " << l.y << " in " << width << " x " << height;
+    }
+  }
+  // Size 1 is the fitting size: the bar and its label say 1 at every size.
+  EXPECT_EQ(form_.ScrBarMagnif->Position(), 100);
+  EXPECT_DOUBLE_EQ(form_.NLabMag->Value(), 1);
+  form_.Plot3D1->OnBeforeDrawScaleLabel = own;
+}
+
 TEST_F(GridSurface, TheSurfaceIsCentredAfterAResizeWhileAnotherPageShows)
 {
   form_.PageControl1->SetActivePage(form_.TSData);
@@ -338,11 +405,13 @@ TEST_F(GridSurface, LoadsDataAndRefusesBadFiles)
   struct Bad {
     const char* name;
     const char* text;
+    const char* why;  // the line or value that was wrong
   };
-  const Bad bads[] = {{"text.asc", "no numbers here\n"},
-                      {"two columns.asc", "c\n2\n2\nFALSE FALSE FALSE\n1 2\n3 4\n"},
-                      {"short.asc", "c\n3\n5\nFALSE FALSE FALSE\n1 2 3\n"},
-                      {"missing.asc", nullptr}};
+  const Bad bads[] = {{"text.asc", "no numbers here\n", "line 2 does not hold the number of columns"},
+                      {"two columns.asc", "c\n2\n2\nFALSE FALSE FALSE\n1 2\n3 4\n", "2 columns"},
+                      {"short.asc", "c\n3\n5\nFALSE FALSE FALSE\n1 2 3\n", "column 1 in data row 2"},
+                      {"word.asc", "c\n3\n2\nFALSE FALSE FALSE\n1 2 3\n4 five 6\n", "column 2 in data row 2"},
+                      {"missing.asc", nullptr, ""}};
   for (const Bad& bad : bads) {
     SCOPED_TRACE(bad.name);
     messages_.texts.clear();
@@ -353,6 +422,7 @@ TEST_F(GridSurface, LoadsDataAndRefusesBadFiles)
     Click(*form_.BButLoadData);
     ASSERT_EQ(messages_.texts.size(), 1u);
     EXPECT_NE(messages_.texts[0].find(bad.name), std::string::npos);
+    EXPECT_NE(messages_.texts[0].find(bad.why), std::string::npos) << messages_.texts[0];
     EXPECT_EQ(form_.TEData->NrOfRows(), 4);
     EXPECT_EQ(form_.TEData->NrOfColumns(), 3);
     EXPECT_EQ(form_.TEData->Elem(3, 4), 40);
@@ -400,15 +470,22 @@ TEST_F(GridSurface, ColourButtonsAndFiles)
   EXPECT_EQ(ColorToRGB(form_.CSHigh->GetSelColor()), RGB(10, 200, 30));
   EXPECT_EQ(ColorToRGB(form_.CSLow->GetSelColor()), RGB(12, 202, 32));
 
-  const char* bads[] = {"1\n2\n", "1\nblue\n3\n", "", "1 2 3\n"};
-  for (const char* bad : bads) {
-    SCOPED_TRACE(bad);
+  const struct {
+    const char* text;
+    const char* why;  // the line that was wrong
+  } bads[] = {{"1\n2\n", "the file ends before line 3 (the high colour)"},
+              {"1\nblue\n3\n", "line 2 (the middle colour) does not hold one colour value"},
+              {"", "the file ends before line 1 (the low colour)"},
+              {"1 2 3\n", "line 1 (the low colour) does not hold one colour value"}};
+  for (const auto& bad : bads) {
+    SCOPED_TRACE(bad.text);
     messages_.texts.clear();
     const fs::path path = folder_ / "bad.cpc";
-    WriteFile(path, bad);
+    WriteFile(path, bad.text);
     auto hook = testsupport::AnswerFileDialogs(path.string());
     Click(*form_.SBLoadUsercolor);
-    EXPECT_EQ(messages_.texts.size(), 1u);
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_NE(messages_.texts[0].find(bad.why), std::string::npos) << messages_.texts[0];
     EXPECT_EQ(ColorToRGB(form_.CSHigh->GetSelColor()), RGB(10, 200, 30));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -239,6 +241,26 @@ TEST(ImpedanceDemo, TheZoomBarSetsTheHalfWidthAroundTheMiddleAndOneToOneCentresT
   EXPECT_NEAR(s.form.MySc->RangeXHigh(), 1.1, 1e-12);
   s.form.SBarZoom->SetPosition(100);
   EXPECT_NEAR(s.form.MySc->RangeXHigh(), 1.0, 1e-12);
+}
+
+TEST(ImpedanceDemo, TheDiagramSitsInTheMiddleOfTheChartAtStartAndAtEverySize)
+{
+  Shown s;
+  TSmithChart& chart = *s.form.MySc;
+  for (const auto& [w, h] : {std::pair{720, 642}, {570, 520}, {1200, 700}, {720, 642}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    if (w != s.form.Width() || h != s.form.Height())
+      s.form.SetBounds(0, 0, w, h);
+    const TPoint centre = PixelOf(s.form, 0, 0);
+    const TPoint top = PixelOf(s.form, 0, 1), left = PixelOf(s.form, -1, 0);
+    const int middleX = (chart.MarginLeft() + chart.Width() - chart.MarginRight()) / 2;
+    const int middleY = (chart.MarginTop() + chart.Height() - chart.MarginBottom()) / 2;
+    EXPECT_NEAR(centre.X, middleX, 2);
+    EXPECT_NEAR(centre.Y, middleY, 2);
+    // The whole unit disc shows.
+    EXPECT_GE(top.Y, chart.MarginTop());
+    EXPECT_GE(left.X, chart.MarginLeft());
+  }
 }
 
 TEST(ImpedanceDemo, AddedLabelsAreYellowBoxesSideBySideAndTheThirtyFirstIsRefusedWithAMessage)

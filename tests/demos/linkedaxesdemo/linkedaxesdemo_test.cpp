@@ -164,6 +164,30 @@ TEST(LinkedAxesDemo, TheWindowStopsAtItsSmallestSizeWithNothingCut)
   }
 }
 
+// The splitter dragged as far as it goes either way, and the window then
+// made as narrow as it goes: both detail charts keep their x labels apart.
+TEST(LinkedAxesDemo, TheSplitterNeverSqueezesADetailChartUntilItsLabelsOverlap)
+{
+  TFrmShared form(nullptr);
+  form.FormShow(&form);
+  for (const int to : {-1000, 2000}) {
+    SCOPED_TRACE(to < 0 ? "dragged left" : "dragged right");
+    form.SetBounds(0, 0, 749, 640);
+    TSplitter& splitter = *form.Splitter1;
+    const int y = splitter.Height() / 2;
+    splitter.HandleMouseDown(mbLeft, ssLeft, 1, y);
+    splitter.HandleMouseMove(ssLeft, to, y);
+    splitter.HandleMouseUp(mbLeft, 0, to, y);
+    for (const int width : {749, 610}) {
+      SCOPED_TRACE(width);
+      form.SetBounds(0, 0, width, 640);
+      EXPECT_TRUE(vrk::testsupport::NothingCut(form));
+      for (TDAdive* chart : {form.DAdive2, form.DAdive3})
+        EXPECT_TRUE(vrk::testsupport::ScaleTextsApart(*chart));
+    }
+  }
+}
+
 TEST(LinkedAxesDemo, EachChartsMenuSavesThatChartAsSvgPdfOrPng)
 {
   TFrmShared form(nullptr);

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/dialoganswers.h"
 #include "common/form_checks.h"
 #include "controls/colsel.h"
 #include "controls/numio.h"
@@ -237,11 +239,15 @@ TEST_F(TabularDemo, CopySaveAndReload)
   ClickOn(*form_->SBCheckedCol1);
   ASSERT_FALSE(RL().GetCheckedCol(1));
   {
+    // The 100 new rows are not saved: discarded when asked.
+    testsupport::TMessageLog asked;
+    asked.answer = mrNo;
     TDialogHookScope hook([&](TCommonDialog& d) {
       dynamic_cast<TOpenDialog&>(d).SetFileName((dir_ / "data.xml").string());
       return true;
     });
     ClickOn(*form_->BButLoadXML);
+    EXPECT_EQ(asked.texts, std::vector<std::string>{"Save the edited rows before loading another list?"});
   }
   EXPECT_EQ(RL().NrOfRows(), 25);
   EXPECT_EQ(Rows(), saved);
@@ -267,6 +273,100 @@ TEST_F(TabularDemo, FailedLoadShowsTheMessageAndKeepsTheList)
   EXPECT_EQ(message, "could not read report list from selected file");
   EXPECT_EQ(RL().NrOfRows(), 25);
   EXPECT_EQ(Rows(), before);
+}
+
+// What the user answers to the question before the edited rows are lost, and
+// what becomes of the form and the rows.
+struct TUnsavedCase {
+  const char* name;
+  TModalResult answer;   // mrYes Save, mrNo Discard, mrCancel Cancel
+  bool chooseFile;       // the save dialog, when Save opens it, is confirmed
+  bool goesOn;           // the form closes, or the other list is loaded
+  bool written;          // the edited rows are in the saved file
+};
+const TUnsavedCase kUnsavedCases[] = {
+    {"cancel", mrCancel, true, false, false},
+    {"discard", mrNo, true, true, false},
+    {"save", mrYes, true, true, true},
+    {"save, dialog cancelled", mrYes, false, false, false},
+};
+
+TEST_F(TabularDemo, ExitAsksBeforeEditedRowsAreLost)
+{
+  for (const TUnsavedCase& c : kUnsavedCases) {
+    SCOPED_TRACE(c.name);
+    form_ = std::make_unique<TForm1>(nullptr);
+    form_->Show();
+    testsupport::TMessageLog asked;
+    {
+      // Nothing edited yet: nothing to ask.
+      TDialogHookScope never([](TCommonDialog&) { return false; });
+      ClickOn(*form_->BButExit);
+      EXPECT_TRUE(asked.texts.empty());
+      EXPECT_FALSE(form_->Visible());
+      form_->Show();
+    }
+    RL().SetElem(2, 3, "Edited");
+    std::vector<TMsgDlgButtons> buttons;
+    TMessageBoxHookScope look([&](const TMessageBoxRequest& r) {
+      buttons.push_back(r.Buttons);
+      return c.answer;
+    });
+    const fs::path file = dir_ / (std::string("exit ") + c.name + ".xml");
+    TDialogHookScope hook(testsupport::AnswerFileDialogs(c.chooseFile ? file.string() : ""));
+    form_->Close();  // as the window's close box does
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_TRUE(buttons[0] == mbSaveDiscardCancel);
+    EXPECT_EQ(form_->Visible(), !c.goesOn);
+    EXPECT_EQ(fs::exists(file), c.written);
+    if (c.written) {
+      std::ifstream in(file);
+      const std::string xml{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_NE(xml.find("Edited"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(TabularDemo, LoadingAsksBeforeEditedRowsAreLost)
+{
+  const std::string other = (dir_ / "other.xml").string();
+  RL().SetElem(2, 1, "Other");
+  RL().SaveAsXMLFile(other, "TestRepList");
+  for (const TUnsavedCase& c : kUnsavedCases) {
+    SCOPED_TRACE(c.name);
+    form_ = std::make_unique<TForm1>(nullptr);
+    form_->Show();  // shown, the form fills its rows
+    RL().SetElem(2, 3, "Edited");
+    const std::string edited = Rows();
+    std::vector<std::string> asked;
+    TMessageBoxHookScope look([&](const TMessageBoxRequest& r) {
+      asked.push_back(r.Text);
+      return c.answer;
+    });
+    const fs::path saved = dir_ / (std::string("load ") + c.name + ".xml");
+    int dialogs = 0;
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      // The open dialog first, then the save dialog when Save was answered.
+      if (++dialogs == 1) {
+        dynamic_cast<TOpenDialog&>(d).SetFileName(other);
+        return true;
+      }
+      dynamic_cast<TOpenDialog&>(d).SetFileName(saved.string());
+      return c.chooseFile;
+    });
+    ClickOn(*form_->BButLoadXML);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Save the edited rows before loading another list?");
+    EXPECT_EQ(RL().GetElem(2, 1) == "Other", c.goesOn);
+    if (!c.goesOn) {
+      EXPECT_EQ(Rows(), edited);
+    }
+    EXPECT_EQ(fs::exists(saved), c.written);
+    // What was loaded or saved is what the file holds: closing asks nothing.
+    asked.clear();
+    form_->Close();
+    EXPECT_EQ(asked.size(), c.goesOn ? 0u : 1u);
+  }
 }
 
 TEST_F(TabularDemo, ColoursPatternAndGridLines)

@@ -1,6 +1,8 @@
 #include "demos/whiskerdemo/mainfrm.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <cmath>
@@ -433,6 +435,25 @@ TEST(WhiskerDemo, TheLinkOpensItsAddressAndExitCloses)
   s.form->Show();
   Click(*s->BButExit);
   EXPECT_FALSE(s.form->Visible());
+}
+
+// The user reads why the link did not open, not the label's name in the code.
+TEST(WhiskerDemo, ALinkThatCannotOpenSaysWhyInTheUsersTerms)
+{
+  Shown s;
+  TShellHookScope shell([](const TShellRequest&) { return TShellResult{ENOENT}; });
+  std::vector<std::string> shown;
+  TMessageBoxHookScope boxes([&](const TMessageBoxRequest& r) {
+    shown.push_back(r.Text);
+    return mrOk;
+  });
+  try {
+    Click(*s->UrlLab1);
+  } catch (...) {
+    Application().HandleException(nullptr);
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "No program is set up to open web addresses. The address is:\n" + s->UrlLab1->URL());
 }
 
 // The plot and the table editor share one table: either may go first.
