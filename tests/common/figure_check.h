@@ -74,7 +74,7 @@ inline TFigure CheckFigure(TControl& control, const std::string& dir, TColor bac
 
   const std::string pdf = dir + "/figure.pdf";
   control.SaveToPdf(pdf);
-  EXPECT_TRUE(Run("pdftoppm -r 72 -aa no -aaVector no -singlefile -png '" + pdf + "' '" + dir + "/figure-pdf'"));
+  EXPECT_TRUE(Run("pdftoppm -r 96 -aa no -aaVector no -singlefile -png '" + pdf + "' '" + dir + "/figure-pdf'"));
   TBitmap fromPdf;
   fromPdf.LoadFromPngFile(dir + "/figure-pdf.png");
   fromPdf.SetPixelFormat(pf32bit);
