@@ -1203,8 +1203,18 @@ struct TDAdiveRenderer {
   void DrawToSpan(int layer, const TDAdiveXY* xy, std::size_t n, std::size_t at)
   {
     if (subPixel) {
+      const AxisMap& ax = xMap[static_cast<std::size_t>(layer)];
+      const AxisMap& ay = yMap[static_cast<std::size_t>(layer)];
+      if (ax.log || ay.log) {
+        for (std::size_t i = 0; i < n; ++i)
+          AddF(PixelF(layer, xy[i].X1, xy[i].Y1));
+        return;
+      }
+      // Linear axes in doubles: a hundredth of a pixel needs no more.
+      const double kx = static_cast<double>(ax.k), dx = static_cast<double>(ax.d) + shiftX;
+      const double ky = static_cast<double>(ay.k), dy = static_cast<double>(ay.d) + shiftY;
       for (std::size_t i = 0; i < n; ++i)
-        AddF(PixelF(layer, xy[i].X1, xy[i].Y1));
+        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
       return;
     }
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];

@@ -232,5 +232,23 @@ TEST(TExportCanvas, CutsItsShapesToTheClipAndKeepsTheirPositions)
   }
 }
 
+// A long figure's watch hears of its progress now and then and may end it.
+TEST(TExportCanvas, ItsWatchSeesTheShapesAndMayCancel)
+{
+  std::vector<long long> heard;
+  const auto previous = TExportCanvas::SetWatch([&](long long shapes) {
+    heard.push_back(shapes);
+    return heard.size() < 3;
+  });
+  TExportCanvas c(TExportCanvas::efSvg, 100, 100, 100, 100);
+  const auto draw = [&] {
+    for (int i = 0; i < 1000; ++i)
+      c.PolylineF({{0, i * 0.1}, {100, i * 0.1}});
+  };
+  EXPECT_THROW(draw(), EFigureCancelled);
+  EXPECT_EQ(heard, (std::vector<long long>{64, 128, 192}));
+  TExportCanvas::SetWatch(previous);
+}
+
 }  // namespace
 }  // namespace vrk
