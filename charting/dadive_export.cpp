@@ -17,6 +17,8 @@ void TCustomDAdive::PaintFigure(TCanvas& canvas)
     }
   };
   target(&canvas);
+  // A PNG figure is drawn as the screen draws it, smooth where the chart is.
+  canvas.SetSmooth(smooth_);
   try {
     DrawControlFrame(canvas);
     canvas.SetClipRect(Bounds(marginLeft_, marginTop_, DataWidth() + 1, DataHeight() + 1));

@@ -19,6 +19,19 @@ namespace vrk {
 namespace {
 
 constexpr int kPolylinePoints = 200;
+// Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
+constexpr std::size_t kPolylinePointsF = 8192;
+
+// A world value to a canvas position without rounding (sub-pixel drawing);
+// NaN stays NaN, which breaks the line there.
+double PositionOf(const AxisMap& m, double v)
+{
+  if (!m.log)
+    return static_cast<double>(m.k * v + m.d);
+  if (v > kLogFloor)
+    return static_cast<double>(m.k * std::log(static_cast<long double>(v)) + m.d);
+  return m.low;
+}
 
 std::vector<std::string> SplitLines(const std::string& s)
 {
@@ -499,9 +512,26 @@ struct TDAdiveRenderer {
   std::array<AxisMap, kDAdiveLayers + 1> xMap;
   std::array<AxisMap, kDAdiveLayers + 1> yMap;
 
+  // Sub-pixel drawing (Smooth, vector figures): positions stay doubles to the
+  // canvas. Thin solid runs keep, of the points in one device column, the
+  // first, the extremes and the last, which is all a line through them shows.
+  bool subPixel = false;
+  double deviceColumns = 1;  // device columns per canvas pixel
+  TPointF penPosF;
+  std::vector<TPointF> bufferF;
+  struct ColumnF {
+    bool active = false;
+    bool reducible = false;
+    long long col = 0;
+    TPointF first, lo, hi, last;
+    int loAt = 0, hiAt = 0, count = 0;
+  } columnF;
+
   TDAdiveRenderer(TCustomDAdive& c, TCanvas& cv, int l, int t, bool blackAndWhite)
       : chart(c), canvas(cv), left(l), top(t), bw(blackAndWhite)
   {
+    subPixel = cv.SubPixel();
+    deviceColumns = std::max(1.0, cv.DevicePixelRatio());
     for (std::size_t n = 1; n <= kDAdiveLayers; ++n) {
       const auto& k = c.coef_[n];
       const TScaleProps& xs = *c.xProps_[n];
@@ -513,6 +543,12 @@ struct TDAdiveRenderer {
     shiftY = t - c.marginTop_;
     dataRect = Bounds(l, t, std::max(c.DataWidth() + 1, 0), std::max(c.DataHeight() + 1, 0));
     buffer.reserve(kPolylinePoints);
+  }
+
+  TPointF PixelF(int layer, double x, double y) const
+  {
+    const auto n = static_cast<std::size_t>(ClampLayer(layer));
+    return {PositionOf(xMap[n], x) + shiftX, PositionOf(yMap[n], y) + shiftY};
   }
 
   TPoint Pixel(int layer, double x, double y) const
@@ -566,6 +602,7 @@ struct TDAdiveRenderer {
   {
     SetPenWidthForce(chart.lineWidth_);
     penPos = {left, top};
+    penPosF = {double(left), double(top)};
     canvas.MoveTo(left, top);
     penColor = chart.chartColor_;
     canvas.Pen()->SetColor(penColor);
@@ -745,8 +782,87 @@ struct TDAdiveRenderer {
     }
   }
 
+  // ---- sub-pixel draw-to runs ----
+  void AddF(TPointF p)
+  {
+    if (bufferF.empty() && !columnF.active)
+      CollapseF(penPosF);
+    CollapseF(p);
+    if (bufferF.size() >= kPolylinePointsF) {
+      const TPointF last = bufferF.back();
+      canvas.PolylineF(bufferF);
+      bufferF.assign(1, last);
+    }
+  }
+
+  void CollapseF(TPointF p)
+  {
+    ColumnF& c = columnF;
+    const double dx = p.X * deviceColumns;
+    const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
+    const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
+    if (c.active && reducible && c.reducible && col == c.col) {
+      ++c.count;
+      if (p.Y < c.lo.Y) {
+        c.lo = p;
+        c.loAt = c.count;
+      }
+      if (p.Y > c.hi.Y) {
+        c.hi = p;
+        c.hiAt = c.count;
+      }
+      c.last = p;
+      return;
+    }
+    EmitColumnF();
+    c = ColumnF{true, reducible, col, p, p, p, p, 1, 1, 1};
+  }
+
+  void EmitColumnF()
+  {
+    ColumnF& c = columnF;
+    if (!c.active)
+      return;
+    c.active = false;
+    const auto put = [&](const TPointF& p) {
+      if (bufferF.empty() || !(bufferF.back() == p))
+        bufferF.push_back(p);
+    };
+    put(c.first);
+    if (c.count == 1)
+      return;
+    put(c.loAt < c.hiAt ? c.lo : c.hi);
+    put(c.loAt < c.hiAt ? c.hi : c.lo);
+    put(c.last);
+  }
+
+  void FlushF()
+  {
+    EmitColumnF();
+    if (bufferF.empty())
+      return;
+    if (bufferF.size() >= 2)
+      canvas.PolylineF(bufferF);
+    MoveToF(bufferF.back());
+    bufferF.clear();
+  }
+
+  void MoveToF(TPointF p)
+  {
+    penPosF = p;
+    const auto whole = [](double v) {
+      return v == v ? ClipCoord(static_cast<int>(std::clamp(std::floor(v + 0.5), -1e9, 1e9))) : 0;
+    };
+    penPos = {whole(p.X), whole(p.Y)};
+    canvas.MoveTo(penPos.X, penPos.Y);
+  }
+
   void Flush()
   {
+    if (subPixel) {
+      FlushF();
+      return;
+    }
     if (collapsing) {
       SettlePending(true);
       if (!column.active)
@@ -811,6 +927,13 @@ struct TDAdiveRenderer {
 
   void Line(const TDAdiveItem& it, TColor color, TColor fill)
   {
+    if (subPixel) {
+      SetPenColor(color);
+      SetPenStyle(it.PenStyle);
+      SetBrush(fill, brushStyle);
+      canvas.PolylineF({PixelF(it.Layer, it.X1, it.Y1), PixelF(it.Layer, it.X2, it.Y2)});
+      return;
+    }
     TPoint p1;
     TPoint p2;
     if (!StrokeEnds(it, color, fill, brushStyle, p1, p2))
@@ -833,6 +956,17 @@ struct TDAdiveRenderer {
       canvas.Ellipse(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
     else
       canvas.Rectangle(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+  }
+
+  // The box through the centres of its corner positions, as Box draws it.
+  void EllipseF(const TDAdiveItem& it, TColor color, TColor fill)
+  {
+    SetPenColor(color);
+    SetBrush(fill, it.Transparent ? bsClear : bsSolid);
+    SetPenStyle(it.PenStyle);
+    const TPointF a = PixelF(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2);
+    const TPointF b = PixelF(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2);
+    canvas.EllipseF(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1, std::max(a.Y, b.Y) + 1);
   }
 
   void FramedRect(const TDAdiveItem& it, TColor fill)
@@ -906,6 +1040,11 @@ struct TDAdiveRenderer {
       return;
     SetFontColor(color);
     SetBrush(chart.textBkColor_, chart.textBkStyle_ == tbSolid ? bsSolid : bsClear);
+    if (subPixel) {
+      const TPointF f = PixelF(it.Layer, it.X1, it.Y1);
+      canvas.TextOutF(f.X + (x - p.X), f.Y + (y - p.Y), it.Text);
+      return;
+    }
     canvas.TextOut(x, y, it.Text);
   }
 
@@ -934,6 +1073,7 @@ struct TDAdiveRenderer {
   void MoveTo(TPoint p)
   {
     penPos = p;
+    penPosF = {double(p.X), double(p.Y)};
     canvas.MoveTo(p.X, p.Y);
   }
 
@@ -991,10 +1131,18 @@ struct TDAdiveRenderer {
       case 5: FramedRect(it, fill); break;
       case 6: Bar(it, color, fill); break;
       case 7: Text(it, color); break;
-      case 8: MoveTo(Pixel(it.Layer, it.X1, it.Y1)); break;
+      case 8:
+        if (subPixel)
+          MoveToF(PixelF(it.Layer, it.X1, it.Y1));
+        else
+          MoveTo(Pixel(it.Layer, it.X1, it.Y1));
+        break;
       case 9:
-        Box(it, color, fill, Pixel(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2),
-            Pixel(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2), true);
+        if (subPixel)
+          EllipseF(it, color, fill);
+        else
+          Box(it, color, fill, Pixel(it.Layer, it.X1 - it.X2, it.Y1 + it.Y2),
+              Pixel(it.Layer, it.X1 + it.X2, it.Y1 - it.Y2), true);
         break;
       case 12: MoveTo({penPos.X + Nint(it.X1), penPos.Y + Nint(it.Y1)}); break;
       case 13: RelLine(it, color, fill); break;
@@ -1110,6 +1258,21 @@ struct TDAdiveRenderer {
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).
   void DrawToSpan(int layer, const TDAdiveXY* xy, std::size_t n, std::size_t at)
   {
+    if (subPixel) {
+      const AxisMap& ax = xMap[static_cast<std::size_t>(layer)];
+      const AxisMap& ay = yMap[static_cast<std::size_t>(layer)];
+      if (ax.log || ay.log) {
+        for (std::size_t i = 0; i < n; ++i)
+          AddF(PixelF(layer, xy[i].X1, xy[i].Y1));
+        return;
+      }
+      // Linear axes in doubles: a hundredth of a pixel needs no more.
+      const double kx = static_cast<double>(ax.k), dx = static_cast<double>(ax.d) + shiftX;
+      const double ky = static_cast<double>(ay.k), dy = static_cast<double>(ay.d) + shiftY;
+      for (std::size_t i = 0; i < n; ++i)
+        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
+      return;
+    }
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
     for (std::size_t i = 0; i < n; ++i) {
       if (collapsing && pend.active && pend.layer == layer) {

@@ -377,11 +377,13 @@ public:
   void PaintIfStale();
 
   // What the control shows, saved as a figure: SVG and PDF as paths and text
-  // (pictures it shows stay images), at the control's size or enlarged evenly
-  // to fit width x height; PNG at the control's size times scale (300 / 96
-  // for a 300 dpi page). EInvalidGraphicOperation for a side below 1 or
-  // above 32768 pixels; EFCreateError or EWriteError when the file cannot be
-  // written, a previous file being kept as it was.
+  // (pictures it shows stay images) at 96 pixels per inch, at the control's
+  // size or drawn by the control at width x height (margins, ticks and labels
+  // laid out again, fonts at their point size); PNG at the control's size
+  // times scale (300 / 96 for a 300 dpi page, which the file records), as a
+  // screen of that device pixel ratio shows it. EInvalidGraphicOperation for a
+  // side below 1 or above 32768 pixels; EFCreateError or EWriteError when the
+  // file cannot be written, a previous file being kept as it was.
   void SaveToSvg(const std::string& fileName, int width = 0, int height = 0);
   void SaveToPdf(const std::string& fileName, int width = 0, int height = 0);
   void SaveToPng(const std::string& fileName, double scale = 1);
@@ -440,6 +442,7 @@ private:
   void InvalidateDescendants();
   TPoint ClientOrigin() const;
   void DetachHost();
+  void LayOutForFigure(int width, int height);  // controls_figure.cpp
   void FontChangedInternally();
   void ColorChangedInternally();
   void ParentFontChanged();

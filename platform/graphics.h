@@ -126,6 +126,13 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A position finer than a pixel, for the F forms of the canvas.
+struct TPointF {
+  double X = 0;
+  double Y = 0;
+  friend bool operator==(const TPointF&, const TPointF&) = default;
+};
+
 // A width and a height in pixels.
 struct TSize {
   // Width and height.
@@ -353,6 +360,19 @@ public:
   // pmCopy, hatched brushes and the other shapes keep the exact rules.
   bool Smooth() const;
   void SetSmooth(bool smooth);
+
+  // The F forms take positions in the same pixels as doubles, a whole number
+  // lying where the int forms put that pixel. Where SubPixel holds (Smooth on
+  // a picture that smooths, or a vector figure) they are drawn where they
+  // lie: a pen of width 1 is one device pixel wide at any ratio, the parts
+  // outside the clip are cut off first and a point that is not finite
+  // breaks the line. Otherwise they are rounded to whole pixels and drawn by
+  // the int forms, so that every pixel rule holds.
+  bool SubPixel() const;
+  virtual void PolylineF(const std::vector<TPointF>& points);
+  virtual void PolygonF(const std::vector<TPointF>& points);
+  virtual void EllipseF(double left, double top, double right, double bottom);
+  virtual void TextOutF(double x, double y, const std::string& text);
 
   // Sets the pen position without drawing.
   void MoveTo(int x, int y);
@@ -656,13 +676,23 @@ private:
 // ---- Canvases on other devices -----------------------------------------------
 struct TExportData;
 
+// A figure whose watch asked it to stop; no file is written.
+class EFigureCancelled : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // A canvas whose drawing leaves the program as a figure: the paths and text
 // of an SVG or PDF file, or a PNG image at any scale. It takes the drawing of
 // a width x height picture (the size Width and Height report) and puts it on
-// an outWidth x outHeight page, enlarged evenly to fit and centred. A bitmap
-// of width x height takes the same drawing, so Pixels reads what a screen
-// canvas would hold. InvertRect and the pen modes other than pmCopy have no
-// vector form and only reach that bitmap.
+// an outWidth x outHeight page, enlarged evenly to fit and centred. SVG and
+// PDF keep the F forms' positions whole (SubPixel holds), cut every shape to
+// the clip in the file itself, and take PixelsPerInch (96) for their
+// physical size; a bitmap of width x height takes the same drawing, so Pixels
+// reads what a screen canvas would hold. A PNG is drawn by the screen canvas
+// at the page's scale (as a screen of that device pixel ratio shows it, with
+// Smooth as set) and records its resolution. InvertRect and the pen modes
+// other than pmCopy have no vector form and only reach that bitmap.
 class TExportCanvas : public TCanvas {
 public:
   // The vector and raster formats a figure exports to.
@@ -683,6 +713,10 @@ public:
   using TCanvas::Polygon;
   using TCanvas::Polyline;
   using TCanvas::Rectangle;
+  void PolylineF(const std::vector<TPointF>& points) override;
+  void PolygonF(const std::vector<TPointF>& points) override;
+  void EllipseF(double left, double top, double right, double bottom) override;
+  void TextOutF(double x, double y, const std::string& text) override;
   // The shapes drawn as vector paths.
   void Polyline(const std::vector<TPoint>& points) override;
   void Polygon(const std::vector<TPoint>& points) override;
@@ -700,6 +734,12 @@ public:
   void Draw(int x, int y, const TGraphic* graphic) override;
   void StretchDraw(const TRect& dest, const TGraphic* graphic) override;
   void CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect) override;
+
+  // Called now and then from the drawing calls of every figure while it is
+  // set, with the shapes drawn so far: a program shows a long figure's
+  // progress through it. Returning false cancels the figure (EFigureCancelled).
+  using TWatch = std::function<bool(long long shapes)>;
+  static TWatch SetWatch(TWatch watch);  // returns the previous watch
 
   // Ends the drawing (later calls reach only the bitmap) and returns the file.
   std::vector<std::uint8_t> SaveToBytes();

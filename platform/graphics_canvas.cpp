@@ -549,23 +549,114 @@ public:
     qp.setClipRect(QRect(clip_.Left, clip_.Top, clip_.Width(), clip_.Height()));
     paint(qp);
   }
-  // The pen as Qt draws it smoothly: a thin pen is one bitmap pixel wide.
+  // The pen as Qt draws it smoothly. A thin pen of the F forms is cosmetic,
+  // one device pixel at any ratio: Qt strokes that straight along the line,
+  // where a wider pen is filled as an outline at many times the cost (the
+  // int forms keep one bitmap pixel, for crisp frames and grids). Dashes
+  // keep their lengths in the bitmap's pixels.
   QPen SmoothPen() const
   {
     if (!PenVisible())
       return Qt::NoPen;
-    const double w = penWidth_ == 1 ? d_.pixelRatio : static_cast<double>(penWidth_);
+    const bool hairline = fine_ && penWidth_ == 1;
+    const double w = hairline ? 1.0 : penWidth_ == 1 ? d_.pixelRatio : static_cast<double>(penWidth_);
     QPen pen(QColor::fromRgb(ToQRgb(d_.pen.Color())), w);
-    switch (d_.pen.Style()) {
-    case psDash: pen.setStyle(Qt::DashLine); break;
-    case psDot: pen.setStyle(Qt::DotLine); break;
-    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
-    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-    default: break;
+    pen.setCosmetic(hairline);
+    const std::vector<int>& dashes = DashPattern(d_.pen.Style());
+    if (!dashes.empty()) {
+      QList<qreal> pattern;
+      for (const int n : dashes)
+        pattern << n * std::max(1.0, d_.pixelRatio) / w;
+      pen.setDashPattern(pattern);
     }
     pen.setCapStyle(WidePen() ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
+  }
+  // Drawing for an F form: thin pens as hairlines.
+  void SetFine() { fine_ = true; }
+  // A logical position to the device position Qt draws at: a whole number
+  // at the centre of its pixel, as the int forms put it.
+  QPointF DevF(double x, double y) const
+  {
+    // Beyond 1e300 only "far off" counts, and the scaled value stays finite.
+    x = std::clamp(x, -1e300, 1e300);
+    y = std::clamp(y, -1e300, 1e300);
+    return {map_.ox + x * map_.sx + Centre(), map_.oy + y * map_.sy + Centre()};
+  }
+  // The clip, widened by the pen, where the drawing is cut before Qt sees it.
+  QRectF CutRect() const
+  {
+    const double m = penWidth_ + 2.0;
+    return QRectF(clip_.Left - m, clip_.Top - m, clip_.Width() + 2 * m, clip_.Height() + 2 * m);
+  }
+  QBrush SmoothBrush() const
+  {
+    return BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_.brush.Color()))) : QBrush();
+  }
+  // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
+  void SmoothPolyline(const QPolygonF& pts)
+  {
+    const std::vector<QPolygonF> runs = ClipPolyline(pts, CutRect());
+    if (runs.empty())
+      return;
+    PaintSmooth([&](QPainter& qp) {
+      qp.setPen(SmoothPen());
+      for (const QPolygonF& run : runs)
+        qp.drawPolyline(run);
+    });
+  }
+  // Brush over the inside, pen round the edge: the edge is the polygon's own
+  // outline, cut where it leaves the clip.
+  void SmoothPolygon(const QPolygonF& pts)
+  {
+    const QPolygonF inside = ClipPolygon(pts, CutRect());
+    if (inside.size() < 2)
+      return;
+    PaintSmooth([&](QPainter& qp) {
+      if (BrushVisible()) {
+        qp.setPen(Qt::NoPen);
+        qp.setBrush(SmoothBrush());
+        qp.drawPolygon(inside, Qt::OddEvenFill);
+      }
+      if (!PenVisible())
+        return;
+      QPolygonF ring = pts;
+      ring << pts.front();
+      qp.setPen(SmoothPen());
+      for (const QPolygonF& run : ClipPolyline(ring, CutRect()))
+        qp.drawPolyline(run);
+    });
+  }
+  // An ellipse in the device box b (edges, not centres) drawn smoothly.
+  void SmoothEllipse(QRectF b)
+  {
+    b = b.normalized();
+    if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.width()) ||
+        !std::isfinite(b.height()) || !b.intersects(CutRect()) || b.isEmpty())
+      return;
+    // The pen's outer edge meets the bounds, as the exact outline does.
+    const double inset = PenVisible() ? SmoothPen().widthF() / 2 : 0.0;
+    const QRectF r = b.adjusted(inset, inset, -inset, -inset);
+    const QRectF cut = CutRect();
+    if (std::max({std::abs(b.left()), std::abs(b.top()), std::abs(b.right()), std::abs(b.bottom())}) > 1e7) {
+      // Qt would flatten an ellipse that large for ever. Seen through the
+      // picture it is its inside, or nothing of it at all.
+      const QPointF c = r.center();
+      const auto inside = [&](QPointF p) {
+        const double u = (p.x() - c.x()) / (r.width() / 2), v = (p.y() - c.y()) / (r.height() / 2);
+        return u * u + v * v < 1;
+      };
+      if (BrushVisible() && inside(cut.topLeft()) && inside(cut.topRight()) && inside(cut.bottomLeft()) &&
+          inside(cut.bottomRight()))
+        PaintSmooth([&](QPainter& qp) { qp.fillRect(cut, SmoothBrush()); });
+      return;
+    }
+    PaintSmooth([&](QPainter& qp) {
+      qp.setPen(SmoothPen());
+      qp.setBrush(SmoothBrush());
+      qp.drawEllipse(r);
+    });
   }
   // Where the centre of a pixel lies, in device pixels.
   double Centre() const { return d_.pixelRatio / 2.0; }
@@ -671,9 +762,47 @@ private:
   Mapping map_;
   int penWidth_;
   int dot_ = 1;
+  bool fine_ = false;
   std::optional<RawPixels> target_;
   TRect clip_;
 };
+
+template <typename PointT>
+QPolygonF DeviceF(const Painter& p, const std::vector<PointT>& logical)
+{
+  QPolygonF out;
+  out.reserve(static_cast<qsizetype>(logical.size()));
+  for (const PointT& pt : logical)
+    out << p.DevF(pt.X, pt.Y);
+  return out;
+}
+
+// Beyond this from the clip the rounding forms cut a line, so that a point far
+// off does not walk a billion pixels; well outside any picture, so the
+// pixels inside come out as without the cut.
+constexpr double kRoundReach = 4096;
+
+int RoundCoord(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// The runs of a polyline as whole logical pixels, cut well outside the clip.
+std::vector<std::vector<TPoint>> RoundedRuns(const TCanvas& canvas, const std::vector<TPointF>& points)
+{
+  const TRect c = canvas.ClipRect();
+  const QRectF reach(c.Left - kRoundReach, c.Top - kRoundReach, c.Width() + 2 * kRoundReach,
+                     c.Height() + 2 * kRoundReach);
+  QPolygonF poly;
+  poly.reserve(static_cast<qsizetype>(points.size()));
+  for (const TPointF& pt : points)
+    poly << QPointF(pt.X, pt.Y);
+  std::vector<std::vector<TPoint>> runs;
+  for (const QPolygonF& run : ClipPolyline(poly, reach)) {
+    std::vector<TPoint>& r = runs.emplace_back();
+    r.reserve(static_cast<std::size_t>(run.size()));
+    for (const QPointF& q : run)
+      r.push_back({RoundCoord(q.x()), RoundCoord(q.y())});
+  }
+  return runs;
+}
 
 }  // namespace
 
@@ -705,6 +834,107 @@ int TCanvas::Height() const { return d_->image != nullptr ? LogicalExtent(d_->im
 double TCanvas::DevicePixelRatio() const { return d_->pixelRatio; }
 bool TCanvas::Smooth() const { return d_->smooth; }
 void TCanvas::SetSmooth(bool smooth) { d_->smooth = smooth; }
+
+namespace {
+void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const std::string& text, bool opaque,
+               const TRect& bounds);
+}  // namespace
+
+bool TCanvas::SubPixel() const
+{
+  if (d_->vector)
+    return true;
+  if (!d_->smooth || d_->image == nullptr)
+    return false;
+  const QImage::Format f = d_->image->format();
+  return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+void TCanvas::PolylineF(const std::vector<TPointF>& points)
+{
+  {
+    Painter p(*d_);
+    if (!p.Valid() || points.size() < 2 || !p.PenVisible())
+      return;
+    if (p.Smooth()) {
+      Changing();
+      p.SetFine();
+      p.SmoothPolyline(DeviceF(p, points));
+      Changed();
+      return;
+    }
+  }
+  for (const std::vector<TPoint>& run : RoundedRuns(*this, points))
+    Polyline(run);
+}
+
+void TCanvas::PolygonF(const std::vector<TPointF>& points)
+{
+  {
+    Painter p(*d_);
+    if (!p.Valid() || points.empty())
+      return;
+    if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
+      Changing();
+      p.SetFine();
+      p.SmoothPolygon(DeviceF(p, points));
+      Changed();
+      return;
+    }
+  }
+  // Cut well outside the clip, then rounded: a far vertex keeps its direction.
+  const TRect c = ClipRect();
+  QPolygonF poly;
+  for (const TPointF& pt : points)
+    poly << QPointF(pt.X, pt.Y);
+  poly = ClipPolygon(poly, QRectF(c.Left - kRoundReach, c.Top - kRoundReach, c.Width() + 2 * kRoundReach,
+                                  c.Height() + 2 * kRoundReach));
+  std::vector<TPoint> rounded;
+  for (const QPointF& q : poly)
+    rounded.push_back({RoundCoord(q.x()), RoundCoord(q.y())});
+  if (!rounded.empty())
+    Polygon(rounded);
+}
+
+void TCanvas::EllipseF(double left, double top, double right, double bottom)
+{
+  {
+    Painter p(*d_);
+    if (!p.Valid())
+      return;
+    if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
+      const QPointF a = p.DevF(left, top), b = p.DevF(right, bottom);
+      const QPointF half(p.Centre(), p.Centre());
+      Changing();
+      p.SetFine();
+      p.SmoothEllipse(QRectF(a - half, b - half));
+      Changed();
+      return;
+    }
+  }
+  for (const double v : {left, top, right, bottom})
+    if (!(std::abs(v) < 1e9))
+      return;
+  Ellipse(RoundCoord(left), RoundCoord(top), RoundCoord(right), RoundCoord(bottom));
+}
+
+void TCanvas::TextOutF(double x, double y, const std::string& text)
+{
+  if (!(std::abs(x) < 1e9 && std::abs(y) < 1e9))
+    return;
+  if (!SubPixel()) {
+    TextOut(RoundCoord(x), RoundCoord(y), text);
+    return;
+  }
+  Painter p(*d_);
+  if (p.Valid() && !text.empty()) {
+    Changing();
+    const QPointF at = p.DevF(x, y) - QPointF(p.Centre(), p.Centre());
+    PaintText(p, d_->font, at.x(), at.y(), text, d_->brush.Style() == bsSolid, p.Clip());
+    Changed();
+  }
+  d_->penPos = {RoundCoord(x) + TextWidth(text), RoundCoord(y)};
+}
 
 TPoint TCanvas::PenPos() const { return d_->penPos; }
 void TCanvas::SetPenPos(const TPoint& p) { d_->penPos = p; }
@@ -751,13 +981,14 @@ void TCanvas::Polyline(const std::vector<TPoint>& logical)
   Painter p(*d_);
   if (!p.Valid() || logical.size() < 2 || !p.PenVisible())
     return;
-  const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
   if (p.Smooth()) {
-    QPainterPath path = PolylinePath(points, false);
-    path.translate(p.Centre() - 0.5, p.Centre() - 0.5);
-    p.PaintSmooth([&](QPainter& qp) { qp.strokePath(path, p.SmoothPen()); });
-  } else if (p.WidePen()) {
+    p.SmoothPolyline(DeviceF(p, logical));
+    Changed();
+    return;
+  }
+  const std::vector<TPoint> points = p.Map().Dev(logical);
+  if (p.WidePen()) {
     const Mask outline = p.OutlineMask(points, false);
     p.Apply(nullptr, &outline);
   } else {
@@ -779,19 +1010,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& logical)
   Painter p(*d_);
   if (!p.Valid() || logical.empty())
     return;
-  const std::vector<TPoint> points = p.Map().Dev(logical);
   Changing();
   if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
-    QPainterPath path = PolylinePath(points, true);
-    path.translate(p.Centre() - 0.5, p.Centre() - 0.5);
-    p.PaintSmooth([&](QPainter& qp) {
-      qp.setPen(p.SmoothPen());
-      qp.setBrush(p.BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_->brush.Color()))) : QBrush());
-      qp.drawPath(path);
-    });
+    p.SmoothPolygon(DeviceF(p, logical));
     Changed();
     return;
   }
+  const std::vector<TPoint> points = p.Map().Dev(logical);
   // The outline runs through pixel centres; the fill must follow the same path
   // or slanted edges leave holes inside the outline and spill outside it.
   QPolygonF poly;
@@ -972,15 +1197,7 @@ void TCanvas::Ellipse(int left, int top, int right, int bottom)
   Changing();
   if (p.Smooth() && (d_->brush.Style() == bsSolid || d_->brush.Style() == bsClear)) {
     const TRect dev = p.Map().Dev(box);
-    const TRect b = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
-    // The pen's outer edge meets the bounds, as the exact outline does.
-    const double inset = p.PenVisible() ? p.SmoothPen().widthF() / 2 : 0.0;
-    const QRectF r = QRectF(b.Left, b.Top, b.Width(), b.Height()).adjusted(inset, inset, -inset, -inset);
-    p.PaintSmooth([&](QPainter& qp) {
-      qp.setPen(p.SmoothPen());
-      qp.setBrush(p.BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_->brush.Color()))) : QBrush());
-      qp.drawEllipse(r);
-    });
+    p.SmoothEllipse(QRectF(QPointF(dev.Left, dev.Top), QPointF(dev.Right, dev.Bottom)));
   } else {
     DrawCurve(p, Curve::kEllipse, box, 0, 0, 0, 0);
   }
@@ -1172,7 +1389,7 @@ constexpr QRgb kTextPaper = 0xFF0000FFu;
 // Text cell at (x, y) turned by the font's orientation about (x, y); the
 // background paints the cell when opaque. bounds limits the pixels touched.
 // Position and bounds are in device pixels; the font is scaled with the mapping.
-void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::string& text, bool opaque,
+void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const std::string& text, bool opaque,
                const TRect& bounds)
 {
   TFont font;
@@ -1202,7 +1419,7 @@ void PaintText(Painter& p, const TFont& logicalFont, int x, int y, const std::st
   if (p.Map().Scale() != 1.0 && angle == 0 && !qs.isEmpty()) {
     const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
     const TRect limit = p.Cut(bounds);
-    const int target = std::max(room, limit.Right - x);
+    const int target = std::max(room, static_cast<int>(limit.Right - x));
     QFont& drawn = p.Smooth() ? smooth : qf;
     for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {
       drawn.setLetterSpacing(QFont::AbsoluteSpacing, drawn.letterSpacing() - static_cast<double>(w - target) / qs.size());
@@ -1465,6 +1682,14 @@ void SetCanvasPrinter(TCanvas& canvas, bool printer)
 TPoint CanvasToDevice(const TCanvas& canvas, const TPoint& logical)
 {
   return Mapping(*canvas.Data()).Dev(logical);
+}
+
+QPointF CanvasToDeviceF(const TCanvas& canvas, double x, double y)
+{
+  const Mapping m(*canvas.Data());
+  x = std::clamp(x, -1e300, 1e300);
+  y = std::clamp(y, -1e300, 1e300);
+  return {m.ox + x * m.sx, m.oy + y * m.sy};
 }
 
 int CanvasLengthToDevice(const TCanvas& canvas, int length)

@@ -16,22 +16,44 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace vrk {
 
 struct TExportData {
   TExportCanvas::TFormat format;
-  QImage shadow;  // what a screen canvas of the picture's size would hold
+  // What a screen canvas of the picture's size would hold; for PNG the
+  // picture itself, drawn at the page's scale.
+  QImage shadow;
   QBuffer buffer;
   std::unique_ptr<QSvgGenerator> svg;
   std::unique_ptr<QPdfWriter> pdf;
-  QImage png;
+  QSize page;
+  double scale = 1;
+  QRectF area;  // the picture in device pixels
   QPainter painter;
   std::vector<std::uint8_t> bytes;
   bool ended = false;
+  bool mute = false;  // a form that draws through another: only the outer one writes
+  long long shapes = 0;
 };
 
 namespace {
+
+TExportCanvas::TWatch& Watch()
+{
+  static TExportCanvas::TWatch watch;
+  return watch;
+}
+
+// Every drawing call counts; the watch hears of every 64th.
+void Tick(TExportData& e)
+{
+  if ((++e.shapes & 63) != 0 || !Watch() || e.ended)
+    return;
+  if (!Watch()(e.shapes))
+    throw EFigureCancelled("The figure was cancelled");
+}
 
 void CheckSide(int side)
 {
@@ -69,24 +91,32 @@ Qt::PenStyle ToQtPenStyle(TPenStyle style)
   }
 }
 
-// The device painter with the canvas's clip, and the pen and brush of one
-// drawing call; nullopt once the file is ended.
+// The device painter of one drawing call with its pen and brush. The
+// canvas's clip cuts the geometry itself (SVG viewers are given no clip
+// path to honour), and everything is cut to the picture, so that a point far
+// off never reaches the file.
 class Shape {
 public:
   Shape(TExportData& e, const TCanvas& c) : e_(e), c_(c)
   {
-    if (e.ended)
+    if (!e.mute)
+      Tick(e);
+    if (e.ended || e.mute || e.format == TExportCanvas::efPng)
       return;
     QPainter& p = e.painter;
     const TCanvasData& d = *c.Data();
-    if (d.hasClip)
+    clip_ = e.area;
+    if (d.hasClip) {
+      clip_ = clip_.intersected(QRectF(d.clip.Left, d.clip.Top, d.clip.Width(), d.clip.Height()));
       p.setClipRect(QRect(d.clip.Left, d.clip.Top, d.clip.Width(), d.clip.Height()));
-    else
+    } else {
       p.setClipping(false);
-    valid_ = true;
+    }
+    valid_ = !clip_.isEmpty();
   }
   bool Valid() const { return valid_; }
   QPainter& P() { return e_.painter; }
+  const QRectF& Clip() const { return clip_; }
   int PenWidth() const { return std::max(1, CanvasLengthToDevice(c_, c_.Pen()->Width())); }
   bool PenVisible() const { return c_.Pen()->Style() != psClear && c_.Pen()->Mode() != pmNop; }
   bool BrushVisible() const { return c_.Brush()->Style() != bsClear; }
@@ -97,6 +127,7 @@ public:
     const TPoint d = CanvasToDevice(c_, logical);
     return {d.X + 0.5, d.Y + 0.5};
   }
+  QPointF CentreF(double x, double y) const { return CanvasToDeviceF(c_, x, y) + QPointF(0.5, 0.5); }
   TRect Box(int left, int top, int right, int bottom) const
   {
     const TPoint a = CanvasToDevice(c_, {left, top}), b = CanvasToDevice(c_, {right, bottom});
@@ -126,6 +157,40 @@ public:
   {
     if (!BrushVisible())
       return;
+    UseBrush(true);
+    FillCut(path);
+  }
+  void FillWith(const QPainterPath& path, const QColor& color)
+  {
+    P().setBrush(color);
+    FillCut(path);
+  }
+  void FillCut(const QPainterPath& path)
+  {
+    const QRectF bounds = path.boundingRect();
+    if (!bounds.intersects(clip_) && !bounds.isEmpty())
+      return;
+    P().setPen(Qt::NoPen);
+    if (clip_.contains(bounds)) {
+      P().drawPath(path);
+      return;
+    }
+    QPainterPath box;
+    box.addRect(clip_);
+    P().drawPath(path.intersected(box));
+  }
+  // The polygon's inside, cut to the clip.
+  void FillPolygon(const QPolygonF& poly)
+  {
+    if (!BrushVisible())
+      return;
+    const QPolygonF inside = ClipPolygon(poly, clip_);
+    if (inside.size() < 3)
+      return;
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    path.addPolygon(inside);
+    path.closeSubpath();
     P().setPen(Qt::NoPen);
     UseBrush(true);
     P().drawPath(path);
@@ -134,16 +199,94 @@ public:
   {
     if (!PenVisible())
       return;
-    UsePen();
-    P().setBrush(Qt::NoBrush);
-    P().drawPath(path);
+    if (StrokeClip().contains(path.boundingRect())) {
+      UsePen();
+      P().setBrush(Qt::NoBrush);
+      P().drawPath(path);
+      return;
+    }
+    std::vector<QPolygonF> runs;
+    for (const QPolygonF& poly : path.toSubpathPolygons())
+      for (QPolygonF& run : ClipPolyline(poly, StrokeClip()))
+        runs.push_back(std::move(run));
+    StrokeRuns(runs);
+  }
+  // A polyline through device positions; one that is not finite breaks it.
+  void StrokePolyline(const QPolygonF& points)
+  {
+    if (!PenVisible())
+      return;
+    StrokeRuns(ClipPolyline(points, StrokeClip()));
   }
 
 private:
+  // A pen's centre line cut half its width inside the clip keeps the pen's
+  // ink within it; a line along the clip's last pixel row still shows whole.
+  QRectF StrokeClip() const
+  {
+    const double h = PenWidth() / 2.0;
+    return clip_.adjusted(h, h, -h, -h);
+  }
+  // An SVG file's numbers carry six significant digits, which far from the
+  // origin leaves hundredths of a pixel out. There a run goes in pieces, each
+  // drawn from a whole-pixel origin of its own (exact in the file), so that
+  // every number of its path stays below 1000.
+  void StrokeRuns(const std::vector<QPolygonF>& runs)
+  {
+    if (runs.empty())
+      return;
+    UsePen();
+    P().setBrush(Qt::NoBrush);
+    constexpr double kNear = 1000;
+    const auto near = [&](const QPointF& p, const QPointF& o) {
+      return std::abs(p.x() - o.x()) < kNear && std::abs(p.y() - o.y()) < kNear;
+    };
+    QPainterPath whole;
+    for (const QPolygonF& run : runs) {
+      if (e_.format != TExportCanvas::efSvg || near(run.boundingRect().bottomRight(), QPointF(0, 0))) {
+        whole.addPolygon(run);
+        continue;
+      }
+      for (qsizetype from = 0; from + 1 < run.size();) {
+        const QPointF o(std::floor(run[from].x()), std::floor(run[from].y()));
+        qsizetype to = from + 1;
+        while (to + 1 < run.size() && near(run[to + 1], o))
+          ++to;
+        QPainterPath piece(run[from] - o);
+        for (qsizetype i = from + 1; i <= to; ++i)
+          piece.lineTo(run[i] - o);
+        P().save();
+        P().translate(o);
+        P().drawPath(piece);
+        P().restore();
+        from = to;
+      }
+    }
+    if (!whole.isEmpty())
+      P().drawPath(whole);
+  }
+
   TExportData& e_;
   const TCanvas& c_;
+  QRectF clip_;
   bool valid_ = false;
 };
+
+// Runs a form of the screen canvas for the shadow picture, the vector forms
+// it calls on the way writing nothing: the caller writes the shape once.
+template <typename Fn>
+void Shadowed(TExportData& e, Fn draw)
+{
+  const bool was = e.mute;
+  e.mute = true;
+  try {
+    draw();
+  } catch (...) {
+    e.mute = was;
+    throw;
+  }
+  e.mute = was;
+}
 
 // The edge of a shape drawn through pixel centres: a box's outline runs one
 // pixel inside its right and bottom sides, which the box excludes.
@@ -204,47 +347,54 @@ TExportCanvas::TExportCanvas(TFormat format, int width, int height, int outWidth
   for (const int side : {width, height, outWidth, outHeight})
     CheckSide(side);
   e_->format = format;
-  e_->shadow = QImage(width, height, QImage::Format_RGB32);
-  if (e_->shadow.isNull())
-    throw EOutOfMemory("Out of memory for a picture of " + IntToStr(width) + " x " + IntToStr(height));
-  e_->shadow.fill(Qt::white);
-  BindCanvas(*this, &e_->shadow);
+  e_->page = QSize(outWidth, outHeight);
+  e_->scale = std::min(double(outWidth) / width, double(outHeight) / height);
+  e_->area = QRectF(0, 0, width, height);
   e_->buffer.open(QIODevice::WriteOnly);
+  const auto makeImage = [](QImage& image, int w, int h) {
+    image = QImage(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+      throw EOutOfMemory("Out of memory for a picture of " + IntToStr(w) + " x " + IntToStr(h));
+    image.fill(Qt::white);
+  };
+  if (format == efPng) {
+    // The screen canvas's own drawing at the page's scale: a PNG at scale 1
+    // is the picture the control shows, smooth where the control draws smoothly.
+    makeImage(e_->shadow, std::max(1, static_cast<int>(std::lround(width * e_->scale))),
+              std::max(1, static_cast<int>(std::lround(height * e_->scale))));
+    BindCanvas(*this, &e_->shadow);
+    Data()->pixelRatio = e_->scale;
+    return;
+  }
+  makeImage(e_->shadow, width, height);
+  BindCanvas(*this, &e_->shadow);
+  Data()->vector = true;
+  // Both at the canvas's pixels per inch, so that an SVG and a PDF of one
+  // size have one physical size.
+  const int ppi = PixelsPerInch();
   QPaintDevice* device = nullptr;
-  switch (format) {
-    case efSvg:
-      e_->svg = std::make_unique<QSvgGenerator>();
-      e_->svg->setOutputDevice(&e_->buffer);
-      e_->svg->setSize(QSize(outWidth, outHeight));
-      e_->svg->setViewBox(QRect(0, 0, outWidth, outHeight));
-      e_->svg->setResolution(PixelsPerInch());
-      device = e_->svg.get();
-      break;
-    case efPdf:
-      e_->pdf = std::make_unique<QPdfWriter>(&e_->buffer);
-      // One pixel of the picture is one point of the page.
-      e_->pdf->setResolution(72);
-      e_->pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-      e_->pdf->setPageSize(QPageSize(QSizeF(outWidth, outHeight), QPageSize::Point, QString(),
-                                     QPageSize::ExactMatch));
-      device = e_->pdf.get();
-      break;
-    case efPng:
-      e_->png = QImage(outWidth, outHeight, QImage::Format_RGB32);
-      if (e_->png.isNull())
-        throw EOutOfMemory("Out of memory for a picture of " + IntToStr(outWidth) + " x " + IntToStr(outHeight));
-      e_->png.fill(Qt::white);
-      device = &e_->png;
-      break;
+  if (format == efSvg) {
+    e_->svg = std::make_unique<QSvgGenerator>();
+    e_->svg->setOutputDevice(&e_->buffer);
+    e_->svg->setSize(QSize(outWidth, outHeight));
+    e_->svg->setViewBox(QRect(0, 0, outWidth, outHeight));
+    e_->svg->setResolution(ppi);
+    device = e_->svg.get();
+  } else {
+    e_->pdf = std::make_unique<QPdfWriter>(&e_->buffer);
+    e_->pdf->setResolution(ppi);
+    e_->pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+    e_->pdf->setPageSize(QPageSize(QSizeF(outWidth * 72.0 / ppi, outHeight * 72.0 / ppi), QPageSize::Point,
+                                   QString(), QPageSize::ExactMatch));
+    device = e_->pdf.get();
   }
   if (!e_->painter.begin(device))
     throw EInvalidGraphicOperation("The picture cannot be drawn");
-  e_->painter.setRenderHint(QPainter::Antialiasing, format == efPng);
+  e_->painter.setRenderHint(QPainter::Antialiasing, false);
   e_->painter.setRenderHint(QPainter::TextAntialiasing, true);
   e_->painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  const double scale = std::min(double(outWidth) / width, double(outHeight) / height);
-  e_->painter.translate((outWidth - width * scale) / 2, (outHeight - height * scale) / 2);
-  e_->painter.scale(scale, scale);
+  e_->painter.translate((outWidth - width * e_->scale) / 2, (outHeight - height * e_->scale) / 2);
+  e_->painter.scale(e_->scale, e_->scale);
 }
 
 TExportCanvas::~TExportCanvas()
@@ -252,6 +402,13 @@ TExportCanvas::~TExportCanvas()
   if (e_->painter.isActive())
     e_->painter.end();
   BindCanvas(*this, nullptr);
+  Data()->pixelRatio = 1.0;
+  Data()->vector = false;
+}
+
+TExportCanvas::TWatch TExportCanvas::SetWatch(TWatch watch)
+{
+  return std::exchange(Watch(), std::move(watch));
 }
 
 bool TExportCanvas::FormatOfFileName(const std::string& fileName, TFormat& format)
@@ -270,36 +427,66 @@ bool TExportCanvas::FormatOfFileName(const std::string& fileName, TFormat& forma
 
 void TExportCanvas::Polyline(const std::vector<TPoint>& points)
 {
-  TCanvas::Polyline(points);
+  Shadowed(*e_, [&] { TCanvas::Polyline(points); });
   Shape s(*e_, *this);
-  if (!s.Valid() || points.size() < 2 || !s.PenVisible())
-    return;
-  QPainterPath path(s.Centre(points[0]));
-  for (std::size_t i = 1; i < points.size(); ++i)
-    path.lineTo(s.Centre(points[i]));
-  s.Stroke(path);
-}
-
-void TExportCanvas::Polygon(const std::vector<TPoint>& points)
-{
-  TCanvas::Polygon(points);
-  Shape s(*e_, *this);
-  if (!s.Valid() || points.empty())
+  if (!s.Valid() || points.size() < 2)
     return;
   QPolygonF poly;
   for (const TPoint& pt : points)
     poly << s.Centre(pt);
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
-  path.addPolygon(poly);
-  path.closeSubpath();
-  s.Fill(path);
-  s.Stroke(path);
+  s.StrokePolyline(poly);
+}
+
+void TExportCanvas::PolylineF(const std::vector<TPointF>& points)
+{
+  Shadowed(*e_, [&] { TCanvas::PolylineF(points); });
+  Shape s(*e_, *this);
+  if (!s.Valid() || points.size() < 2)
+    return;
+  QPolygonF poly;
+  poly.reserve(static_cast<qsizetype>(points.size()));
+  for (const TPointF& pt : points)
+    poly << s.CentreF(pt.X, pt.Y);
+  s.StrokePolyline(poly);
+}
+
+namespace {
+
+void ExportPolygon(Shape& s, const QPolygonF& poly)
+{
+  if (!s.Valid() || poly.isEmpty())
+    return;
+  s.FillPolygon(poly);
+  QPolygonF ring = poly;
+  ring << poly.front();
+  s.StrokePolyline(ring);
+}
+
+}  // namespace
+
+void TExportCanvas::Polygon(const std::vector<TPoint>& points)
+{
+  Shadowed(*e_, [&] { TCanvas::Polygon(points); });
+  Shape s(*e_, *this);
+  QPolygonF poly;
+  for (const TPoint& pt : points)
+    poly << s.Centre(pt);
+  ExportPolygon(s, poly);
+}
+
+void TExportCanvas::PolygonF(const std::vector<TPointF>& points)
+{
+  Shadowed(*e_, [&] { TCanvas::PolygonF(points); });
+  Shape s(*e_, *this);
+  QPolygonF poly;
+  for (const TPointF& pt : points)
+    poly << s.CentreF(pt.X, pt.Y);
+  ExportPolygon(s, poly);
 }
 
 void TExportCanvas::Rectangle(int left, int top, int right, int bottom)
 {
-  TCanvas::Rectangle(left, top, right, bottom);
+  Shadowed(*e_, [&] { TCanvas::Rectangle(left, top, right, bottom); });
   Shape s(*e_, *this);
   const TRect box = s.Box(left, top, right, bottom);
   if (!s.Valid() || IsRectEmpty(box))
@@ -314,7 +501,7 @@ void TExportCanvas::Rectangle(int left, int top, int right, int bottom)
 
 void TExportCanvas::FillRect(const TRect& rect)
 {
-  TCanvas::FillRect(rect);
+  Shadowed(*e_, [&] { TCanvas::FillRect(rect); });
   Shape s(*e_, *this);
   const TRect box = s.Box(rect.Left, rect.Top, rect.Right, rect.Bottom);
   if (!s.Valid() || IsRectEmpty(box))
@@ -326,21 +513,24 @@ void TExportCanvas::FillRect(const TRect& rect)
 
 void TExportCanvas::FrameRect(const TRect& rect)
 {
-  TCanvas::FrameRect(rect);
+  Shadowed(*e_, [&] { TCanvas::FrameRect(rect); });
   Shape s(*e_, *this);
   const TRect box = s.Box(rect.Left, rect.Top, rect.Right, rect.Bottom);
   if (!s.Valid() || IsRectEmpty(box) || !s.BrushVisible())
     return;
+  // The frame is a fill of the edge pixels, cut to the clip as fills are.
   QPainterPath edge;
-  edge.addRect(OutlineRect(box));
-  s.P().setPen(QPen(ToQColor(Brush()->Color()), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  s.P().setBrush(Qt::NoBrush);
-  s.P().drawPath(edge);
+  edge.addRect(AreaRect(box));
+  QRectF inner = AreaRect(box).adjusted(1, 1, -1, -1);
+  if (inner.width() > 0 && inner.height() > 0)
+    edge.addRect(inner);
+  edge.setFillRule(Qt::OddEvenFill);
+  s.FillWith(edge, ToQColor(Brush()->Color()));
 }
 
 void TExportCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
-  TCanvas::RoundRect(left, top, right, bottom, cornerWidth, cornerHeight);
+  Shadowed(*e_, [&] { TCanvas::RoundRect(left, top, right, bottom, cornerWidth, cornerHeight); });
   Shape s(*e_, *this);
   const TRect box = s.Box(left, top, right, bottom);
   if (!s.Valid() || IsRectEmpty(box))
@@ -355,13 +545,27 @@ void TExportCanvas::RoundRect(int left, int top, int right, int bottom, int corn
 
 void TExportCanvas::Ellipse(int left, int top, int right, int bottom)
 {
-  TCanvas::Ellipse(left, top, right, bottom);
+  Shadowed(*e_, [&] { TCanvas::Ellipse(left, top, right, bottom); });
   Shape s(*e_, *this);
   const TRect box = s.Box(left, top, right, bottom);
   if (!s.Valid() || IsRectEmpty(box))
     return;
   QPainterPath path;
   path.addEllipse(OutlineRect(box));
+  s.Fill(path);
+  s.Stroke(path);
+}
+
+void TExportCanvas::EllipseF(double left, double top, double right, double bottom)
+{
+  Shadowed(*e_, [&] { TCanvas::EllipseF(left, top, right, bottom); });
+  Shape s(*e_, *this);
+  const QRectF box = QRectF(CanvasToDeviceF(*this, left, top), CanvasToDeviceF(*this, right, bottom)).normalized();
+  if (!s.Valid() || !(box.width() >= 1 && box.height() >= 1) || !box.intersects(s.Clip()) ||
+      !(std::abs(box.left()) + std::abs(box.top()) + box.width() + box.height() < 1e9))
+    return;
+  QPainterPath path;
+  path.addEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
   s.Fill(path);
   s.Stroke(path);
 }
@@ -389,25 +593,25 @@ void ExportCurve(TExportData& e, const TCanvas& c, Curve kind, int x1, int y1, i
 
 void TExportCanvas::Arc(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY)
 {
-  TCanvas::Arc(x1, y1, x2, y2, startX, startY, endX, endY);
+  Shadowed(*e_, [&] { TCanvas::Arc(x1, y1, x2, y2, startX, startY, endX, endY); });
   ExportCurve(*e_, *this, Curve::kArc, x1, y1, x2, y2, startX, startY, endX, endY);
 }
 
 void TExportCanvas::Pie(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY)
 {
-  TCanvas::Pie(x1, y1, x2, y2, startX, startY, endX, endY);
+  Shadowed(*e_, [&] { TCanvas::Pie(x1, y1, x2, y2, startX, startY, endX, endY); });
   ExportCurve(*e_, *this, Curve::kPie, x1, y1, x2, y2, startX, startY, endX, endY);
 }
 
 void TExportCanvas::Chord(int x1, int y1, int x2, int y2, int startX, int startY, int endX, int endY)
 {
-  TCanvas::Chord(x1, y1, x2, y2, startX, startY, endX, endY);
+  Shadowed(*e_, [&] { TCanvas::Chord(x1, y1, x2, y2, startX, startY, endX, endY); });
   ExportCurve(*e_, *this, Curve::kChord, x1, y1, x2, y2, startX, startY, endX, endY);
 }
 
 void TExportCanvas::SetPixels(int x, int y, TColor color)
 {
-  TCanvas::SetPixels(x, y, color);
+  Shadowed(*e_, [&] { TCanvas::SetPixels(x, y, color); });
   Shape s(*e_, *this);
   if (!s.Valid())
     return;
@@ -419,7 +623,7 @@ namespace {
 
 // Text with its cell's top left at device (x, y), turned by the font's
 // orientation; an opaque cell is filled with the brush first.
-void ExportText(Shape& s, const TCanvas& c, int x, int y, const std::string& text, bool opaque)
+void ExportText(Shape& s, const TCanvas& c, double x, double y, const std::string& text, bool opaque)
 {
   TFont font;
   font.SetPixelsPerInch(c.Font()->PixelsPerInch());
@@ -429,6 +633,10 @@ void ExportText(Shape& s, const TCanvas& c, int x, int y, const std::string& tex
   QFont qf = entry.font;
   qf.setStyleStrategy(QFont::PreferDefault);
   const QFontMetrics& fm = entry.metrics;
+  const QRectF cell = QTransform().translate(x, y).rotate(-font.Orientation() / 10.0)
+                          .mapRect(QRectF(0, 0, entry.Width(text), fm.ascent() + fm.descent()));
+  if (!cell.intersects(s.Clip()))
+    return;
   QPainter& p = s.P();
   p.save();
   p.translate(x, y);
@@ -445,7 +653,7 @@ void ExportText(Shape& s, const TCanvas& c, int x, int y, const std::string& tex
 
 void TExportCanvas::TextOut(int x, int y, const std::string& text)
 {
-  TCanvas::TextOut(x, y, text);
+  Shadowed(*e_, [&] { TCanvas::TextOut(x, y, text); });
   Shape s(*e_, *this);
   if (!s.Valid() || text.empty())
     return;
@@ -453,24 +661,59 @@ void TExportCanvas::TextOut(int x, int y, const std::string& text)
   ExportText(s, *this, at.X, at.Y, text, Brush()->Style() == bsSolid);
 }
 
+void TExportCanvas::TextOutF(double x, double y, const std::string& text)
+{
+  Shadowed(*e_, [&] { TCanvas::TextOutF(x, y, text); });
+  Shape s(*e_, *this);
+  if (!s.Valid() || text.empty() || !(std::abs(x) < 1e9 && std::abs(y) < 1e9))
+    return;
+  const QPointF at = CanvasToDeviceF(*this, x, y);
+  ExportText(s, *this, at.x(), at.y(), text, Brush()->Style() == bsSolid);
+}
+
 void TExportCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
 {
-  TCanvas::TextRect(rect, x, y, text);
+  Shadowed(*e_, [&] { TCanvas::TextRect(rect, x, y, text); });
   Shape s(*e_, *this);
   if (!s.Valid())
     return;
   const TRect box = s.Box(rect.Left, rect.Top, rect.Right, rect.Bottom);
   const bool opaque = Brush()->Style() == bsSolid;
+  const QRectF area = AreaRect(box).intersected(s.Clip());
+  if (area.isEmpty())
+    return;
   s.P().save();
-  s.P().setClipRect(AreaRect(box), Qt::IntersectClip);
+  s.P().setClipRect(area, Qt::IntersectClip);
   if (opaque)
-    s.P().fillRect(AreaRect(box), ToQColor(Brush()->Color()));
+    s.P().fillRect(area, ToQColor(Brush()->Color()));
   if (!text.empty()) {
     const TPoint at = CanvasToDevice(*this, {x, y});
     ExportText(s, *this, at.X, at.Y, text, opaque);
   }
   s.P().restore();
 }
+
+namespace {
+
+// Only the part of the image inside the clip reaches the file.
+void DrawImageCut(Shape& s, const QRectF& dest, const QImage& image)
+{
+  if (dest.isEmpty() || image.isNull())
+    return;
+  if (s.Clip().contains(dest)) {
+    s.P().drawImage(dest, image);
+    return;
+  }
+  const QRectF shown = dest.intersected(s.Clip());
+  if (shown.isEmpty())
+    return;
+  const double kx = image.width() / dest.width(), ky = image.height() / dest.height();
+  const QRectF source((shown.left() - dest.left()) * kx, (shown.top() - dest.top()) * ky, shown.width() * kx,
+                      shown.height() * ky);
+  s.P().drawImage(shown, image, source);
+}
+
+}  // namespace
 
 void TExportCanvas::Draw(int x, int y, const TGraphic* graphic)
 {
@@ -480,7 +723,7 @@ void TExportCanvas::Draw(int x, int y, const TGraphic* graphic)
 
 void TExportCanvas::StretchDraw(const TRect& dest, const TGraphic* graphic)
 {
-  TCanvas::StretchDraw(dest, graphic);
+  Shadowed(*e_, [&] { TCanvas::StretchDraw(dest, graphic); });
   if (graphic == nullptr || graphic->Empty())
     return;
   Shape s(*e_, *this);
@@ -489,13 +732,12 @@ void TExportCanvas::StretchDraw(const TRect& dest, const TGraphic* graphic)
   const TPoint a = CanvasToDevice(*this, {dest.Left, dest.Top}), b = CanvasToDevice(*this, {dest.Right, dest.Bottom});
   const QImage image = TransparentImage(*graphic);
   // A reversed rectangle mirrors, as on the screen canvas.
-  s.P().drawImage(QRectF(a.X, a.Y, b.X - a.X, b.Y - a.Y).normalized(),
-                  image.mirrored(b.X < a.X, b.Y < a.Y));
+  DrawImageCut(s, QRectF(a.X, a.Y, b.X - a.X, b.Y - a.Y).normalized(), image.mirrored(b.X < a.X, b.Y < a.Y));
 }
 
 void TExportCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& srcRect)
 {
-  TCanvas::CopyRect(dest, source, srcRect);
+  Shadowed(*e_, [&] { TCanvas::CopyRect(dest, source, srcRect); });
   const QImage* image = CanvasImage(source);
   Shape s(*e_, *this);
   if (image == nullptr || !s.Valid())
@@ -505,18 +747,32 @@ void TExportCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRe
   const TPoint sb = CanvasToDevice(source, {srcRect.Right, srcRect.Bottom});
   const QImage part = image->copy(QRect(QPoint(std::min(sa.X, sb.X), std::min(sa.Y, sb.Y)),
                                         QSize(std::abs(sb.X - sa.X), std::abs(sb.Y - sa.Y))));
-  s.P().drawImage(QRectF(a.X, a.Y, b.X - a.X, b.Y - a.Y).normalized(),
-                  part.mirrored((b.X < a.X) != (sb.X < sa.X), (b.Y < a.Y) != (sb.Y < sa.Y)));
+  DrawImageCut(s, QRectF(a.X, a.Y, b.X - a.X, b.Y - a.Y).normalized(),
+               part.mirrored((b.X < a.X) != (sb.X < sa.X), (b.Y < a.Y) != (sb.Y < sa.Y)));
 }
 
 std::vector<std::uint8_t> TExportCanvas::SaveToBytes()
 {
   if (!e_->ended) {
     e_->ended = true;
-    if (!e_->painter.end())
+    if (e_->format == efPng) {
+      QImage page = e_->shadow;
+      if (page.size() != e_->page) {
+        page = QImage(e_->page, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.drawImage((e_->page.width() - e_->shadow.width()) / 2, (e_->page.height() - e_->shadow.height()) / 2,
+                    e_->shadow);
+      }
+      // The resolution the picture was drawn for, so that it prints at its size.
+      const int dotsPerMeter = static_cast<int>(std::lround(PixelsPerInch() * e_->scale / 0.0254));
+      page.setDotsPerMeterX(dotsPerMeter);
+      page.setDotsPerMeterY(dotsPerMeter);
+      if (!page.save(&e_->buffer, "PNG"))
+        throw EInvalidGraphicOperation("The picture could not be encoded as PNG");
+    } else if (!e_->painter.end()) {
       throw EInvalidGraphicOperation("The picture could not be finished");
-    if (e_->format == efPng && !e_->png.save(&e_->buffer, "PNG"))
-      throw EInvalidGraphicOperation("The picture could not be encoded as PNG");
+    }
     const QByteArray& data = e_->buffer.data();
     e_->bytes.assign(data.begin(), data.end());
   }

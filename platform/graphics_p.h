@@ -7,6 +7,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
 
 #include <cstdint>
 #include <string>
@@ -33,6 +36,7 @@ struct TCanvasData {
   int pixelsPerInch = 96;
   double pixelRatio = 1.0;  // device pixels per logical pixel
   bool smooth = false;
+  bool vector = false;  // a vector figure: the F forms keep their positions
 };
 
 struct TBitmapData {
@@ -55,6 +59,8 @@ void BindCanvasToBitmap(TCanvas& canvas, TBitmap& bitmap);
 // The canvas's logical-to-device mapping as its drawing calls apply it.
 TPoint CanvasToDevice(const TCanvas& canvas, const TPoint& logical);
 int CanvasLengthToDevice(const TCanvas& canvas, int length);
+// The same without rounding: where a pixel's top left corner lies on the device.
+QPointF CanvasToDeviceF(const TCanvas& canvas, double x, double y);
 // The image a canvas draws on (nullptr when unbound).
 QImage* CanvasImage(const TCanvas& canvas);
 // The bitmap's pixels; the canvas draws straight into this image.
@@ -102,6 +108,16 @@ struct FontEntry {
 
 // The cached entry for font (shared, never freed before the application object).
 FontEntry& CachedFont(const TFont& font);
+
+// Cuts the segment a-b to r, false when none of it lies inside. Each end is
+// found from the nearer given point, so that a point far outside (a value of
+// 1e300 on a scale) still gives an exact cut.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r);
+// The runs of a polyline inside r: cut where it leaves r or meets a point
+// that is not finite, each run at least two points.
+std::vector<QPolygonF> ClipPolyline(const QPolygonF& points, const QRectF& r);
+// The part of a polygon inside r (empty when none), non-finite points dropped.
+QPolygonF ClipPolygon(const QPolygonF& points, const QRectF& r);
 
 QRgb ToQRgb(TColor color);
 TColor FromQRgb(QRgb rgb);

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <regex>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,4 +114,237 @@ TEST_F(DAdiveExport, BadSizesAndFoldersFailAndKeepTheOldFile)
   EXPECT_TRUE(chart->SaveFigure(kept));
   EXPECT_NE(testing_figure::ReadText(kept).find("<svg"), std::string::npos);
   EXPECT_FALSE(chart->SaveFigure(Path("a.txt")));
+}
+
+namespace {
+
+// The area a chart's data are drawn in, frame included.
+TRect PlotArea(const TDAdive& c, int width, int height)
+{
+  return Rect(c.MarginLeft(), c.MarginTop(), width - c.MarginRight() - c.ShadowWidth() + 1,
+              height - c.MarginBottom() - c.ShadowWidth() + 1);
+}
+
+std::unique_ptr<TBitmap> LoadPng(const std::string& png)
+{
+  auto b = std::make_unique<TBitmap>();
+  b->LoadFromPngFile(png);
+  b->SetPixelFormat(pf32bit);
+  return b;
+}
+
+std::unique_ptr<TBitmap> Rendered(const std::string& svg, const std::string& png, int width, int height)
+{
+  EXPECT_TRUE(testing_figure::Run("rsvg-convert -b white -w " + std::to_string(width) + " -h " +
+                                  std::to_string(height) + " -o '" + png + "' '" + svg + "'"));
+  return LoadPng(png);
+}
+
+// The pixels where two pictures differ, as the rectangle around them.
+TRect Changed(const TBitmap& a, const TBitmap& b, int& count)
+{
+  TRect r{a.Width(), a.Height(), 0, 0};
+  count = 0;
+  EXPECT_EQ(a.Width(), b.Width());
+  EXPECT_EQ(a.Height(), b.Height());
+  for (int y = 0; y < std::min(a.Height(), b.Height()); ++y) {
+    const auto* ra = reinterpret_cast<const std::uint32_t*>(a.ScanLine(y));
+    const auto* rb = reinterpret_cast<const std::uint32_t*>(b.ScanLine(y));
+    for (int x = 0; x < std::min(a.Width(), b.Width()); ++x)
+      if (((ra[x] ^ rb[x]) & 0xFFFFFFu) != 0) {
+        ++count;
+        r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+      }
+  }
+  return r;
+}
+
+// Pixels per inch of a PNG file's pHYs chunk (0 when it has none).
+double PngPixelsPerInch(const std::string& bytes)
+{
+  const std::size_t at = bytes.find("pHYs");
+  if (at == std::string::npos || at + 13 > bytes.size())
+    return 0;
+  const auto u = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const double perMetre = (u(at + 4) << 24) | (u(at + 5) << 16) | (u(at + 6) << 8) | u(at + 7);
+  return u(at + 12) == 1 ? perMetre * 0.0254 : 0;
+}
+
+bool Within(const TRect& inner, const TRect& outer)
+{
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom;
+}
+
+}  // namespace
+
+// Data far outside the ranges (a sine five times too high, 1e300, infinite
+// and NaN values) draw only inside the plot area, in the SVG as rendered by
+// another program as in the PNG, and quickly.
+TEST_F(DAdiveExport, DataFarOutsideTheRangeStayInsideThePlotArea)
+{
+  if (!testing_figure::ConvertersPresent())
+    GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
+  const auto make = [](bool data, bool smooth) {
+    auto chart = std::make_unique<TDAdive>(nullptr);
+    chart->SetBounds(0, 0, 400, 300);
+    chart->SetRange(1, 0, -1, 10, 1);
+    chart->SetSmooth(smooth);
+    chart->SetDataColor(clRed);
+    if (data) {
+      chart->MoveTo(-5, 0);
+      for (int i = -100; i <= 300; ++i)
+        chart->DrawTo(i / 20.0, 5 * std::sin(i / 9.0));
+      const double inf = std::numeric_limits<double>::infinity();
+      for (const double y : {1e300, -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 0.5})
+        chart->DrawTo(7.5, y);
+      chart->DrawTo(1e300, 1e300);
+      chart->AddLine(-1e300, -1e300, 1e300, 1e300);
+      chart->AddEllipse(5, 0, 1e300, 1e300);
+    }
+    chart->ShowItems();
+    chart->Repaint();
+    return chart;
+  };
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "exact");
+    auto empty = make(false, smooth), full = make(true, smooth);
+    const TRect area = PlotArea(*full, 400, 300);
+    empty->SaveToSvg(Path("empty.svg"));
+    full->SaveToSvg(Path("full.svg"));
+    int count = 0;
+    const TRect svg = Changed(*Rendered(Path("empty.svg"), Path("empty.png"), 400, 300),
+                              *Rendered(Path("full.svg"), Path("full.png"), 400, 300), count);
+    EXPECT_GT(count, 500);
+    EXPECT_TRUE(Within(svg, area)) << svg.Left << "," << svg.Top << " - " << svg.Right << "," << svg.Bottom;
+    empty->SaveToPng(Path("empty.png"));
+    full->SaveToPng(Path("full.png"));
+    const TRect png = Changed(*LoadPng(Path("empty.png")), *LoadPng(Path("full.png")), count);
+    EXPECT_GT(count, 500);
+    EXPECT_TRUE(Within(png, area)) << png.Left << "," << png.Top << " - " << png.Right << "," << png.Bottom;
+  }
+}
+
+// A large SVG keeps the data's own positions: every vertex of a sine drawn at
+// 4000 x 3000 lies within a hundredth of a pixel of the curve.
+TEST_F(DAdiveExport, LargeSvgVerticesLieOnTheCurve)
+{
+  auto chart = std::make_unique<TDAdive>(nullptr);
+  chart->SetBounds(0, 0, 400, 300);
+  chart->SetRange(1, 0, -1.5, 10, 1.5);
+  chart->SetDataColor(clRed);
+  chart->MoveTo(0, 0);
+  for (int i = 1; i <= 2000; ++i)
+    chart->DrawTo(i / 200.0, std::sin(i / 200.0 * 1.7));
+  chart->ShowItems();
+  const int w = 4000, h = 3000;
+  chart->SaveToSvg(Path("large.svg"), w, h);
+  EXPECT_EQ(chart->Width(), 400);
+  const std::string svg = testing_figure::ReadText(Path("large.svg"));
+  // The curve's paths are the red ones, each in a group that may move it
+  // (read by hand: a regular expression over a path this long runs out of stack).
+  const auto attr = [&](std::size_t from, std::size_t to, const std::string& name) {
+    const std::size_t a = svg.find(" " + name + "=\"", from);
+    if (a == std::string::npos || a > to)
+      return std::string();
+    const std::size_t b = a + name.size() + 3;
+    return svg.substr(b, svg.find('"', b) - b);
+  };
+  const double left = chart->MarginLeft(), right = w - chart->MarginRight() - chart->ShadowWidth();
+  const double bottom = h - chart->MarginBottom() - chart->ShadowWidth(), top = chart->MarginTop();
+  int n = 0;
+  double worst = 0;
+  bool red = false;
+  double tx = 0, ty = 0;
+  for (std::size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    if (svg.compare(at, 3, "<g ") == 0) {
+      red = attr(at, end, "stroke") == "#ff0000";
+      double m[6] = {1, 0, 0, 1, 0, 0};
+      const std::string t = attr(at, end, "transform");
+      if (t.rfind("matrix(", 0) == 0)
+        std::sscanf(t.c_str(), "matrix(%lf,%lf,%lf,%lf,%lf,%lf)", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]);
+      tx = m[4];
+      ty = m[5];
+      continue;
+    }
+    if (!red || svg.compare(at, 5, "<path") != 0)
+      continue;
+    const std::string d = attr(at, end, "d");
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      if (d[i] != 'M' && d[i] != 'L')
+        continue;
+      char* rest = nullptr;
+      // Positions are pixel centres, half a pixel past the pixel's corner.
+      const double px = tx + std::strtod(d.c_str() + i + 1, &rest) - 0.5;
+      const double py = ty + std::strtod(rest + 1, nullptr) - 0.5;
+      const double x = (px - left) / (right - left) * 10;
+      const double y = bottom + (std::sin(x * 1.7) + 1.5) / 3 * (top - bottom);
+      worst = std::max(worst, std::abs(py - y));
+      ++n;
+    }
+  }
+  EXPECT_GT(n, 1000);
+  EXPECT_LT(worst, 0.01);
+}
+
+// A chart saved at twice its size is laid out again: its labels keep their
+// size and it has at least as many of them; SVG and PDF of one size have one
+// physical size; a PNG records the resolution it was drawn for.
+TEST_F(DAdiveExport, ALargerFigureIsLaidOutAtItsSize)
+{
+  auto chart = MakeChart();
+  chart->SaveToSvg(Path("own.svg"));
+  chart->SaveToSvg(Path("twice.svg"), 800, 600);
+  EXPECT_EQ(chart->Width(), 400);
+  const auto labels = [](const std::string& svg) {
+    std::multiset<std::string> sizes;
+    const std::regex font(R"re(font-size="([0-9.]+)")re");
+    const std::regex text(R"re(<text\b)re");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), font); it != std::sregex_iterator(); ++it)
+      sizes.insert((*it)[1]);
+    const auto count = std::distance(std::sregex_iterator(svg.begin(), svg.end(), text), std::sregex_iterator());
+    return std::make_pair(std::set<std::string>(sizes.begin(), sizes.end()), count);
+  };
+  const auto own = labels(testing_figure::ReadText(Path("own.svg")));
+  const auto twice = labels(testing_figure::ReadText(Path("twice.svg")));
+  EXPECT_FALSE(own.first.empty());
+  EXPECT_EQ(own.first, twice.first);
+  EXPECT_GE(twice.second, own.second);
+  EXPECT_GT(own.second, 5);
+  EXPECT_EQ(testing_figure::ReadText(Path("twice.svg")).find("matrix(2,"), std::string::npos);
+
+  // 400 x 300 pixels at 96 per inch: 105.83 x 79.38 mm, 300 x 225 points.
+  const std::string svg = testing_figure::ReadText(Path("own.svg"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<svg[^>]* width="([0-9.]+)mm" height="([0-9.]+)mm")re")));
+  EXPECT_NEAR(std::stod(m[1]), 400 * 25.4 / 96, 0.01);
+  EXPECT_NEAR(std::stod(m[2]), 300 * 25.4 / 96, 0.01);
+  chart->SaveToPdf(Path("own.pdf"));
+  const std::string pdf = testing_figure::ReadText(Path("own.pdf"));
+  ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"re(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])re")));
+  EXPECT_NEAR(std::stod(m[1]), 300, 0.5);
+  EXPECT_NEAR(std::stod(m[2]), 225, 0.5);
+
+  for (const double scale : {1.0, 2.0, 300.0 / 96}) {
+    chart->SaveToPng(Path("chart.png"), scale);
+    EXPECT_NEAR(PngPixelsPerInch(testing_figure::ReadText(Path("chart.png"))), 96 * scale, 0.1) << scale;
+  }
+}
+
+// At scale 1 a PNG is the picture the chart shows, smooth or not.
+TEST_F(DAdiveExport, PngAtScaleOneIsTheScreenPicture)
+{
+  for (const bool smooth : {false, true}) {
+    auto chart = MakeChart();
+    chart->SetSmooth(smooth);
+    chart->Repaint();
+    chart->SaveToPng(Path("screen.png"));
+    TBitmap own;
+    own.Assign(chart->ControlBitmap());
+    own.SetPixelFormat(pf32bit);
+    int count = 0;
+    Changed(own, *LoadPng(Path("screen.png")), count);
+    EXPECT_EQ(count, 0) << (smooth ? "smooth" : "exact");
+  }
 }

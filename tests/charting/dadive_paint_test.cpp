@@ -1040,3 +1040,53 @@ TEST(DAdiveRender, SuspendRepaintAndAutoRedraw)
   chart->ShowItems();  // invisible: nothing drawn
   EXPECT_NE(screen.Pixels(100, 70), clRed);
 }
+
+// With Smooth the chart hands its positions on unrounded: a sine drawn one
+// pixel wide, at ratio 1 and 2, has each device column's ink centred within
+// a tenth of a device pixel (RMS) of the true curve; whole pixels would put
+// it about three tenths away.
+TEST(DAdiveRender, SmoothCurvesLieOnTheirTruePositions)
+{
+  const double pi = 3.14159265358979323846;
+  const auto curve = [&](double x) { return 0.6 * std::sin(x * 2 * pi / 3.7 + 0.3); };
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    auto chart = MakeChart(330);
+    chart->SetChartColor(clWhite);
+    chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+    chart->SetSmooth(true);
+    chart->SetRange(1, 0, -1, 10, 1);
+    chart->SetDataColor(clBlack);
+    chart->MoveTo(0, curve(0));
+    for (int i = 1; i <= 4000; ++i)
+      chart->DrawTo(i / 400.0, curve(i / 400.0));
+    chart->ShowItems();
+    chart->Repaint();
+    const TBitmap& data = *chart->DataBitmap();
+    const int dataWidth = chart->Width() - chart->MarginLeft() - chart->MarginRight() - chart->ShadowWidth();
+    const int dataHeight = chart->Height() - chart->MarginTop() - chart->MarginBottom() - chart->ShadowWidth();
+    const int rows = static_cast<int>(std::lround(data.Height() * ratio));
+    const int cols = static_cast<int>(std::lround(data.Width() * ratio));
+    double sum = 0;
+    int n = 0;
+    // Clear of the frame along the data area's edges.
+    for (int col = static_cast<int>(4 * ratio); col < cols - static_cast<int>(4 * ratio); ++col) {
+      double ink = 0, moment = 0;
+      for (int row = static_cast<int>(3 * ratio); row < rows - static_cast<int>(3 * ratio); ++row) {
+        const std::uint8_t* px = data.ScanLine(row) + 4 * col;
+        const double w = (765.0 - px[0] - px[1] - px[2]) / 765.0;
+        ink += w;
+        moment += w * (row + 0.5);
+      }
+      if (ink < 0.3)
+        continue;
+      const double pixelX = (col + 0.5 - ratio / 2) / ratio;  // in the data bitmap's pixels
+      const double x = pixelX / dataWidth * 10;
+      const double pixelY = dataHeight - (curve(x) + 1) / 2 * dataHeight;
+      sum += std::pow(moment / ink - (pixelY * ratio + ratio / 2), 2);
+      ++n;
+    }
+    ASSERT_GT(n, cols / 2);
+    EXPECT_LT(std::sqrt(sum / n), 0.1);
+  }
+}

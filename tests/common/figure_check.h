@@ -74,12 +74,14 @@ inline TFigure CheckFigure(TControl& control, const std::string& dir, TColor bac
 
   const std::string pdf = dir + "/figure.pdf";
   control.SaveToPdf(pdf);
-  EXPECT_TRUE(Run("pdftoppm -r 72 -aa no -aaVector no -singlefile -png '" + pdf + "' '" + dir + "/figure-pdf'"));
+  EXPECT_TRUE(Run("pdftoppm -r 96 -aa no -aaVector no -singlefile -png '" + pdf + "' '" + dir + "/figure-pdf'"));
   TBitmap fromPdf;
   fromPdf.LoadFromPngFile(dir + "/figure-pdf.png");
   fromPdf.SetPixelFormat(pf32bit);
-  EXPECT_EQ(fromPdf.Width(), control.Width());
-  EXPECT_EQ(fromPdf.Height(), control.Height());
+  // A PDF page is whole points, three quarters of a pixel at 96 per inch:
+  // its last row or column may be part of one.
+  EXPECT_NEAR(fromPdf.Width(), control.Width(), 1);
+  EXPECT_NEAR(fromPdf.Height(), control.Height(), 1);
   f.pdfCover = testing_emf::Cover(own, fromPdf, background, 2, 48).Fraction();
   EXPECT_TRUE(Run("pdftotext '" + pdf + "' '" + dir + "/figure.txt'"));
   f.pdfText = ReadText(dir + "/figure.txt");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "charting/dadive.h"
+#include "common/dialoganswers.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
@@ -146,9 +148,10 @@ inline bool ChooseFromPopup(TControl& control, TMenuItem* item)
 }
 
 // Runs choose (which opens the save dialog, e.g. through the chart's popup
-// menu) once per answer and checks that the file is of the kind its name
-// asks for, a PNG at the control's size, and that a cancelled dialog writes
-// nothing.
+// menu) once per answer and checks that the file is of the kind its name or
+// the chosen filter asks for, a PNG at the size chosen, that another
+// extension is refused with a message, that an existing file is replaced only
+// when the user agrees, and that a cancelled dialog writes nothing.
 inline void CheckFigureSaves(const std::function<void()>& choose, const TControl& control,
                              const std::filesystem::path& dir)
 {
@@ -156,24 +159,40 @@ inline void CheckFigureSaves(const std::function<void()>& choose, const TControl
   fs::create_directories(dir);
   struct Case {
     const char* answer;
-    const char* written;  // the name defaults to SVG when it has no extension of a figure
+    int filterIndex;      // as chosen in the dialog
+    const char* written;  // "" when nothing may be written
     const char* start;
+    double scale;  // of a PNG
   };
   const Case cases[] = {
-      {"fig.svg", "fig.svg", "<?xml"},        {"fig.PDF", "fig.PDF", "%PDF"},
-      {"fig.png", "fig.png", "\x89PNG"},      {"plain", "plain.svg", "<?xml"},
-      {"notes.txt", "notes.txt.svg", "<?xml"},
+      {"fig.svg", 1, "fig.svg", "<?xml", 1},        {"fig.PDF", 1, "fig.PDF", "%PDF", 1},
+      {"fig.png", 3, "fig.png", "\x89PNG", 1},      {"plain", 1, "plain.svg", "<?xml", 1},
+      {"plain", 2, "plain.pdf", "%PDF", 1},          {"plain", 3, "plain.png", "\x89PNG", 1},
+      {"twice", 4, "twice.png", "\x89PNG", 2},      {"print.png", 5, "print.png", "\x89PNG", 300.0 / 96},
+      {"notes.txt", 1, "", "", 1},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer) + " with filter " + std::to_string(c.filterIndex));
     std::string filter;
+    TMessageLog messages;
     TDialogHookScope hook([&](TCommonDialog& d) {
       auto& save = dynamic_cast<TSaveDialog&>(d);
       filter = save.Filter();
       save.SetFileName((dir / c.answer).string());
+      save.SetFilterIndex(c.filterIndex);
       return true;
     });
+    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
     choose();
-    EXPECT_EQ(filter, "SVG Picture|*.svg|PDF Document|*.pdf|PNG Picture|*.png") << c.answer;
+    EXPECT_EQ(filter, "SVG Picture|*.svg|PDF Document|*.pdf|PNG Picture|*.png|PNG Picture at twice the size|*.png|"
+                      "PNG Picture at 300 dpi|*.png");
+    if (*c.written == 0) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+      ASSERT_EQ(messages.texts.size(), 1u);
+      EXPECT_NE(messages.texts[0].find("notes.txt"), std::string::npos) << messages.texts[0];
+      continue;
+    }
+    EXPECT_TRUE(messages.texts.empty());
     std::ifstream in(dir / c.written, std::ios::binary);
     ASSERT_TRUE(in) << c.answer << " wrote no " << c.written;
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -183,9 +202,25 @@ inline void CheckFigureSaves(const std::function<void()>& choose, const TControl
         return (static_cast<unsigned char>(bytes[i]) << 24) | (static_cast<unsigned char>(bytes[i + 1]) << 16) |
                (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
       };
-      EXPECT_EQ(static_cast<int>(at(16)), control.Width());
-      EXPECT_EQ(static_cast<int>(at(20)), control.Height());
+      EXPECT_EQ(static_cast<int>(at(16)), static_cast<int>(std::round(control.Width() * c.scale)));
+      EXPECT_EQ(static_cast<int>(at(20)), static_cast<int>(std::round(control.Height() * c.scale)));
     }
+  }
+
+  // Saving over fig.svg asks first: "No" keeps it, "Yes" replaces it.
+  for (const TModalResult answer : {mrNo, mrYes}) {
+    { std::ofstream(dir / "fig.svg") << "old"; }
+    TMessageLog messages;
+    messages.answer = answer;
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      dynamic_cast<TSaveDialog&>(d).SetFileName((dir / "fig.svg").string());
+      return true;
+    });
+    choose();
+    EXPECT_EQ(messages.texts.size(), 1u);
+    std::ifstream in(dir / "fig.svg", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes == "old", answer == mrNo);
   }
 
   const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
