@@ -128,8 +128,10 @@ struct TRect {
 
 // A position finer than a pixel, for the F forms of the canvas.
 struct TPointF {
+  // Column and row, in pixels.
   double X = 0;
   double Y = 0;
+  // Equal in both.
   friend bool operator==(const TPointF&, const TPointF&) = default;
 };
 
@@ -369,9 +371,13 @@ public:
   // breaks the line. Otherwise they are rounded to whole pixels and drawn by
   // the int forms, so that every pixel rule holds.
   bool SubPixel() const;
+  // A polyline through the points, the last one excluded as in Polyline.
   virtual void PolylineF(const std::vector<TPointF>& points);
+  // A polygon filled with the brush and outlined with the pen.
   virtual void PolygonF(const std::vector<TPointF>& points);
+  // An ellipse in the box, left/top included, right/bottom excluded.
   virtual void EllipseF(double left, double top, double right, double bottom);
+  // Text with its top-left corner at (x, y).
   virtual void TextOutF(double x, double y, const std::string& text);
 
   // Sets the pen position without drawing.
@@ -713,11 +719,11 @@ public:
   using TCanvas::Polygon;
   using TCanvas::Polyline;
   using TCanvas::Rectangle;
+  // The shapes drawn as vector paths.
   void PolylineF(const std::vector<TPointF>& points) override;
   void PolygonF(const std::vector<TPointF>& points) override;
   void EllipseF(double left, double top, double right, double bottom) override;
   void TextOutF(double x, double y, const std::string& text) override;
-  // The shapes drawn as vector paths.
   void Polyline(const std::vector<TPoint>& points) override;
   void Polygon(const std::vector<TPoint>& points) override;
   void Rectangle(int left, int top, int right, int bottom) override;
