@@ -13,9 +13,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
 
 #include "base/stringl.h"
 #include "numerics/math1.h"
@@ -160,6 +165,106 @@ GDALDatasetUniquePtr Open(const std::string& fileName, const std::string& prefix
     Fail(prefix, CannotRead(fileName) + "it holds no picture");
   return ds;
 }
+
+// Strips of an image decoded ahead on worker threads, each with a dataset
+// of its own, and taken in order by the thread that places the rows.
+class StripPipeline {
+public:
+  using Opener = std::function<GDALDatasetUniquePtr()>;
+  using Decoder = std::function<bool(GDALDataset& ds, int index, std::vector<std::uint8_t>& into)>;
+
+  StripPipeline(int workers, int strips, const Opener& open, const Decoder& decode)
+      : strips_(strips), ahead_(workers + 1), alive_(workers)
+  {
+    for (int i = 0; i < workers; ++i)
+      threads_.emplace_back([this, open, decode] { Work(open, decode); });
+  }
+  ~StripPipeline()
+  {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+  StripPipeline(const StripPipeline&) = delete;
+  StripPipeline& operator=(const StripPipeline&) = delete;
+
+  // Waits for the strip; false when it could not be decoded.
+  bool Take(int index, std::vector<std::uint8_t>& into)
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_.count(index) || failed_.count(index) || alive_ == 0; });
+    taken_ = index + 1;
+    changed_.notify_all();
+    const auto it = ready_.find(index);
+    if (it == ready_.end())
+      return false;
+    into.swap(it->second);
+    ready_.erase(it);
+    return true;
+  }
+  // A buffer taken before, for the next strip.
+  void Give(std::vector<std::uint8_t>&& buffer)
+  {
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(buffer));
+  }
+
+private:
+  void Work(const Opener& open, const Decoder& decode)
+  {
+    GDALScope scope;
+    GDALDatasetUniquePtr ds;
+    try {
+      ds = open();
+    } catch (const EVRKGeoMapError&) {
+      // The strips go to the other workers, or are reported as not decoded.
+    }
+    while (ds) {
+      std::vector<std::uint8_t> buffer;
+      int index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        // No further ahead than a few strips: the memory stays bounded.
+        changed_.wait(lock, [&] { return stop_ || next_ >= strips_ || next_ < taken_ + ahead_; });
+        if (stop_ || next_ >= strips_)
+          break;
+        index = next_++;
+        if (!spare_.empty()) {
+          buffer = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      const bool ok = decode(*ds, index, buffer);
+      {
+        const std::lock_guard lock(mutex_);
+        if (ok)
+          ready_.emplace(index, std::move(buffer));
+        else
+          failed_.insert(index);
+      }
+      changed_.notify_all();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      --alive_;
+    }
+    changed_.notify_all();
+  }
+
+  const int strips_, ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<int, std::vector<std::uint8_t>> ready_;
+  std::set<int> failed_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  int next_ = 0, taken_ = 0, alive_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
 
 // A coordinate system from a ".prj": WKT, a PROJ string or an authority
 // code, but never a URL or a file name for GDAL to follow.
@@ -417,20 +522,42 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
                        static_cast<std::uint32_t>(std::clamp<short>(e->c3, 0, 255))
                  : 0xFF000000u;
     }
+  const GDALDataType type = sampleBytes == 1 ? GDT_Byte : GDT_Float32;
+  const int strips = (h + strip - 1) / strip;
+  // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
+  const std::size_t stripBytes = buffer.size();
+  auto decode = [&, stripBytes](GDALDataset& d, int index, std::vector<std::uint8_t>& into) {
+    const int y0 = index * strip, n = std::min(strip, h - y0);
+    into.resize(stripBytes);
+    const bool ok = d.RasterIO(GF_Read, 0, y0, w, n, into.data(), w, n, type, colourBands, bandMap,
+                               colourBands * sampleBytes, rowBytes, sampleBytes, nullptr) == CE_None;
+    d.FlushCache(false);
+    return ok;
+  };
+  auto damaged = [&](int index) {
+    Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete (at row " + IntToStr(index * strip) + ")");
+  };
+  // Strips are decoded on workers with handles of their own while this
+  // thread puts the rows into place: a TIFF's strips apart on several, the
+  // others (read front to back) on one.
+  const std::string driverName = ds->GetDriver() ? ds->GetDriver()->GetDescription() : "";
+  const int workers = strips < 2 ? 0
+                      : driverName == "GTiff"
+                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
+                          : 1;
+  StripPipeline pipeline(workers, strips, [&] { return Open(fileName, prefix); }, decode);
   if (sink.Progress)
     sink.Progress(0);
-  for (int y0 = 0; y0 < h; y0 += strip) {
+  for (int index = 0; index < strips; ++index) {
     if (sink.Stop && sink.Stop())
       return false;
-    const int n = std::min(strip, h - y0);
-    const GDALDataType type = sampleBytes == 1 ? GDT_Byte : GDT_Float32;
-    // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
-    const CPLErr err =
-        ds->RasterIO(GF_Read, 0, y0, w, n, buffer.data(), w, n, type, colourBands, bandMap,
-                     colourBands * sampleBytes, rowBytes, sampleBytes, nullptr);
-    if (err != CE_None)
-      Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete (at row " + IntToStr(y0) + ")");
-    ds->FlushCache(false);
+    const int y0 = index * strip, n = std::min(strip, h - y0);
+    if (workers == 0) {
+      if (!decode(*ds, index, buffer))
+        damaged(index);
+    } else if (!pipeline.Take(index, buffer)) {
+      damaged(index);
+    }
     for (int k = 0; k < n; ++k) {
       const std::uint8_t* src = buffer.data() + rowBytes * k;
       if (palette) {
@@ -458,6 +585,8 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
       }
       sink.Row(y0 + k, row.data());
     }
+    if (workers > 0)
+      pipeline.Give(std::move(buffer));
     if (sink.Progress)
       sink.Progress(static_cast<int>(std::int64_t{y0 + n} * 100 / h));
   }

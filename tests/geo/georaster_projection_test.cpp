@@ -340,5 +340,38 @@ TEST(WidePictures, AreStretchedFromTheirSmallestToTheirLargestValue)
   }
 }
 
+TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
+{
+  // 2000 rows in strips of 16: several strips decoded at once for the TIFF,
+  // one worker ahead for the PNG; each row must land where it belongs.
+  for (const char* name : {"strips.tif", "strips.png"}) {
+    SCOPED_TRACE(name);
+    int rows = 0, width = 0, wrong = 0, progress = -1;
+    detail::TRowSink sink;
+    sink.Size = [&](int w, int) { width = w; };
+    sink.Row = [&](int y, const std::uint32_t* row) {
+      EXPECT_EQ(y, rows);
+      ++rows;
+      for (int x = 0; x < width; ++x)
+        wrong += row[x] != (0xFF000000u | std::uint32_t(y % 251) << 16 | std::uint32_t(x % 256) << 8 | std::uint32_t(y / 251));
+    };
+    sink.Progress = [&](int percent) {
+      EXPECT_GE(percent, progress);
+      progress = percent;
+    };
+    ASSERT_TRUE(detail::ReadMapRows((kData / name).string(), "", 1 << 20, sink));
+    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(progress, 100);
+    // Stopped halfway: the reading ends early and says so.
+    int seen = 0;
+    sink.Row = [&](int, const std::uint32_t*) { ++seen; };
+    sink.Progress = nullptr;
+    sink.Stop = [&] { return seen >= 1000; };
+    EXPECT_FALSE(detail::ReadMapRows((kData / name).string(), "", 1 << 20, sink));
+    EXPECT_LT(seen, 2000);
+  }
+}
+
 }  // namespace
 }  // namespace vrk

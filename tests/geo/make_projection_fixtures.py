@@ -23,6 +23,11 @@ Pictures for the stretch of wide samples:
   elevation.tif    16-bit heights 100..2900 with a no-data corner (-32768)
   heat.tif         32-bit floats -12.5..40.5
   palette.png      a paletted image of four colours
+
+Pictures of many strips, decoded on worker threads: red is the row modulo 251, green the column
+modulo 256, blue the row divided by 251:
+  strips.tif       300 x 2000, 16 rows a strip
+  strips.png       the same picture
 """
 
 import os
@@ -139,9 +144,19 @@ def main():
     band.SetRasterColorInterpretation(gdal.GCI_PaletteIndex)
     band.WriteRaster(0, 0, 40, 30, bytes((x // 10) for y in range(30) for x in range(40)))
     gdal.GetDriverByName("PNG").CreateCopy(os.path.join(OUT, "palette.png"), mem)
-    aux = os.path.join(OUT, "palette.png.aux.xml")
-    if os.path.exists(aux):
-        os.remove(aux)
+
+    w, h = 300, 2000
+    ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, "strips.tif"), w, h, 3, gdal.GDT_Byte,
+                                              ["COMPRESS=DEFLATE", "PREDICTOR=2", "BLOCKYSIZE=16", "INTERLEAVE=PIXEL"])
+    # All bands at once: band by band would rewrite each compressed block three times.
+    ds.WriteRaster(0, 0, w, h, bytes(v for y in range(h) for x in range(w) for v in (y % 251, x % 256, y // 251)),
+                   band_list=[1, 2, 3], buf_pixel_space=3, buf_line_space=3 * w, buf_band_space=1)
+    gdal.GetDriverByName("PNG").CreateCopy(os.path.join(OUT, "strips.png"), ds)
+    ds = None
+    for name in ("palette.png", "strips.png"):
+        aux = os.path.join(OUT, name + ".aux.xml")
+        if os.path.exists(aux):
+            os.remove(aux)
 
 
 if __name__ == "__main__":
