@@ -231,6 +231,35 @@ TEST_F(ProjectedMapFile, AnExactMapOpensTheSameWayFromItsCalibrationFile)
   EXPECT_GT(map->CalibFitError(), 100);
 }
 
+TEST_F(ProjectedMapFile, TheGraticuleOfAPolarMapCirclesThePole)
+{
+  Copy("polar3413.tif", "arctic.tif");
+  ASSERT_TRUE(map->LoadGeoMapImage(Path("arctic.tif")));
+  map->SetBounds(0, 0, 240, 240);
+  map->SetFrameStyle(fsNone);
+  map->SetShowGrat(sgLines);
+  map->SetColorGratLine(clRed);
+  map->Repaint();
+  TCanvas& shown = *map->ControlBitmap()->Canvas();
+  // The corners all lie at 52 N: the lines come from the places the map
+  // holds, parallels every 10 degrees round the pole and meridians every 10.
+  int onLine = 0;
+  for (const TLatLong p : {TLatLong{80, 0}, TLatLong{70, 45}, TLatLong{60, 0}, TLatLong{75, 10}, TLatLong{65, -60}}) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(map->CalcPixelCoords(p.Lat, p.Long, x, y));
+    bool near = false;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        near = near || shown.Pixels(x + dx, y + dy) == clRed;
+    onLine += near;
+  }
+  EXPECT_EQ(onLine, 5);
+  // Between the lines the picture shows.
+  int x = 0, y = 0;
+  ASSERT_TRUE(map->CalcPixelCoords(67, 5, x, y));
+  EXPECT_NE(shown.Pixels(x, y), clRed);
+}
+
 TEST_F(ProjectedMapFile, CalibrationFilesTheReaderCannotUseAreRefused)
 {
   Copy("polar3413.tif", "arctic.tif");
