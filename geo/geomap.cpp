@@ -342,7 +342,10 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
   sink.Size = [&](int w, int h) { tiles = std::make_unique<detail::MapTiles>(w, h, memoryBudget_, scratchFolder_); };
   sink.Row = [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); };
   sink.Progress = [&](int percent) { progress(percent == 0 ? psStarting : psRunning, percent); };
-  detail::ReadMapRows(fileName, calib_->MessagePrefix(), maxMapPixels_, sink);
+  sink.Stop = [this] { return cancelLoad_; };
+  cancelLoad_ = false;
+  if (!detail::ReadMapRows(fileName, calib_->MessagePrefix(), maxMapPixels_, sink))
+    throw EVRKGeoMapError(calib_->MessagePrefix() + "loading the map image \"" + fileName + "\" was cancelled");
   progress(psEnding, 100);
   tiles->Finish();
   return tiles;

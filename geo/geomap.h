@@ -479,6 +479,12 @@ public:
   // become calibration points. Others open with no calibration points.
   // Raises and changes nothing when the file cannot be used. True when calibrated.
   bool LoadGeoMapImage(const std::string& fileName);
+  // Ends a load of a TIFF, PNG or JPEG 2000 image under way (called from
+  // OnDataLoading, or from an event the program handles there): the load
+  // raises EVRKGeoMapError and the map shown before stays. The strips are
+  // decoded on worker threads; a program that keeps its window answering
+  // handles its events in OnDataLoading.
+  void CancelMapLoad() { cancelLoad_ = true; }
   // The largest error, in pixels, that a calibration from ground control
   // points may have (CalibFitError); a worse one makes LoadGeoMapImage raise,
   // naming the error. Infinity opens every such map with its error stated.
@@ -674,6 +680,7 @@ private:
   long long maxMapPixels_ = kMaxMapImagePixels;
   std::int64_t memoryBudget_ = 0;
   double maxGeorefError_ = 0.5;
+  bool cancelLoad_ = false;
   std::string scratchFolder_;
 
   bool antiAlias_ = true;

@@ -223,6 +223,14 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   GM->OnContextPopup = [this](TObject*, TPoint at, bool& handled) { handled = at.X >= 0 && ModeTakesClicks(); };
   SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+  // The window answers while a large image loads: its strips are decoded on
+  // worker threads, and here the events run between them.
+  GM->OnDataLoading = [this](TObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
+    SetCaption(stage == psEnding ? std::string("Geographical Maps")
+                                 : "Geographical Maps - loading the map image: " + IntToStr(percent) +
+                                       " % (\"Cancel Loading\" stops it)");
+    Application().ProcessMessages();
+  };
   // The error shown follows every change of the calibration.
   GM->Calibration().OnChange = [this, repaint = GM->Calibration().OnChange] {
     if (repaint)
@@ -280,6 +288,11 @@ bool TFrmMap::KeepWork(const std::string& action, bool landmarks)
 
 void TFrmMap::FormCloseQuery(TObject*, bool& canClose)
 {
+  if (loading_) {
+    GM->CancelMapLoad();
+    canClose = false;
+    return;
+  }
   canClose = KeepWork("closing", true);
 }
 
@@ -366,6 +379,10 @@ void TFrmMap::EnableCalibration()
 
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
+  if (loading_) {
+    GM->CancelMapLoad();
+    return;
+  }
   if (!KeepWork("loading another map image", false))
     return;
   OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.jp2");
@@ -376,6 +393,23 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
     // A georeferenced image (GeoTIFF, world file) comes calibrated; any
     // other starts without points. Either is a new map under its own name
     // until the user gives another.
+    loading_ = true;
+    BButLoadMapImg->SetCaption("Cancel Loading");
+    for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
+      c->SetEnabled(false);
+    struct Done {
+      TFrmMap& f;
+      bool clearWas, loadLMWas;
+      ~Done()
+      {
+        f.loading_ = false;
+        f.BButLoadMapImg->SetCaption("Load Map Image");
+        f.BButLoadMap->SetEnabled(true);
+        f.BButClearMap->SetEnabled(clearWas);
+        f.BButLoadLM->SetEnabled(loadLMWas);
+        f.SetCaption("Geographical Maps");
+      }
+    } done{*this, BButClearMap->Enabled(), BButLoadLM->Enabled()};
     calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
   } catch (const std::exception& e) {
     ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + Reason(e));
@@ -390,6 +424,8 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
 
 void TFrmMap::ButLoadMapClick(TObject*)
 {
+  if (loading_)
+    return;
   if (!KeepWork("loading another map", false))
     return;
   OpenDialog1->SetFilter("Calibrated Maps|*.xml");

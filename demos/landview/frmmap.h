@@ -144,6 +144,8 @@ private:
 
   TFrmGratPoint* dialog_;
   bool calibUnsaved_ = false;
+  // A map image is loading: Load Map Image cancels it, the rest waits.
+  bool loading_ = false;
   bool landmarksUnsaved_ = false;
 };
 

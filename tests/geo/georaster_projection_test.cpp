@@ -260,6 +260,35 @@ TEST_F(ProjectedMapFile, TheGraticuleOfAPolarMapCirclesThePole)
   EXPECT_NE(shown.Pixels(x, y), clRed);
 }
 
+TEST_F(ProjectedMapFile, ALoadCancelledHalfwayKeepsTheMapShown)
+{
+  Copy("utm33.tif", "shown.tif");
+  ASSERT_TRUE(map->LoadGeoMapImage(Path("shown.tif")));
+  const TCalibData before = map->CalibData();
+  Copy("strips.tif", "long.tif");
+  std::vector<int> seen;
+  map->OnDataLoading = [&](TObject*, TProgressStage, int percent, bool, const TRect&, const std::string&) {
+    seen.push_back(percent);
+    if (percent >= 50)
+      map->CancelMapLoad();
+  };
+  EXPECT_EQ(test::Message([&] { map->LoadGeoMapImage(Path("long.tif")); }),
+            "Component \"Map1\": loading the map image \"" + Path("long.tif") + "\" was cancelled");
+  EXPECT_EQ(map->MapImgName(), Path("shown.tif"));
+  EXPECT_EQ(map->MapWidth(), 600);
+  EXPECT_TRUE(map->CalibData() == before);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_LT(seen.back(), 100);
+  // The next load is not cancelled by the last one's request.
+  seen.clear();
+  map->OnDataLoading = [&](TObject*, TProgressStage, int percent, bool, const TRect&, const std::string&) {
+    seen.push_back(percent);
+  };
+  EXPECT_FALSE(map->LoadGeoMapImage(Path("long.tif")));
+  EXPECT_EQ(map->MapHeight(), 2000);
+  EXPECT_EQ(seen.back(), 100);
+}
+
 TEST_F(ProjectedMapFile, CalibrationFilesTheReaderCannotUseAreRefused)
 {
   Copy("polar3413.tif", "arctic.tif");
