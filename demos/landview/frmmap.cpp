@@ -380,6 +380,7 @@ void TFrmMap::EnableCalibration()
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
   if (loading_) {
+    cancelled_ = true;
     GM->CancelMapLoad();
     return;
   }
@@ -393,10 +394,6 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
     // A georeferenced image (GeoTIFF, world file) comes calibrated; any
     // other starts without points. Either is a new map under its own name
     // until the user gives another.
-    loading_ = true;
-    BButLoadMapImg->SetCaption("Cancel Loading");
-    for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
-      c->SetEnabled(false);
     struct Done {
       TFrmMap& f;
       bool clearWas, loadLMWas;
@@ -410,9 +407,16 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
         f.SetCaption("Geographical Maps");
       }
     } done{*this, BButClearMap->Enabled(), BButLoadLM->Enabled()};
+    loading_ = true;
+    cancelled_ = false;
+    BButLoadMapImg->SetCaption("Cancel Loading");
+    for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
+      c->SetEnabled(false);
     calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
   } catch (const std::exception& e) {
-    ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + Reason(e));
+    // The user who cancelled knows why.
+    if (!cancelled_)
+      ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + Reason(e));
     return;
   }
   EdCaption->SetText(GM->CalibData().Caption);

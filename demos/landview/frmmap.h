@@ -146,6 +146,7 @@ private:
   bool calibUnsaved_ = false;
   // A map image is loading: Load Map Image cancels it, the rest waits.
   bool loading_ = false;
+  bool cancelled_ = false;
   bool landmarksUnsaved_ = false;
 };
 

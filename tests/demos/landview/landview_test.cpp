@@ -650,6 +650,30 @@ TEST_F(Landview, AMapInItsOwnProjectionTellsItsError)
   EXPECT_EQ(form->LblFitError->Caption(), "Error: 0.00 pixels");
 }
 
+TEST_F(Landview, ALoadingImageCanBeCancelledAndTheMapShownStays)
+{
+  LoadMap(Path("blank.xml"));
+  fs::copy_file(fs::path(VRK_TEST_DATA_DIR) / "georef" / "strips.tif", dir / "long.tif");
+  const TProgressEvent shown = form->GM->OnDataLoading;
+  bool duringLoad = false;
+  form->GM->OnDataLoading = [&](TObject* s, TProgressStage stage, int percent, bool redraw, const TRect& r,
+                                const std::string& m) {
+    shown(s, stage, percent, redraw, r, m);
+    duringLoad = form->BButLoadMapImg->Caption() == "Cancel Loading" && !form->BButLoadMap->Enabled() &&
+                 form->Caption().find("loading the map image") != std::string::npos;
+    // A second press of the button while the image loads cancels it.
+    if (percent >= 50)
+      form->BButLoadMapImgClick(nullptr);
+  };
+  EXPECT_EQ(Messages([&] { WithFile(Path("long.tif"), [&] { form->BButLoadMapImgClick(nullptr); }); }), 0);
+  EXPECT_TRUE(duringLoad);
+  EXPECT_EQ(form->GM->MapImgName(), Path("blank.bmp"));
+  EXPECT_EQ(form->BButLoadMapImg->Caption(), "Load Map Image");
+  EXPECT_EQ(form->Caption(), "Geographical Maps");
+  for (TControl* c : std::initializer_list<TControl*>{form->BButLoadMap, form->BButClearMap, form->BButLoadLM})
+    EXPECT_TRUE(c->Enabled());
+}
+
 TEST_F(Landview, ImageErrorsNameTheFileAndTheReasonOnly)
 {
   std::ofstream(Path("empty.tif")).close();
