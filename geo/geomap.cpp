@@ -194,10 +194,11 @@ const TBitmap& TGeoMap::MapImage() const
 namespace {
 
 // The bitmap's pixels as the 32-bit words the canvas would copy them as.
-std::unique_ptr<detail::MapTiles> TilesFromBitmap(const TBitmap& bitmap, std::int64_t budget)
+std::unique_ptr<detail::MapTiles> TilesFromBitmap(const TBitmap& bitmap, std::int64_t budget,
+                                                  const std::string& scratchFolder)
 {
   const int w = bitmap.Width(), h = bitmap.Height();
-  auto tiles = std::make_unique<detail::MapTiles>(w, h, budget);
+  auto tiles = std::make_unique<detail::MapTiles>(w, h, budget, scratchFolder);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
   const TPixelFormat format = bitmap.PixelFormat();
   if (format == pf24bit || format == pf32bit || format == pfDevice) {
@@ -307,7 +308,7 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
     if (ext == ".jpg" || ext == ".jpeg") {
       const TSize size = JPEGFileSize(fileName);
       CheckMapSize(size.cx, size.cy, fileName);
-      auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_);
+      auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_, scratchFolder_);
       progress(psStarting, 0);
       ReadJPEGFileRows(fileName, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
                    [&](int percent) { progress(psRunning, percent); });
@@ -327,17 +328,27 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
       }
       image.OnProgress = nullptr;
       CheckMapSize(image.Width(), image.Height(), fileName);
-      return TilesFromBitmap(image, memoryBudget_);
+      return TilesFromBitmap(image, memoryBudget_, scratchFolder_);
     }
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(what + e.what());
   } catch (const EFOpenError& e) {
     throw EFOpenError(what + e.what());
   }
-  // TIFF, PNG, JPEG 2000 through GDAL, whose reader checks the limit from the header.
-  TBitmap image;
-  detail::ReadMapPicture(fileName, calib_->MessagePrefix(), maxMapPixels_, image);
-  return TilesFromBitmap(image, memoryBudget_);
+  // TIFF, PNG, JPEG 2000 through GDAL, whose reader checks the limit from
+  // the header; strips of rows go straight into the tiles.
+  std::unique_ptr<detail::MapTiles> tiles;
+  detail::TRowSink sink;
+  sink.Size = [&](int w, int h) { tiles = std::make_unique<detail::MapTiles>(w, h, memoryBudget_, scratchFolder_); };
+  sink.Row = [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); };
+  sink.Progress = [&](int percent) { progress(percent == 0 ? psStarting : psRunning, percent); };
+  sink.Stop = [this] { return cancelLoad_; };
+  cancelLoad_ = false;
+  if (!detail::ReadMapRows(fileName, calib_->MessagePrefix(), maxMapPixels_, sink))
+    throw EVRKGeoMapError(calib_->MessagePrefix() + "loading the map image \"" + fileName + "\" was cancelled");
+  progress(psEnding, 100);
+  tiles->Finish();
+  return tiles;
 }
 
 void TGeoMap::SetMapImgName(const std::string& fileName)
@@ -357,7 +368,7 @@ void TGeoMap::SetMapImgName(const std::string& fileName)
 void TGeoMap::SetMapBitMap(const TBitmap& bitmap)
 {
   CheckMapSize(bitmap.Width(), bitmap.Height());
-  TakeMapImage(TilesFromBitmap(bitmap, memoryBudget_), "$unknown$");
+  TakeMapImage(TilesFromBitmap(bitmap, memoryBudget_, scratchFolder_), "$unknown$");
   RequestPaint();
 }
 

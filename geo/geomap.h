@@ -4,7 +4,8 @@
 // (column X to the right, row Y downwards, origin at the top-left corner) to
 // latitude and longitude in degrees (north and east positive) through
 // reference points and one of four models; it is kept as an XML file
-// (element set "geomap") beside the image.
+// (element set "geomap") beside the image. An image that carries its
+// coordinate system may instead convert exactly, through PROJ.
 //
 // Pixel convention: integer map pixel (x, y) names the top-left corner of
 // the image pixel in column x, row y, as GDAL's pixel/line coordinates do;
@@ -37,16 +38,26 @@ public:
   using EVRKError::EVRKError;
 };
 
-// Calibration models: a parabolic interpolation between graticule lines, a biquadratic polynomial, a conformal conic projection and Miller's cylindrical projection.
-enum TCalibModel : std::uint8_t { cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical };
+// Calibration models: a parabolic interpolation between graticule lines, a
+// biquadratic polynomial, a conformal conic projection and Miller's cylindrical
+// projection fit the calibration points; cmGeoreference converts exactly
+// through the image's coordinate system (TCalibData::CoordSystem).
+enum TCalibModel : std::uint8_t {
+  cmParabolicIp, cmBiquadraticPn, cmConicConformal, cmMillerCylindrical, cmGeoreference
+};
 // A graticule line runs along a meridian or a parallel.
 enum TGratLineKind : std::uint8_t { gtlMeridian, gtlParallel };
 // The corners of a map image, as CalibData lists them.
 enum TCorners : std::uint8_t { gcoTopLeft, gcoBottomLeft, gcoBottomRight, gcoTopRight };
 
 // The model names of the calibration file, in TCalibModel order.
-inline constexpr std::string_view CalibModelNames[4] = {"parabolicip", "biquadraticpn",
-                                                        "conicconformal", "millercylindrical"};
+inline constexpr std::string_view CalibModelNames[5] = {"parabolicip", "biquadraticpn", "conicconformal",
+                                                        "millercylindrical", "georeference"};
+
+// The affine transform of a georeferenced image: a pixel corner (px, py)
+// lies at x = T[0] + px T[1] + py T[2], y = T[3] + px T[4] + py T[5] in the
+// image's coordinate system.
+using TGeoTransform = std::array<double, 6>;
 
 // Most graticule lines, points on one line, and calibration points a calibration holds.
 inline constexpr int kMaxGratLines = 25;
@@ -119,6 +130,18 @@ struct TCalibData {
   // The calibration points, 1..NumCalQuads.
   int NumCalQuads = 0;
   TOneBasedArray<TCalQuad, kMaxCalQuads> CalQuads;
+  // The image's coordinate system (WKT; empty for none) and transform, which
+  // the exact model converts through.
+  std::string CoordSystem;
+  TGeoTransform GeoTransform{};
+  // The size of the image the georeference belongs to: PROJ chooses the
+  // conversion that serves the whole of it.
+  int GeoWidth = 0;
+  int GeoHeight = 0;
+  // The largest error of the model in pixels over the whole image, where it
+  // could be measured (against the exact conversion, or at the image's ground
+  // control points); negative when not known, as for a hand calibration.
+  double FitError = -1;
 };
 // Equal in everything in use: entries beyond the counts are not compared.
 bool operator==(const TCalibData& a, const TCalibData& b);
@@ -203,6 +226,13 @@ public:
   // The map pixel (corner) nearest to the position, halves to even; false (x
   // and y 0) when the model cannot place the position.
   bool CalcPixelCoords(double lat, double lon, int& x, int& y) const;
+  // The position unrounded, as CalcPixelCoords finds it.
+  bool CalcPixelPosition(double lat, double lon, double& x, double& y) const;
+
+  // The largest error in pixels of the model in force over the whole image:
+  // measured against the exact conversion when the record holds a coordinate
+  // system, otherwise as recorded (TCalibData::FitError); negative when not known.
+  double FitError() const;
 
   // Root mean square of the calibration points' misfit along x and y, in pixels (0 for
   // the graticule model).
@@ -542,6 +572,10 @@ public:
   // is beyond waits in a scratch file. 0, the default: all in memory.
   std::int64_t MapMemoryBudget() const { return memoryBudget_; }
   void SetMapMemoryBudget(std::int64_t bytes);
+  // The folder of that scratch file; empty, the default: TMPDIR, or /tmp
+  // without it. Taken by the next load.
+  const std::string& MapScratchFolder() const { return scratchFolder_; }
+  void SetMapScratchFolder(const std::string& folder) { scratchFolder_ = folder; }
   // Waits until the reduced copies, built in the background after a load,
   // are done. Drawing never waits: until then it draws from the full image.
   void WaitForMapLevels();
@@ -557,10 +591,23 @@ public:
   void SetMapImgName(const std::string& fileName);
   // Loads a map image of any kind the map reads (also TIFF, PNG and JPEG
   // 2000) as a new map captioned by its file name. An image that carries a
-  // georeference (GeoTIFF, or a world file beside it) opens calibrated with
-  // the model that fits it best; others open with no calibration points.
+  // georeference (GeoTIFF, or a world file beside it) opens calibrated: with
+  // the point model that fits it best, or with the exact model where no
+  // point model is within half a pixel everywhere; ground control points
+  // become calibration points. Others open with no calibration points.
   // Raises and changes nothing when the file cannot be used. True when calibrated.
   bool LoadGeoMapImage(const std::string& fileName);
+  // Ends a load of a TIFF, PNG or JPEG 2000 image under way (called from
+  // OnDataLoading, or from an event the program handles there): the load
+  // raises EVRKGeoMapError and the map shown before stays. The strips are
+  // decoded on worker threads; a program that keeps its window answering
+  // handles its events in OnDataLoading.
+  void CancelMapLoad() { cancelLoad_ = true; }
+  // The largest error, in pixels, that a calibration from ground control
+  // points may have (CalibFitError); a worse one makes LoadGeoMapImage raise,
+  // naming the error. Infinity opens every such map with its error stated.
+  double MaxGeorefError() const { return maxGeorefError_; }
+  void SetMaxGeorefError(double pixels);
   // Shows a copy of bitmap as the map image.
   void SetMapBitMap(const TBitmap& bitmap);
   // Renames the map image file; false when it cannot.
@@ -654,6 +701,8 @@ public:
   bool CalcPixelCoords(double lat, double lon, int& x, int& y) const { return calib_->CalcPixelCoords(lat, lon, x, y); }
   // Root mean square misfit of the calibration points, in pixels.
   void CalibQuality(double& qualX, double& qualY) const { calib_->CalibQuality(qualX, qualY); }
+  // The largest error of the calibration model in pixels, over the whole image.
+  double CalibFitError() const { return calib_->FitError(); }
   // Computes the corners and the resolution.
   void CalcExtentsAndResolution() { calib_->CalcExtentsAndResolution(); }
   // Whether the position lies inside the map.
@@ -793,6 +842,9 @@ private:
   std::unique_ptr<TBitmap> drawImage_;
   long long maxMapPixels_ = kMaxMapImagePixels;
   std::int64_t memoryBudget_ = 0;
+  double maxGeorefError_ = 0.5;
+  bool cancelLoad_ = false;
+  std::string scratchFolder_;
 
   bool antiAlias_ = true;
   double cacheMagLimit_ = 2.0 / 3.0;

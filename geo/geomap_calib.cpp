@@ -1,6 +1,7 @@
 // The four calibration models, their fits and the conversions both ways.
 
 #include "geo/geomap.h"
+#include "geo/georaster_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,6 +196,15 @@ struct TGeoCalibration::Fits {
   double conicX0 = 0, conicY0 = 0, conicA = 0, conicB = 0, conicC = 0, conicD = 0;
   int conicSide = 1;  // +1: the map lies below the apex (larger Y), -1 above it
 
+  // The exact model, built from the record's coordinate system.
+  std::shared_ptr<detail::ExactGeoref> exact;
+  std::string exactWkt;
+  TGeoTransform exactTransform{};
+  TPoint exactSize;
+  // The model's error against the exact one, measured when first asked for.
+  bool fitErrorFresh = false;
+  double fitError = -1;
+
   bool calQuadRestorable = false;
   TCalQuad lastCalQuad;
   bool gratPointRestorable = false;
@@ -213,6 +223,9 @@ struct TGeoCalibration::Fits {
     conicValid = false;
     conicX0 = conicY0 = conicA = conicB = conicC = conicD = 0;
     conicSide = 1;
+    exact.reset();
+    exactWkt.clear();
+    fitErrorFresh = false;
   }
 };
 
@@ -222,7 +235,9 @@ bool operator==(const TCalibData& a, const TCalibData& b)
 {
   if (a.MapImageName != b.MapImageName || a.Caption != b.Caption || a.Corners != b.Corners ||
       a.Resolution != b.Resolution || a.NumGratLines != b.NumGratLines ||
-      a.NumCalQuads != b.NumCalQuads)
+      a.NumCalQuads != b.NumCalQuads || a.CoordSystem != b.CoordSystem || a.GeoTransform != b.GeoTransform ||
+      a.GeoWidth != b.GeoWidth || a.GeoHeight != b.GeoHeight ||
+      !(a.FitError == b.FitError))
     return false;
   for (int i = 1; i <= a.NumGratLines; ++i) {
     const TGratLine& la = a.GratLines[i];
@@ -273,6 +288,7 @@ void TGeoCalibration::Raise(const std::string& text) const
 
 void TGeoCalibration::Changed()
 {
+  fits_->fitErrorFresh = false;
   if (OnChange)
     OnChange();
 }
@@ -310,6 +326,24 @@ void TGeoCalibration::SetCalibModel(TCalibModel value)
 
 void TGeoCalibration::RefitAll()
 {
+  Fits& f = *fits_;
+  if (data_.CoordSystem.empty()) {
+    f.exact.reset();
+    f.exactWkt.clear();
+  } else if (!f.exact || f.exactWkt != data_.CoordSystem || f.exactTransform != data_.GeoTransform ||
+             f.exactSize != TPoint{data_.GeoWidth, data_.GeoHeight}) {
+    f.exactWkt = data_.CoordSystem;
+    f.exactTransform = data_.GeoTransform;
+    f.exactSize = TPoint{data_.GeoWidth, data_.GeoHeight};
+    try {
+      f.exact = std::make_shared<detail::ExactGeoref>(data_.CoordSystem, data_.GeoTransform, data_.GeoWidth,
+                                                      data_.GeoHeight, data_.MapImageName, MessagePrefix());
+    } catch (const EVRKGeoMapError&) {
+      // The readers refuse such a record; one set in code converts nothing.
+      f.exact.reset();
+    }
+  }
+  f.fitErrorFresh = false;
   RecalcGratMat();
   CalcBiquadraticCalibration();
   CalcConicCalibration();
@@ -346,6 +380,8 @@ bool TGeoCalibration::CalibrationValid() const
     return fits_->conicValid;
   case cmMillerCylindrical:
     return fits_->millerValid;
+  case cmGeoreference:
+    return fits_->exact != nullptr;
   }
   return false;
 }
@@ -383,6 +419,7 @@ bool TGeoCalibration::AddCalibPoint(double lat, double lon, int x, int y)
   bool stored = false;
   if (data_.NumCalQuads < kMaxCalQuads && std::isfinite(lat) && std::isfinite(lon)) {
     data_.CalQuads[++data_.NumCalQuads] = TCalQuad{lat, lon, x, y};
+    data_.FitError = -1;
     stored = true;
     switch (model_) {
     case cmBiquadraticPn:
@@ -395,6 +432,7 @@ bool TGeoCalibration::AddCalibPoint(double lat, double lon, int x, int y)
       CalcMillerCylCalibration();
       break;
     case cmParabolicIp:
+    case cmGeoreference:
       break;
     }
     CalcExtentsAndResolution();
@@ -481,6 +519,7 @@ bool TGeoCalibration::RemoveCalibPoint(int x, int y)
       data_.CalQuads[bestIndex] = data_.CalQuads[data_.NumCalQuads];
       data_.CalQuads[data_.NumCalQuads] = TCalQuad{};
       --data_.NumCalQuads;
+      data_.FitError = -1;
       removed = true;
     }
   }
@@ -724,6 +763,12 @@ double TGeoCalibration::CalcLatitude(int x, int y, bool& valid) const
       return 0;
     lat = (std::atan(std::exp((y - f.millerB) / f.millerA)) - kPi / 4) * 450 / kPi;
     break;
+  case cmGeoreference: {
+    double lon = 0;
+    if (!f.exact || !f.exact->ToLatLong(x, y, lat, lon))
+      return 0;
+    break;
+  }
   }
   if (!std::isfinite(lat))
     return 0;
@@ -758,6 +803,12 @@ double TGeoCalibration::CalcLongitude(int x, int y, bool& valid) const
       return 0;
     lon = (x - f.millerX0) / f.millerK * 180 / kPi;
     break;
+  case cmGeoreference: {
+    double lat = 0;
+    if (!f.exact || !f.exact->ToLatLong(x, y, lat, lon))
+      return 0;
+    break;
+  }
   }
   if (!std::isfinite(lon))
     return 0;
@@ -767,8 +818,20 @@ double TGeoCalibration::CalcLongitude(int x, int y, bool& valid) const
 
 bool TGeoCalibration::CalcPixelCoords(double lat, double lon, int& x, int& y) const
 {
-  const Fits& f = *fits_;
   x = y = 0;
+  double px = 0, py = 0;
+  int ix = 0, iy = 0;
+  if (!CalcPixelPosition(lat, lon, px, py) || !ToPixel(px, ix) || !ToPixel(py, iy))
+    return false;
+  x = ix;
+  y = iy;
+  return true;
+}
+
+bool TGeoCalibration::CalcPixelPosition(double lat, double lon, double& outX, double& outY) const
+{
+  const Fits& f = *fits_;
+  outX = outY = 0;
   if (!std::isfinite(lat) || !std::isfinite(lon))
     return false;
   double px = 0, py = 0;
@@ -840,13 +903,29 @@ bool TGeoCalibration::CalcPixelCoords(double lat, double lon, int& x, int& y) co
     px = lon * kPi / 180 * f.millerK + f.millerX0;
     py = f.millerA * MillerY(lat) + f.millerB;
     break;
+  case cmGeoreference:
+    if (!f.exact || !f.exact->ToPixel(lat, lon, px, py))
+      return false;
+    break;
   }
   int ix = 0, iy = 0;
   if (!ToPixel(px, ix) || !ToPixel(py, iy))
     return false;
-  x = ix;
-  y = iy;
+  outX = px;
+  outY = py;
   return true;
+}
+
+double TGeoCalibration::FitError() const
+{
+  Fits& f = *fits_;
+  if (!f.exact || mapWidth_ < 1 || mapHeight_ < 1)
+    return data_.FitError;
+  if (!f.fitErrorFresh) {
+    f.fitError = model_ == cmGeoreference ? 0 : detail::LargestError(*this, *f.exact, mapWidth_, mapHeight_);
+    f.fitErrorFresh = true;
+  }
+  return f.fitError;
 }
 
 void TGeoCalibration::CalibQuality(double& qualX, double& qualY) const

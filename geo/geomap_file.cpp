@@ -2,8 +2,10 @@
 
 #include "geo/geomap.h"
 #include "geo/geomap_p.h"
+#include "geo/georaster_p.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -42,6 +44,19 @@ std::string DegreesText(double v)
   return strff(v, 1, 20);
 }
 
+// The shortest text that reads back to the same number (C locale).
+std::string ExactText(double v)
+{
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+// What a reader of the exact model's files sees first: readers from before
+// that model stop at this graticule line's type with their message naming
+// it, instead of taking the file's grid points for a point model.
+constexpr char kExactGuardType[] = "georeference (a newer version of the program reads this map)";
+
 std::vector<std::string> CalDataLines(bool withHeader, const std::string& id,
                                       const TCalibData& d, TCalibModel model)
 {
@@ -50,10 +65,17 @@ std::vector<std::string> CalDataLines(bool withHeader, const std::string& id,
     lines.push_back("<?xml version=\"1.0\"?>");
   lines.push_back("");
   lines.push_back("<!-- TGeoMap Calibration / VRK Component Suite -->");
-  const std::string_view modelName = CalibModelNames[model <= cmMillerCylindrical ? model : cmBiquadraticPn];
-  lines.push_back("<geomap sig=\"DARAVoriz\" vers=\"1.0\" id=\"" + EscapeXMLText(id) + "\" model=\"" +
-                  std::string(modelName) + "\" map=\"" + EscapeXMLText(d.MapImageName) +
-                  "\" caption=\"" + EscapeXMLText(d.Caption) + "\">");
+  const bool exact = model == cmGeoreference && !d.CoordSystem.empty();
+  const std::string_view modelName = CalibModelNames[model <= cmMillerCylindrical || exact ? model : cmBiquadraticPn];
+  const std::string fitError =
+      d.FitError >= 0 && std::isfinite(d.FitError) ? " fiterror=\"" + ExactText(d.FitError) + "\"" : std::string();
+  lines.push_back(std::string("<geomap sig=\"DARAVoriz\" vers=\"") + (exact ? "2.0" : "1.0") + "\" id=\"" +
+                  EscapeXMLText(id) + "\" model=\"" + std::string(modelName) + "\" map=\"" +
+                  EscapeXMLText(d.MapImageName) + "\" caption=\"" + EscapeXMLText(d.Caption) + "\"" + fitError + ">");
+  if (exact) {
+    lines.push_back(std::string("<calline type=\"") + kExactGuardType + "\" value=\"0\" npoints=\"0\">");
+    lines.push_back("</calline>");
+  }
   lines.push_back("<corners>");
   std::string corners;
   for (const TLatLong& c : d.Corners)
@@ -81,6 +103,16 @@ std::vector<std::string> CalDataLines(bool withHeader, const std::string& id,
   }
   lines.push_back(quads);
   lines.push_back("</calquads>");
+  // Last, so that a reader that does not know it has read the rest.
+  if (!d.CoordSystem.empty()) {
+    std::string transform;
+    for (const double v : d.GeoTransform)
+      transform += (transform.empty() ? "" : ",") + ExactText(v);
+    lines.push_back("<georef transform=\"" + transform + "\" size=\"" + IntToStr(d.GeoWidth) + "," +
+                    IntToStr(d.GeoHeight) + "\">");
+    lines.push_back(EscapeXMLText(d.CoordSystem));
+    lines.push_back("</georef>");
+  }
   lines.push_back("</geomap>");
   return lines;
 }
@@ -181,10 +213,15 @@ public:
       case tgCalQuads:
         ReadCalQuads(attributes, contents, d);
         break;
+      case tgGeoRef:
+        ReadGeoRef(attributes, contents, d);
+        break;
       default:
         break;  // elements of the landmark and symbol files belong to their readers
       }
     }
+    if (m == cmGeoreference && d.CoordSystem.empty())
+      Fail("the calibration uses the exact model but names no coordinate system");
     data = std::move(d);
     model = m;
     return true;
@@ -271,10 +308,18 @@ private:
       if (!wantedID.empty() && rootID != wantedID)
         continue;
       const std::string modelName = AnsiLowerCase(StripLTBlanks(ScanForXMLAttrib(attributes, "model")));
+      // A later layout would be misread: refuse it by its version.
+      const std::string version = StripLTBlanks(ScanForXMLAttrib(attributes, "vers"));
+      int major = 1;
+      std::from_chars(version.data(), version.data() + version.size(), major);
+      if (major > 2)
+        Fail("the calibration data is of version " + version + ", newer than this program reads");
       m = cmBiquadraticPn;
-      for (int i = 0; i < 4; ++i)
+      for (int i = 0; i < static_cast<int>(std::size(CalibModelNames)); ++i)
         if (modelName == CalibModelNames[i])
           m = static_cast<TCalibModel>(i);
+      const std::string fitError = ScanForXMLAttrib(attributes, "fiterror");
+      d.FitError = Trim(fitError).empty() ? -1 : Real(fitError, true, dsDot);
       d.MapImageName = ResolveXMLEntities(ScanForXMLAttrib(attributes, "map"));
       d.Caption = StripLTBlanks(ResolveXMLEntities(ScanForXMLAttrib(attributes, "caption")));
       return true;
@@ -285,6 +330,8 @@ private:
   void ReadCalLine(const std::string& attributes, const std::string& contents, TCalibData& d)
   {
     const std::string type = AnsiLowerCase(StripLTBlanks(ScanForXMLAttrib(attributes, "type")));
+    if (type == kExactGuardType)
+      return;
     TGratLine line;
     if (type == "parallel")
       line.Kind = gtlParallel;
@@ -325,6 +372,27 @@ private:
         Fail("too many corners (at most 4)");
       d.Corners[i++] = TLatLong{Real(f[0], true, dsDot), Real(f[1], true, dsDot)};
     }
+  }
+
+  void ReadGeoRef(const std::string& attributes, const std::string& contents, TCalibData& d)
+  {
+    const std::string transform = ScanForXMLAttrib(attributes, "transform");
+    const std::vector<std::string_view> f = Fields(transform);
+    if (f.size() != 6)
+      Fail("the georeference needs six numbers in its transform");
+    for (std::size_t i = 0; i < 6; ++i)
+      d.GeoTransform[i] = Real(f[i], true, dsDot);
+    const std::string size = ScanForXMLAttrib(attributes, "size");
+    if (!Trim(size).empty()) {
+      const std::vector<std::string_view> wh = Fields(size);
+      if (wh.size() != 2)
+        FailNumber(size);
+      d.GeoWidth = std::max(Integer(wh[0]), 0);
+      d.GeoHeight = std::max(Integer(wh[1]), 0);
+    }
+    d.CoordSystem = Trim(ResolveXMLEntities(contents));
+    // Checked here, so that a map never takes a record it cannot convert by.
+    detail::ExactGeoref check(d.CoordSystem, d.GeoTransform, d.GeoWidth, d.GeoHeight, "the calibration data", prefix_);
   }
 
   void ReadCalQuads(const std::string& attributes, const std::string& contents, TCalibData& d)

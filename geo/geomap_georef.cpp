@@ -4,10 +4,18 @@
 #include "geo/geomap.h"
 #include "geo/georaster_p.h"
 
+#include <cmath>
+
 #include "base/filesys.h"
 #include "platform/fileutils.h"
 
 namespace vrk {
+
+void TGeoMap::SetMaxGeorefError(double pixels)
+{
+  if (pixels >= 0)
+    maxGeorefError_ = pixels;
+}
 
 bool TGeoMap::LoadGeoMapImage(const std::string& fileName)
 {
@@ -20,7 +28,7 @@ bool TGeoMap::LoadGeoMapImage(const std::string& fileName)
   TCalibData data;
   data.MapImageName = fileName;
   data.Caption = StripExtension(ExtractFileName(fileName));
-  const TCalibModel model = detail::FitGrid(raster, data);
+  const TCalibModel model = detail::FitGrid(raster, fileName, prefix, maxGeorefError_, data);
   SetMapImgName(fileName);
   // A map without a georeference keeps the model the user chose.
   calib_->Assign(data, raster.Georeferenced ? model : calib_->CalibModel());

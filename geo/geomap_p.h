@@ -15,11 +15,11 @@ namespace vrk::detail {
 // elements of the others as known ones and passes over them.
 enum GeoMapTag {
   tgGeoMap, tgGeoMapEnd, tgCalLine, tgCorners, tgResolution, tgLandmarks, tgLandmarksEnd,
-  tgLandmark, tgCalQuads, tgSymbols, tgSymbolsEnd, tgSymbol, tgInvalid
+  tgLandmark, tgCalQuads, tgSymbols, tgSymbolsEnd, tgSymbol, tgGeoRef, tgInvalid
 };
 inline constexpr std::string_view kGeoMapTags[] = {
     "geomap",   "/geomap",  "calline",   "corners",    "resolution", "gmlandmarks", "/gmlandmarks",
-    "landmark", "calquads", "lmsymbols", "/lmsymbols", "symbol",     "invalidtag"};
+    "landmark", "calquads", "lmsymbols", "/lmsymbols", "symbol",     "georef",      "invalidtag"};
 
 // Opens a text file for reading and hands it to read; false when the file is
 // missing or cannot be opened.

@@ -250,15 +250,52 @@ void TGeoMap::DrawGraticule(TCanvas& c)
   }
 
   const int needed = model == cmBiquadraticPn ? 5 : 2;
-  if (d.NumCalQuads > needed && lines && calib_->CalibrationValid()) {
+  const bool exact = model == cmGeoreference;
+  if ((d.NumCalQuads > needed || exact) && lines && calib_->CalibrationValid()) {
     const TCoords& k = d.Corners;
-    const double latMin = std::min(k[gcoBottomLeft].Lat, k[gcoBottomRight].Lat);
-    const double latMax = std::max(k[gcoTopLeft].Lat, k[gcoTopRight].Lat);
-    const double lonMin = std::min(k[gcoTopLeft].Long, k[gcoBottomLeft].Long);
-    const double lonMax = std::max(k[gcoTopRight].Long, k[gcoBottomRight].Long);
+    double latMin = std::min(k[gcoBottomLeft].Lat, k[gcoBottomRight].Lat);
+    double latMax = std::max(k[gcoTopLeft].Lat, k[gcoTopRight].Lat);
+    double lonMin = std::min(k[gcoTopLeft].Long, k[gcoBottomLeft].Long);
+    double lonMax = std::max(k[gcoTopRight].Long, k[gcoBottomRight].Long);
+    if (exact) {
+      // The corners say little of a polar or rotated map: the range of all its
+      // places, with every longitude where it holds a pole or the date line.
+      latMin = lonMin = HUGE_VAL;
+      latMax = lonMax = -HUGE_VAL;
+      constexpr int kSteps = 24;
+      for (int j = 0; j <= kSteps; ++j)
+        for (int i = 0; i <= kSteps; ++i) {
+          bool validLat = false, validLong = false;
+          const int x = mapWidth_ * i / kSteps, y = mapHeight_ * j / kSteps;
+          const double lat = calib_->CalcLatitude(x, y, validLat), lon = calib_->CalcLongitude(x, y, validLong);
+          if (!validLat || !validLong)
+            continue;
+          latMin = std::min(latMin, lat);
+          latMax = std::max(latMax, lat);
+          lonMin = std::min(lonMin, lon);
+          lonMax = std::max(lonMax, lon);
+        }
+      for (const double pole : {90.0, -90.0}) {
+        int x = 0, y = 0;
+        if (calib_->CalcPixelCoords(pole, 0, x, y) && x >= 0 && y >= 0 && x <= mapWidth_ && y <= mapHeight_) {
+          (pole > 0 ? latMax : latMin) = pole;
+          lonMin = -180;
+          lonMax = 180;
+        }
+      }
+      if (lonMax - lonMin > 180) {
+        lonMin = -180;
+        lonMax = 180;
+      }
+    }
     auto density = [&](double extent) {
       if (gratLineDist_ > 0)
         return 1 / gratLineDist_;
+      // Whole maps of a continent or a pole: lines 10 or 5 degrees apart.
+      if (exact && extent > 60)
+        return 0.1;
+      if (exact && extent > 20)
+        return 0.2;
       double f = 1;
       for (int guard = 0; extent < 1 && extent > 0 && guard < 12; ++guard) {
         f *= 10;
@@ -293,8 +330,8 @@ void TGeoMap::DrawGraticule(TCanvas& c)
       for (int n = 0; h < latMax && n < kMaxGratLinesDrawn; ++n, h = std::trunc(latMin * f) / f + n / f)
         drawPath([&](int i, double& lat, double& lon) {
           lat = h;
-          lon = lonMin + (lonMax - lonMin) * i / 100;
-        }, 100);
+          lon = lonMin + (lonMax - lonMin) * i / (exact ? 360 : 100);
+        }, exact ? 360 : 100);
       f = density(lonMax - lonMin);
       h = std::trunc(lonMin * f) / f;
       const int segments = model == cmConicConformal ? 1 : 100;

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
+
+#include <unistd.h>
 
 namespace vrk::detail {
 
@@ -31,9 +35,32 @@ std::vector<std::pair<int, int>> LevelSizes(int width, int height)
   return sizes;
 }
 
+// A scratch file that nobody else sees and that goes when closed: created and
+// unlinked at once. TMPDIR is honoured, since /tmp is often kept in memory,
+// where spilling would save nothing.
+std::FILE* OpenScratch(const std::string& folder)
+{
+  std::string dir = folder;
+  if (dir.empty())
+    if (const char* env = std::getenv("TMPDIR"); env && *env)
+      dir = env;
+  if (dir.empty())
+    dir = "/tmp";
+  std::string name = dir + "/vrkmap-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0)
+    return nullptr;
+  unlink(name.c_str());
+  std::FILE* f = fdopen(fd, "w+b");
+  if (f == nullptr)
+    close(fd);
+  return f;
+}
+
 }  // namespace
 
-MapTiles::MapTiles(int width, int height, std::int64_t budgetBytes) : budget_(budgetBytes)
+MapTiles::MapTiles(int width, int height, std::int64_t budgetBytes, std::string scratchFolder)
+    : budget_(budgetBytes), scratchFolder_(std::move(scratchFolder))
 {
   for (const auto& [w, h] : LevelSizes(width, height)) {
     Level l;
@@ -167,7 +194,7 @@ void MapTiles::KeepWithinBudget()
     if (oldest == nullptr)
       return;
     if (oldest->spillOffset < 0) {
-      if (spill_ == nullptr && (spill_ = std::tmpfile()) == nullptr)
+      if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr)
         return;  // no scratch file: memory it is
       if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 ||
           std::fwrite(oldest->pixels.get(), kTileBytes, 1, spill_) != 1)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,8 @@ using TilePixels = std::shared_ptr<std::uint32_t[]>;
 class MapTiles {
 public:
   // budgetBytes 0: no budget.
-  MapTiles(int width, int height, std::int64_t budgetBytes);
+  // scratchFolder: see SetScratchFolder.
+  MapTiles(int width, int height, std::int64_t budgetBytes, std::string scratchFolder = {});
   ~MapTiles();
   MapTiles(const MapTiles&) = delete;
   MapTiles& operator=(const MapTiles&) = delete;
@@ -46,6 +48,8 @@ public:
   void Finish();
 
   void SetBudget(std::int64_t budgetBytes);
+  // Where the scratch file goes: folder, or TMPDIR when empty, or /tmp.
+  void SetScratchFolder(const std::string& folder) { scratchFolder_ = folder; }
   // The bytes of tiles held in memory now.
   std::int64_t ResidentBytes();
 
@@ -81,6 +85,7 @@ private:
   std::int64_t budget_ = 0;
   std::int64_t resident_ = 0;
   std::uint64_t useClock_ = 0;
+  std::string scratchFolder_;
   std::FILE* spill_ = nullptr;
   long long spillEnd_ = 0;
   std::atomic<int> ready_{0};

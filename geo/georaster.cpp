@@ -1,19 +1,27 @@
 // Georeferenced map images through GDAL: the world file, the image's
-// coordinate system, and the grid of positions a calibration is fitted to.
+// coordinate system, the exact conversion through PROJ, the grid of
+// positions a calibration is fitted to, and the picture read by strips.
 
 #include "geo/georaster_p.h"
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <functional>
 #include <iterator>
-#include <memory>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
 
-#include "base/streams.h"
 #include "base/stringl.h"
 #include "numerics/math1.h"
 #include "platform/fileutils.h"
@@ -26,34 +34,65 @@ namespace {
 // 7 x 7 fitted positions: few enough for a user to see and edit, and more
 // than a smooth projection needs on any map sheet.
 constexpr int kGridSteps = 6;
+// The grid the error of a model is measured on, edges included.
+constexpr int kErrorSteps = 40;
+// A ".prj" is a line or two of WKT; anything far larger is no coordinate system.
+constexpr std::uintmax_t kMaxPrjBytes = 1 << 16;
+
+// The formats the README names. Any other driver would open files by their
+// content: a VRT names other files, a WMS description a server.
+const char* const kAllowedDrivers[] = {"GTiff", "PNG", "JPEG", "JP2OpenJPEG", "BMP", nullptr};
 
 void RegisterDrivers()
 {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    // Grids for datum shifts come from the installed files only.
+    OSRSetPROJEnableNetwork(FALSE);
+  });
 }
 
-// GDAL's messages go into ours instead of standard error.
-class QuietGDAL {
+// GDAL's messages go into ours instead of standard error, and for the
+// duration GDAL on this thread reads no file beside the image (no ".aux.xml",
+// overviews, masks or its own search for world files) and writes none.
+class GDALScope {
 public:
-  QuietGDAL()
+  GDALScope()
   {
     CPLPushErrorHandler(CPLQuietErrorHandler);
     CPLErrorReset();
+    Set("GDAL_PAM_ENABLED", "NO");
+    Set("GDAL_DISABLE_READDIR_ON_OPEN", "EMPTY_DIR");
+    Set("GDAL_HTTP_TIMEOUT", "1");
   }
-  ~QuietGDAL() { CPLPopErrorHandler(); }
-  QuietGDAL(const QuietGDAL&) = delete;
-  QuietGDAL& operator=(const QuietGDAL&) = delete;
-  static std::string Last()
+  ~GDALScope()
   {
-    const char* msg = CPLGetLastErrorMsg();
-    return msg && *msg ? std::string(": ") + msg : std::string();
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      CPLSetThreadLocalConfigOption(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
+    CPLPopErrorHandler();
   }
+  GDALScope(const GDALScope&) = delete;
+  GDALScope& operator=(const GDALScope&) = delete;
+
+private:
+  void Set(const char* key, const char* value)
+  {
+    const char* old = CPLGetThreadLocalConfigOption(key, nullptr);
+    saved_.emplace_back(key, old ? std::optional<std::string>(old) : std::nullopt);
+    CPLSetThreadLocalConfigOption(key, value);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 [[noreturn]] void Fail(const std::string& prefix, const std::string& text)
 {
   throw EVRKGeoMapError(prefix + text);
+}
+
+std::string CannotRead(const std::string& fileName)
+{
+  return "cannot read map image \"" + fileName + "\": ";
 }
 
 std::string ReadWholeFile(const std::string& fileName)
@@ -78,7 +117,7 @@ std::string ExistingVariant(const std::string& base, const std::string& ext)
 }
 
 // Latitudes and longitudes: what a world file without a coordinate system must hold.
-bool PlausibleDegrees(const std::array<double, 6>& gt, int width, int height)
+bool PlausibleDegrees(const TGeoTransform& gt, int width, int height)
 {
   for (const int x : {0, width})
     for (const int y : {0, height}) {
@@ -90,64 +129,281 @@ bool PlausibleDegrees(const std::array<double, 6>& gt, int width, int height)
   return true;
 }
 
-// The distance in metres between two nearby places.
-double Metres(double lat1, double lon1, double lat2, double lon2)
+bool UsableTransform(const TGeoTransform& gt)
 {
-  constexpr double kMetresPerDegree = 6378000.0 * 3.14159265358979323846 / 180.0;
-  const double dy = (lat2 - lat1) * kMetresPerDegree;
-  const double dx = (lon2 - lon1) * kMetresPerDegree * std::cos((lat1 + lat2) / 2 * 3.14159265358979323846 / 180.0);
-  return std::hypot(dx, dy);
+  return std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) &&
+         gt[1] * gt[5] - gt[2] * gt[4] != 0;
 }
 
-void ReadPicture(GDALDataset& ds, const std::string& fileName, const std::string& prefix, TBitmap& image)
-{
-  const int w = ds.GetRasterXSize(), h = ds.GetRasterYSize();
-  const int bands = ds.GetRasterCount();
-  if (bands < 1)
-    Fail(prefix, "cannot read map image \"" + fileName + "\": it holds no picture");
-  GDALRasterBand* first = ds.GetRasterBand(1);
-  const GDALColorTable* palette =
-      bands < 3 && first->GetColorInterpretation() == GCI_PaletteIndex ? first->GetColorTable() : nullptr;
-  // B, G, R from the bands that hold them; one band is grey or a palette.
-  const int sources[3] = {bands >= 3 ? 3 : 1, bands >= 3 ? 2 : 1, 1};
-  image.SetPixelFormat(pf32bit);
-  image.SetSize(w, h);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(w));
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* line = image.ScanLine(y);
-    for (int c = 0; c < 3; ++c) {
-      if (c > 0 && sources[c] == sources[c - 1] && !palette) {
-        for (int x = 0; x < w; ++x)
-          line[4 * x + c] = line[4 * x + c - 1];
-        continue;
-      }
-      if (ds.GetRasterBand(sources[c])->RasterIO(GF_Read, 0, y, w, 1, row.data(), w, 1, GDT_Byte, 0, 0) != CE_None)
-        Fail(prefix, "cannot read map image \"" + fileName + "\"" + QuietGDAL::Last());
-      for (int x = 0; x < w; ++x) {
-        std::uint8_t v = row[static_cast<std::size_t>(x)];
-        if (palette) {
-          const GDALColorEntry* e = palette->GetColorEntry(v);
-          v = e ? static_cast<std::uint8_t>(c == 0 ? e->c3 : c == 1 ? e->c2 : e->c1) : 0;
-        }
-        line[4 * x + c] = v;
-      }
-    }
-    for (int x = 0; x < w; ++x)
-      line[4 * x + 3] = 255;
-  }
-}
-
+// Opens a map image with the allowed drivers only; the driver is chosen by
+// content first so that each gets the options that keep its georeference
+// inside the file.
 GDALDatasetUniquePtr Open(const std::string& fileName, const std::string& prefix)
 {
-  GDALDatasetUniquePtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (ec)
+    Fail(prefix, CannotRead(fileName) + "the file cannot be opened");
+  if (size == 0)
+    Fail(prefix, CannotRead(fileName) + "the file is empty");
+  GDALDriverH driver = GDALIdentifyDriverEx(fileName.c_str(), GDAL_OF_RASTER, kAllowedDrivers, nullptr);
+  if (!driver)
+    Fail(prefix, CannotRead(fileName) + "it is no TIFF, PNG, JPEG, JPEG 2000 or BMP image");
+  const std::string name = GDALGetDriverShortName(driver);
+  CPLStringList options;
+  if (name == "GTiff")
+    options.AddString("GEOREF_SOURCES=INTERNAL");
+  else if (name == "JP2OpenJPEG")
+    // Its GML box may name coordinate systems by URL; the GeoTIFF box cannot.
+    options.AddString("GEOREF_SOURCES=GEOJP2");
+  const char* const only[] = {name.c_str(), nullptr};
+  GDALDatasetUniquePtr ds(GDALDataset::Open(fileName.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only,
+                                            options.List()));
   if (!ds)
-    Fail(prefix, "cannot read map image \"" + fileName + "\"" + QuietGDAL::Last());
+    Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete");
   if (ds->GetRasterXSize() < 1 || ds->GetRasterYSize() < 1 || ds->GetRasterCount() < 1)
-    Fail(prefix, "cannot read map image \"" + fileName + "\": it holds no picture");
+    Fail(prefix, CannotRead(fileName) + "it holds no picture");
   return ds;
 }
 
+// Strips of an image decoded ahead on worker threads, each with a dataset
+// of its own, and taken in order by the thread that places the rows.
+class StripPipeline {
+public:
+  using Opener = std::function<GDALDatasetUniquePtr()>;
+  using Decoder = std::function<bool(GDALDataset& ds, int index, std::vector<std::uint8_t>& into)>;
+
+  StripPipeline(int workers, int strips, const Opener& open, const Decoder& decode)
+      : strips_(strips), ahead_(workers + 1), alive_(workers)
+  {
+    for (int i = 0; i < workers; ++i)
+      threads_.emplace_back([this, open, decode] { Work(open, decode); });
+  }
+  ~StripPipeline()
+  {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_)
+      t.join();
+  }
+  StripPipeline(const StripPipeline&) = delete;
+  StripPipeline& operator=(const StripPipeline&) = delete;
+
+  // Waits for the strip; false when it could not be decoded.
+  bool Take(int index, std::vector<std::uint8_t>& into)
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_.count(index) || failed_.count(index) || alive_ == 0; });
+    taken_ = index + 1;
+    changed_.notify_all();
+    const auto it = ready_.find(index);
+    if (it == ready_.end())
+      return false;
+    into.swap(it->second);
+    ready_.erase(it);
+    return true;
+  }
+  // A buffer taken before, for the next strip.
+  void Give(std::vector<std::uint8_t>&& buffer)
+  {
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(buffer));
+  }
+
+private:
+  void Work(const Opener& open, const Decoder& decode)
+  {
+    GDALScope scope;
+    GDALDatasetUniquePtr ds;
+    try {
+      ds = open();
+    } catch (const EVRKGeoMapError&) {
+      // The strips go to the other workers, or are reported as not decoded.
+    }
+    while (ds) {
+      std::vector<std::uint8_t> buffer;
+      int index = 0;
+      {
+        std::unique_lock lock(mutex_);
+        // No further ahead than a few strips: the memory stays bounded.
+        changed_.wait(lock, [&] { return stop_ || next_ >= strips_ || next_ < taken_ + ahead_; });
+        if (stop_ || next_ >= strips_)
+          break;
+        index = next_++;
+        if (!spare_.empty()) {
+          buffer = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      const bool ok = decode(*ds, index, buffer);
+      {
+        const std::lock_guard lock(mutex_);
+        if (ok)
+          ready_.emplace(index, std::move(buffer));
+        else
+          failed_.insert(index);
+      }
+      changed_.notify_all();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      --alive_;
+    }
+    changed_.notify_all();
+  }
+
+  const int strips_, ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<int, std::vector<std::uint8_t>> ready_;
+  std::set<int> failed_;
+  std::vector<std::vector<std::uint8_t>> spare_;
+  int next_ = 0, taken_ = 0, alive_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// A coordinate system from a ".prj": WKT, a PROJ string or an authority
+// code, but never a URL or a file name for GDAL to follow.
+bool ParseCoordSystem(const std::string& text, OGRSpatialReference& srs)
+{
+  const char* const options[] = {"ALLOW_NETWORK_ACCESS=NO", "ALLOW_FILE_ACCESS=NO", nullptr};
+  return !text.empty() && srs.SetFromUserInput(text.c_str(), options) == OGRERR_NONE && !srs.IsEmpty();
+}
+
+std::string ToWkt(const OGRSpatialReference& srs)
+{
+  char* wkt = nullptr;
+  const char* const options[] = {"FORMAT=WKT2_2019", "MULTILINE=NO", nullptr};
+  std::string text;
+  if (srs.exportToWkt(&wkt, options) == OGRERR_NONE && wkt)
+    text = wkt;
+  CPLFree(wkt);
+  return text;
+}
+
+double PixelDistance(double x1, double y1, double x2, double y2)
+{
+  const double d = std::hypot(x1 - x2, y1 - y2);
+  return std::isfinite(d) ? d : HUGE_VAL;
+}
+
+// The largest distance in pixels between the control points and where cal places them.
+double ControlPointError(const TGeoCalibration& cal, const std::vector<std::pair<double, double>>& pixels,
+                         const std::vector<TCalQuad>& places)
+{
+  double worst = 0;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    double x = 0, y = 0;
+    const bool ok = cal.CalcPixelPosition(places[i].Lat, places[i].Long, x, y);
+    worst = std::max(worst, ok ? PixelDistance(x, y, pixels[i].first, pixels[i].second) : HUGE_VAL);
+  }
+  return worst;
+}
+
 }  // namespace
+
+// ---- The exact conversion ---------------------------------------------------------------
+
+struct ExactGeoref::Impl {
+  OGRSpatialReference srs, wgs84;
+  std::unique_ptr<OGRCoordinateTransformation> toDegrees, fromDegrees;
+  TGeoTransform gt{}, inverse{};
+  // OGR's transformations keep state between calls.
+  mutable std::mutex mutex;
+};
+
+ExactGeoref::ExactGeoref(const std::string& wkt, const TGeoTransform& transform, int width, int height,
+                         const std::string& what, const std::string& prefix)
+    : impl_(std::make_unique<Impl>())
+{
+  RegisterDrivers();
+  GDALScope scope;
+  Impl& m = *impl_;
+  m.gt = transform;
+  if (!UsableTransform(transform) || !GDALInvGeoTransform(m.gt.data(), m.inverse.data()))
+    Fail(prefix, "the georeference of \"" + what + "\" gives the pixels no size");
+  if (m.srs.importFromWkt(wkt.c_str()) != OGRERR_NONE || m.srs.IsEmpty())
+    Fail(prefix, "the coordinate system of \"" + what + "\" is not known");
+  m.srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  m.wgs84.SetWellKnownGeogCS("WGS84");
+  m.wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  if (!m.srs.IsLocal()) {
+    OGRCoordinateTransformationOptions options;
+    // The image's area, found with the conversion PROJ picks for each place.
+    std::unique_ptr<OGRCoordinateTransformation> probe(OGRCreateCoordinateTransformation(&m.srs, &m.wgs84));
+    if (probe && width > 0 && height > 0) {
+      double west = HUGE_VAL, east = -HUGE_VAL, south = HUGE_VAL, north = -HUGE_VAL;
+      for (int j = 0; j <= kErrorSteps; ++j)
+        for (int i = 0; i <= kErrorSteps; ++i) {
+          const double px = static_cast<double>(i) * width / kErrorSteps, py = static_cast<double>(j) * height / kErrorSteps;
+          double gx = m.gt[0] + px * m.gt[1] + py * m.gt[2], gy = m.gt[3] + px * m.gt[4] + py * m.gt[5];
+          if (!probe->Transform(1, &gx, &gy) || !std::isfinite(gx) || !std::isfinite(gy))
+            continue;
+          west = std::min(west, gx);
+          east = std::max(east, gx);
+          south = std::min(south, gy);
+          north = std::max(north, gy);
+        }
+      // Across the date line or around a pole: all longitudes.
+      if (east - west > 180) {
+        west = -180;
+        east = 180;
+      }
+      if (west <= east && south <= north)
+        options.SetAreaOfInterest(std::max(west, -180.0), std::max(south, -90.0), std::min(east, 180.0),
+                                  std::min(north, 90.0));
+    }
+    m.toDegrees.reset(OGRCreateCoordinateTransformation(&m.srs, &m.wgs84, options));
+    m.fromDegrees.reset(OGRCreateCoordinateTransformation(&m.wgs84, &m.srs, options));
+  }
+  if (!m.toDegrees || !m.fromDegrees)
+    Fail(prefix, "the coordinate system of \"" + what + "\" cannot be converted to latitude and longitude");
+}
+
+ExactGeoref::~ExactGeoref() = default;
+
+bool ExactGeoref::ToLatLong(double x, double y, double& lat, double& lon) const
+{
+  const Impl& m = *impl_;
+  double gx = m.gt[0] + x * m.gt[1] + y * m.gt[2];
+  double gy = m.gt[3] + x * m.gt[4] + y * m.gt[5];
+  {
+    const std::lock_guard lock(m.mutex);
+    if (!m.toDegrees->Transform(1, &gx, &gy))
+      return false;
+  }
+  if (!std::isfinite(gx) || !std::isfinite(gy) || std::fabs(gy) > 90.0)
+    return false;
+  lat = gy;
+  lon = gx;
+  return true;
+}
+
+bool ExactGeoref::ToPixel(double lat, double lon, double& x, double& y) const
+{
+  const Impl& m = *impl_;
+  if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90.0)
+    return false;
+  double gx = lon, gy = lat;
+  {
+    const std::lock_guard lock(m.mutex);
+    if (!m.fromDegrees->Transform(1, &gx, &gy))
+      return false;
+  }
+  const double px = m.inverse[0] + gx * m.inverse[1] + gy * m.inverse[2];
+  const double py = m.inverse[3] + gx * m.inverse[4] + gy * m.inverse[5];
+  if (!std::isfinite(px) || !std::isfinite(py))
+    return false;
+  x = px;
+  y = py;
+  return true;
+}
+
+// ---- World files --------------------------------------------------------------------------
 
 TWorldFile ParseWorldFile(std::string_view text, const std::string& fileName, const std::string& prefix)
 {
@@ -159,10 +415,17 @@ TWorldFile ParseWorldFile(std::string_view text, const std::string& fileName, co
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty())
       continue;
-    int pos = 1;
-    const double number = ScanFPNum(line, true, dsDot, pos);
-    const bool hasDigit = std::any_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!hasDigit || pos <= static_cast<int>(line.size()))
+    // The whole line is one number in the C locale's form; what stops short
+    // ("5e", "1,5", "12 m") would place the map elsewhere.
+    const char* first = line.data();
+    const char* last = line.data() + line.size();
+    if (*first == '+' && last - first > 1 && first[1] != '-')
+      ++first;
+    double number = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, number, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range)
+      Fail(prefix, "world file \"" + fileName + "\": line " + IntToStr(count + 1) + " is not a finite number");
+    if (ec != std::errc() || ptr != last)
       Fail(prefix, "world file \"" + fileName + "\": line " + IntToStr(count + 1) + " is no number: \"" + line + "\"");
     if (!std::isfinite(number))
       Fail(prefix, "world file \"" + fileName + "\": line " + IntToStr(count + 1) + " is not a finite number");
@@ -196,31 +459,153 @@ std::string FindWorldFile(const std::string& imageName)
   return {};
 }
 
-void ReadMapPicture(const std::string& fileName, const std::string& prefix, long long maxPixels,
-                    TBitmap& image)
+// ---- The picture --------------------------------------------------------------------------
+
+bool ReadMapRows(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                 const TRowSink& sink)
 {
   RegisterDrivers();
-  QuietGDAL quiet;
+  GDALScope scope;
   GDALDatasetUniquePtr ds = Open(fileName, prefix);
   // The limit is checked from the header, before anything is decoded.
   const int w = ds->GetRasterXSize(), h = ds->GetRasterYSize();
   if (static_cast<long long>(w) * h > maxPixels)
-    Fail(prefix, "Cannot use map image, maximum of " + IntToStr(maxPixels) +
-                     " pixels exceeded (size of map is " + IntToStr(w) + " x " + IntToStr(h) + ")");
-  ReadPicture(*ds, fileName, prefix, image);
+    Fail(prefix, "Cannot use map image, maximum of " + IntToStr(maxPixels) + " pixels exceeded (size of map is " +
+                     IntToStr(w) + " x " + IntToStr(h) + "): \"" + fileName + "\"");
+  const int bands = ds->GetRasterCount();
+  GDALRasterBand* first = ds->GetRasterBand(1);
+  const GDALColorTable* palette =
+      bands < 3 && first->GetColorInterpretation() == GCI_PaletteIndex ? first->GetColorTable() : nullptr;
+  // R, G, B from the bands that hold them; one band is grey or a palette.
+  const int colourBands = bands >= 3 ? 3 : 1;
+  int bandMap[3] = {1, 2, 3};
+  const bool bytes = first->GetRasterDataType() == GDT_Byte && (colourBands == 1 || (
+      ds->GetRasterBand(2)->GetRasterDataType() == GDT_Byte && ds->GetRasterBand(3)->GetRasterDataType() == GDT_Byte));
+
+  // Wider samples are stretched over 0..255 from each band's range.
+  double low[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+  bool hasNoData[3] = {false, false, false};
+  double noData[3] = {0, 0, 0};
+  if (!bytes && !palette)
+    for (int c = 0; c < colourBands; ++c) {
+      GDALRasterBand* band = ds->GetRasterBand(bandMap[c]);
+      int got = 0;
+      noData[c] = band->GetNoDataValue(&got);
+      hasNoData[c] = got != 0;
+      double range[2] = {0, 0};
+      if (band->ComputeRasterMinMax(FALSE, range) != CE_None)
+        range[0] = range[1] = 0;  // nothing but no-data: all black
+      low[c] = range[0];
+      scale[c] = range[1] > range[0] ? 255.0 / (range[1] - range[0]) : 0;
+      band->FlushCache(false);
+    }
+
+  sink.Size(w, h);
+  // Strips of whole blocks, so that each block is decoded once; the block
+  // cache is emptied after each so that it never holds the image.
+  int blockW = 0, blockH = 0;
+  first->GetBlockSize(&blockW, &blockH);
+  blockH = std::clamp(blockH, 1, h);
+  const std::int64_t sampleBytes = bytes || palette ? 1 : 4;
+  const std::int64_t rowBytes = std::int64_t{w} * colourBands * sampleBytes;
+  int strip = blockH;
+  while (strip < 256 && strip < h && rowBytes * (strip + blockH) <= (std::int64_t{64} << 20))
+    strip += blockH;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(rowBytes * strip));
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+  std::uint32_t lut[256];
+  if (palette)
+    for (int i = 0; i < 256; ++i) {
+      const GDALColorEntry* e = palette->GetColorEntry(i);
+      lut[i] = e ? 0xFF000000u | static_cast<std::uint32_t>(std::clamp<short>(e->c1, 0, 255)) << 16 |
+                       static_cast<std::uint32_t>(std::clamp<short>(e->c2, 0, 255)) << 8 |
+                       static_cast<std::uint32_t>(std::clamp<short>(e->c3, 0, 255))
+                 : 0xFF000000u;
+    }
+  const GDALDataType type = sampleBytes == 1 ? GDT_Byte : GDT_Float32;
+  const int strips = (h + strip - 1) / strip;
+  // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
+  const std::size_t stripBytes = buffer.size();
+  auto decode = [&, stripBytes](GDALDataset& d, int index, std::vector<std::uint8_t>& into) {
+    const int y0 = index * strip, n = std::min(strip, h - y0);
+    into.resize(stripBytes);
+    const bool ok = d.RasterIO(GF_Read, 0, y0, w, n, into.data(), w, n, type, colourBands, bandMap,
+                               colourBands * sampleBytes, rowBytes, sampleBytes, nullptr) == CE_None;
+    d.FlushCache(false);
+    return ok;
+  };
+  auto damaged = [&](int index) {
+    Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete (at row " + IntToStr(index * strip) + ")");
+  };
+  // Strips are decoded on workers with handles of their own while this
+  // thread puts the rows into place: a TIFF's strips apart on several, the
+  // others (read front to back) on one.
+  const std::string driverName = ds->GetDriver() ? ds->GetDriver()->GetDescription() : "";
+  const int workers = strips < 2 ? 0
+                      : driverName == "GTiff"
+                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
+                          : 1;
+  StripPipeline pipeline(workers, strips, [&] { return Open(fileName, prefix); }, decode);
+  if (sink.Progress)
+    sink.Progress(0);
+  for (int index = 0; index < strips; ++index) {
+    if (sink.Stop && sink.Stop())
+      return false;
+    const int y0 = index * strip, n = std::min(strip, h - y0);
+    if (workers == 0) {
+      if (!decode(*ds, index, buffer))
+        damaged(index);
+    } else if (!pipeline.Take(index, buffer)) {
+      damaged(index);
+    }
+    for (int k = 0; k < n; ++k) {
+      const std::uint8_t* src = buffer.data() + rowBytes * k;
+      if (palette) {
+        for (int x = 0; x < w; ++x)
+          row[x] = lut[src[x]];
+      } else if (bytes && colourBands == 3) {
+        for (int x = 0; x < w; ++x, src += 3)
+          row[x] = 0xFF000000u | std::uint32_t{src[0]} << 16 | std::uint32_t{src[1]} << 8 | src[2];
+      } else if (bytes) {
+        for (int x = 0; x < w; ++x)
+          row[x] = 0xFF000000u | std::uint32_t{src[x]} * 0x010101u;
+      } else {
+        const float* f = reinterpret_cast<const float*>(src);
+        for (int x = 0; x < w; ++x) {
+          std::uint32_t rgb[3] = {0, 0, 0};
+          for (int c = 0; c < colourBands; ++c) {
+            const double v = f[x * colourBands + c];
+            if (!std::isfinite(v) || (hasNoData[c] && static_cast<float>(noData[c]) == static_cast<float>(v)))
+              continue;
+            rgb[c] = static_cast<std::uint32_t>(std::clamp(std::lround((v - low[c]) * scale[c]), 0L, 255L));
+          }
+          row[x] = colourBands == 3 ? 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2]
+                                    : 0xFF000000u | rgb[0] * 0x010101u;
+        }
+      }
+      sink.Row(y0 + k, row.data());
+    }
+    if (workers > 0)
+      pipeline.Give(std::move(buffer));
+    if (sink.Progress)
+      sink.Progress(static_cast<int>(std::int64_t{y0 + n} * 100 / h));
+  }
+  return true;
 }
+
+// ---- The georeference ---------------------------------------------------------------------
 
 TGeoRaster ReadGeoRaster(const std::string& fileName, const std::string& prefix)
 {
   RegisterDrivers();
-  QuietGDAL quiet;
+  GDALScope scope;
   GDALDatasetUniquePtr ds = Open(fileName, prefix);
   TGeoRaster r;
   r.Width = ds->GetRasterXSize();
   r.Height = ds->GetRasterYSize();
 
   // A world file beside the image rules over what the image holds.
-  std::array<double, 6> gt{};
+  TGeoTransform gt{};
   bool haveTransform = false;
   const std::string worldName = FindWorldFile(fileName);
   if (!worldName.empty()) {
@@ -229,16 +614,19 @@ TGeoRaster ReadGeoRaster(const std::string& fileName, const std::string& prefix)
     gt = {w[4] - w[0] / 2 - w[2] / 2, w[0], w[2], w[5] - w[1] / 2 - w[3] / 2, w[1], w[3]};
     haveTransform = true;
   } else if (ds->GetGeoTransform(gt.data()) == CE_None) {
-    haveTransform = std::all_of(gt.begin(), gt.end(), [](double v) { return std::isfinite(v); }) &&
-                    gt[1] * gt[5] - gt[2] * gt[4] != 0;
+    haveTransform = UsableTransform(gt);
   }
 
+  std::string srsName = fileName;  // where the coordinate system came from, for messages
   if (haveTransform) {
     OGRSpatialReference srs;
     const std::string prjName = ExistingVariant(WithoutExtension(fileName), ".prj");
     if (!prjName.empty()) {
-      if (srs.SetFromUserInput(Trim(ReadWholeFile(prjName)).c_str()) != OGRERR_NONE)
-        Fail(prefix, "the coordinate system in \"" + prjName + "\" is not known" + QuietGDAL::Last());
+      srsName = prjName;
+      std::error_code ec;
+      if (std::filesystem::file_size(prjName, ec) > kMaxPrjBytes || ec ||
+          !ParseCoordSystem(Trim(ReadWholeFile(prjName)), srs))
+        Fail(prefix, "the coordinate system in \"" + prjName + "\" is not known");
     } else if (const OGRSpatialReference* own = ds->GetSpatialRef(); own && !own->IsEmpty()) {
       srs = *own;
     } else {
@@ -247,72 +635,133 @@ TGeoRaster ReadGeoRaster(const std::string& fileName, const std::string& prefix)
                          "\" holds no longitudes and latitudes, and no \".prj\" file names its coordinate system");
       srs.SetWellKnownGeogCS("WGS84");
     }
-    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    OGRSpatialReference wgs84;
-    wgs84.SetWellKnownGeogCS("WGS84");
-    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    std::unique_ptr<OGRCoordinateTransformation> ct;
-    if (!srs.IsLocal())
-      ct.reset(OGRCreateCoordinateTransformation(&srs, &wgs84));
-    if (!ct)
-      Fail(prefix, "the coordinate system of \"" + fileName + "\" cannot be converted to latitude and longitude" +
-                       QuietGDAL::Last());
+    if (srs.IsLocal())
+      Fail(prefix, "the coordinate system of \"" + fileName + "\" cannot be converted to latitude and longitude");
+    r.CoordSystem = ToWkt(srs);
+    r.Transform = gt;
+    r.Exact = std::make_shared<ExactGeoref>(r.CoordSystem, gt, r.Width, r.Height, srsName, prefix);
     auto place = [&](int x, int y) {
-      double gx = gt[0] + x * gt[1] + y * gt[2];
-      double gy = gt[3] + x * gt[4] + y * gt[5];
-      if (!ct->Transform(1, &gx, &gy) || !std::isfinite(gx) || !std::isfinite(gy))
-        Fail(prefix, "the georeference of \"" + fileName + "\" places pixel (" + IntToStr(x) + ", " + IntToStr(y) +
-                         ") nowhere on the earth" + QuietGDAL::Last());
-      return TCalQuad{gy, gx, x, y};
+      double lat = 0, lon = 0;
+      if (!r.Exact->ToLatLong(x, y, lat, lon))
+        Fail(prefix, "the georeference of \"" + srsName + "\" places pixel (" + IntToStr(x) + ", " + IntToStr(y) +
+                         ") nowhere on the earth (beyond the poles or outside the coordinate system)");
+      return TCalQuad{lat, lon, x, y};
     };
     for (int j = 0; j <= kGridSteps; ++j)
       for (int i = 0; i <= kGridSteps; ++i)
         r.Grid.push_back(place(RoundInt(static_cast<double>(i) * r.Width / kGridSteps),
                                RoundInt(static_cast<double>(j) * r.Height / kGridSteps)));
-    for (int j = 0; j < kGridSteps; ++j)
-      for (int i = 0; i < kGridSteps; ++i)
-        r.Check.push_back(place(RoundInt((i + 0.5) * r.Width / kGridSteps),
-                                RoundInt((j + 0.5) * r.Height / kGridSteps)));
+    // Every pixel of the image must lie on the earth, not only the grid's.
+    for (int j = 0; j <= kErrorSteps; ++j)
+      for (int i = 0; i <= kErrorSteps; ++i)
+        place(RoundInt(static_cast<double>(i) * r.Width / kErrorSteps),
+              RoundInt(static_cast<double>(j) * r.Height / kErrorSteps));
+    r.Georeferenced = true;
+    return r;
+  }
+
+  // Ground control points: their places become calibration points.
+  const int count = ds->GetGCPCount();
+  if (count > 0) {
+    const OGRSpatialReference* own = ds->GetGCPSpatialRef();
+    OGRSpatialReference srs;
+    if (own && !own->IsEmpty())
+      srs = *own;
+    else
+      srs.SetWellKnownGeogCS("WGS84");
+    if (srs.IsLocal())
+      Fail(prefix, "the coordinate system of \"" + fileName + "\" cannot be converted to latitude and longitude");
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    OGRSpatialReference wgs84;
+    wgs84.SetWellKnownGeogCS("WGS84");
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&srs, &wgs84));
+    if (!ct)
+      Fail(prefix, "the coordinate system of \"" + fileName + "\" cannot be converted to latitude and longitude");
+    const GDAL_GCP* gcps = ds->GetGCPs();
+    for (int i = 0; i < count && i < kMaxCalQuads; ++i) {
+      double gx = gcps[i].dfGCPX, gy = gcps[i].dfGCPY;
+      const double px = gcps[i].dfGCPPixel, py = gcps[i].dfGCPLine;
+      if (!ct->Transform(1, &gx, &gy) || !std::isfinite(gx) || !std::isfinite(gy) || std::fabs(gy) > 90 ||
+          !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
+        Fail(prefix, "ground control point " + IntToStr(i + 1) + " of \"" + fileName + "\" lies nowhere on the earth");
+      r.Grid.push_back(TCalQuad{gy, gx, RoundInt(px), RoundInt(py)});
+      r.ControlPixels.push_back({px, py});
+    }
+    r.FromControlPoints = true;
     r.Georeferenced = true;
   }
   return r;
 }
 
-TCalibModel FitGrid(const TGeoRaster& raster, TCalibData& data)
+double LargestError(const TGeoCalibration& cal, const ExactGeoref& exact, int width, int height)
+{
+  double worst = 0;
+  for (int j = 0; j <= kErrorSteps; ++j)
+    for (int i = 0; i <= kErrorSteps; ++i) {
+      const int x = RoundInt(static_cast<double>(i) * width / kErrorSteps);
+      const int y = RoundInt(static_cast<double>(j) * height / kErrorSteps);
+      // The model's place of the pixel, as a pixel of the exact conversion ...
+      bool validLat = false, validLong = false;
+      const double lat = cal.CalcLatitude(x, y, validLat);
+      const double lon = cal.CalcLongitude(x, y, validLong);
+      double px = 0, py = 0;
+      worst = std::max(worst, validLat && validLong && exact.ToPixel(lat, lon, px, py)
+                                  ? PixelDistance(px, py, x, y) : HUGE_VAL);
+      // ... and the model's pixel of the pixel's exact place.
+      double eLat = 0, eLon = 0;
+      if (exact.ToLatLong(x, y, eLat, eLon))
+        worst = std::max(worst, cal.CalcPixelPosition(eLat, eLon, px, py) ? PixelDistance(px, py, x, y) : HUGE_VAL);
+    }
+  return worst;
+}
+
+TCalibModel FitGrid(const TGeoRaster& raster, const std::string& fileName, const std::string& prefix,
+                    double errorLimit, TCalibData& data)
 {
   data.NumGratLines = 0;
   data.NumCalQuads = 0;
+  data.CoordSystem.clear();
+  data.GeoTransform = {};
+  data.GeoWidth = data.GeoHeight = 0;
+  data.FitError = -1;
   for (const TCalQuad& q : raster.Grid)
     if (data.NumCalQuads < kMaxCalQuads)
       data.CalQuads[++data.NumCalQuads] = q;
   if (raster.Grid.empty())
     return cmBiquadraticPn;
-  // Metres per pixel along the middle row, to weigh a misfit in pixels.
-  const TCalQuad& left = raster.Grid[static_cast<std::size_t>(kGridSteps / 2 * (kGridSteps + 1))];
-  const TCalQuad& right = raster.Grid[static_cast<std::size_t>(kGridSteps / 2 * (kGridSteps + 1) + kGridSteps)];
-  const double metresPerPixel =
-      std::max(Metres(left.Lat, left.Long, right.Lat, right.Long) / std::max(right.X - left.X, 1), 1e-9);
+  if (raster.Exact) {
+    data.CoordSystem = raster.CoordSystem;
+    data.GeoTransform = raster.Transform;
+    data.GeoWidth = raster.Width;
+    data.GeoHeight = raster.Height;
+  }
   TCalibModel best = cmBiquadraticPn;
-  double bestMisfit = HUGE_VAL;
+  double bestError = HUGE_VAL;
   for (const TCalibModel model : {cmBiquadraticPn, cmConicConformal, cmMillerCylindrical}) {
     TGeoCalibration cal;
     cal.SetMapSize(raster.Width, raster.Height);
     cal.Assign(data, model);
-    double misfit = 0;
-    for (const std::vector<TCalQuad>* points : {&raster.Grid, &raster.Check})
-      for (const TCalQuad& q : *points) {
-        bool validLat = false, validLong = false;
-        const double lat = cal.CalcLatitude(q.X, q.Y, validLat);
-        const double lon = cal.CalcLongitude(q.X, q.Y, validLong);
-        const double d = validLat && validLong ? Metres(q.Lat, q.Long, lat, lon) / metresPerPixel : HUGE_VAL;
-        misfit = std::max(misfit, std::isfinite(d) ? d : HUGE_VAL);
-      }
-    if (misfit < bestMisfit) {
-      bestMisfit = misfit;
+    if (!cal.CalibrationValid())
+      continue;
+    const double error = raster.Exact ? LargestError(cal, *raster.Exact, raster.Width, raster.Height)
+                                      : ControlPointError(cal, raster.ControlPixels, raster.Grid);
+    if (error < bestError) {
+      bestError = error;
       best = model;
     }
   }
-  return best;
+  if (bestError <= std::min(errorLimit, 0.5) || (!raster.Exact && bestError <= errorLimit)) {
+    data.FitError = bestError;
+    return best;
+  }
+  if (raster.Exact) {
+    data.FitError = 0;
+    return cmGeoreference;
+  }
+  Fail(prefix, "the ground control points of \"" + fileName + "\" fit no calibration model: the best is off by " +
+                   (std::isfinite(bestError) ? strff(bestError, 1, 2) + " pixels" : std::string("everywhere")) +
+                   ", more than the limit of " + strff(errorLimit, 1, 2));
 }
 
 }  // namespace vrk::detail

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/filesys.h"
+#include "base/stringl.h"
 #include "platform/datetime.h"
 #include "platform/fileutils.h"
 
@@ -56,7 +57,11 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   GM->SetColorGratPoints(clRed);
   GM->SetColorFrame(clBlack);
   GM->SetConfinePan(true);
-  GM->SetEmptyMsg("no map loaded, please click \"Load Map\"");
+  // Short enough for the map's part of the window at its narrowest.
+  GM->SetEmptyMsg("no map: click \"Load Map\"");
+  // Large scans open too; what does not fit the budget waits on disk.
+  GM->SetMaxMapPixels(kMaxScanPixels);
+  GM->SetMapMemoryBudget(kMapMemoryBudget);
   GM->SetFrameStyle(fsLowered);
   GM->SetMouseAction(maPan);
   GM->SetShowGrat(sgPointsAndLines);
@@ -122,9 +127,12 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   RGShowGrat->SetEnabled(false);
   CBoxCalibModel = Place<TComboBox>(*this, Panel1, 180, 276, 155, 24);
   CBoxCalibModel->SetStyle(csDropDownList);
-  for (const char* item : {"parabol. interpolation", "biquad. polynomial", "conic conformal", "Miller cylindrical"})
+  for (const char* item :
+       {"parabol. interpolation", "biquad. polynomial", "conic conformal", "Miller cylindrical", "exact projection"})
     CBoxCalibModel->Items()->Add(item);
   CBoxCalibModel->SetItemIndex(1);
+  LblFitError = Place<TLabel>(*this, Panel1, 180, 344, 155, 20);
+  LblFitError->SetCaption("");
   CBoxMouseAct = Place<TComboBox>(*this, Panel1, 180, 310, 155, 24);
   CBoxMouseAct->SetStyle(csDropDownList);
   for (const char* item : {"maNone", "maPan", "maZoomWind", "maZoomDrag", "maPanHoriz", "maPanVert"})
@@ -214,6 +222,21 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   // menu would open over the point just placed; the menu key still opens it.
   GM->OnContextPopup = [this](TObject*, TPoint at, bool& handled) { handled = at.X >= 0 && ModeTakesClicks(); };
   SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+  // The window answers while a large image loads: its strips are decoded on
+  // worker threads, and here the events run between them.
+  GM->OnDataLoading = [this](TObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
+    SetCaption(stage == psEnding ? std::string("Geographical Maps")
+                                 : "Geographical Maps - loading the map image: " + IntToStr(percent) +
+                                       " % (\"Cancel Loading\" stops it)");
+    Application().ProcessMessages();
+  };
+  // The error shown follows every change of the calibration.
+  GM->Calibration().OnChange = [this, repaint = GM->Calibration().OnChange] {
+    if (repaint)
+      repaint();
+    ShowFitError();
+  };
   EndLoading();
   // The panel keeps all its controls in view, and the map some room.
   SetConstraints({Panel1->Width() + 200, SBZoomOut->Top() + SBZoomOut->Height() + 8, 0, 0});
@@ -233,9 +256,77 @@ void TFrmMap::ReportError(const std::string& text)
   MessageDlg(text, mtError, {mbOK}, 0);
 }
 
+std::string TFrmMap::Reason(const std::exception& e)
+{
+  std::string text = e.what();
+  if (text.rfind("Component \"", 0) == 0)
+    if (const std::size_t end = text.find("\": "); end != std::string::npos)
+      text.erase(0, end + 3);
+  return text;
+}
+
+bool TFrmMap::KeepWork(const std::string& action, bool landmarks)
+{
+  auto ask = [&](const std::string& what, bool& unsaved, void (TFrmMap::*store)(TObject*)) {
+    if (!unsaved)
+      return true;
+    const TModalResult answer =
+        MessageDlg(what + " not stored.\nStore them before " + action +
+                       "?\n\nYes: store them first. No: discard them. Cancel: go back to them.",
+                   mtConfirmation, mbYesNoCancel, 0);
+    if (answer == mrNo)
+      return true;
+    if (answer != mrYes)
+      return false;
+    (this->*store)(nullptr);
+    return !unsaved;  // the storing was cancelled or failed
+  };
+  return ask("The calibration points of the map \"" + GM->CalibData().Caption + "\" have changed and are",
+             calibUnsaved_, &TFrmMap::ButStoreMapClick) &&
+         (!landmarks || ask("The landmarks placed are", landmarksUnsaved_, &TFrmMap::BButSaveLMClick));
+}
+
+void TFrmMap::FormCloseQuery(TObject*, bool& canClose)
+{
+  if (loading_) {
+    GM->CancelMapLoad();
+    canClose = false;
+    return;
+  }
+  canClose = KeepWork("closing", true);
+}
+
 void TFrmMap::ShowModel()
 {
   CBoxCalibModel->SetItemIndex(GM->CalibModel());
+  ShowFitError();
+}
+
+void TFrmMap::ShowFitError()
+{
+  if (GM->MapImgName().empty() || !GM->Calibration().CalibrationValid()) {
+    LblFitError->SetCaption("");
+    return;
+  }
+  const double error = GM->CalibFitError();
+  if (GM->CalibModel() == cmGeoreference)
+    LblFitError->SetCaption("Error: none (exact)");
+  else if (error < 0)
+    LblFitError->SetCaption("Error: not known");
+  else if (!std::isfinite(error) || error > 1e6)
+    LblFitError->SetCaption("Error: far off");
+  else
+    LblFitError->SetCaption("Error: " + strff(error, 1, error < 10 ? 2 : 0) + " pixels");
+}
+
+void TFrmMap::MapShown()
+{
+  ClearPosition();
+  EnableCalibration();
+  for (TControl* c : std::initializer_list<TControl*>{RGShowGrat, BButClearMap, BButLoadLM, BButSaveLM})
+    c->SetEnabled(true);
+  calibUnsaved_ = false;
+  ShowModel();
 }
 
 void TFrmMap::ClearPosition()
@@ -251,8 +342,10 @@ void TFrmMap::ShowPosition(const TPoint& p)
   NLabY->SetEmpty(false);
   NLabY->SetLabValue(p.Y);
   bool validLat = false, validLong = false;
-  const double lat = GM->CalcLatitude(p, validLat);
-  const double lon = GM->CalcLongitude(p, validLong);
+  // A value that shows as zero is zero: no "-0.00000" beside the meridian.
+  auto shown = [](double v) { return std::fabs(v) < 0.5e-5 ? 0.0 : v; };
+  const double lat = shown(GM->CalcLatitude(p, validLat));
+  const double lon = shown(GM->CalcLongitude(p, validLong));
   NLabLat->SetEmpty(!validLat);
   if (validLat)
     NLabLat->SetLabValue(lat);
@@ -286,6 +379,13 @@ void TFrmMap::EnableCalibration()
 
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
+  if (loading_) {
+    cancelled_ = true;
+    GM->CancelMapLoad();
+    return;
+  }
+  if (!KeepWork("loading another map image", false))
+    return;
   OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.jp2");
   if (!OpenDialog1->Execute())
     return;
@@ -294,24 +394,44 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
     // A georeferenced image (GeoTIFF, world file) comes calibrated; any
     // other starts without points. Either is a new map under its own name
     // until the user gives another.
+    struct Done {
+      TFrmMap& f;
+      bool clearWas, loadLMWas;
+      ~Done()
+      {
+        f.loading_ = false;
+        f.BButLoadMapImg->SetCaption("Load Map Image");
+        f.BButLoadMap->SetEnabled(true);
+        f.BButClearMap->SetEnabled(clearWas);
+        f.BButLoadLM->SetEnabled(loadLMWas);
+        f.SetCaption("Geographical Maps");
+      }
+    } done{*this, BButClearMap->Enabled(), BButLoadLM->Enabled()};
+    loading_ = true;
+    cancelled_ = false;
+    BButLoadMapImg->SetCaption("Cancel Loading");
+    for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
+      c->SetEnabled(false);
     calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
   } catch (const std::exception& e) {
-    ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + e.what());
+    // The user who cancelled knows why.
+    if (!cancelled_)
+      ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + Reason(e));
     return;
   }
-  ShowModel();
   EdCaption->SetText(GM->CalibData().Caption);
-  ClearPosition();
-  EnableCalibration();
-  RGShowGrat->SetEnabled(true);
-  BButClearMap->SetEnabled(true);
+  MapShown();
   if (calibrated)
-    for (TControl* c : std::initializer_list<TControl*>{BButStoreMap, BButLoadLM, BButSaveLM, SBAddLandmark})
+    for (TControl* c : std::initializer_list<TControl*>{BButStoreMap, SBAddLandmark})
       c->SetEnabled(true);
 }
 
 void TFrmMap::ButLoadMapClick(TObject*)
 {
+  if (loading_)
+    return;
+  if (!KeepWork("loading another map", false))
+    return;
   OpenDialog1->SetFilter("Calibrated Maps|*.xml");
   if (!OpenDialog1->Execute())
     return;
@@ -320,18 +440,15 @@ void TFrmMap::ButLoadMapClick(TObject*)
   try {
     loaded = GM->LoadCalDataFromXML(OpenDialog1->FileName(), "");
   } catch (const std::exception& e) {
-    reason = e.what();
+    reason = Reason(e);
   }
   if (!loaded) {
     ReportError("The calibrated map \"" + OpenDialog1->FileName() + "\" cannot be loaded: " + reason);
     return;
   }
-  ShowModel();
   EdCaption->SetText(GM->CalibData().Caption);
-  ClearPosition();
-  for (TControl* c : std::initializer_list<TControl*>{BButClearMap, BButLoadLM, BButSaveLM, SBAddLandmark,
-                                                      SBAddCalib, SBRemoveCalib, RGShowGrat, SBMoveCalibPoint})
-    c->SetEnabled(true);
+  MapShown();
+  SBAddLandmark->SetEnabled(true);
 }
 
 void TFrmMap::ButStoreMapClick(TObject*)
@@ -346,8 +463,9 @@ void TFrmMap::ButStoreMapClick(TObject*)
   }
   try {
     GM->SaveCalDataAsXML(name, "myDataID");
+    calibUnsaved_ = false;
   } catch (const std::exception& e) {
-    ReportError("The calibrated map cannot be stored as \"" + name + "\": " + e.what());
+    ReportError("The calibrated map cannot be stored as \"" + name + "\": " + Reason(e));
   }
 }
 
@@ -359,23 +477,40 @@ void TFrmMap::BButSaveLMClick(TObject*)
   const std::string name = StripExtension(SaveDialog1->FileName()) + ".xml";
   try {
     GM->SaveLandmarks(name, "");
+    landmarksUnsaved_ = false;
   } catch (const std::exception& e) {
-    ReportError("The landmarks cannot be stored as \"" + name + "\": " + e.what());
+    ReportError("The landmarks cannot be stored as \"" + name + "\": " + Reason(e));
   }
 }
 
 void TFrmMap::BButLoadLMClick(TObject*)
 {
+  if (!KeepWork("loading other landmarks", true))
+    return;
   OpenDialog1->SetFilter("Landmark Data|*.xml");
   if (!OpenDialog1->Execute())
     return;
-  if (!GM->LoadLandMarks(OpenDialog1->FileName(), ""))
-    ReportError("The landmarks \"" + OpenDialog1->FileName() + "\" cannot be loaded.");
+  const std::string name = OpenDialog1->FileName();
+  std::string reason = "it holds no landmarks";
+  bool loaded = false;
+  try {
+    if (!FileExists(name))
+      reason = "the file does not exist";
+    else
+      loaded = GM->LoadLandMarks(name, "");
+  } catch (const std::exception& e) {
+    reason = Reason(e);
+  }
+  if (loaded)
+    landmarksUnsaved_ = false;
+  else
+    ReportError("The landmarks \"" + name + "\" cannot be loaded: " + reason + ".");
   GM->Repaint();
 }
 
 void TFrmMap::BButClearMapClick(TObject*)
 {
+  calibUnsaved_ = false;
   GM->Clear();
   EdCaption->SetText("");
   ClearPosition();
@@ -481,6 +616,7 @@ void TFrmMap::SBAddLandmarkClick(TObject*)
 
 void TFrmMap::SBOopsClick(TObject*)
 {
+  calibUnsaved_ = true;
   GM->RestoreLastDeletedCalPoint();
   SBOops->SetEnabled(false);
 }
@@ -550,6 +686,7 @@ void TFrmMap::MoveNearestCalibPoint(const TPoint& p)
     nearest->X = p.X;
     nearest->Y = p.Y;
   }
+  calibUnsaved_ = true;
   GM->SetCalibData(d);
   GM->RecalcCalibration();
 }
@@ -586,11 +723,13 @@ void TFrmMap::GMMouseDown(TObject*, TMouseButton, TShiftState, int, int)
                         dialog_->NIOVal->GetLabValue(), p.X, p.Y);
     else
       GM->AddCalibPoint(dialog_->NIOLat->GetLabValue(), dialog_->NIOVal->GetLabValue(), p.X, p.Y);
+    calibUnsaved_ = true;
     BButStoreMap->SetEnabled(true);
     return;
   }
   if (SBRemoveCalib->Down()) {
-    GM->RemoveCalibPoint(p.X, p.Y);
+    if (GM->RemoveCalibPoint(p.X, p.Y))
+      calibUnsaved_ = true;
     BButStoreMap->SetEnabled(true);
     SBOops->SetEnabled(true);
     return;
@@ -603,10 +742,12 @@ void TFrmMap::GMMouseDown(TObject*, TMouseButton, TShiftState, int, int)
     GM->AddLandMark(lat, lon, 0, static_cast<TLandMarkElement>(RGLMType->ItemIndex()), 0, name, Now(),
                     0, CSelForegnd->GetSelColor(), CSelBackGnd->GetSelColor(), SBarSize->Position(),
                     CBoxTransp->Checked(), SBarAngle->Position(), SBarHead->Position());
+    landmarksUnsaved_ = true;
     return;
   }
   if (SBRemoveLM->Down() && validLat && validLong) {
-    GM->RemoveLandMark(lat, lon, -1);
+    if (GM->RemoveLandMark(lat, lon, -1) > 0)
+      landmarksUnsaved_ = true;
     if (GM->NumLandMarks() == 0) {
       SBRemoveLM->SetDown(false);
       ApplyMouseAction();

@@ -1,10 +1,16 @@
 #pragma once
 
-// Calibrates a map image and places landmarks on it: load a bitmap or JPEG
-// map, add calibration points through a small dialog, pick one of the four
-// calibration models, move and remove points, read the position under the
+// Calibrates a map image and places landmarks on it: load a map image (a
+// georeferenced one comes calibrated), add calibration points through a
+// small dialog, pick one of the four calibration models or the image's own
+// coordinate system, move and remove points, read the position under the
 // mouse, add and remove landmarks, zoom and pan, and store and reload the
-// calibrated map and the landmarks.
+// calibrated map and the landmarks. Work not yet stored is offered for
+// storing before it would be lost.
+
+#include <cstdint>
+#include <exception>
+#include <string>
 
 #include "controls/colsel.h"
 #include "controls/numlab.h"
@@ -48,6 +54,8 @@ public:
   TButton* BButExit;
   TRadioGroup* RGShowGrat;
   TComboBox* CBoxCalibModel;
+  // The calibration's largest error in pixels, where it is known.
+  TLabel* LblFitError;
   TComboBox* CBoxMouseAct;
   TRadioGroup* RGLMType;
   TScrollBar* SBarSize;
@@ -96,6 +104,19 @@ public:
   void GMMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void GMZoomPan(TObject* sender);
   void Exit1Click(TObject* sender);
+  // Whether the window may close: unsaved calibration points and landmarks
+  // are offered for storing first.
+  void FormCloseQuery(TObject* sender, bool& canClose);
+
+  // Unsaved work: calibration points changed since the map was loaded or
+  // stored, landmarks since they were loaded or saved.
+  bool CalibrationUnsaved() const { return calibUnsaved_; }
+  bool LandmarksUnsaved() const { return landmarksUnsaved_; }
+
+  // The largest map image landview opens, in pixels; its tiles beyond
+  // kMapMemoryBudget wait in a scratch file (TMPDIR).
+  static constexpr long long kMaxScanPixels = 1000000000;
+  static constexpr std::int64_t kMapMemoryBudget = std::int64_t{512} << 20;
 
 private:
   void Zoom(double magnification);
@@ -103,6 +124,15 @@ private:
   // The model list shows the map's model whatever changed it.
   void ShowModel();
   void ReportError(const std::string& text);
+  // What an error says, without the component name that starts library messages.
+  static std::string Reason(const std::exception& e);
+  // Offers unsaved calibration points (and, with landmarks, landmarks) for
+  // storing before an action would drop them: false when the user cancels
+  // or the storing did not happen.
+  bool KeepWork(const std::string& action, bool landmarks);
+  // After a map was shown anew: the controls that work on any shown map.
+  void MapShown();
+  void ShowFitError();
   void MoveNearestCalibPoint(const TPoint& p);
   // The position labels for map pixel p, or all empty.
   void ShowPosition(const TPoint& p);
@@ -113,6 +143,11 @@ private:
   void ApplyMouseAction();
 
   TFrmGratPoint* dialog_;
+  bool calibUnsaved_ = false;
+  // A map image is loading: Load Map Image cancels it, the rest waits.
+  bool loading_ = false;
+  bool cancelled_ = false;
+  bool landmarksUnsaved_ = false;
 };
 
 }  // namespace vrk
