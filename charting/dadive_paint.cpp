@@ -1246,6 +1246,18 @@ struct TDAdiveRenderer {
         walk(a, b);
         continue;
       }
+      if (subPixel) {
+        // The summary keeps no x of its extremes: they stand in the middle
+        // of the column, less than a pixel from where they lie.
+        const TPointF first = PixelF(layer, list.xy[a].X1, list.xy[a].Y1);
+        const TPointF last = PixelF(layer, list.xy[b - 1].X1, list.xy[b - 1].Y1);
+        const double mid = (first.X + last.X) / 2;
+        AddF(first);
+        AddF({mid, PixelF(layer, list.xy[a].X1, lo).Y});
+        AddF({mid, PixelF(layer, list.xy[a].X1, hi).Y});
+        AddF(last);
+        continue;
+      }
       SettlePending(false);
       const int x = ClipCoord(mx.Pixel(list.xy[a].X1)) + shiftX;
       Collapse({x, CanvasY(layer, list.xy[a].Y1)});

@@ -345,6 +345,67 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
   }
 }
 
+// Smooth on, the extremes from the summary stand in the middle of their
+// column: each pixel column holds ink from the same top to the same bottom,
+// within a pixel, as walking every point gives.
+TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
+{
+  const auto fill = [](TDAdive& chart, bool shortRuns) {
+    chart.SetSmooth(true);
+    chart.SetDataColor(clBlack);
+    unsigned seed = 11;
+    double y = 50;
+    const int points = 400000;
+    for (int i = 0; i < points; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.5, 5.0, 95.0);
+      const double yy = i % 9973 == 0 ? 97.0 : y;  // lone spikes the extremes must keep
+      if (shortRuns)
+        chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
+      if (i == 0)
+        chart.MoveTo(i * 200.0 / points, yy);
+      else
+        chart.DrawTo(i * 200.0 / points, yy);
+    }
+  };
+  struct Extent {
+    int top = -1, bottom = -1;
+  };
+  const auto extents = [](TDAdive& chart) {
+    chart.ShowItems();
+    TBitmap& b = *chart.DataBitmap();
+    std::vector<Extent> columns(static_cast<std::size_t>(b.Width()));
+    for (int x = 0; x < b.Width(); ++x)
+      for (int y = 0; y < b.Height(); ++y)
+        if (b.Canvas()->Pixels(x, y) != clWhite) {
+          Extent& e = columns[static_cast<std::size_t>(x)];
+          e.top = e.top < 0 ? y : e.top;
+          e.bottom = y;
+        }
+    return columns;
+  };
+  auto fast = MakeChart();
+  auto slow = MakeChart();
+  fill(*fast, false);
+  fill(*slow, true);
+  for (const double lo : {0.0, 50.0, 120.0}) {
+    SCOPED_TRACE(lo);
+    fast->SetRange(1, lo, 0, lo + 80, 100);
+    slow->SetRange(1, lo, 0, lo + 80, 100);
+    const std::vector<Extent> want = extents(*slow);
+    const std::vector<Extent> got = extents(*fast);
+    ASSERT_EQ(got.size(), want.size());
+    int inked = 0;
+    for (std::size_t x = 0; x < want.size(); ++x) {
+      SCOPED_TRACE(x);
+      inked += want[x].top >= 0;
+      EXPECT_NEAR(got[x].top, want[x].top, 1);
+      EXPECT_NEAR(got[x].bottom, want[x].bottom, 1);
+    }
+    EXPECT_GT(inked, static_cast<int>(want.size()) / 2);
+  }
+}
+
 // A point that makes x fall says so and the curve is drawn point by point,
 // as correctly; dropping the old points from a window restores the search.
 TEST(DAdiveStream, UnsortedRunsFallBack)
