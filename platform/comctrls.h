@@ -20,6 +20,7 @@ public:
   ~TTabSheet() override;
   std::string ClassName() const override { return "TTabSheet"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  bool FocusesOnClick() const override { return false; }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

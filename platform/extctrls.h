@@ -52,6 +52,7 @@ public:
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  bool FocusesOnClick() const override { return false; }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);

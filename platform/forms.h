@@ -236,6 +236,8 @@ public:
   ~TForm() override;
   std::string ClassName() const override { return "TForm"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  // A click on the form's background leaves the focus where it is.
+  bool FocusesOnClick() const override { return false; }
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -270,6 +272,9 @@ public:
   bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) override;
   bool PreviewKeyPress(char32_t& key) override;
   bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) override;
+  // Enter works the focused push button, else the Default one; Escape the
+  // Cancel button, else it cancels a modal form.
+  void UnhandledKeyDown(std::uint16_t& key, TShiftState shift) override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnShow;

@@ -5,6 +5,7 @@
 #include "platform/forms.h"
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -38,15 +39,23 @@ public:
   void SetTransparent(bool transparent);
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool show);
+  // The control the label names: a screen reader announces the label's
+  // caption as its name.
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* control);
+  const TControl* LabelledControl() const override;
+  TPoint MinimumSize() const override;
 
 protected:
   void Paint() override;
   void CMFontChanged() override;
   void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
   void AdjustBounds();
 
 private:
   std::string caption_;
+  TWinControl* focusControl_ = nullptr;
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
   bool wordWrap_ = false;
@@ -70,6 +79,8 @@ public:
   std::string ClassName() const override { return "TButtonControl"; }
   bool DrawsFocus() const override { return true; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  // The caption and a box or the face's margins.
+  TPoint MinimumSize() const override;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -103,6 +114,12 @@ public:
 
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
+  // Enter on the form works the default button, Escape the cancel button,
+  // wherever the focus is (unless the focused control takes the key).
+  bool Default() const { return default_; }
+  void SetDefault(bool value) { default_ = value; }
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
   // Works the button as a click would.
   void Click() override;
 
@@ -114,6 +131,8 @@ protected:
 
 private:
   TModalResult modalResult_ = mrNone;
+  bool default_ = false;
+  bool cancel_ = false;
 };
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
@@ -126,6 +145,7 @@ public:
   explicit TCheckBox(TComponent* owner);
   std::string ClassName() const override { return "TCheckBox"; }
   TAccessibleRole AccessibleRole() const override { return arCheckBox; }
+  int AccessibleChecked() const override { return state_ == cbChecked ? 1 : 0; }
 
   bool Checked() const { return state_ == cbChecked; }
   void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
@@ -154,6 +174,7 @@ public:
   explicit TRadioButton(TComponent* owner);
   std::string ClassName() const override { return "TRadioButton"; }
   TAccessibleRole AccessibleRole() const override { return arRadioButton; }
+  int AccessibleChecked() const override { return checked_ ? 1 : 0; }
 
   bool Checked() const { return checked_; }
   void SetChecked(bool checked);
@@ -173,6 +194,7 @@ public:
   std::string ClassName() const override { return "TCustomGroupBox"; }
   TAccessibleRole AccessibleRole() const override { return arGroup; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  TPoint MinimumSize() const override;
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -192,6 +214,7 @@ class TGroupBox : public TCustomGroupBox {
 public:
   explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
   std::string ClassName() const override { return "TGroupBox"; }
+  bool FocusesOnClick() const override { return false; }
 };
 
 // ---- Edits ---------------------------------------------------------------------
@@ -213,6 +236,8 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arEdit; }
   std::string AccessibleValue() const override { return Text(); }
+  // A line of text and a few characters of it.
+  TPoint MinimumSize() const override;
 
   std::string Text() const;
   void SetText(const std::string& text);
@@ -342,6 +367,7 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arComboBox; }
   std::string AccessibleValue() const override { return Text(); }
+  TPoint MinimumSize() const override;
 
   TComboBoxStyle Style() const { return style_; }
   void SetStyle(TComboBoxStyle style);
@@ -416,7 +442,8 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 
 // Position runs from Min to Max (vertical: Min at the top). Every change of
 // Position, by the user or the program, fires OnChange once. Arrows step by
-// SmallChange, the track by LargeChange; the thumb follows a drag.
+// SmallChange, the track by LargeChange; the thumb follows a drag. Until a
+// program sets LargeChange, a page is a tenth of the range (at least 1).
 class TScrollBar : public TCustomControl {
 public:
   explicit TScrollBar(TComponent* owner);
@@ -424,6 +451,9 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arScrollBar; }
   std::string AccessibleValue() const override { return std::to_string(Position()); }
+  // Both arrows and a thumb.
+  TPoint MinimumSize() const override;
+  bool AccessibleRange(double& low, double& high) const override;
 
   TScrollBarKind Kind() const { return kind_; }
   void SetKind(TScrollBarKind kind);
@@ -437,7 +467,7 @@ public:
   void SetParams(int position, int min, int max);
   int SmallChange() const { return smallChange_; }
   void SetSmallChange(int change) { smallChange_ = change; }
-  int LargeChange() const { return largeChange_; }
+  int LargeChange() const { return largeChange_ > 0 ? largeChange_ : std::max((max_ - min_) / 10, 1); }
   void SetLargeChange(int change) { largeChange_ = change; }
 
   TNotifyEvent OnChange;
@@ -465,7 +495,7 @@ private:
   int max_ = 100;
   int position_ = 0;
   int smallChange_ = 1;
-  int largeChange_ = 1;
+  int largeChange_ = 0;  // 0: a tenth of the range
   int dragOffset_ = -1;
 };
 

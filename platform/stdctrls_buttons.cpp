@@ -20,6 +20,15 @@ void TButtonControl::SetCaption(const std::string& caption)
 {
   caption_ = caption;
   Invalidate();
+  AccessibilityChanged(aeNameChanged);
+}
+
+TPoint TButtonControl::MinimumSize() const
+{
+  // Room for a check box or a button's bevel and focus frame beside the caption.
+  const TPoint text = TextExtent(DisplayCaption(caption_, true));
+  constexpr int kBox = 13;
+  return Point(text.X + kBox + 6, std::max(text.Y, kBox) + 4);
 }
 
 void TButtonControl::SetPressed(bool pressed)
@@ -183,6 +192,7 @@ void TCheckBox::SetState(TCheckBoxState state)
     return;
   state_ = state;
   Invalidate();
+  AccessibilityChanged(aeValueChanged);
   Click();
 }
 
@@ -239,6 +249,7 @@ void TRadioButton::SetChecked(bool checked)
     return;
   checked_ = checked;
   Invalidate();
+  AccessibilityChanged(aeValueChanged);
   if (!checked)
     return;
   if (TWinControl* parent = Parent())

@@ -205,8 +205,16 @@ void TCustomEdit::TextChanged()
   Change();
 }
 
+TPoint TCustomEdit::MinimumSize() const
+{
+  // A few digits and the frame.
+  const TPoint text = TextExtent("00000");
+  return Point(text.X + 6, text.Y + 4);
+}
+
 void TCustomEdit::Change()
 {
+  AccessibilityChanged(aeValueChanged);
   if (OnChange)
     OnChange(this);
 }
