@@ -300,6 +300,7 @@ public:
   // The margins round a small data area: below it the scales and labels are cut.
   TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arChart; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
   // The caption, each shown axis with its caption and range, and the item count.
   std::string AccessibleDescription() const override;
   void SetBounds(int left, int top, int width, int height) override;
@@ -523,9 +524,6 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseLeave() override;
-  // Tab, like the arrow keys, goes to the chart's key events rather than
-  // moving the focus on.
-  bool WantTabs() const override { return true; }
   // Paints when AutoRedraw is on or at design time.
   void RepaintIfAuto();
 

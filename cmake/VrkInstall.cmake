@@ -1,6 +1,11 @@
 include(CMakePackageConfigHelpers)
 
 set(VRK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vrk)
+if(TARGET vrkwidgets)
+  set(VRK_PACKAGE_WIDGETS ON)
+else()
+  set(VRK_PACKAGE_WIDGETS OFF)
+endif()
 install(EXPORT vrkTargets NAMESPACE vrk:: DESTINATION ${VRK_CMAKE_DIR})
 configure_package_config_file(cmake/vrkConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vrkConfig.cmake INSTALL_DESTINATION ${VRK_CMAKE_DIR})

@@ -89,13 +89,14 @@ private:
   int row_;  // grid row
 };
 
-// The text of a Qt label in the same window whose buddy is widget, without
-// its "&" marks.
+// The text of a Qt label anywhere in the window whose buddy is widget or a
+// widget that hands widget its focus (a form's wrapper of the control),
+// without its "&" marks. Qt itself looks at the widget's siblings only.
 QString BuddyLabelText(const QWidget* widget)
 {
   const QWidget* window = widget->window();
   for (const QLabel* label : window->findChildren<QLabel*>())
-    if (label->buddy() == widget) {
+    if (label->buddy() && (label->buddy() == widget || label->buddy()->focusProxy() == widget)) {
       QString text = label->text();
       text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
       text.remove(QLatin1Char('&'));

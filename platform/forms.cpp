@@ -2,6 +2,7 @@
 
 #include "platform/controlhost.h"
 #include "platform/controls_p.h"
+#include "platform/grids.h"
 #include "platform/stdctrls.h"
 #include "platform/stdctrls_p.h"
 
@@ -760,6 +761,10 @@ void TForm::UnhandledKeyDown(std::uint16_t& key, TShiftState shift)
   if (shift & (ssCtrl | ssAlt))
     return;
   if (key == VK_RETURN) {
+    // A memo that breaks lines and a grid's cell editor keep their Enter.
+    auto* memo = dynamic_cast<TMemo*>(FocusedControl());
+    if ((memo && memo->WantReturns()) || dynamic_cast<TInplaceEdit*>(FocusedControl()))
+      return;
     auto* button = dynamic_cast<TButton*>(FocusedControl());
     if (!button)
       button = FindButton(this, &TButton::Default);

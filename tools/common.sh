@@ -12,7 +12,8 @@ fail() {
 vrk_install_packages() {
   local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
                 libjpeg-dev libuemf-dev libgtest-dev libgmock-dev fonts-dejavu-core locales
-                emf2svg librsvg2-bin poppler-utils libgdal-dev qt6-tools-dev qt6-tools-dev-tools doxygen "$@")
+                emf2svg librsvg2-bin poppler-utils libgdal-dev qt6-tools-dev qt6-tools-dev-tools doxygen
+                xvfb xauth dbus at-spi2-core python3-pyatspi "$@")
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

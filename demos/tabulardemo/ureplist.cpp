@@ -139,6 +139,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
   OnShow = [this](TObject* s) { FormShow(s); };
   RL1->OnDblClick = [this](TObject* s) { RL1DblClick(s); };
+  // Enter opens the row editor too, for the keyboard.
+  RL1->OnKeyDown = [this](TObject* s, std::uint16_t& key, TShiftState shift) {
+    if (key != VK_RETURN || shift != 0)
+      return;
+    key = 0;
+    RL1DblClick(s);
+  };
   BButAddRow->OnClick = [this](TObject* s) { BButAddRowClick(s); };
   BButUnsort->OnClick = [this](TObject* s) { BButUnsortClick(s); };
   SBCheckedCol1->OnClick = [this](TObject* s) { SBCheckedCol1Click(s); };

@@ -125,6 +125,14 @@ TEST(FormFocus, AFieldThatTakesEnterKeepsItAndTheFormsKeyTypesNothing)
   d.first->HandleKeyPress(ch);
   EXPECT_EQ(typed, std::vector<char32_t>{U'x'});
 
+  // A memo that breaks lines keeps its Enter.
+  auto* memo = new TMemo(&d.form);
+  memo->SetParent(&d.form);
+  memo->SetWantReturns(true);
+  memo->SetFocus();
+  TDialog::Press(memo, VK_RETURN);
+  EXPECT_EQ(okClicks, 1);
+
   // Enter on a focused push button works that button.
   int cancelClicks = 0;
   d.cancel->OnClick = [&](TObject*) { ++cancelClicks; };
