@@ -45,9 +45,10 @@ std::string TGeoMap::AccessibleDescription() const
 
 TPoint TGeoMap::MinimumSize() const
 {
-  // The empty map's message on one line, or a small piece of the image.
-  const TPoint message = TextExtent(EmptyMsg());
-  return Point(std::max(message.X + 8, 64), std::max(message.Y + 8, 48));
+  // A small piece of the image, or a line of the empty map's message (which
+  // wraps).
+  const TPoint line = TextExtent("Mg");
+  return Point(64, std::max(line.Y + 8, 48));
 }
 
 }  // namespace vrk

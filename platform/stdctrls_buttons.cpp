@@ -25,10 +25,12 @@ void TButtonControl::SetCaption(const std::string& caption)
 
 TPoint TButtonControl::MinimumSize() const
 {
-  // Room for a check box or a button's bevel and focus frame beside the caption.
+  // Room for a check box beside the caption, or a push button's bevel and
+  // focus frame round it.
   const TPoint text = TextExtent(DisplayCaption(caption_, true));
   constexpr int kBox = 13;
-  return Point(text.X + kBox + 6, std::max(text.Y, kBox) + 4);
+  const bool box = AccessibleRole() == arCheckBox || AccessibleRole() == arRadioButton;
+  return Point(text.X + (box ? kBox + 6 : 6), std::max(text.Y, box ? kBox : 0) + 4);
 }
 
 void TButtonControl::SetPressed(bool pressed)

@@ -353,8 +353,8 @@ void TCustomComboBox::ChooseByUser(int index)
 
 TPoint TCustomComboBox::MinimumSize() const
 {
-  // A few characters, the frame and the drop-down button.
-  const TPoint text = TextExtent("00000");
+  // Two characters, the frame and the drop-down button.
+  const TPoint text = TextExtent("00");
   return Point(text.X + 6 + 17, text.Y + 4);
 }
 

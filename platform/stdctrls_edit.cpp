@@ -207,8 +207,8 @@ void TCustomEdit::TextChanged()
 
 TPoint TCustomEdit::MinimumSize() const
 {
-  // A few digits and the frame.
-  const TPoint text = TextExtent("00000");
+  // Three digits and the frame.
+  const TPoint text = TextExtent("000");
   return Point(text.X + 6, text.Y + 4);
 }
 
