@@ -38,7 +38,7 @@ QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_form" || fail "the outside
 # The same form program through pkg-config, as a build without CMake makes it.
 /usr/lib/qt6/libexec/uic tests/package/form.ui -o "$build/package/ui_form.h" || fail "uic failed on the outside form"
 g++ -std=c++20 -fPIC -fsanitize=address,undefined -I"$build/package" tests/package/form.cpp -o "$build/package/vrk_outside_form_pc" \
-  $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --define-variable=prefix="$stage" --cflags --libs vrk-widgets) \
+  $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --cflags --libs vrk-widgets) \
   || fail "building the outside form program through pkg-config failed"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_form_pc" || fail "the outside form program (pkg-config) failed"
 
