@@ -34,6 +34,13 @@ cmake --build "$build/package" || fail "building the outside program against the
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside" || fail "the outside program failed"
 QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_minimal" || fail "the shortest outside program failed at exit"
+QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_form" || fail "the outside form program (find_package) failed"
+# The same form program through pkg-config, as a build without CMake makes it.
+/usr/lib/qt6/libexec/uic tests/package/form.ui -o "$build/package/ui_form.h" || fail "uic failed on the outside form"
+g++ -std=c++20 -fPIC -fsanitize=address,undefined -I"$build/package" tests/package/form.cpp -o "$build/package/vrk_outside_form_pc" \
+  $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --cflags --libs vrk-widgets) \
+  || fail "building the outside form program through pkg-config failed"
+QT_QPA_PLATFORM=offscreen "$build/package/vrk_outside_form_pc" || fail "the outside form program (pkg-config) failed"
 
 # What the package installs: the programs in bin/, only public headers, and
 # headers that a program built with -Wall -Wextra through pkg-config includes
@@ -43,11 +50,12 @@ for program in gridsurface spectrumdemo tabulardemo; do
 done
 private=$(find "$stage/include/vrk" -name '*_p.h')
 [ -z "$private" ] || fail "private headers installed: $private"
-find "$stage/include/vrk" -name '*.h' | sort | sed 's|.*/include/vrk/\(.*\)|#include "\1"|' >"$build/package/all_headers.cpp"
+# The Designer widgets' header is Qt's (vrk-widgets adds Qt's flags); the layers' are not.
+find "$stage/include/vrk" -name '*.h' -not -path '*/designer/*' | sort | sed 's|.*/include/vrk/\(.*\)|#include "\1"|' >"$build/package/all_headers.cpp"
 g++ $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --define-variable=prefix="$stage" --cflags vrk) \
   -Wall -Wextra -Wunused-parameter -Werror \
   -fsyntax-only "$build/package/all_headers.cpp" || fail "the installed headers do not compile together without warnings"
-echo "package: 5 passed, 0 failed"
+echo "package: 7 passed, 0 failed"
 
 # CMake's own switch: a packager's -DBUILD_TESTING=OFF leaves every test out.
 notest=build/notest

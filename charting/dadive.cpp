@@ -27,6 +27,8 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
 {
   // Paint covers the whole picture, so the platform need not clear it first.
   SetControlStyle(ControlStyle() | csOpaque);
+  // A stop of the keyboard's round, for its keys and for screen readers.
+  SetTabStop(true);
   layerVisible_.fill(true);
   classVisible_.fill(true);
   mouseControlled_[1] = true;

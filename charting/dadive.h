@@ -383,6 +383,7 @@ public:
   // The margins round a small data area: below it the scales and labels are cut.
   TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arChart; }
+  std::string CaptionForAccessibility() const override { return Caption(); }
   // The caption, each shown axis with its caption and range, and the item count.
   std::string AccessibleDescription() const override;
   void SetBounds(int left, int top, int width, int height) override;
@@ -737,11 +738,6 @@ protected:
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseLeave() override;
-  // Tab, like the arrow keys, goes to the chart's key events (OnKeyDown)
-  // first; among the controls of its own tree it never moves the focus. Shown
-  // in a window, a Tab the handler leaves in Key (does not set to 0) moves on
-  // to the window's next widget, so the keyboard is not caught in the chart.
-  bool WantTabs() const override { return true; }
   // Paints when AutoRedraw is on or at design time.
   void RepaintIfAuto();
 

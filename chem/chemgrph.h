@@ -38,6 +38,8 @@ public:
   ~TChemGraph() override;
   std::string ClassName() const override { return "TChemGraph"; }
   TAccessibleRole AccessibleRole() const override { return arGraphic; }
+  std::string CaptionForAccessibility() const override;
+  TPoint MinimumSize() const override;
   // The structure's name and molecular formula.
   std::string AccessibleDescription() const override;
 

@@ -21,4 +21,16 @@ std::string TChemGraph::AccessibleDescription() const
   return text;
 }
 
+std::string TChemGraph::CaptionForAccessibility() const
+{
+  return Structure() ? Structure()->StrucName() : std::string();
+}
+
+TPoint TChemGraph::MinimumSize() const
+{
+  // Room for an atom label and a bond either side of it.
+  const TPoint label = TextExtent("NH3+");
+  return Point(3 * label.X, 3 * label.Y);
+}
+
 }  // namespace vrk

@@ -70,6 +70,13 @@ public:
   // An empty edit that takes numbers only, owned by owner, which deletes it.
   explicit TNumIO(TComponent* owner);
   std::string ClassName() const override { return "TNumIO"; }
+  // The value and range as numbers for screen readers.
+  bool AccessibleRange(double& low, double& high) const override
+  {
+    low = rangeLow_;
+    high = rangeHigh_;
+    return true;
+  }
   // From another TNumIO: format, beep, range and separator (not the decimals
   // or the text), and the text is checked again.
   void Assign(const TPersistent* source) override;

@@ -253,6 +253,10 @@ public:
   std::string ClassName() const override { return "TReportListView"; }
   // Cells as shown (passwords masked), the column names as headings.
   std::string AccessibleCellText(int col, int row) const override;
+  int AccessibleCellChecked(int col, int row) const override;
+  // The selected rows' colours do not show where the keys go: the host
+  // widget frames the list.
+  bool DrawsFocus() const override { return false; }
   void Assign(const TPersistent* source) override;
   void AssignTo(TPersistent* dest) const override;
 

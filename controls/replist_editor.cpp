@@ -425,6 +425,7 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
     if (!control)
       continue;
     control->SetTag(h);
+    label->SetFocusControl(control);  // names the field for screen readers
     control->SetBounds(labelWidth + xoff + 12, rowTop, f.Width, 21);
     widest = std::max(widest, f.Width);
     if (f.ReadOnly) {

@@ -3,7 +3,10 @@
 // Qt widgets holding the suite's visual controls, for forms made in Qt
 // Designer (the plugin in this folder offers them) and compiled by uic. Each
 // widget owns its control and shows it through a host widget; the main
-// properties are dynamic properties that reach the control when set.
+// properties are dynamic properties that reach the control when set. A
+// property the widget does not have, or a value it cannot take, is reported
+// as a Qt warning naming the widget, the property and the reason, and the
+// control keeps the value it had.
 
 #include <QVariant>
 #include <QWidget>
@@ -17,12 +20,13 @@ namespace vrk {
 
 class TControl;
 
-// A property a form sets: its name, its value in a new form, and how it
-// reaches the control.
+// A property a form sets: its name, its value in a new form, how it
+// reaches the control, and why a value cannot (empty when it can).
 struct TWidgetProperty {
   const char* Name;
   QVariant Initial;
   std::function<void(TControl&, const QVariant&)> Apply;
+  std::function<std::string(const TControl&, const QVariant&)> Check;
 };
 
 class TControlWidget : public QWidget {
@@ -38,12 +42,16 @@ public:
   const std::vector<TWidgetProperty>& Properties() const { return properties_; }
 
 protected:
+  // Every widget also has the control's background Color.
   TControlWidget(QWidget* parent, std::unique_ptr<TControl> control, std::vector<TWidgetProperty> properties);
   bool event(QEvent* event) override;
 
 private:
+  void PropertyChanged(const QByteArray& name);
+
   std::unique_ptr<TControl> control_;
   std::vector<TWidgetProperty> properties_;
+  bool restoring_ = false;
 };
 
 // Layered 2-D chart (TDAdive).

@@ -5,6 +5,7 @@
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 
@@ -24,6 +25,13 @@ QString XmlValue(const QVariant& value)
     return QStringLiteral("<number>%1</number>").arg(value.toInt());
   case QMetaType::Double:
     return QStringLiteral("<double>%1</double>").arg(value.toDouble(), 0, 'g', 17);
+  case QMetaType::QColor: {
+    const QColor c = value.value<QColor>();
+    return QStringLiteral("<color><red>%1</red><green>%2</green><blue>%3</blue></color>")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue());
+  }
   default:
     return QStringLiteral("<string>%1</string>").arg(value.toString().toHtmlEscaped());
   }

@@ -485,6 +485,11 @@ public:
   explicit TGeoMap(TComponent* owner);
   ~TGeoMap() override;
   std::string ClassName() const override { return "TGeoMap"; }
+  TAccessibleRole AccessibleRole() const override { return arGraphic; }
+  std::string CaptionForAccessibility() const override;
+  // The image, its calibration and the area in view.
+  std::string AccessibleDescription() const override;
+  TPoint MinimumSize() const override;
 
   // ---- Published properties ----
   // Whether dragging pans the map (MouseAction maPan).

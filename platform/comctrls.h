@@ -21,6 +21,7 @@ public:
   ~TTabSheet() override;
   std::string ClassName() const override { return "TTabSheet"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  bool FocusesOnClick() const override { return false; }
 
   // Text of the page's tab.
   const std::string& Caption() const { return caption_; }

@@ -165,10 +165,13 @@ public:
     setMouseTracking(true);
     // Qt's focus chain enters a control tree at its top widget only; the tree
     // moves the focus among its own controls.
-    if (dynamic_cast<TWinControl*>(control))
-      setFocusPolicy(child_ ? Qt::ClickFocus : Qt::TabFocus);
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+      setFocusPolicy(win->FocusesOnClick() ? (child_ ? Qt::ClickFocus : Qt::StrongFocus)
+                                           : (child_ ? Qt::NoFocus : Qt::TabFocus));
     else
-      setFocusPolicy(Qt::NoFocus);
+      // A picture shown on its own is a stop of the window's chain, so that
+      // the keyboard reaches what a screen reader reads of it.
+      setFocusPolicy(!child_ && control->AccessibleRole() == arGraphic ? Qt::StrongFocus : Qt::NoFocus);
     if (TControlHostLink* previous = control->HostLink()) {
       control->SetHostLink(nullptr);
       previous->ControlDestroyed();
@@ -247,6 +250,8 @@ public:
   }
 
   void FocusRequested() override { setFocus(Qt::OtherFocusReason); }
+
+  void AccessibilityChanged(TAccessibleEvent what) override { SendAccessibilityEvent(this, what); }
 
   void ChildAdded(TControl* child) override
   {
@@ -376,23 +381,55 @@ protected:
     });
   }
 
-  void focusInEvent(QFocusEvent*) override
+  void focusInEvent(QFocusEvent* e) override
   {
     update();  // the focus frame
     Guard([&] {
-      if (auto* win = dynamic_cast<TWinControl*>(control_))
-        win->HandleFocusIn();
+      auto* win = dynamic_cast<TWinControl*>(control_);
+      if (!win)
+        return;
+      // A tree entered from the window's chain starts at its first control
+      // (its last, going back) or at the one that had the focus before.
+      if (!child_ && e->reason() != Qt::MouseFocusReason) {
+        const bool tab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        if (TWinControl* last = win->LastFocusedControl(); last && !tab && last != win) {
+          last->SetFocus();
+          return;
+        }
+        if (win->SelectFirst(e->reason() != Qt::BacktabFocusReason))
+          return;
+      }
+      win->HandleFocusIn();
     });
   }
 
-  void focusOutEvent(QFocusEvent*) override { update(); }
+  void focusOutEvent(QFocusEvent* e) override
+  {
+    update();
+    // A window put behind another or a menu opened keeps its focus widget;
+    // otherwise the tree is told when the focus went to a widget outside it.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+      return;
+    QWidget* tree = TreeWidget();
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == tree || tree->isAncestorOf(now)))
+      return;
+    Guard([&] {
+      if (auto* win = dynamic_cast<TWinControl*>(control_))
+        win->HandleFocusOut();
+    });
+  }
 
   void keyPressEvent(QKeyEvent* e) override
   {
     auto* win = dynamic_cast<TWinControl*>(control_);
-    if (!win)
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!win) {
+      if (tab)
+        LeaveTree(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
       return;
-    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+    }
+    if (tab) {
       TabPressed(*win, *e);
       return;
     }
@@ -452,15 +489,24 @@ private:
     LeaveTree(forward);
   }
 
+  // The widget showing the top control of this tree.
+  QWidget* TreeWidget()
+  {
+    TControlHostWidget* host = this;
+    while (host->child_)
+      if (auto* up = dynamic_cast<TControlHostWidget*>(host->parentWidget()))
+        host = up;
+      else
+        break;
+    return host;
+  }
+
   // Focuses the next (previous) widget of the window's focus chain outside
-  // the widgets of this control tree.
+  // the widgets of this control tree; a tree that makes up its window alone
+  // wraps round to its own first (last) control.
   void LeaveTree(bool forward)
   {
-    QWidget* tree = this;
-    for (auto* host = this; host && host->child_;) {
-      tree = host->parentWidget();
-      host = dynamic_cast<TControlHostWidget*>(tree);
-    }
+    QWidget* tree = TreeWidget();
     for (QWidget* w = forward ? tree->nextInFocusChain() : tree->previousInFocusChain(); w != tree;
          w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
       if (tree->isAncestorOf(w) || w->window() != window() || !(w->focusPolicy() & Qt::TabFocus) ||
@@ -469,6 +515,8 @@ private:
       w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return;
     }
+    if (auto* root = dynamic_cast<TWinControl*>(HostedControl(tree)))
+      Guard([&] { root->SelectFirst(forward); });
   }
 
   // A dotted frame just inside the focused widget of a control that does not
@@ -477,7 +525,7 @@ private:
   {
     auto* win = dynamic_cast<TWinControl*>(control_);
     // A window with the focus itself shows it in its title bar, not round its edge.
-    if (!win || !hasFocus() || isWindow() || win->DrawsFocus() || width() < 3 || height() < 3)
+    if (!control_ || !hasFocus() || isWindow() || (win && win->DrawsFocus()) || width() < 3 || height() < 3)
       return;
     QPainter painter(this);
     // One logical pixel wide on the widget's edge, so that at a device pixel

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QWidget>
 
 #include <map>
@@ -88,7 +89,25 @@ private:
   int row_;  // grid row
 };
 
-class THostAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
+// The text of a Qt label anywhere in the window whose buddy is widget or a
+// widget that hands widget its focus (a form's wrapper of the control),
+// without its "&" marks. Qt itself looks at the widget's siblings only.
+QString BuddyLabelText(const QWidget* widget)
+{
+  const QWidget* window = widget->window();
+  for (const QLabel* label : window->findChildren<QLabel*>())
+    if (label->buddy() && (label->buddy() == widget || label->buddy()->focusProxy() == widget)) {
+      QString text = label->text();
+      text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+      text.remove(QLatin1Char('&'));
+      text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+      return text;
+    }
+  return {};
+}
+
+class THostAccessible final : public QAccessibleWidget, public QAccessibleTableInterface,
+                              public QAccessibleValueInterface {
 public:
   explicit THostAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
 
@@ -114,6 +133,10 @@ public:
     QAccessible::State s = QAccessibleWidget::state();
     if (auto* win = dynamic_cast<TWinControl*>(Control()))
       s.focused = s.focused || win->Focused();
+    if (const TControl* control = Control(); control && control->AccessibleChecked() >= 0) {
+      s.checkable = true;
+      s.checked = control->AccessibleChecked() == 1;
+    }
     return s;
   }
 
@@ -124,8 +147,10 @@ public:
       return {};
     switch (t) {
     case QAccessible::Name: {
-      const QString name = FromUtf8(control->AccessibleName());
-      return name.isEmpty() ? QAccessibleWidget::text(t) : name;
+      QString name = FromUtf8(control->AccessibleName());
+      if (name.isEmpty())
+        name = QAccessibleWidget::text(t);
+      return name.isEmpty() ? BuddyLabelText(widget()) : name;
     }
     case QAccessible::Value:
       return FromUtf8(control->AccessibleValue());
@@ -142,7 +167,31 @@ public:
   {
     if (type == QAccessible::TableInterface && Grid())
       return static_cast<QAccessibleTableInterface*>(this);
+    double low = 0;
+    double high = 0;
+    if (type == QAccessible::ValueInterface && Control() && Control()->AccessibleRange(low, high))
+      return static_cast<QAccessibleValueInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
+  }
+
+  // ---- Value: a bar's position within its range ----
+  QVariant currentValue() const override
+  {
+    const TControl* control = Control();
+    return control ? QVariant(QString::fromStdString(control->AccessibleValue()).toDouble()) : QVariant();
+  }
+  void setCurrentValue(const QVariant&) override {}
+  QVariant maximumValue() const override { return Range().second; }
+  QVariant minimumValue() const override { return Range().first; }
+  QVariant minimumStepSize() const override { return 1.0; }
+
+  std::pair<double, double> Range() const
+  {
+    double low = 0;
+    double high = 0;
+    if (const TControl* control = Control())
+      control->AccessibleRange(low, high);
+    return {low, high};
   }
 
   // ---- Children: a grid's cells, row by row, else the child widgets ----
@@ -293,6 +342,8 @@ QAccessible::Role TGridCellAccessible::role() const
     return QAccessible::ColumnHeader;
   if (grid && col_ < grid->FixedCols())
     return QAccessible::RowHeader;
+  if (grid && grid->AccessibleCellChecked(col_, row_) >= 0)
+    return QAccessible::CheckBox;
   return QAccessible::Cell;
 }
 
@@ -302,6 +353,10 @@ QAccessible::State TGridCellAccessible::state() const
   const TCustomGrid* grid = table_->Grid();
   if (!grid)
     return s;
+  if (const int checked = grid->AccessibleCellChecked(col_, row_); checked >= 0) {
+    s.checkable = true;
+    s.checked = checked == 1;
+  }
   s.selectable = true;
   s.selected = isSelected();
   s.focused = grid->Col() == col_ && grid->Row() == row_ && grid->Focused();
@@ -357,6 +412,47 @@ QAccessibleInterface* HostAccessibleFactory(const QString&, QObject* object)
 }
 
 }  // namespace
+
+void SendAccessibilityEvent(QWidget* widget, TAccessibleEvent what)
+{
+  if (!QAccessible::isActive() || !widget)
+    return;
+  switch (what) {
+  case aeValueChanged: {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+      break;
+    const QVariant value =
+        iface->valueInterface() ? iface->valueInterface()->currentValue() : QVariant(iface->text(QAccessible::Value));
+    QAccessibleValueChangeEvent event(widget, value);
+    QAccessible::updateAccessibility(&event);
+    break;
+  }
+  case aeSelectionChanged: {
+    QAccessibleEvent event(widget, QAccessible::Selection);
+    QAccessible::updateAccessibility(&event);
+    break;
+  }
+  case aeNameChanged: {
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    break;
+  }
+  case aeCurrentCellMoved: {
+    const auto* grid = dynamic_cast<const TCustomGrid*>(HostedControl(widget));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTableInterface* table = iface ? iface->tableInterface() : nullptr;
+    if (!grid || !table || !widget->hasFocus())
+      break;
+    // The reader follows the focus from cell to cell.
+    if (QAccessibleInterface* cell = table->cellAt(grid->Row() - grid->FixedRows(), grid->Col() - grid->FixedCols())) {
+      QAccessibleEvent event(cell, QAccessible::Focus);
+      QAccessible::updateAccessibility(&event);
+    }
+    break;
+  }
+  }
+}
 
 void InstallHostAccessibility()
 {

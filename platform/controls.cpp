@@ -4,6 +4,7 @@
 #include "platform/forms.h"
 #include "platform/graphics_p.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 
@@ -544,9 +545,71 @@ void TControl::HandleContextMenuKey()
     HandleContextPopup(Point(-1, -1), Point(width_ / 2, height_ / 2));
 }
 
+namespace {
+
+// The caption of the first label in the tree below root that names control.
+std::string LabelNaming(const TControl* root, const TControl* control)
+{
+  const auto* win = dynamic_cast<const TWinControl*>(root);
+  if (!win)
+    return {};
+  for (int i = 0; i < win->ControlCount(); ++i) {
+    const TControl* c = win->Controls(i);
+    if (c->LabelledControl() == control)
+      return c->AccessibleName();
+    if (std::string name = LabelNaming(c, control); !name.empty())
+      return name;
+  }
+  return {};
+}
+
+// A label's "&x" shows as x.
+std::string WithoutAccelMarks(const std::string& text)
+{
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size())
+      ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string TControl::AccessibleName() const
 {
-  return accessibleName_.empty() ? CaptionForAccessibility() : accessibleName_;
+  if (!accessibleName_.empty())
+    return accessibleName_;
+  if (std::string caption = CaptionForAccessibility(); !caption.empty())
+    return LabelledControl() ? WithoutAccelMarks(caption) : caption;
+  if (!parent_ || LabelledControl())
+    return {};
+  const TControl* root = parent_;
+  while (root->parent_)
+    root = root->parent_;
+  return LabelNaming(root, this);
+}
+
+void TControl::SetAccessibleName(const std::string& name)
+{
+  if (name == accessibleName_)
+    return;
+  accessibleName_ = name;
+  AccessibilityChanged(aeNameChanged);
+}
+
+void TControl::AccessibilityChanged(TAccessibleEvent what)
+{
+  if (host_)
+    host_->AccessibilityChanged(what);
+}
+
+TPoint TControl::TextExtent(const std::string& text) const
+{
+  const QFontMetrics metrics(ToQFont(*font_));
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return Point(metrics.horizontalAdvance(s), metrics.height());
 }
 
 void TControl::HandleContextPopup(TPoint mousePos, TPoint menuAt)
@@ -830,15 +893,47 @@ void TWinControl::HandleFocusIn()
     MoveFocus(this, true);
 }
 
+void TWinControl::HandleFocusOut()
+{
+  TWinControl* root = Root();
+  TWinControl* old = root->focused_;
+  if (!old)
+    return;
+  root->focused_ = nullptr;
+  root->lastFocused_ = old;
+  old->DoExit();
+  // Controls that draw their focus draw it from Focused().
+  old->Invalidate();
+}
+
+bool TWinControl::SelectFirst(bool goForward)
+{
+  TWinControl* next = NextInTabOrder(nullptr, goForward, true, true);
+  if (!next)
+    return false;
+  next->SetFocus();
+  return true;
+}
+
+TWinControl* TWinControl::LastFocusedControl() const
+{
+  TWinControl* last = Root()->lastFocused_;
+  return last && last->CanFocus() ? last : nullptr;
+}
+
 void TWinControl::MoveFocus(TWinControl* to, bool fromHost)
 {
   TWinControl* root = Root();
   TWinControl* old = root->focused_;
   if (old != to) {
     root->focused_ = to;
-    if (old)
+    root->lastFocused_ = nullptr;
+    if (old) {
       old->DoExit();
+      old->Invalidate();
+    }
     to->DoEnter();
+    to->Invalidate();
   }
   if (!fromHost && to->HostLink())
     to->HostLink()->FocusRequested();
@@ -849,6 +944,8 @@ void TWinControl::ForgetFocusWithin(const TControl* control)
   TWinControl* root = Root();
   if (root->focused_ && IsWithin(root->focused_, control))
     root->focused_ = nullptr;
+  if (root->lastFocused_ && IsWithin(root->lastFocused_, control))
+    root->lastFocused_ = nullptr;
 }
 
 int TWinControl::TabOrder() const
@@ -912,9 +1009,15 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
   if (!IsEnabledInTree())
     return;
   TWinControl* focusBefore = FocusedControl();
+  Root()->dialogKeyTaken_ = false;
   if (Root() != this && Root()->PreviewKeyDown(key, shift))
     return;
   KeyDown(key, shift);
+  if (key != 0 && key != VK_TAB) {
+    Root()->UnhandledKeyDown(key, shift);
+    // The character of a key the form took (Enter, Escape) types nothing.
+    Root()->dialogKeyTaken_ = key == 0;
+  }
   // A handler that moved the focus itself has dealt with the Tab.
   if (key != VK_TAB || WantTabs() || (shift & (ssCtrl | ssAlt)) || FocusedControl() != focusBefore)
     return;
@@ -932,6 +1035,8 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
 void TWinControl::HandleKeyPress(char32_t& key)
 {
   if (!IsEnabledInTree())
+    return;
+  if (std::exchange(Root()->dialogKeyTaken_, false))
     return;
   if (Root() != this && Root()->PreviewKeyPress(key))
     return;

@@ -206,6 +206,14 @@ enum TAccessibleRole {
   arLink,
 };
 
+// What a screen reader is told as it happens.
+enum TAccessibleEvent {
+  aeValueChanged,      // AccessibleValue changed
+  aeSelectionChanged,  // the chosen item, row or cells changed
+  aeNameChanged,       // AccessibleName changed
+  aeCurrentCellMoved,  // a grid's current cell moved
+};
+
 // ---- TControl ------------------------------------------------------------------
 // A rectangle on its parent that draws into an off-screen bitmap of its own
 // size and takes mouse input through the Handle* entry points. It works
@@ -360,14 +368,25 @@ public:
   // a host widget offers it to Qt's layouts as the minimum size hint.
   virtual TPoint MinimumSize() const { return Point(0, 0); }
   // The name a screen reader announces: the one the program set, else the
-  // control's own caption.
+  // control's own caption, else the caption of a label whose FocusControl it
+  // is.
   std::string AccessibleName() const;
-  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  void SetAccessibleName(const std::string& name);
+  // The control a label names for screen readers (nullptr for others).
+  virtual const TControl* LabelledControl() const { return nullptr; }
+  // Tells screen readers of a change; controls call it as their value,
+  // selection or caption changes.
+  void AccessibilityChanged(TAccessibleEvent what);
   virtual TAccessibleRole AccessibleRole() const { return arClient; }
   // The current value as text, where the control has one.
   virtual std::string AccessibleValue() const { return {}; }
   // What a picture shows, in words (a chart's axes and ranges).
   virtual std::string AccessibleDescription() const { return {}; }
+  // Where a numeric value can lie (a bar's Min and Max); false for controls
+  // without one.
+  virtual bool AccessibleRange(double& /*low*/, double& /*high*/) const { return false; }
+  // Check-box cells and boxes: 0 unchecked, 1 checked, -1 no check box.
+  virtual int AccessibleChecked() const { return -1; }
 
   // The host widget showing this control (nullptr when none); for the
   // platform layer only.
@@ -410,6 +429,8 @@ protected:
   virtual void DoContextPopup(TPoint mousePos, bool& handled);
   // The name a screen reader takes when the program gave none.
   virtual std::string CaptionForAccessibility() const { return {}; }
+  // Width and height of text in the control's font (for MinimumSize).
+  TPoint TextExtent(const std::string& text) const;
   // Draws the control into Canvas(); the picture has been cleared with the
   // background colour before.
   virtual void Paint() {}
@@ -526,8 +547,24 @@ public:
   void HandleKeyDown(std::uint16_t& key, TShiftState shift);
   void HandleKeyPress(char32_t& key);
   void HandleKeyUp(std::uint16_t& key, TShiftState shift);
-  // Focus gained or lost through the host widget.
+  // Focus gained through the host widget: the control takes it (OnEnter
+  // again after every HandleFocusOut).
   void HandleFocusIn();
+  // The window's focus went to a widget outside this tree: the focused
+  // control is told (OnExit) and shows no focus until it comes back.
+  void HandleFocusOut();
+  // Focuses the first (going back, the last) control of this tree with
+  // TabStop; false when there is none.
+  bool SelectFirst(bool goForward);
+  // The control that had the focus when it last left the tree, while it
+  // still can take it again (nullptr otherwise).
+  TWinControl* LastFocusedControl() const;
+  // Whether a click on the control gives it the focus; containers such as
+  // panels pass it on to nothing, as they take no keys themselves.
+  virtual bool FocusesOnClick() const { return true; }
+  // A key the focused control of this tree left unconsumed, offered to the
+  // top control (a form works its default and cancel buttons with it).
+  virtual void UnhandledKeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) {}
 
   // Offered every key of the tree's controls before the control sees it (a
   // form with KeyPreview takes this); true when the key was consumed (set to 0).
@@ -561,6 +598,9 @@ protected:
   virtual bool WantTabs() const { return false; }
   // The part of the client area that aligned children share.
   virtual void AdjustClientRect(TRect& /*rect*/) const {}
+  // Drops the tree's focus (and the memory of it) if it is on control or
+  // within it, telling nobody.
+  void ForgetFocusWithin(const TControl* control);
 
 private:
   friend class TControl;
@@ -571,7 +611,6 @@ private:
   TWinControl* Root();
   const TWinControl* Root() const;
   void MoveFocus(TWinControl* to, bool fromHost);
-  void ForgetFocusWithin(const TControl* control);
   void CollectTabOrder(std::vector<TWinControl*>& list) const;
   TWinControl* NextInTabOrder(TWinControl* current, bool goForward, bool checkTabStop, bool wrap) const;
   void AlignChildren();
@@ -580,7 +619,9 @@ private:
   std::vector<TWinControl*> tabList_;
   bool tabStop_ = false;
   bool aligning_ = false;
-  TWinControl* focused_ = nullptr;  // meaningful on the root only
+  TWinControl* focused_ = nullptr;      // meaningful on the root only
+  TWinControl* lastFocused_ = nullptr;  // likewise
+  bool dialogKeyTaken_ = false;         // likewise
 };
 
 // ---- Self-drawn controls ---------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include <QCursor>
 
+class QWidget;
+
 namespace vrk {
 
 class TControlHostLink {
@@ -26,11 +28,17 @@ public:
   virtual void ControlDestroyed() = 0;
   // Top left of the client area in global coordinates.
   virtual TPoint GlobalOrigin() const = 0;
+  // Screen readers are to hear of a change.
+  virtual void AccessibilityChanged(TAccessibleEvent what) = 0;
 };
 
 // Lets Qt's accessibility ask hosted controls for their role, name, value,
 // description and cells; installed once, by the first host widget.
 void InstallHostAccessibility();
+
+// Sends the screen readers' event for a change of the control shown by
+// widget (nothing while no screen reader listens).
+void SendAccessibilityEvent(QWidget* widget, TAccessibleEvent what);
 
 // Sets a flag for a scope and clears it at the end, also by an exception.
 class TFlagScope {

@@ -58,6 +58,7 @@ public:
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  bool FocusesOnClick() const override { return false; }
 
   // Text in the middle of the panel.
   const std::string& Caption() const { return caption_; }

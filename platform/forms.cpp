@@ -2,6 +2,8 @@
 
 #include "platform/controlhost.h"
 #include "platform/controls_p.h"
+#include "platform/grids.h"
+#include "platform/stdctrls.h"
 #include "platform/stdctrls_p.h"
 
 #include <QAbstractButton>
@@ -637,6 +639,8 @@ void TForm::SetVisible(bool visible)
   if (visible == Visible())
     return;
   if (!visible) {
+    // Shown again, the form starts at its first field.
+    ForgetFocusWithin(this);
     TCustomControl::SetVisible(false);
     WindowActivated(false);
     DoHide();
@@ -651,6 +655,9 @@ void TForm::SetVisible(bool visible)
     d_->window->raise();
     d_->window->activateWindow();
   }
+  // A form opens ready for typing into its first field.
+  if (!FocusedControl())
+    SelectFirst(true);
   WindowActivated(true);
 }
 
@@ -758,6 +765,50 @@ bool TForm::PreviewKeyPress(char32_t& key)
     return false;
   KeyPress(key);
   return key == 0;
+}
+
+namespace {
+
+// The first push button below control, showing and enabled, that has the flag.
+TButton* FindButton(TControl* control, bool (TButton::*flag)() const)
+{
+  auto* button = dynamic_cast<TButton*>(control);
+  if (button && (button->*flag)() && button->CanFocus())
+    return button;
+  if (auto* win = dynamic_cast<TWinControl*>(control))
+    for (int i = 0; i < win->ControlCount(); ++i)
+      if (TButton* found = FindButton(win->Controls(i), flag))
+        return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void TForm::UnhandledKeyDown(std::uint16_t& key, TShiftState shift)
+{
+  if (shift & (ssCtrl | ssAlt))
+    return;
+  if (key == VK_RETURN) {
+    // A memo that breaks lines and a grid's cell editor keep their Enter.
+    auto* memo = dynamic_cast<TMemo*>(FocusedControl());
+    if ((memo && memo->WantReturns()) || dynamic_cast<TInplaceEdit*>(FocusedControl()))
+      return;
+    auto* button = dynamic_cast<TButton*>(FocusedControl());
+    if (!button)
+      button = FindButton(this, &TButton::Default);
+    if (button) {
+      key = 0;
+      button->Click();
+    }
+  } else if (key == VK_ESCAPE) {
+    if (TButton* button = FindButton(this, &TButton::Cancel)) {
+      key = 0;
+      button->Click();
+    } else if (modal_) {
+      key = 0;
+      modalResult_ = mrCancel;
+    }
+  }
 }
 
 bool TForm::PreviewKeyUp(std::uint16_t& key, TShiftState shift)

@@ -271,6 +271,8 @@ public:
   ~TForm() override;
   std::string ClassName() const override { return "TForm"; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  // A click on the form's background leaves the focus where it is.
+  bool FocusesOnClick() const override { return false; }
 
   // Title of the form.
   const std::string& Caption() const { return caption_; }
@@ -312,6 +314,9 @@ public:
   bool PreviewKeyDown(std::uint16_t& key, TShiftState shift) override;
   bool PreviewKeyPress(char32_t& key) override;
   bool PreviewKeyUp(std::uint16_t& key, TShiftState shift) override;
+  // Enter works the focused push button, else the Default one; Escape the
+  // Cancel button, else it cancels a modal form.
+  void UnhandledKeyDown(std::uint16_t& key, TShiftState shift) override;
 
   // Fired as the form is created, shown, hidden, closed (and asked before), activated, deactivated and painted.
   TNotifyEvent OnCreate;

@@ -652,6 +652,7 @@ void TCustomGrid::SetSelection(const TGridRect& rect)
   if (Selectable(cur_.X, cur_.Y))
     MakeCurrentVisible();
   Invalidate();
+  AccessibilityChanged(aeSelectionChanged);
 }
 
 bool TCustomGrid::SelectCell(int col, int row)
@@ -678,6 +679,10 @@ void TCustomGrid::FocusCell(int col, int row, bool moveAnchor)
   if ((options_ & goEditing) && (options_ & goAlwaysShowEditor) && !editorMode_)
     SetEditorMode(true);
   Invalidate();
+  if (moves) {
+    AccessibilityChanged(aeCurrentCellMoved);
+    AccessibilityChanged(aeSelectionChanged);
+  }
 }
 
 void TCustomGrid::SetCol(int col)

@@ -251,6 +251,8 @@ public:
   // A cell's text as a screen reader reads it; grids that draw their own
   // cells give none.
   virtual std::string AccessibleCellText(int /*col*/, int /*row*/) const { return {}; }
+  // A check-box cell's state: 1 checked, 0 unchecked, -1 no check box.
+  virtual int AccessibleCellChecked(int /*col*/, int /*row*/) const { return -1; }
   // The text as it was when the editor opened, put back into the editor.
   void RestoreEditor();
   // The in-place editors: the plain edit and the pick list.

@@ -79,12 +79,20 @@ void TSpinEdit::Paint()
   }
 }
 
+int TSpinEdit::PageIncrement() const
+{
+  if (minValue_ == maxValue_)
+    return 10 * increment_;
+  return std::max((maxValue_ - minValue_) / 10, 1);
+}
+
 void TSpinEdit::KeyDown(std::uint16_t& key, TShiftState shift)
 {
-  if (key == VK_UP || key == VK_DOWN) {
+  if (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT) {
     TWinControl::KeyDown(key, shift);
+    const int step = key == VK_UP || key == VK_DOWN ? increment_ : PageIncrement();
     if (key != 0 && !ReadOnly())
-      SetValue(Value() + (key == VK_UP ? increment_ : -increment_));
+      SetValue(Value() + (key == VK_UP || key == VK_PRIOR ? step : -step));
     key = 0;
     return;
   }

@@ -9,7 +9,8 @@ namespace vrk {
 // An edit for whole numbers with up and down buttons. Value reads the text
 // (MinValue when it is no number) kept within MinValue..MaxValue (no limits
 // while both are equal); the buttons and the Up and Down keys step by
-// Increment. Only digits and signs can be typed. Leaving the control puts a
+// Increment, PageUp and PageDown by a tenth of the range (at least 1; ten
+// increments without limits). Only digits and signs can be typed. Leaving the control puts a
 // value outside the limits back inside.
 class TSpinEdit : public TCustomEdit {
 public:
@@ -29,6 +30,7 @@ public:
   // Step of the arrows.
   int Increment() const { return increment_; }
   void SetIncrement(int increment) { increment_ = increment; }
+  int PageIncrement() const;
 
 protected:
   TRect TextArea() const override;

@@ -255,6 +255,50 @@ void TCustomLabel::SetCaption(const std::string& caption)
   caption_ = caption;
   AdjustBounds();
   Invalidate();
+  AccessibilityChanged(aeNameChanged);
+  if (focusControl_)
+    focusControl_->AccessibilityChanged(aeNameChanged);
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* control)
+{
+  if (control == focusControl_)
+    return;
+  if (focusControl_)
+    focusControl_->RemoveFreeNotification(this);
+  focusControl_ = control;
+  if (focusControl_) {
+    focusControl_->FreeNotification(this);
+    focusControl_->AccessibilityChanged(aeNameChanged);
+  }
+}
+
+const TControl* TCustomLabel::LabelledControl() const { return focusControl_; }
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation)
+{
+  TGraphicControl::Notification(component, operation);
+  if (operation == TOperation::opRemove && component == focusControl_)
+    focusControl_ = nullptr;
+}
+
+TPoint TCustomLabel::MinimumSize() const
+{
+  // A wrapping label needs a word per line; others their whole caption.
+  const std::string text = DisplayCaption(caption_, showAccelChar_);
+  if (!wordWrap_)
+    return TextExtent(text);
+  std::string longest;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos)
+      end = text.size();
+    if (end - start > longest.size())
+      longest = text.substr(start, end - start);
+    start = end + 1;
+  }
+  return TextExtent(longest);
 }
 
 void TCustomLabel::SetAlignment(TAlignment alignment)
@@ -342,6 +386,13 @@ void TCustomGroupBox::SetCaption(const std::string& caption)
 {
   caption_ = caption;
   Invalidate();
+  AccessibilityChanged(aeNameChanged);
+}
+
+TPoint TCustomGroupBox::MinimumSize() const
+{
+  const TPoint text = TextExtent(DisplayCaption(caption_, true));
+  return Point(text.X + 20, text.Y + 8);
 }
 
 int TCustomGroupBox::CaptionHeight() const

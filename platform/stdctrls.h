@@ -5,6 +5,7 @@
 #include "platform/forms.h"
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -46,16 +47,25 @@ public:
   // Whether "&" marks an accelerator key rather than showing.
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool show);
+  // The control the label names: a screen reader announces the label's
+  // caption as its name.
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* control);
+  const TControl* LabelledControl() const override;
+  TPoint MinimumSize() const override;
 
 protected:
   void Paint() override;
   void CMFontChanged() override;
   void Loaded() override;
+  // Forgets its FocusControl when that control is freed.
+  void Notification(TComponent* component, TOperation operation) override;
   // Sizes the label to its text when AutoSize is on.
   void AdjustBounds();
 
 private:
   std::string caption_;
+  TWinControl* focusControl_ = nullptr;
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
   bool wordWrap_ = false;
@@ -81,6 +91,8 @@ public:
   std::string ClassName() const override { return "TButtonControl"; }
   bool DrawsFocus() const override { return true; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  // The caption and a box or the face's margins.
+  TPoint MinimumSize() const override;
 
   // The text on the button.
   const std::string& Caption() const { return caption_; }
@@ -118,6 +130,12 @@ public:
   // The result a click gives the modal form the button lies on (mrNone: none).
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult result) { modalResult_ = result; }
+  // Enter on the form works the default button, Escape the cancel button,
+  // wherever the focus is (unless the focused control takes the key).
+  bool Default() const { return default_; }
+  void SetDefault(bool value) { default_ = value; }
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool value) { cancel_ = value; }
   // Works the button as a click would.
   void Click() override;
 
@@ -129,6 +147,8 @@ protected:
 
 private:
   TModalResult modalResult_ = mrNone;
+  bool default_ = false;
+  bool cancel_ = false;
 };
 
 // States of a check box.
@@ -143,6 +163,7 @@ public:
   explicit TCheckBox(TComponent* owner);
   std::string ClassName() const override { return "TCheckBox"; }
   TAccessibleRole AccessibleRole() const override { return arCheckBox; }
+  int AccessibleChecked() const override { return state_ == cbChecked ? 1 : 0; }
 
   // Whether the box is checked.
   bool Checked() const { return state_ == cbChecked; }
@@ -175,6 +196,7 @@ public:
   explicit TRadioButton(TComponent* owner);
   std::string ClassName() const override { return "TRadioButton"; }
   TAccessibleRole AccessibleRole() const override { return arRadioButton; }
+  int AccessibleChecked() const override { return checked_ ? 1 : 0; }
 
   // Whether the button is checked; checking it unchecks its siblings.
   bool Checked() const { return checked_; }
@@ -197,6 +219,7 @@ public:
   std::string ClassName() const override { return "TCustomGroupBox"; }
   TAccessibleRole AccessibleRole() const override { return arGroup; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  TPoint MinimumSize() const override;
 
   // The text in the frame's top edge.
   const std::string& Caption() const { return caption_; }
@@ -218,6 +241,7 @@ public:
   // A group box owned by owner.
   explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
   std::string ClassName() const override { return "TGroupBox"; }
+  bool FocusesOnClick() const override { return false; }
 };
 
 // ---- Edits ---------------------------------------------------------------------
@@ -240,6 +264,8 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arEdit; }
   std::string AccessibleValue() const override { return Text(); }
+  // A line of text and a few characters of it.
+  TPoint MinimumSize() const override;
 
   // The text.
   std::string Text() const;
@@ -393,6 +419,7 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arComboBox; }
   std::string AccessibleValue() const override { return Text(); }
+  TPoint MinimumSize() const override;
 
   // Kind of the combo box.
   TComboBoxStyle Style() const { return style_; }
@@ -477,7 +504,8 @@ enum TScrollBarKind { sbHorizontal, sbVertical };
 
 // Position runs from Min to Max (vertical: Min at the top). Every change of
 // Position, by the user or the program, fires OnChange once. Arrows step by
-// SmallChange, the track by LargeChange; the thumb follows a drag.
+// SmallChange, the track by LargeChange; the thumb follows a drag. Until a
+// program sets LargeChange, a page is a tenth of the range (at least 1).
 class TScrollBar : public TCustomControl {
 public:
   // A horizontal scroll bar of 0..100 owned by owner, which deletes it.
@@ -486,6 +514,9 @@ public:
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arScrollBar; }
   std::string AccessibleValue() const override { return std::to_string(Position()); }
+  // Both arrows and a thumb.
+  TPoint MinimumSize() const override;
+  bool AccessibleRange(double& low, double& high) const override;
 
   // Orientation.
   TScrollBarKind Kind() const { return kind_; }
@@ -504,8 +535,9 @@ public:
   // Step of an arrow click or key.
   int SmallChange() const { return smallChange_; }
   void SetSmallChange(int change) { smallChange_ = change; }
-  // Step of a click beside the thumb or a page key.
-  int LargeChange() const { return largeChange_; }
+  // Step of a click beside the thumb or a page key: unless set, a tenth of
+  // the range, at least 1.
+  int LargeChange() const { return largeChange_ > 0 ? largeChange_ : std::max((max_ - min_) / 10, 1); }
   void SetLargeChange(int change) { largeChange_ = change; }
 
   // Fired after the position changes.
@@ -535,7 +567,7 @@ private:
   int max_ = 100;
   int position_ = 0;
   int smallChange_ = 1;
-  int largeChange_ = 1;
+  int largeChange_ = 0;  // 0: a tenth of the range
   int dragOffset_ = -1;
 };
 

@@ -20,6 +20,17 @@ void TButtonControl::SetCaption(const std::string& caption)
 {
   caption_ = caption;
   Invalidate();
+  AccessibilityChanged(aeNameChanged);
+}
+
+TPoint TButtonControl::MinimumSize() const
+{
+  // Room for a check box beside the caption, or a push button's bevel and
+  // focus frame round it.
+  const TPoint text = TextExtent(DisplayCaption(caption_, true));
+  constexpr int kBox = 13;
+  const bool box = AccessibleRole() == arCheckBox || AccessibleRole() == arRadioButton;
+  return Point(text.X + (box ? kBox + 6 : 6), std::max(text.Y, box ? kBox : 0) + 4);
 }
 
 void TButtonControl::SetPressed(bool pressed)
@@ -183,6 +194,7 @@ void TCheckBox::SetState(TCheckBoxState state)
     return;
   state_ = state;
   Invalidate();
+  AccessibilityChanged(aeValueChanged);
   Click();
 }
 
@@ -239,6 +251,7 @@ void TRadioButton::SetChecked(bool checked)
     return;
   checked_ = checked;
   Invalidate();
+  AccessibilityChanged(aeValueChanged);
   if (!checked)
     return;
   if (TWinControl* parent = Parent())

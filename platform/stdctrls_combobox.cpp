@@ -249,6 +249,7 @@ void TCustomComboBox::SetItemIndex(int index)
   if (Editable())
     d_->editText = index >= 0 ? items_->Strings(index) : std::string();
   Invalidate();
+  AccessibilityChanged(aeValueChanged);
 }
 
 std::string TCustomComboBox::Text() const
@@ -350,8 +351,16 @@ void TCustomComboBox::ChooseByUser(int index)
   Change();
 }
 
+TPoint TCustomComboBox::MinimumSize() const
+{
+  // Two characters, the frame and the drop-down button.
+  const TPoint text = TextExtent("00");
+  return Point(text.X + 6 + 17, text.Y + 4);
+}
+
 void TCustomComboBox::Change()
 {
+  AccessibilityChanged(aeValueChanged);
   if (OnChange)
     OnChange(this);
 }
@@ -434,11 +443,17 @@ void TCustomComboBox::Paint()
     canvas.ResetClip();
     return;
   }
-  if (itemIndex_ < 0)
-    return;
   InflateRect(face, -1, -1);
-  const TOwnerDrawState state = odComboBoxEdit | (Focused() && !d_->dropped ? odSelected | odFocused : 0);
-  DrawItemIn(*ControlBitmap(), itemIndex_, face, state);
+  const bool focusShown = Focused() && !d_->dropped;
+  if (itemIndex_ >= 0)
+    DrawItemIn(*ControlBitmap(), itemIndex_, face, odComboBoxEdit | (focusShown ? odSelected | odFocused : 0));
+  // Owner drawing (a colour bar) may not show the selection, and an empty
+  // box has nothing to show it on: a frame says where the keys go.
+  const bool ownerDrawn = style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable;
+  if (focusShown && (ownerDrawn || itemIndex_ < 0)) {
+    canvas.Brush()->SetColor(clHighlight);
+    canvas.FrameRect(face);
+  }
 }
 
 void TCustomComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)

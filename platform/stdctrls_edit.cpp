@@ -205,8 +205,16 @@ void TCustomEdit::TextChanged()
   Change();
 }
 
+TPoint TCustomEdit::MinimumSize() const
+{
+  // Three digits and the frame.
+  const TPoint text = TextExtent("000");
+  return Point(text.X + 6, text.Y + 4);
+}
+
 void TCustomEdit::Change()
 {
+  AccessibilityChanged(aeValueChanged);
   if (OnChange)
     OnChange(this);
 }

@@ -40,8 +40,25 @@ void TScrollBar::SetParams(int position, int min, int max)
     Change();
 }
 
+TPoint TScrollBar::MinimumSize() const
+{
+  // Both arrows and the smallest thumb along, the thumb across.
+  constexpr int kThumb = 8;
+  const int thickness = std::max(kind_ == sbHorizontal ? Height() : Width(), kThumb);
+  const int length = 2 * thickness + kThumb;
+  return kind_ == sbHorizontal ? Point(length, kThumb) : Point(kThumb, length);
+}
+
+bool TScrollBar::AccessibleRange(double& low, double& high) const
+{
+  low = min_;
+  high = max_;
+  return true;
+}
+
 void TScrollBar::Change()
 {
+  AccessibilityChanged(aeValueChanged);
   if (OnChange)
     OnChange(this);
 }
@@ -74,9 +91,9 @@ void TScrollBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     else if (g.thumbSize > 0 && a >= g.thumbStart && a < g.thumbStart + g.thumbSize)
       dragOffset_ = a - g.thumbStart;
     else if (a < g.thumbStart)
-      SetPosition(position_ - largeChange_);
+      SetPosition(position_ - LargeChange());
     else
-      SetPosition(position_ + largeChange_);
+      SetPosition(position_ + LargeChange());
   }
   TCustomControl::MouseDown(button, shift, x, y);
 }
@@ -112,9 +129,9 @@ void TScrollBar::KeyDown(std::uint16_t& key, TShiftState shift)
   else if (key == forward)
     SetPosition(position_ + smallChange_);
   else if (key == VK_PRIOR)
-    SetPosition(position_ - largeChange_);
+    SetPosition(position_ - LargeChange());
   else if (key == VK_NEXT)
-    SetPosition(position_ + largeChange_);
+    SetPosition(position_ + LargeChange());
   else if (key == VK_HOME)
     SetPosition(min_);
   else if (key == VK_END)

@@ -45,6 +45,8 @@ TFrmGratPoint::TFrmGratPoint(TComponent* owner) : TForm(owner)
   LblLongLat->SetAlignment(taRightJustify);
   NIOVal = Place<TNumIO>(*this, this, 252, 42, 130, 24);
   SetUpNumberInput(*NIOVal);
+  LblLatit->SetFocusControl(NIOLat);
+  LblLongLat->SetFocusControl(NIOVal);
 
   LblHelpLong = Place<TLabel>(*this, this, 8, 84, 380, 16);
   LblHelpLong->SetCaption("Longitudes:  negative values = west, positive values = east");
@@ -52,8 +54,10 @@ TFrmGratPoint::TFrmGratPoint(TComponent* owner) : TForm(owner)
   LblHelpLat->SetCaption("Latitudes: negative values = south, positive values = north");
   BButOK = Place<TButton>(*this, this, 208, 122, 84, 26);
   BButOK->SetCaption("OK");
+  BButOK->SetDefault(true);
   BButCancel = Place<TButton>(*this, this, 298, 122, 84, 26);
   BButCancel->SetCaption("Cancel");
+  BButCancel->SetCancel(true);
 
   RGGratType->OnClick = [this](TObject* s) { RGGratTypeClick(s); };
   BButOK->OnClick = [this](TObject* s) { BButOKClick(s); };

@@ -88,7 +88,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     RL1->SetColWidths(c, widths[c - 1]);
   RL1->SetRowHeights(0, 20);
 
-  Label5 = PlaceLabel(*this, 8, 6, "Double click to edit an entry");
+  Label5 = PlaceLabel(*this, 8, 6, "Double click or F2 to edit an entry");
   constexpr int x = 681, w = 150;
   BButAddRow = Place<TButton>(*this, x, 24, w, 25);
   BButAddRow->SetCaption("Add 100 customers");
@@ -141,6 +141,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
   OnShow = [this](TObject* s) { FormShow(s); };
   RL1->OnDblClick = [this](TObject* s) { RL1DblClick(s); };
+  // F2 opens the row editor from the keyboard (Enter moves to the next row).
+  RL1->OnKeyDown = [this](TObject* s, std::uint16_t& key, TShiftState shift) {
+    if (key != VK_F2 || shift != 0)
+      return;
+    key = 0;
+    RL1DblClick(s);
+  };
   BButAddRow->OnClick = [this](TObject* s) { BButAddRowClick(s); };
   BButUnsort->OnClick = [this](TObject* s) { BButUnsortClick(s); };
   SBCheckedCol1->OnClick = [this](TObject* s) { SBCheckedCol1Click(s); };

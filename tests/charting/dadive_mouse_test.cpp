@@ -360,7 +360,9 @@ TEST(DAdiveMouse, TheCursorIsTheChartsOwnAndGoesWhenThePointerLeaves)
   EXPECT_EQ(chart->Cursor(), crHandPoint) << "with a fixed cursor";
 }
 
-TEST(DAdiveMouse, TheChartTakesTabAndArrowKeys)
+// The chart hears every key first; arrows stay with it, and a Tab its
+// handler leaves alone moves on, as in any control.
+TEST(DAdiveMouse, TheChartHearsTabAndArrowKeysAndTabMovesOn)
 {
   TWinControl form(nullptr);
   auto* chart = new TDAdive(&form);
@@ -372,15 +374,24 @@ TEST(DAdiveMouse, TheChartTakesTabAndArrowKeys)
   next->SetBounds(0, 170, 170, 160);
   next->SetTabStop(true);
   std::vector<std::uint16_t> heard;
-  chart->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) { heard.push_back(key); };
+  bool keepTab = true;
+  chart->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState) {
+    heard.push_back(key);
+    if (key == VK_TAB && keepTab)
+      key = 0;
+  };
   chart->SetFocus();
-  for (std::uint16_t key : {VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_TAB}) {
-    const TShiftState shift = key == VK_TAB && heard.size() == 5 ? TShiftState{ssShift} : TShiftState{0};
+  for (std::uint16_t key : {VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}) {
     std::uint16_t k = key;
-    chart->HandleKeyDown(k, shift);
+    chart->HandleKeyDown(k, 0);
     EXPECT_TRUE(chart->Focused()) << "key " << key << " moved the focus";
   }
-  EXPECT_EQ(heard, (std::vector<std::uint16_t>{VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_TAB}));
+  EXPECT_EQ(heard, (std::vector<std::uint16_t>{VK_TAB, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN}));
+  keepTab = false;
+  std::uint16_t tab = VK_TAB;
+  chart->HandleKeyDown(tab, 0);
+  EXPECT_TRUE(next->Focused());
+  EXPECT_EQ(heard.back(), VK_TAB);
 }
 
 TEST(DAdiveMouse, WindowSelection)

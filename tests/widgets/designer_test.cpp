@@ -3,10 +3,14 @@
 // reach the control.
 #ifdef VRK_DESIGNER_PLUGIN
 
+#include "charting/dadive.h"
 #include "controls/meter.h"
+#include "controls/ntabed.h"
+#include "controls/numio.h"
 #include "designer/controlwidgets.h"
 #include "platform/controlhost.h"
 
+#include <QColor>
 #include <QPluginLoader>
 #include <QWidget>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
@@ -17,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace vrk;
 
@@ -59,6 +64,72 @@ TEST(DesignerPlugin, PropertiesSetOnTheWidgetReachTheControl)
   widget.setProperty("Value", 6.5);
   EXPECT_EQ(widget.ControlAs<TMeter>()->MeterMaxValue(), 10.0);
   EXPECT_EQ(widget.ControlAs<TMeter>()->Value(), 6.5);
+
+  TDAdiveWidget chart;
+  chart.setProperty("Caption", QString("Decay"));
+  chart.setProperty("XLow", -5.0);
+  chart.setProperty("XHigh", 50.0);
+  chart.setProperty("Smooth", true);
+  chart.setProperty("Color", QColor(255, 0, 0));
+  const auto* dadive = chart.ControlAs<TDAdive>();
+  EXPECT_EQ(dadive->Caption(), "Decay");
+  EXPECT_EQ(dadive->Scale1X()->RangeLow(), -5.0);
+  EXPECT_EQ(dadive->Scale1X()->RangeHigh(), 50.0);
+  EXPECT_TRUE(dadive->Smooth());
+  EXPECT_EQ(dadive->Color(), 0x0000FF);  // red, in the platform's BGR
+
+  TNumIOWidget number;
+  number.setProperty("RangeLow", 1.0);
+  number.setProperty("RangeHigh", 9.0);
+  number.setProperty("Value", 4.0);
+  number.setProperty("InputFormat", QString("int"));
+  EXPECT_EQ(number.ControlAs<TNumIO>()->InputFormat(), itInt);
+  EXPECT_EQ(number.ControlAs<TNumIO>()->GetLabValue(), 4.0);
+}
+
+// Warnings Qt's message handler receives while it lives.
+struct TWarnings {
+  static inline std::vector<std::string> messages;
+  QtMessageHandler previous;
+  TWarnings()
+  {
+    messages.clear();
+    previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages.push_back(text.toStdString()); });
+  }
+  ~TWarnings() { qInstallMessageHandler(previous); }
+};
+
+TEST(DesignerPlugin, BadPropertiesAreReportedAndTheControlKeepsItsValue)
+{
+  TNTabEdWidget table;
+  table.setObjectName("table");
+  table.setProperty("NrOfRows", 7);
+  struct Case {
+    const char* property;
+    QVariant value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"NrOfRows", 0, "vrk::TNTabEdWidget \"table\": NrOfRows = \"0\" is below 1; it keeps \"7\""},
+      {"NrOfRows", QString("many"), "NrOfRows = \"many\" is not a whole number"},
+      {"Rows", 3, "vrk::TNTabEdWidget \"table\": no property \"Rows\"; the value is ignored"},
+      {"ColorNormal", QString("no colour"), "ColorNormal = \"no colour\" is not a colour"},
+  };
+  for (const Case& c : cases) {
+    TWarnings warnings;
+    table.setProperty(c.property, c.value);
+    ASSERT_EQ(warnings.messages.size(), 1u) << c.property;
+    EXPECT_NE(warnings.messages[0].find(c.message), std::string::npos) << warnings.messages[0];
+    EXPECT_EQ(table.ControlAs<TNTabEd>()->NrOfRows(), 7) << c.property;
+  }
+  EXPECT_EQ(table.property("NrOfRows").toInt(), 7);  // the widget shows the value kept
+
+  TDAdiveWidget chart;
+  TWarnings warnings;
+  chart.setProperty("XLow", 1e9);  // above the high end
+  EXPECT_EQ(warnings.messages.size(), 1u);
+  EXPECT_LT(chart.ControlAs<TDAdive>()->Scale1X()->RangeLow(), 1e9);
 }
 
 }  // namespace
