@@ -132,8 +132,10 @@ public:
   void SetModalResult(TModalResult result) { modalResult_ = result; }
   // Enter on the form works the default button, Escape the cancel button,
   // wherever the focus is (unless the focused control takes the key).
+  // Enter on the form works this button.
   bool Default() const { return default_; }
   void SetDefault(bool value) { default_ = value; }
+  // Escape on the form works this button.
   bool Cancel() const { return cancel_; }
   void SetCancel(bool value) { cancel_ = value; }
   // Works the button as a click would.
