@@ -6,6 +6,7 @@
 
 #include "bench_util.h"
 #include "chem_molecules.h"
+#include "chem_sd_rings.h"
 #include <benchmark/benchmark.h>
 
 #include <GraphMol/FileParsers/MolSupplier.h>
@@ -22,49 +23,13 @@
 #include <vector>
 
 #include "chem/cstruct.h"
-#include "platform/textfile.h"
 
 namespace {
 
-struct TCounts {
-  int records = 0, refused = 0, rings = 0;
-};
+using chembench::TCounts;
 
-TCounts Ours()
-{
-  vrk::TextFile f(chembench::LargeSDFile());
-  f.Reset();
-  vrk::TCTab table(nullptr);
-  vrk::TPropRec props;
-  vrk::RingListType rings;
-  TCounts c;
-  for (vrk::TCTab::TSDResult r; (r = table.ReadFromMDLSDFile(f, props)) != vrk::TCTab::TSDResult::End;) {
-    if (r == vrk::TCTab::TSDResult::Refused) {
-      ++c.refused;
-      continue;
-    }
-    ++c.records;
-    c.rings += table.FindSSSR(rings);
-  }
-  return c;
-}
-
-TCounts Peer()
-{
-  RDKit::SDMolSupplier supplier(chembench::LargeSDFile(), /*sanitize=*/false, /*removeHs=*/false);
-  TCounts c;
-  while (!supplier.atEnd()) {
-    std::unique_ptr<RDKit::ROMol> mol(supplier.next());
-    if (!mol) {
-      ++c.refused;
-      continue;
-    }
-    ++c.records;
-    RDKit::VECT_INT_VECT rings;
-    c.rings += RDKit::MolOps::symmetrizeSSSR(*mol, rings);
-  }
-  return c;
-}
+TCounts Ours() { return chembench::OursReadSDAndRings(chembench::LargeSDFile()); }
+TCounts Peer() { return chembench::PeerReadSDAndRings(chembench::LargeSDFile()); }
 
 void BM_ReadLargeSDAndRings(benchmark::State& state)
 {

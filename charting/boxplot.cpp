@@ -33,29 +33,12 @@ private:
   bool was_;
 };
 
-// The value at sorted position (n + 1) p, interpolated as the data table does
-// for its quartiles and percentiles.
-double Interpolated(const std::vector<double>& sorted, double p)
-{
-  const auto n = static_cast<double>(sorted.size());
-  const double position = (n + 1) * p;
-  auto k = static_cast<std::size_t>(std::floor(position));
-  double f = position - std::floor(position);
-  if (k == 0) {
-    k = 1;
-    f = 0;
-  }
-  if (k >= sorted.size())
-    return sorted.back();
-  return sorted[k - 1] + (sorted[k] - sorted[k - 1]) * f;
-}
-
 // The table's Percentile over values already sorted.
 double Percentile(const std::vector<double>& sorted, double p)
 {
   if (sorted.size() == 1 || p == 100)
     return sorted.back();
-  return Interpolated(sorted, p / 100);
+  return QuantileOfSorted(sorted, p / 100);
 }
 
 }  // namespace
@@ -369,9 +352,9 @@ void TBoxPlot::CalcStatistics()
     s.hasNumbers = true;
     s.min = c.sorted.front();
     s.max = c.sorted.back();
-    s.q1 = Interpolated(c.sorted, 0.25);
-    s.median = Interpolated(c.sorted, 0.5);
-    s.q3 = Interpolated(c.sorted, 0.75);
+    s.q1 = QuantileOfSorted(c.sorted, 0.25);
+    s.median = QuantileOfSorted(c.sorted, 0.5);
+    s.q3 = QuantileOfSorted(c.sorted, 0.75);
     s.p10 = Percentile(c.sorted, 10);
     s.p90 = Percentile(c.sorted, 90);
     // Summed in row order as the table's MeanVar sums.

@@ -64,9 +64,9 @@ struct ColumnScale {
   std::vector<std::string> labels;  // empty, or kLabelCount entries
 };
 
-// The k-th smallest of sorted values with the (n + 1) p positions of the
-// quartiles, interpolated linearly.
-double Interpolated(const std::vector<double>& sorted, double p)
+}  // namespace
+
+double QuantileOfSorted(const std::vector<double>& sorted, double p)
 {
   const auto n = static_cast<double>(sorted.size());
   const double position = (n + 1) * p;
@@ -80,8 +80,6 @@ double Interpolated(const std::vector<double>& sorted, double p)
     return sorted.back();
   return sorted[k - 1] + (sorted[k] - sorted[k - 1]) * f;
 }
-
-}  // namespace
 
 // ---- Contents ---------------------------------------------------------------------------
 
@@ -776,9 +774,9 @@ bool TDataTable::Quartiles(int loCol, int loRow, int hiCol, int hiRow, double& q
   if (values.empty())
     return true;
   SortArray(values, true);
-  q1 = Interpolated(values, 0.25);
-  q2 = Interpolated(values, 0.5);
-  q3 = Interpolated(values, 0.75);
+  q1 = QuantileOfSorted(values, 0.25);
+  q2 = QuantileOfSorted(values, 0.5);
+  q3 = QuantileOfSorted(values, 0.75);
   return true;
 }
 
@@ -796,7 +794,7 @@ double TDataTable::Percentile(int loCol, int loRow, int hiCol, int hiRow, double
   p = std::isnan(p) ? 0 : std::clamp(p, 0.0, 100.0);
   if (values.size() == 1 || p == 100)
     return values.back();
-  return Interpolated(values, p / 100);
+  return QuantileOfSorted(values, p / 100);
 }
 
 int TDataTable::MinMax(int loCol, int loRow, int hiCol, int hiRow, double& min, double& max) const

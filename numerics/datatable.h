@@ -39,6 +39,11 @@ using TMScaleType = std::uint8_t;
 inline constexpr std::string_view MScaleTypeNames[5] = {"Unknown", "Nominal", "Ordinal",
                                                         "Interval", "Ratio"};
 
+// The value at position (n + 1) p of n ascending values, interpolated
+// linearly (positions below 1 give the smallest, beyond n the largest): the
+// rule of the table's Quartiles and Percentile. sorted must not be empty.
+double QuantileOfSorted(const std::vector<double>& sorted, double p);
+
 // Fired after a resize with the old and the new column and row counts.
 using TDataTableResizeEvent = std::function<void(TObject* sender, int oldColumns, int oldRows,
                                                  int newColumns, int newRows)>;
