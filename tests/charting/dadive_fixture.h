@@ -23,4 +23,12 @@ inline std::unique_ptr<TDAdive> MakeChart(const std::string& name)
   return MakeChart(170, 160, name);
 }
 
+// Item index (from 0) of the chart, as GetItem gives it.
+inline TDAdiveItem ItemAt(TDAdive& chart, int index)
+{
+  TDAdiveItem item;
+  chart.GetItem(index, item);
+  return item;
+}
+
 }  // namespace vrk::test

@@ -16,18 +16,8 @@
 #include "dadive_fixture.h"
 
 using namespace vrk;
+using vrk::test::ItemAt;
 using vrk::test::MakeChart;
-
-namespace {
-
-TDAdiveItem ItemAt(TDAdive& chart, int index)
-{
-  TDAdiveItem item;
-  chart.GetItem(index, item);
-  return item;
-}
-
-}  // namespace
 
 TEST(DAdiveModel, OperationsStampTheirItems)
 {

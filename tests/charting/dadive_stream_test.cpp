@@ -16,16 +16,10 @@
 #include "dadive_fixture.h"
 
 using namespace vrk;
+using vrk::test::ItemAt;
 using vrk::test::MakeChart;
 
 namespace {
-
-TDAdiveItem ItemAt(TDAdive& chart, int index)
-{
-  TDAdiveItem item;
-  chart.GetItem(index, item);
-  return item;
-}
 
 // The x of every item, and the kinds, oldest first.
 std::vector<double> Xs(TDAdive& chart)
