@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/clipbrd.h"
 
@@ -38,20 +39,27 @@ void Fill(TDAdive& chart)
 }  // namespace
 
 // A chart made holds no data bitmap and paints nothing until it is asked
-// for its picture or shown.
+// for its picture or shown (the host widget paints a stale picture).
 TEST(DAdiveConstruct, MadeWithoutPaintingOrBitmaps)
 {
-  TDAdive chart(nullptr);
-  int painted = 0;
-  chart.OnScalesRendered = [&](TObject*, TCanvas*&, int, int) { ++painted; };
-  chart.SetBounds(0, 0, 300, 220);
-  EXPECT_TRUE(chart.DataBitmap()->Empty());
-  EXPECT_EQ(painted, 0);
-  chart.ControlBitmap();
-  EXPECT_EQ(painted, 1);
-  EXPECT_FALSE(chart.DataBitmap()->Empty());
-  chart.ControlBitmap();
-  EXPECT_EQ(painted, 1);  // asked again, the picture is current
+  const std::pair<const char*, std::function<void(TDAdive&)>> firsts[] = {
+      {"asked", [](TDAdive& c) { c.ControlBitmap(); }},
+      {"shown", [](TDAdive& c) { c.PaintIfStale(); }},
+  };
+  for (const auto& [name, first] : firsts) {
+    TDAdive chart(nullptr);
+    int painted = 0;
+    chart.OnScalesRendered = [&](TObject*, TCanvas*&, int, int) { ++painted; };
+    chart.SetBounds(0, 0, 300, 220);
+    EXPECT_TRUE(chart.DataBitmap()->Empty()) << name;
+    EXPECT_EQ(painted, 0) << name;
+    first(chart);
+    EXPECT_EQ(painted, 1) << name;
+    EXPECT_FALSE(chart.DataBitmap()->Empty()) << name;
+    chart.ControlBitmap();
+    chart.PaintIfStale();
+    EXPECT_EQ(painted, 1) << name;  // asked again, the picture is current
+  }
 }
 
 // Whatever first asks for the picture of a chart never painted (reading it,
