@@ -106,9 +106,8 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
     xProps_[n]->OnChange = [this](TObject*) { PropsChanged(); };
     yProps_[n]->OnChange = [this](TObject*) { PropsChanged(); };
   }
+  // Mirrors the scales and sets the coefficients.
   SetStandardLayout(rcl_X1Bottom_Y1Left);
-  MirrorScales();
-  CalcCoefficients();
   if (!IsLoading())
     RecordZoomHistory();
 }
@@ -167,7 +166,27 @@ void TCustomDAdive::SetBounds(int left, int top, int width, int height)
 TDAdive::TDAdive(TComponent* owner) : TCustomDAdive(owner)
 {
   // There is no window to wait for: the chart may paint from now on.
-  SuspendRepaint(false);
+  ResumeUnpainted();
+}
+
+// A chart made and sized before it is shown paints nothing and holds no
+// bitmaps until then.
+void TCustomDAdive::ResumeUnpainted()
+{
+  if (!suspended_)
+    return;
+  RepaintResuming();
+  suspended_ = false;
+  Invalidate();
+}
+
+TBitmap* TCustomDAdive::ControlBitmap()
+{
+  if (!pictureAsked_) {
+    pictureAsked_ = true;
+    PaintIfStale();
+  }
+  return TCustomControl::ControlBitmap();
 }
 
 // ---- Layers and classes ----------------------------------------------------------------
@@ -361,7 +380,8 @@ void TCustomDAdive::ScreenToWorld(int layer, int xPix, int yPix, double& x, doub
 
 void TCustomDAdive::RepaintIfAuto()
 {
-  if (autoRedraw_ || IsDesigning())
+  // A suspended chart paints nothing; it stays stale for the resumption.
+  if ((autoRedraw_ || IsDesigning()) && !suspended_)
     Repaint();
 }
 
@@ -402,17 +422,27 @@ void TCustomDAdive::SetMarginBottom(int value)
 void TCustomDAdive::SetShadowWidth(int value)
 {
   shadowWidth_ = std::clamp(value, 0, 32);
-  SizeDataBitmap(false);
+  FollowDataBitmap();
   MirrorScales();
   CalcCoefficients();
   RepaintIfAuto();
 }
 
+// The data bitmap is made by the first picture; until then there is nothing to size.
+void TCustomDAdive::FollowDataBitmap()
+{
+  if (!dataBmp_->Empty())
+    SizeDataBitmap(false);
+}
+
 void TCustomDAdive::MarginsChanged()
 {
-  SizeDataBitmap(false);
+  FollowDataBitmap();
   if (isometric_)
     MakeIsometric();
+  // A layout sets all four margins and mirrors the scales once at the end.
+  if (propsBatch_ > 0)
+    return;
   MirrorScales();
   CalcCoefficients();
   RepaintIfAuto();

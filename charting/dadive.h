@@ -647,6 +647,9 @@ public:
   bool RepaintSuspended() const { return suspended_; }
   // The bitmap the data area is drawn into.
   TBitmap* DataBitmap() const { return dataBmp_.get(); }
+  // The picture, painted first when nobody has asked for it yet: a chart
+  // paints its first picture when shown or asked, not when made.
+  TBitmap* ControlBitmap();
 
   // Fired before the items are drawn, after them, after the scales, and per scale tick.
   TRenderEvent OnBeforeRenderData;
@@ -724,6 +727,9 @@ protected:
   // Called as repainting resumes, before the flag clears and the chart paints:
   // the place to bring up to date what was left while it was suspended.
   virtual void RepaintResuming() {}
+  // Resumes painting, the first picture waiting until the chart is shown or
+  // asked for it (ControlBitmap).
+  void ResumeUnpainted();
   // Called before the items are read or drawn: a chart that builds its items
   // from other data builds them here, once for a batch of changes.
   virtual void ItemsNeeded() const {}
@@ -775,6 +781,7 @@ private:
   void DrawControlFrame(TCanvas& canvas);
   void CrossHairsAndCopy(TBitmap& bitmap, int a, int b);
   void SizeDataBitmap(bool printer);
+  void FollowDataBitmap();
   int DataWidth() const;
   int DataHeight() const;
 
@@ -839,6 +846,7 @@ private:
   TAlignment textAlignment_ = taCenter;
 
   bool suspended_ = true;
+  bool pictureAsked_ = false;
 
   std::unique_ptr<TJointLayers> jointLayers_;
   TrcLayout standardLayout_ = rcl_X1Bottom_Y1Left;

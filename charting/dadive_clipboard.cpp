@@ -34,6 +34,7 @@ void TCustomDAdive::CopyToClipboard(bool blackAndWhite)
     MirrorScales();
   };
   try {
+    SizeDataBitmap(false);  // a chart never painted has no data bitmap yet
     TBitmap temp(dataBmp_->Width(), dataBmp_->Height());
     if (blackAndWhite) {
       windColor_ = clWhite;
