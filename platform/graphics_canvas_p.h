@@ -1,0 +1,669 @@
+#pragma once
+
+// Private to the canvas sources: the pixel rules and the painter that each
+// drawing call works through.
+
+#include "platform/graphics_image_p.h"
+#include "platform/graphics_p.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vrk {
+
+inline std::uint32_t Rop2(TPenMode mode, std::uint32_t p, std::uint32_t d)
+{
+  switch (mode) {
+  case pmBlack: return 0;
+  case pmWhite: return ~0u;
+  case pmNop: return d;
+  case pmNot: return ~d;
+  case pmCopy: return p;
+  case pmNotCopy: return ~p;
+  case pmMergePenNot: return p | ~d;
+  case pmMaskPenNot: return p & ~d;
+  case pmMergeNotPen: return ~p | d;
+  case pmMaskNotPen: return ~p & d;
+  case pmMerge: return p | d;
+  case pmNotMerge: return ~(p | d);
+  case pmMask: return p & d;
+  case pmNotMask: return ~(p & d);
+  case pmXor: return p ^ d;
+  case pmNotXor: return ~(p ^ d);
+  }
+  return p;
+}
+
+inline bool HatchAt(TBrushStyle style, int x, int y)
+{
+  switch (style) {
+  case bsSolid: return true;
+  case bsClear: return false;
+  case bsHorizontal: return (y & 7) == 0;
+  case bsVertical: return (x & 7) == 0;
+  case bsFDiagonal: return ((x - y) & 7) == 0;
+  case bsBDiagonal: return ((x + y) & 7) == 7;
+  case bsCross: return (y & 7) == 0 || (x & 7) == 0;
+  case bsDiagCross: return ((x - y) & 7) == 0 || ((x + y) & 7) == 7;
+  }
+  return true;
+}
+
+// A bit per pixel over a bounding box (already cut to the clip).
+struct Mask {
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<std::uint8_t> bits;
+
+  Mask() = default;
+  explicit Mask(const TRect& box)
+      : x0(box.Left), y0(box.Top), w(std::max(box.Width(), 0)), h(std::max(box.Height(), 0)),
+        bits(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0)
+  {
+  }
+  bool Contains(int x, int y) const { return x >= x0 && y >= y0 && x < x0 + w && y < y0 + h; }
+  std::uint8_t At(int x, int y) const { return Contains(x, y) ? bits[Index(x, y)] : 0; }
+  void Set(int x, int y, std::uint8_t v)
+  {
+    if (Contains(x, y))
+      bits[Index(x, y)] = v;
+  }
+  std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y - y0) * w + (x - x0); }
+  TRect Box() const { return {x0, y0, x0 + w, y0 + h}; }
+};
+
+// Rasterizes QPainter drawing (no antialiasing) into a mask of box.
+template <typename PaintFn>
+Mask PaintMask(const TRect& box, PaintFn paint)
+{
+  Mask m(box);
+  if (m.w == 0 || m.h == 0)
+    return m;
+  QImage scratch(m.w, m.h, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(0);
+  {
+    QPainter p(&scratch);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-m.x0, -m.y0);
+    paint(p);
+  }
+  for (int y = 0; y < m.h; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    for (int x = 0; x < m.w; ++x)
+      m.bits[static_cast<std::size_t>(y) * m.w + x] = qAlpha(row[x]) != 0 ? 1 : 0;
+  }
+  return m;
+}
+
+// On-off run lengths of the styled one-pixel pens.
+inline const std::vector<int>& DashPattern(TPenStyle style)
+{
+  static const std::vector<int> none;
+  static const std::vector<int> dash = {18, 6};
+  static const std::vector<int> dot = {3, 3};
+  static const std::vector<int> dashDot = {9, 6, 3, 6};
+  static const std::vector<int> dashDotDot = {9, 3, 3, 3, 3, 3};
+  switch (style) {
+  case psDash: return dash;
+  case psDot: return dot;
+  case psDashDot: return dashDot;
+  case psDashDotDot: return dashDotDot;
+  default: return none;
+  }
+}
+
+// Where a styled pen stands in its pattern; carried along a polyline.
+struct DashState {
+  const std::vector<int>* pattern = nullptr;
+  int segment = 0;
+  int left = 0;
+
+  explicit DashState(TPenStyle style) : pattern(&DashPattern(style))
+  {
+    if (!pattern->empty())
+      left = (*pattern)[0];
+  }
+  // True when the next pixel is drawn with the pen, false for a gap.
+  bool Next()
+  {
+    if (pattern->empty())
+      return true;
+    const bool on = (segment % 2) == 0;
+    if (--left == 0) {
+      segment = (segment + 1) % static_cast<int>(pattern->size());
+      left = (*pattern)[segment];
+    }
+    return on;
+  }
+};
+
+inline constexpr std::uint8_t kPenPixel = 1;
+inline constexpr std::uint8_t kGapPixel = 2;
+
+// Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1),
+// leaving out the end point unless includeEnd. Along the major axis each step
+// takes the pixel nearest the ideal line, a tie going to the smaller
+// coordinate, so a line and its reverse light the same pixels.
+template <typename PlotFn>
+void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
+{
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t steps = major + (includeEnd ? 1 : 0);
+  // offset = ceil((2 i minorDelta - major) / (2 major)), kept as a quotient
+  // and a remainder in (-2 major, 0] that each step adjusts by at most one
+  // division's worth: the same pixels without a division per pixel.
+  const std::int64_t denom = 2 * major;
+  const std::int64_t advance = 2 * minorDelta;
+  std::int64_t offset = 0;
+  std::int64_t rest = -major;
+  for (std::int64_t i = 0; i < steps; ++i) {
+    if (xMajor)
+      plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
+    else
+      plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
+    rest += advance;
+    if (rest > 0) {
+      ++offset;
+      rest -= denom;
+    } else if (rest <= -denom) {
+      --offset;
+      rest += denom;
+    }
+  }
+}
+
+inline QPainterPath PolylinePath(const std::vector<TPoint>& points, bool closed)
+{
+  QPainterPath path;
+  if (points.empty())
+    return path;
+  path.moveTo(points[0].X + 0.5, points[0].Y + 0.5);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    path.lineTo(points[i].X + 0.5, points[i].Y + 0.5);
+  if (closed)
+    path.closeSubpath();
+  return path;
+}
+
+inline TRect PointsBox(const std::vector<TPoint>& points, int margin)
+{
+  TRect r{points[0].X, points[0].Y, points[0].X + 1, points[0].Y + 1};
+  for (const TPoint& p : points) {
+    r.Left = std::min(r.Left, p.X);
+    r.Top = std::min(r.Top, p.Y);
+    r.Right = std::max(r.Right, p.X + 1);
+    r.Bottom = std::max(r.Bottom, p.Y + 1);
+  }
+  InflateRect(r, margin, margin);
+  return r;
+}
+
+inline TRect Normalized(int l, int t, int r, int b)
+{
+  return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
+
+// Logical to device coordinates: the viewport origin always applies; the
+// isotropic mode scales both axes by the smaller ratio of viewport to
+// window extent, keeping each axis's sign.
+struct Mapping {
+  double sx = 1, sy = 1;
+  int ox = 0, oy = 0;
+
+  explicit Mapping(const TCanvasData& d) : ox(d.viewportOrg.X), oy(d.viewportOrg.Y)
+  {
+    if (d.mapMode == TCanvas::mmIsotropic && d.windowExt.cx != 0 && d.windowExt.cy != 0) {
+      sx = static_cast<double>(d.viewportExt.cx) / d.windowExt.cx;
+      sy = static_cast<double>(d.viewportExt.cy) / d.windowExt.cy;
+      const double m = std::min(std::abs(sx), std::abs(sy));
+      sx = sx < 0 ? -m : m;
+      sy = sy < 0 ? -m : m;
+    }
+    // The device pixel ratio applies last, to the viewport origin as well:
+    // the bitmap's own pixels are what the viewport is measured in.
+    if (d.pixelRatio != 1.0) {
+      sx *= d.pixelRatio;
+      sy *= d.pixelRatio;
+      ox = static_cast<int>(std::lround(ox * d.pixelRatio));
+      oy = static_cast<int>(std::lround(oy * d.pixelRatio));
+    }
+  }
+  double Scale() const { return std::abs(sx); }
+  int X(int x) const { return ox + static_cast<int>(std::lround(x * sx)); }
+  int Y(int y) const { return oy + static_cast<int>(std::lround(y * sy)); }
+  TPoint Dev(const TPoint& p) const { return {X(p.X), Y(p.Y)}; }
+  TRect Dev(const TRect& r) const { return {X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)}; }
+  int Length(int v) const { return static_cast<int>(std::lround(v * Scale())); }
+  int LogX(int x) const { return static_cast<int>(std::lround((x - ox) / sx)); }
+  int LogY(int y) const { return static_cast<int>(std::lround((y - oy) / sy)); }
+  TRect Log(const TRect& r) const { return {LogX(r.Left), LogY(r.Top), LogX(r.Right), LogY(r.Bottom)}; }
+  std::vector<TPoint> Dev(const std::vector<TPoint>& pts) const
+  {
+    std::vector<TPoint> out;
+    out.reserve(pts.size());
+    for (const TPoint& p : pts)
+      out.push_back(Dev(p));
+    return out;
+  }
+};
+
+// One drawing call: the image, its clip and the canvas state.
+class Painter {
+public:
+  explicit Painter(TCanvasData& d) : d_(d), map_(d), penWidth_(std::max(1, map_.Length(d.pen.Width())))
+  {
+    // A pen one pixel wide at ratio 1 keeps the thin-pen rules at a higher
+    // ratio, each pixel becoming a dot about one bitmap pixel square.
+    const int dot = std::max(1, static_cast<int>(std::lround(d.pixelRatio)));
+    if (dot > 1 && std::max(1, static_cast<int>(std::lround(d.pen.Width() * map_.Scale() / d.pixelRatio))) == 1) {
+      dot_ = dot;
+      penWidth_ = 1;
+    }
+    if (d.image == nullptr || d.image->isNull())
+      return;
+    target_.emplace(*d.image);
+    clip_ = {0, 0, d.image->width(), d.image->height()};
+    if (d.hasClip)
+      IntersectRect(clip_, clip_, d.clip);
+  }
+
+  bool Valid() const { return target_.has_value() && !IsRectEmpty(clip_); }
+  RawPixels& T() { return *target_; }
+  const TRect& Clip() const { return clip_; }
+  TRect Cut(const TRect& r) const
+  {
+    TRect out;
+    IntersectRect(out, r, clip_);
+    return out;
+  }
+  bool InClip(int x, int y) const { return PtInRect(clip_, {x, y}); }
+
+  void Combine(int x, int y, std::uint32_t raw, TPenMode mode)
+  {
+    if (!InClip(x, y))
+      return;
+    if (mode == pmCopy) {
+      target_->Put(x, y, raw);
+      return;
+    }
+    if (target_->Indexed() && (mode == pmBlack || mode == pmWhite)) {
+      target_->Put(x, y, target_->Encode(mode == pmBlack ? qRgb(0, 0, 0) : qRgb(255, 255, 255)));
+      return;
+    }
+    target_->Put(x, y, Rop2(mode, raw, target_->Get(x, y)) & target_->Mask());
+  }
+
+  std::uint32_t PenRaw() const { return target_->EncodeColor(d_.pen.Color()); }
+  std::uint32_t BrushRaw() const { return target_->EncodeColor(d_.brush.Color()); }
+  TPenMode Mode() const { return d_.pen.Mode(); }
+  bool PenVisible() const { return d_.pen.Style() != psClear; }
+  bool BrushVisible() const { return d_.brush.Style() != bsClear; }
+  bool WidePen() const { return penWidth_ > 1 && d_.pen.Style() != psInsideFrame; }
+  int PenWidth() const { return penWidth_; }
+  // Side of the square a thin pen sets for each pixel of its path.
+  int Dot() const { return dot_; }
+  const Mapping& Map() const { return map_; }
+  // Hatch patterns keep their spacing in the bitmap's own pixels.
+  bool Hatched(int x, int y) const
+  {
+    const TBrushStyle style = d_.brush.Style();
+    if (style == bsSolid || d_.pixelRatio == 1.0)
+      return HatchAt(style, x, y);
+    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)),
+                   static_cast<int>(std::floor(y / d_.pixelRatio)));
+  }
+
+  // Brush over fill (less the outline), then the pen over the outline.
+  void Apply(const Mask* fill, const Mask* outline)
+  {
+    if (fill != nullptr && BrushVisible()) {
+      const std::uint32_t raw = BrushRaw();
+      for (int y = fill->y0; y < fill->y0 + fill->h; ++y) {
+        for (int x = fill->x0; x < fill->x0 + fill->w; ++x) {
+          if (fill->bits[fill->Index(x, y)] == 0 || (outline != nullptr && outline->At(x, y) != 0))
+            continue;
+          if (Hatched(x, y))
+            Combine(x, y, raw, Mode());
+        }
+      }
+    }
+    if (outline == nullptr)
+      return;
+    const std::uint32_t pen = PenRaw();
+    const bool opaqueGaps = d_.brush.Style() == bsSolid;
+    const std::uint32_t gap = BrushRaw();
+    for (int y = outline->y0; y < outline->y0 + outline->h; ++y) {
+      for (int x = outline->x0; x < outline->x0 + outline->w; ++x) {
+        const std::uint8_t v = outline->bits[outline->Index(x, y)];
+        if (v == kPenPixel)
+          Combine(x, y, pen, Mode());
+        else if (v == kGapPixel && opaqueGaps)
+          Combine(x, y, gap, Mode());
+      }
+    }
+  }
+
+  // One-pixel polyline straight onto the image (the hot path of charts).
+  void ThinPolyline(const std::vector<TPoint>& pts, bool includeLast, DashState& dash)
+  {
+    if (dot_ > 1) {
+      if (Mode() == pmCopy) {
+        DottedPolyline(pts, includeLast, dash);
+        return;
+      }
+      // Overlapping dots would combine twice; a mask sets each pixel once.
+      const Mask outline = DottedMask(pts, false, dash);
+      Apply(nullptr, &outline);
+      return;
+    }
+    if (SolidThinPolyline32(pts, includeLast, dash))
+      return;
+    const std::uint32_t pen = PenRaw();
+    const std::uint32_t gap = BrushRaw();
+    const bool opaqueGaps = d_.brush.Style() == bsSolid;
+    const TPenMode mode = Mode();
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const bool last = includeLast && i + 1 == pts.size();
+      WalkLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, last, [&](int x, int y) {
+        if (dash.Next())
+          Combine(x, y, pen, mode);
+        else if (opaqueGaps)
+          Combine(x, y, gap, mode);
+      });
+    }
+  }
+
+  // ThinPolyline of a solid pen copied onto a 32-bit image, written straight
+  // into its rows (what Combine would write); false for any other case.
+  bool SolidThinPolyline32(const std::vector<TPoint>& pts, bool includeLast, const DashState& dash)
+  {
+    if (Mode() != pmCopy || !dash.pattern->empty() || d_.image->depth() != 32)
+      return false;
+    const std::uint32_t pen = 0xFF000000u | PenRaw();
+    uchar* const bits = d_.image->bits();
+    const qsizetype stride = d_.image->bytesPerLine();
+    const TRect c = clip_;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+      const bool last = includeLast && i + 1 == pts.size();
+      WalkLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, last, [&](int x, int y) {
+        if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
+          reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
+      });
+    }
+    return true;
+  }
+
+  // A solid brush on a 32-bit image: whole rows of what Put would write.
+  bool FillSolid32(const TRect& area)
+  {
+    if (d_.brush.Style() != bsSolid || d_.image->depth() != 32)
+      return false;
+    const std::uint32_t raw = 0xFF000000u | BrushRaw();
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
+      std::fill(row + area.Left, row + area.Right, raw);
+    }
+    return true;
+  }
+
+  // Antialiased drawing straight onto the image, where it can blend.
+  bool Smooth() const
+  {
+    if (!d_.smooth || Mode() != pmCopy || !Valid())
+      return false;
+    const QImage::Format f = d_.image->format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+  }
+  template <typename PaintFn>
+  void PaintSmooth(PaintFn paint)
+  {
+    QPainter qp(d_.image);
+    qp.setRenderHint(QPainter::Antialiasing, true);
+    qp.setRenderHint(QPainter::TextAntialiasing, true);
+    qp.setClipRect(QRect(clip_.Left, clip_.Top, clip_.Width(), clip_.Height()));
+    paint(qp);
+  }
+  // The pen as Qt draws it smoothly. A thin pen of the F forms is cosmetic,
+  // one device pixel at any ratio: Qt strokes that straight along the line,
+  // where a wider pen is filled as an outline at many times the cost (the
+  // int forms keep one bitmap pixel, for crisp frames and grids). Dashes
+  // keep their lengths in the bitmap's pixels.
+  QPen SmoothPen() const
+  {
+    if (!PenVisible())
+      return Qt::NoPen;
+    const bool hairline = fine_ && penWidth_ == 1;
+    const double w = hairline ? 1.0 : penWidth_ == 1 ? d_.pixelRatio : static_cast<double>(penWidth_);
+    QPen pen(QColor::fromRgb(ToQRgb(d_.pen.Color())), w);
+    pen.setCosmetic(hairline);
+    const std::vector<int>& dashes = DashPattern(d_.pen.Style());
+    if (!dashes.empty()) {
+      QList<qreal> pattern;
+      for (const int n : dashes)
+        pattern << n * std::max(1.0, d_.pixelRatio) / w;
+      pen.setDashPattern(pattern);
+    }
+    pen.setCapStyle(WidePen() ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+  }
+  // Drawing for an F form: thin pens as hairlines.
+  void SetFine() { fine_ = true; }
+  // A logical position to the device position Qt draws at: a whole number
+  // at the centre of its pixel, as the int forms put it.
+  QPointF DevF(double x, double y) const
+  {
+    // Beyond 1e300 only "far off" counts, and the scaled value stays finite.
+    x = std::clamp(x, -1e300, 1e300);
+    y = std::clamp(y, -1e300, 1e300);
+    return {map_.ox + x * map_.sx + Centre(), map_.oy + y * map_.sy + Centre()};
+  }
+  // The clip, widened by the pen, where the drawing is cut before Qt sees it.
+  QRectF CutRect() const
+  {
+    const double m = penWidth_ + 2.0;
+    return QRectF(clip_.Left - m, clip_.Top - m, clip_.Width() + 2 * m, clip_.Height() + 2 * m);
+  }
+  QBrush SmoothBrush() const
+  {
+    return BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_.brush.Color()))) : QBrush();
+  }
+  // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
+  void SmoothPolyline(const QPolygonF& pts)
+  {
+    const std::vector<QPolygonF> runs = ClipPolyline(pts, CutRect());
+    if (runs.empty())
+      return;
+    PaintSmooth([&](QPainter& qp) {
+      qp.setPen(SmoothPen());
+      for (const QPolygonF& run : runs)
+        qp.drawPolyline(run);
+    });
+  }
+  // Brush over the inside, pen round the edge: the edge is the polygon's own
+  // outline, cut where it leaves the clip.
+  void SmoothPolygon(const QPolygonF& pts)
+  {
+    const QPolygonF inside = ClipPolygon(pts, CutRect());
+    if (inside.size() < 2)
+      return;
+    PaintSmooth([&](QPainter& qp) {
+      if (BrushVisible()) {
+        qp.setPen(Qt::NoPen);
+        qp.setBrush(SmoothBrush());
+        qp.drawPolygon(inside, Qt::OddEvenFill);
+      }
+      if (!PenVisible())
+        return;
+      QPolygonF ring = pts;
+      ring << pts.front();
+      qp.setPen(SmoothPen());
+      for (const QPolygonF& run : ClipPolyline(ring, CutRect()))
+        qp.drawPolyline(run);
+    });
+  }
+  // An ellipse in the device box b (edges, not centres) drawn smoothly.
+  void SmoothEllipse(QRectF b)
+  {
+    b = b.normalized();
+    if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.width()) ||
+        !std::isfinite(b.height()) || !b.intersects(CutRect()) || b.isEmpty())
+      return;
+    // The pen's outer edge meets the bounds, as the exact outline does.
+    const double inset = PenVisible() ? SmoothPen().widthF() / 2 : 0.0;
+    const QRectF r = b.adjusted(inset, inset, -inset, -inset);
+    const QRectF cut = CutRect();
+    if (std::max({std::abs(b.left()), std::abs(b.top()), std::abs(b.right()), std::abs(b.bottom())}) > 1e7) {
+      // Qt would flatten an ellipse that large for ever. Seen through the
+      // picture it is its inside, or nothing of it at all.
+      const QPointF c = r.center();
+      const auto inside = [&](QPointF p) {
+        const double u = (p.x() - c.x()) / (r.width() / 2), v = (p.y() - c.y()) / (r.height() / 2);
+        return u * u + v * v < 1;
+      };
+      if (BrushVisible() && inside(cut.topLeft()) && inside(cut.topRight()) && inside(cut.bottomLeft()) &&
+          inside(cut.bottomRight()))
+        PaintSmooth([&](QPainter& qp) { qp.fillRect(cut, SmoothBrush()); });
+      return;
+    }
+    PaintSmooth([&](QPainter& qp) {
+      qp.setPen(SmoothPen());
+      qp.setBrush(SmoothBrush());
+      qp.drawEllipse(r);
+    });
+  }
+  // Where the centre of a pixel lies, in device pixels.
+  double Centre() const { return d_.pixelRatio / 2.0; }
+
+  // The path of a thin pen at a ratio above 1: each segment stops a dot short
+  // of its end, so that the dot at the last step ends where the end pixel
+  // begins, as the end point stays out at ratio 1.
+  template <typename DotFn>
+  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt)
+  {
+    std::vector<TPoint> ring = pts;
+    if (closed)
+      ring.push_back(pts[0]);
+    const int trim = dot_ - 1;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+      const TPoint a = ring[i - 1], b = ring[i];
+      const std::int64_t major = std::max(std::abs(static_cast<std::int64_t>(b.X) - a.X),
+                                          std::abs(static_cast<std::int64_t>(b.Y) - a.Y));
+      const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
+      // A dot every dot_ steps is one pixel of the path (and one step of a
+      // dash); one more at the last step closes the gap an uneven length leaves.
+      std::int64_t step = 0;
+      bool on = true;
+      WalkLine(a.X, a.Y, b.X, b.Y, false, [&](int x, int y) {
+        const std::int64_t i = step++;
+        if (i >= keep)
+          return;
+        if (i % dot_ == 0)
+          on = dash.Next();
+        else if (i != keep - 1)
+          return;
+        dotAt(x, y, on);
+      });
+    }
+    if (ring.size() == 1 || (includeLast && ring.size() > 1))
+      dotAt(ring.back().X, ring.back().Y, dash.Next());
+  }
+
+  void DottedPolyline(const std::vector<TPoint>& pts, bool includeLast, DashState& dash)
+  {
+    const std::uint32_t pen = PenRaw();
+    const std::uint32_t gap = BrushRaw();
+    const bool opaqueGaps = d_.brush.Style() == bsSolid;
+    const int n = dot_;
+    WalkDots(pts, false, includeLast, dash, [&](int x, int y, bool on) {
+      if (!on && !opaqueGaps)
+        return;
+      const std::uint32_t raw = on ? pen : gap;
+      const int x1 = std::min(x + n, clip_.Right), y1 = std::min(y + n, clip_.Bottom);
+      for (int yy = std::max(y, clip_.Top); yy < y1; ++yy)
+        for (int xx = std::max(x, clip_.Left); xx < x1; ++xx)
+          target_->Put(xx, yy, raw);
+    });
+  }
+
+  Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)
+  {
+    Mask m(Cut(PointsBox(pts, dot_)));
+    const int n = dot_;
+    WalkDots(pts, closed, false, dash, [&](int x, int y, bool on) {
+      for (int yy = y; yy < y + n; ++yy)
+        for (int xx = x; xx < x + n; ++xx)
+          if (on || m.At(xx, yy) != kPenPixel)
+            m.Set(xx, yy, on ? kPenPixel : kGapPixel);
+    });
+    return m;
+  }
+
+  // The pen's outline of a polyline or polygon into a mask.
+  Mask OutlineMask(const std::vector<TPoint>& pts, bool closed)
+  {
+    if (!PenVisible() || pts.empty())
+      return {};
+    if (dot_ > 1) {
+      DashState dash(d_.pen.Style());
+      return DottedMask(pts, closed, dash);
+    }
+    const int w = penWidth_;
+    if (WidePen()) {
+      const QPainterPath path = PolylinePath(pts, closed);
+      return PaintMask(Cut(PointsBox(pts, w)), [&](QPainter& p) {
+        p.setPen(QPen(Qt::white, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+      });
+    }
+    Mask m(Cut(PointsBox(pts, 1)));
+    DashState dash(d_.pen.Style());
+    std::vector<TPoint> ring = pts;
+    if (closed)
+      ring.push_back(pts[0]);
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+      WalkLine(ring[i - 1].X, ring[i - 1].Y, ring[i].X, ring[i].Y, false,
+               [&](int x, int y) { m.Set(x, y, dash.Next() ? kPenPixel : kGapPixel); });
+    }
+    if (ring.size() == 1)
+      m.Set(ring[0].X, ring[0].Y, kPenPixel);
+    return m;
+  }
+
+  TCanvasData& d_;
+
+private:
+  Mapping map_;
+  int penWidth_;
+  int dot_ = 1;
+  bool fine_ = false;
+  std::optional<RawPixels> target_;
+  TRect clip_;
+};
+
+template <typename PointT>
+QPolygonF DeviceF(const Painter& p, const std::vector<PointT>& logical)
+{
+  QPolygonF out;
+  out.reserve(static_cast<qsizetype>(logical.size()));
+  for (const PointT& pt : logical)
+    out << p.DevF(pt.X, pt.Y);
+  return out;
+}
+
+// The text drawing behind TextOut, TextRect and TextOutF (graphics_text.cpp).
+void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const std::string& text, bool opaque,
+               const TRect& bounds);
+
+}  // namespace vrk

@@ -1,0 +1,155 @@
+#include "platform/graphics.h"
+
+#include "platform/graphics_canvas_p.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace vrk {
+
+int TCanvas::TextWidth(const std::string& text) const
+{
+  return TextExtent(text).cx;
+}
+
+int TCanvas::TextHeight(const std::string& text) const
+{
+  return TextExtent(text).cy;
+}
+
+TSize TCanvas::TextExtent(const std::string& text) const
+{
+  FontEntry& entry = CachedFont(d_->font);
+  return {entry.Width(text), entry.metrics.ascent() + entry.metrics.descent()};
+}
+
+namespace {
+
+constexpr QRgb kTextInk = 0xFF00FF00u;
+constexpr QRgb kTextPaper = 0xFF0000FFu;
+
+}  // namespace
+
+// Text cell at (x, y) turned by the font's orientation about (x, y); the
+// background paints the cell when opaque. bounds limits the pixels touched.
+// Position and bounds are in device pixels; the font is scaled with the mapping.
+void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const std::string& text, bool opaque,
+               const TRect& bounds)
+{
+  TFont font;
+  font.SetPixelsPerInch(logicalFont.PixelsPerInch());
+  font.Assign(&logicalFont);
+  font.SetHeight(p.Map().Length(logicalFont.Height()));
+  FontEntry& entry = CachedFont(font);
+  QFont qf = entry.font;
+  const QFontMetrics fm = entry.metrics;
+  const QString qs = QString::fromStdString(text);
+  QFont smooth = qf;
+  smooth.setStyleStrategy(QFont::PreferAntialias);
+  // Smoothed glyphs may advance further than the exact ones that TextWidth
+  // measures (at ratio 1 by a few pixels a line): the box takes the longer,
+  // so that the end of the text is not cut.
+  int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
+  const int h = fm.ascent() + fm.descent();
+  const double angle = font.Orientation() / 10.0;
+  QTransform turn;
+  turn.translate(x, y);
+  turn.rotate(-angle);
+  // Enlarged (a ratio above 1, a mapping mode), glyphs hinted at their new
+  // size can take more room than TextWidth gave the text at its own size;
+  // where that would cut the text at the edge it was given (a label sized
+  // to its caption), the letters move closer, keeping their shapes, until
+  // it fits the room it was measured to take.
+  if (p.Map().Scale() != 1.0 && angle == 0 && !qs.isEmpty()) {
+    const int room = p.Map().Length(CachedFont(logicalFont).Width(text));
+    const TRect limit = p.Cut(bounds);
+    const int target = std::max(room, static_cast<int>(limit.Right - x));
+    QFont& drawn = p.Smooth() ? smooth : qf;
+    for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {
+      drawn.setLetterSpacing(QFont::AbsoluteSpacing, drawn.letterSpacing() - static_cast<double>(w - target) / qs.size());
+      w = QFontMetrics(drawn).horizontalAdvance(qs);
+    }
+  }
+  const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
+  TRect box{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+  IntersectRect(box, box, bounds);
+  box = p.Cut(box);
+  if (IsRectEmpty(box))
+    return;
+  if (p.Smooth()) {
+    p.PaintSmooth([&](QPainter& qp) {
+      qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
+      qp.setTransform(turn);
+      if (opaque)
+        qp.fillRect(QRect(0, 0, w, h), QColor::fromRgb(ToQRgb(p.d_.brush.Color())));
+      qp.setFont(smooth);
+      qp.setPen(QColor::fromRgb(ToQRgb(font.Color())));
+      qp.drawText(QPointF(0, fm.ascent()), qs);
+    });
+    return;
+  }
+  QImage scratch(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(0);
+  {
+    QPainter qp(&scratch);
+    qp.setRenderHint(QPainter::Antialiasing, false);
+    qp.setRenderHint(QPainter::TextAntialiasing, false);
+    qp.translate(-box.Left, -box.Top);
+    qp.setTransform(turn, true);
+    if (opaque)
+      qp.fillRect(QRect(0, 0, w, h), QColor::fromRgba(kTextPaper));
+    qp.setFont(qf);
+    qp.setPen(QColor::fromRgba(kTextInk));
+    qp.drawText(QPointF(0, fm.ascent()), qs);
+  }
+  const std::uint32_t ink = p.T().EncodeColor(font.Color());
+  const std::uint32_t paper = p.BrushRaw();
+  for (int row = 0; row < scratch.height(); ++row) {
+    const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
+    for (int col = 0; col < scratch.width(); ++col) {
+      if (line[col] == kTextInk)
+        p.T().Put(box.Left + col, box.Top + row, ink);
+      else if (line[col] == kTextPaper)
+        p.T().Put(box.Left + col, box.Top + row, paper);
+    }
+  }
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+  Painter p(*d_);
+  if (p.Valid() && !text.empty()) {
+    Changing();
+    const TPoint at = p.Map().Dev(Point(x, y));
+    PaintText(p, d_->font, at.X, at.Y, text, d_->brush.Style() == bsSolid, p.Clip());
+    Changed();
+  }
+  d_->penPos = {x + TextWidth(text), y};
+}
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
+{
+  Painter p(*d_);
+  if (!p.Valid())
+    return;
+  Changing();
+  const bool opaque = d_->brush.Style() == bsSolid;
+  const TRect dev = p.Map().Dev(rect);
+  const TRect devRect = Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom);
+  if (opaque) {
+    const TRect area = p.Cut(devRect);
+    const std::uint32_t raw = p.BrushRaw();
+    for (int row = area.Top; row < area.Bottom; ++row)
+      for (int col = area.Left; col < area.Right; ++col)
+        p.T().Put(col, row, raw);
+  }
+  const TPoint at = p.Map().Dev(Point(x, y));
+  if (!text.empty())
+    PaintText(p, d_->font, at.X, at.Y, text, opaque, devRect);
+  Changed();
+}
+
+}  // namespace vrk
