@@ -1217,7 +1217,11 @@ struct TDAdiveRenderer {
     if (from > first)
       walk(first, first + 1);
     const auto columns = static_cast<std::size_t>(clip.Width() + 2 * reach);
-    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > 4 * columns)
+    // Sub-pixel drawing keeps each point's own x, so the summary (which has
+    // none for its extremes) serves only where a device column's ink is one
+    // vertical run anyway.
+    const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : 4;
+    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > perColumn * columns)
       Columns(layer, list, from, to, walk);
     else
       walk(from, to);

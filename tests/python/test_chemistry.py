@@ -51,7 +51,12 @@ def test_formula_weights_and_rings_match_rdkit(path):
         assert s.exact_weight() == pytest.approx(Descriptors.ExactMolWt(mol), abs=0.01)
     assert s.fragment_count() == len(Chem.GetMolFrags(mol))
     assert s.ring_count() == cyclomatic(mol)
-    assert len(s.rings()) == len(Chem.GetSSSR(mol))
+    # The suite's rings are a ring basis: as many as the cyclomatic number,
+    # where the peer's symmetrised set adds a ring to some cages (cubane 6).
+    assert len(s.rings()) == cyclomatic(mol)
+    sssr = len(Chem.GetSSSR(mol))
+    if sssr == cyclomatic(mol):
+        assert len(s.rings()) == sssr
 
 
 def test_formula_of_caffeine():
