@@ -923,8 +923,9 @@ bool TRLData::ReadElementSet(std::string_view dataID, ReadLine&& readLine, NextB
       found = IsRootLine(LowerCase(text), wanted, id);
     }
     if (!found) {
-      loadErrorReason_ = wanted.empty() ? "it holds no report list (<replist>)"
-                                        : "it holds no report list (<replist>) with the id \"" + std::string(dataID) + "\"";
+      loadErrorReason_ = "it holds no report list (<replist>)";
+      if (!wanted.empty())
+        loadErrorReason_ += " with the id \"" + std::string(dataID) + "\"";
     } else {
       reader.emplace(*this);
       reader->line = rootLine + 1;

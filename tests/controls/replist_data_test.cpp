@@ -460,8 +460,8 @@ TEST(RLData, FailedOrMalformedLoadLeavesTheListAsItWasAndSaysWhere)
               "<cell ix=\"1\" iy=\"131072\">b</cell>\n</replist>\n",
        4, "<cell> of row 65536 lies past the cells a list can hold"},
       {"columns widened under many rows",
-       head + "<numrows>70000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n<numcols>4096</numcols>\n</replist>\n", 4,
-       "<numcols> asks for more cells than a list can hold"},
+       head + "<numrows>70000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n<numcols>4096</numcols>\n</replist>\n",
+       4, "<numcols> asks for more cells than a list can hold"},
   };
   TempDir dir;
   for (const TDamagedListCase& c : cases) {

@@ -331,10 +331,12 @@ TEST_F(SomViewer, DamagedNetworkFileSaysWhereAndKeepsTheNetwork)
     std::string text;
     std::string problem;
   } cases[] = {
-      {"size of 0", sizeX, "<sizex>0</sizex>", "line " + std::to_string(sizeX) + ": <sizex> 0 is not a size of at least 1"},
+      {"size of 0", sizeX, "<sizex>0</sizex>",
+       "line " + std::to_string(sizeX) + ": <sizex> 0 is not a size of at least 1"},
       {"unknown element", firstCell + 1, "<cel ix=\"1\" iy=\"1\" is=\"2\">0.5</cel>",
        "line " + std::to_string(firstCell + 1) + ": <cel> is not an element of a map"},
-      {"cut short", firstCell + 3, "", "line " + std::to_string(firstCell + 2) + ": the map ends before its end tag </kohonen>"},
+      {"cut short", firstCell + 3, "",
+       "line " + std::to_string(firstCell + 2) + ": the map ends before its end tag </kohonen>"},
   };
   const fs::path before = folder_ / "before.xml";
   form_.SomViewer1->SaveAsXMLFile(before.string(), "");
