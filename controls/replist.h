@@ -166,6 +166,11 @@ public:
   // The string and stream forms of LoadFromXMLFile.
   bool ReadFromXMLString(std::string_view xml, std::string_view dataID);
   bool ReadFromXMLStream(TStream& stream, std::string_view dataID);
+  // Where the last read that failed stopped: its line (1-based; 0 when the
+  // file could not be opened or holds no such list) and what was wrong
+  // there, naming the element; empty after a read that succeeded.
+  int LoadErrorLine() const { return loadErrorLine_; }
+  const std::string& LoadErrorReason() const { return loadErrorReason_; }
   // Write the element set to an open file or a stream.
   void WriteToOpenXMLFile(TextFile& f, bool withHeader, std::string_view dataID);
   void WriteToXMLStream(TStream& stream, bool withHeader, std::string_view dataID);
@@ -192,6 +197,11 @@ public:
 private:
   friend class TReportListView;
   struct Reader;
+  // The reading shared by the file and stream forms: readLine(line) gives
+  // the lines up to the root tag (false at the end), nextByte the bytes after
+  // it (-1 at the end).
+  template <class ReadLine, class NextByte>
+  bool ReadElementSet(std::string_view dataID, ReadLine&& readLine, NextByte&& nextByte);
   void RefreshProgress();
   void Percent(int p) const;
   void TakeContent(TRLData& other);
@@ -212,6 +222,8 @@ private:
   int progressStep_ = 1;
   TReportListView* view_ = nullptr;
   std::unique_ptr<TStringArray> cells_;
+  int loadErrorLine_ = 0;
+  std::string loadErrorReason_;
 };
 
 // Whether a file or stream holds a report list with that identifier.

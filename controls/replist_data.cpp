@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -687,6 +689,16 @@ struct TRLData::Reader {
   int rowsReached = 0;
   int count = 0;
   bool rowsFromFile = false;
+  int numRowsLine = 0;
+  // Where reading is, for the message of a damaged file: the line of the
+  // next byte, and the line and name of the element read last.
+  int line = 1;
+  int previous = -1;
+  int elementLine = 0;
+  std::string elementName;
+  bool naming = false;
+  bool atEnd = false;
+  std::string reason;
 
   explicit Reader(TRLData& t) : target(t), declaredRows(t.nrRows_)
   {
@@ -715,7 +727,35 @@ struct TRLData::Reader {
     temp.SetNrRows(rows);
   }
 
-  // False for a malformed element set.
+  // Counts the lines and notes the name of each element as its bytes pass.
+  int Counted(int c)
+  {
+    if (c < 0) {
+      atEnd = true;
+      return c;
+    }
+    if (c == '\r' || (c == '\n' && previous != '\r'))
+      ++line;
+    previous = c;
+    if (naming) {
+      if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || (c == '/' && !elementName.empty()))
+        naming = false;
+      else
+        elementName += static_cast<char>(c);
+    } else if (c == '<' && elementLine == 0) {
+      elementLine = line;
+      naming = true;
+    }
+    return c;
+  }
+
+  bool Fail(std::string why)
+  {
+    reason = std::move(why);
+    return false;
+  }
+
+  // False for a malformed element set, with the reason.
   bool Element(int tag, const std::string& attributes, const std::string& raw)
   {
     const std::string content = ResolveXMLEntities(raw);
@@ -723,11 +763,12 @@ struct TRLData::Reader {
     case xmlNumCols: {
       const int n = StrToIntDef(Trim(content), -1);
       if (n < 0 || n > kMaxColumns)
-        return false;
+        return Fail("<numcols> \"" + Trim(content) + "\" is not a number of columns from 0 to " +
+                    IntToStr(kMaxColumns));
       if (n > 0) {
         const auto cells = [n](int rows) { return static_cast<long long>(rows) * (n + 1); };
         if (cells(rowsReached) > kMaxLoadedCells)
-          return false;
+          return Fail("<numcols> asks for more cells than a list can hold");
         // Rows not yet reached by a cell are only room for the cells to come.
         if (cells(temp.nrRows_) > kMaxLoadedCells)
           temp.SetNrRows(rowsReached);
@@ -738,7 +779,8 @@ struct TRLData::Reader {
     case xmlNumRows: {
       const int n = StrToIntDef(Trim(content), -1);
       if (n < 0)
-        return false;
+        return Fail("<numrows> \"" + Trim(content) + "\" is not a number of rows");
+      numRowsLine = elementLine;
       if (n > 0) {
         declaredRows = n;
         rowsFromFile = true;
@@ -771,7 +813,7 @@ struct TRLData::Reader {
       const int ix = AttribNumber(attributes, "ix");
       const int iy = AttribNumber(attributes, "iy");
       if (!CellsFit(std::min(iy, declaredRows)))
-        return false;
+        return Fail("<cell> of row " + IntToStr(iy) + " lies past the cells a list can hold");
       NeedRow(iy);
       rowsReached = std::max(rowsReached, std::min(iy, declaredRows));
       temp.SetElem(ix, iy, content);
@@ -798,10 +840,11 @@ struct TRLData::Reader {
   // At the end tag: sizes as declared, when the rows are backed by the data.
   bool Finish()
   {
+    elementLine = numRowsLine;
     if (rowsFromFile && declaredRows - rowsReached > kMaxTrailingEmptyRows && declaredRows > temp.nrRows_)
-      return false;
+      return Fail("<numrows> declares " + IntToStr(declaredRows) + " rows, far more than hold cells");
     if (!CellsFit(declaredRows))
-      return false;
+      return Fail("<numrows> asks for more cells than a list can hold");
     temp.SetNrRows(declaredRows);
     return true;
   }
@@ -812,10 +855,20 @@ struct TRLData::Reader {
     temp.dataID_ = id;
     std::string attributes, contents;
     while (true) {
+      elementLine = 0;
+      elementName.clear();
       const int tag = nextTag(attributes, contents);
       if (tag == xmlEndReplist)
         return Finish();
-      if (tag < 0 || tag >= xmlEndReplist || !Element(tag, attributes, contents))
+      if (tag < 0 || tag >= xmlEndReplist) {
+        if (elementName.empty()) {
+          // The line of the last byte, not the empty one after it.
+          elementLine = (previous == '\n' || previous == '\r') && line > 1 ? line - 1 : line;
+          return Fail("the list ends before its end tag </replist>");
+        }
+        return Fail("<" + elementName + (atEnd ? "> is not closed" : "> is not an element of a report list"));
+      }
+      if (!Element(tag, attributes, contents))
         return false;
       Progress();
     }
@@ -843,60 +896,101 @@ void TRLData::TakeContent(TRLData& other)
   cells_->Changed();
 }
 
-bool TRLData::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
+template <class ReadLine, class NextByte>
+bool TRLData::ReadElementSet(std::string_view dataID, ReadLine&& readLine, NextByte&& nextByte)
 {
   Percent(0);
+  loadErrorLine_ = 0;
+  loadErrorReason_.clear();
   bool ok = false;
+  std::optional<Reader> reader;
+  int rootLine = 0;
+  // The list's own errors name it; the user knows the file, not the list.
+  const auto failed = [&](const Exception& e) {
+    loadErrorLine_ = reader ? reader->line : rootLine;
+    loadErrorReason_ = e.Message();
+    const std::size_t end = loadErrorReason_.find("\": ");
+    if (loadErrorReason_.rfind("Component \"", 0) == 0 && end != std::string::npos)
+      loadErrorReason_.erase(0, end + 3);
+  };
   try {
     const std::string wanted = LowerCase(dataID);
-    std::string id;
+    std::string id, text;
     bool found = false;
-    while (!f.Eof() && !found)
-      found = IsRootLine(LowerCase(f.ReadLn()), wanted, id);
-    if (found) {
-      Reader reader(*this);
-      if (reader.Run(id, [&](std::string& a, std::string& c) {
-            return ReadNextTagInTextFile(f, kRepListTags, a, c);
+    int ending = -1;
+    while (!found && readLine(text, ending)) {
+      ++rootLine;
+      found = IsRootLine(LowerCase(text), wanted, id);
+    }
+    if (!found) {
+      loadErrorReason_ = "it holds no report list (<replist>)";
+      if (!wanted.empty())
+        loadErrorReason_ += " with the id \"" + std::string(dataID) + "\"";
+    } else {
+      reader.emplace(*this);
+      reader->line = rootLine + 1;
+      reader->previous = ending;
+      Reader& r = *reader;
+      if (r.Run(id, [&](std::string& a, std::string& c) {
+            return detail::ReadNextTag([&] { return r.Counted(nextByte()); }, kRepListTags, a, c);
           })) {
-        TakeContent(reader.temp);
+        TakeContent(r.temp);
         ok = true;
+      } else {
+        loadErrorLine_ = r.elementLine > 0 ? r.elementLine : r.line;
+        loadErrorReason_ = r.reason;
       }
     }
-  } catch (const EInOutError&) {
-    ok = false;
-  } catch (const EVRKRLDataError&) {
-    ok = false;
+  } catch (const EInOutError& e) {
+    failed(e);
+  } catch (const EStreamError& e) {
+    failed(e);
+  } catch (const EVRKRLDataError& e) {
+    failed(e);
   }
   Percent(100);
   return ok;
 }
 
+bool TRLData::ReadFromOpenXMLFile(TextFile& f, std::string_view dataID)
+{
+  return ReadElementSet(
+      dataID,
+      [&](std::string& text, int& ending) {
+        if (f.Eof())
+          return false;
+        text = f.ReadLn();
+        ending = '\n';  // a CR LF goes whole
+        return true;
+      },
+      [&]() -> int { return f.Eof() ? -1 : static_cast<unsigned char>(f.ReadChar()); });
+}
+
 bool TRLData::ReadFromXMLStream(TStream& stream, std::string_view dataID)
 {
-  Percent(0);
-  bool ok = false;
-  try {
-    const std::string wanted = LowerCase(dataID);
-    std::string id;
-    bool found = false, end = false;
-    while (!end && !found)
-      found = IsRootLine(LowerCase(ReadLnStream(stream, end, 2)), wanted, id);
-    if (found) {
-      Reader reader(*this);
-      if (reader.Run(id, [&](std::string& a, std::string& c) {
-            return ReadNextTagInStream(stream, kRepListTags, a, c);
-          })) {
-        TakeContent(reader.temp);
-        ok = true;
-      }
-    }
-  } catch (const EStreamError&) {
-    ok = false;
-  } catch (const EVRKRLDataError&) {
-    ok = false;
-  }
-  Percent(100);
-  return ok;
+  const auto next = [&]() -> int {
+    std::uint8_t b = 0;
+    return stream.Read(&b, 1) == 1 ? b : -1;
+  };
+  // Lines end at CR, LF or CR LF; the LF of a CR LF is no line of its own.
+  return ReadElementSet(
+      dataID,
+      [&](std::string& text, int& ending) {
+        text.clear();
+        for (int c; (c = next()) >= 0;) {
+          const bool secondHalf = c == '\n' && ending == '\r';
+          ending = c;
+          if (c == '\r' || c == '\n') {
+            if (!secondHalf)
+              return true;
+          } else if (c >= 32 || c == '\t') {
+            text += static_cast<char>(c);
+          }
+        }
+        ending = -1;
+        return !text.empty();
+      },
+      next);
 }
 
 bool TRLData::ReadFromXMLString(std::string_view xml, std::string_view dataID)
@@ -910,7 +1004,9 @@ bool TRLData::LoadFromXMLFile(const std::string& fileName, std::string_view data
   TextFile f(fileName);
   try {
     f.Reset();
-  } catch (const EInOutError&) {
+  } catch (const EInOutError& e) {
+    loadErrorLine_ = 0;
+    loadErrorReason_ = e.Message();
     return false;
   }
   return ReadFromOpenXMLFile(f, dataID);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/streams.h"
+#include "base/stringl.h"
 #include "base/univconst.h"
 #include "numerics/matrix.h"
 #include "numerics/vector.h"
@@ -363,16 +364,38 @@ class TKohonen::XMLLoad {
 public:
   explicit XMLLoad(const TKohonen& map) : map_(map), settings_(map.settings_) {}
 
+  // The next element's tag as the file holds it; its line and name are kept
+  // for the message of a damaged file.
+  int ReadTag(TextFile& f, std::string& attributes, std::string& contents) {
+    elementLine_ = 0;
+    elementName_.clear();
+    const auto next = [&]() -> int { return Counted(f.Eof() ? -1 : static_cast<unsigned char>(f.ReadChar())); };
+    const int tag = detail::ReadNextTag(next, kTags, attributes, contents);
+    if (tag == tgInvalid)
+      Fail(elementName_.empty() ? "the map ends before its end tag </kohonen>"
+           : atEnd_             ? "<" + elementName_ + "> is not closed"
+                                : "<" + elementName_ + "> is not an element of a map");
+    return tag;
+  }
+
+  // The line the root's line ends on, when the reading starts after it.
+  void StartAtLine(int line) { line_ = line; }
+  int ErrorLine() const { return errorLine_; }
+  const std::string& Reason() const { return reason_; }
+
   bool Apply(int tag, const std::string& attributes, const std::string& contents) {
     // Each element takes its tags besides what it holds.
     bytesRead_ += static_cast<std::int64_t>(attributes.size() + contents.size()) + 8;
     switch (tag) {
-      case tgSizeX: settings_.sizeX = IntegerOf(contents); return true;
-      case tgSizeY: settings_.sizeY = IntegerOf(contents); return true;
-      case tgNrInSens: settings_.nrInSens = IntegerOf(contents); return true;
+      case tgSizeX: settings_.sizeX = IntegerOf(contents); sizeLines_[0] = elementLine_; return true;
+      case tgSizeY: settings_.sizeY = IntegerOf(contents); sizeLines_[1] = elementLine_; return true;
+      case tgNrInSens: settings_.nrInSens = IntegerOf(contents); sizeLines_[2] = elementLine_; return true;
       case tgMaxNeighb: settings_.initialNeighbors = IntegerOf(contents); return true;
       case tgMaxSteps: settings_.nrOfTrnSteps = IntegerOf(contents); return true;
-      case tgCurrentStep: settings_.currentStep = IntegerOf(contents); return true;
+      case tgCurrentStep:
+        settings_.currentStep = IntegerOf(contents);
+        currentStepLine_ = elementLine_;
+        return true;
       case tgMaxAlpha: settings_.initialAlpha = RealOf(contents); return true;
       case tgComment: settings_.comment = ResolveXMLEntities(contents); return true;
       case tgCyclic: settings_.cyclic = LowerCase(Trim(contents)) == "true"; return true;
@@ -384,14 +407,23 @@ public:
 
   bool Commit(TKohonen& map) {
     // A negative step would train for ever with a growing learning rate.
-    if (settings_.currentStep < 0 || !SizesFit(settings_.sizeX, settings_.sizeY, settings_.nrInSens))
-      return false;
+    if (settings_.currentStep < 0)
+      return Fail("<currentstep> " + IntToStr(settings_.currentStep) + " is below 0", currentStepLine_);
+    const int sizes[] = {settings_.sizeX, settings_.sizeY, settings_.nrInSens};
+    const char* const names[] = {"<sizex>", "<sizey>", "<nrinsens>"};
+    for (int i = 0; i < 3; ++i)
+      if (sizes[i] < 1)
+        return Fail(std::string(names[i]) + " " + IntToStr(sizes[i]) + " is not a size of at least 1", sizeLines_[i]);
+    if (!SizesFit(settings_.sizeX, settings_.sizeY, settings_.nrInSens))
+      return Fail("<sizex>, <sizey> and <nrinsens> make more weights than a map can hold", LastSizeLine());
     // The sizes are numbers in the file: a map may grow beyond the present
     // one by no more weights than the file has bytes.
     const std::int64_t weights = std::int64_t{settings_.sizeX} * settings_.sizeY * settings_.nrInSens;
     const std::int64_t present = std::int64_t{map_.settings_.sizeX} * map_.settings_.sizeY * map_.settings_.nrInSens;
-    if (weights > present + bytesRead_) return false;
-    if (!StageArrays()) return false;
+    if (weights > present + bytesRead_)
+      return Fail("<sizex>, <sizey> and <nrinsens> make far more weights than the file holds", LastSizeLine());
+    if (!StageArrays())
+      return Fail("there is not enough memory for a map of the sizes given", LastSizeLine());
     for (const MeanRead& m : meansRead_) {
       means_->SetVal(m.ix, m.mean);
       stdDevs_->SetVal(m.ix, m.stdDev);
@@ -448,7 +480,47 @@ private:
     return true;
   }
 
+  int Counted(int c) {
+    if (c < 0) {
+      atEnd_ = true;
+      return c;
+    }
+    if (c == '\r' || (c == '\n' && previous_ != '\r')) ++line_;
+    previous_ = c;
+    if (naming_) {
+      if (c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || (c == '/' && !elementName_.empty()))
+        naming_ = false;
+      else
+        elementName_ += static_cast<char>(c);
+    } else if (c == '<' && elementLine_ == 0) {
+      elementLine_ = line_;
+      naming_ = true;
+    }
+    return c;
+  }
+
+  // line 0: where reading stopped, the last line read when nothing began there.
+  bool Fail(std::string reason, int line = 0) {
+    reason_ = std::move(reason);
+    if (line == 0) line = elementLine_;
+    if (line == 0) line = (previous_ == '\n' || previous_ == '\r') && line_ > 1 ? line_ - 1 : line_;
+    errorLine_ = line;
+    return false;
+  }
+
+  int LastSizeLine() const { return std::max({sizeLines_[0], sizeLines_[1], sizeLines_[2]}); }
+
   const TKohonen& map_;
+  int line_ = 1;
+  int previous_ = '\n';
+  int elementLine_ = 0;
+  std::string elementName_;
+  bool naming_ = false;
+  bool atEnd_ = false;
+  int sizeLines_[3] = {0, 0, 0};
+  int currentStepLine_ = 0;
+  int errorLine_ = 0;
+  std::string reason_;
   Settings settings_;
   std::unique_ptr<TMat3D> weights_;
   std::unique_ptr<TVector> means_;
@@ -459,15 +531,46 @@ private:
 };
 
 bool TKohonen::ReadFromXMLText(TextFile& f, std::string_view dataID) {
-  if (!FindXMLStateRoot(f, "kohonen", dataID)) return false;
+  loadErrorLine_ = 0;
+  loadErrorReason_.clear();
+  // The root is found as FindXMLStateRoot finds it, counting the lines.
+  const std::string wantedID = LowerCase(dataID);
+  int line = 0;
+  bool found = false;
+  while (!found && !f.Eof()) {
+    const std::string text = LowerCase(f.ReadLn());
+    ++line;
+    if (text.find("<kohonen") == std::string::npos || text.find("daravoriz") == std::string::npos) continue;
+    const std::size_t at = text.find("id=\"");
+    const std::size_t to = at == std::string::npos ? at : text.find('"', at + 4);
+    // Identifiers are written escaped.
+    found = wantedID.empty() ||
+            (to != std::string::npos &&
+             LowerCase(StripLTBlanks(ResolveXMLEntities(text.substr(at + 4, to - at - 4)))) == wantedID);
+  }
+  if (!found) {
+    loadErrorReason_ = wantedID.empty() ? "it holds no map (<kohonen>)"
+                                        : "it holds no map (<kohonen>) with the id \"" + std::string(dataID) + "\"";
+    return false;
+  }
   XMLLoad load(*this);
+  load.StartAtLine(line + 1);
   std::string attributes;
   std::string contents;
+  bool ok = false;
   while (true) {
-    const int tag = ReadNextTagInTextFile(f, kTags, attributes, contents);
-    if (tag == tgEnd) return load.Commit(*this);
-    if (tag == tgInvalid || !load.Apply(tag, attributes, contents)) return false;
+    const int tag = load.ReadTag(f, attributes, contents);
+    if (tag == tgEnd) {
+      ok = load.Commit(*this);
+      break;
+    }
+    if (tag == tgInvalid || !load.Apply(tag, attributes, contents)) break;
   }
+  if (!ok) {
+    loadErrorLine_ = load.ErrorLine();
+    loadErrorReason_ = load.Reason();
+  }
+  return ok;
 }
 
 bool TKohonen::LoadFromXMLFile(const std::string& fileName, std::string_view dataID) {
@@ -477,7 +580,10 @@ bool TKohonen::LoadFromXMLFile(const std::string& fileName, std::string_view dat
     const bool ok = ReadFromXMLText(f, dataID);
     f.Close();
     return ok;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    loadErrorLine_ = 0;
+    const auto* own = dynamic_cast<const Exception*>(&e);
+    loadErrorReason_ = own ? own->Message() : e.what();
     return false;
   }
 }

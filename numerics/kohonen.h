@@ -84,6 +84,11 @@ public:
   bool ReadFromXMLText(TextFile& f, std::string_view dataID);
   // Reads the map of that identifier from a file.
   bool LoadFromXMLFile(const std::string& fileName, std::string_view dataID);
+  // Where the last read that failed stopped: its line (1-based; 0 when the
+  // file could not be read or holds no map of the id) and what was wrong
+  // there, naming the element; empty after a read that succeeded.
+  int LoadErrorLine() const { return loadErrorLine_; }
+  const std::string& LoadErrorReason() const { return loadErrorReason_; }
 
 private:
   struct Settings {
@@ -108,6 +113,8 @@ private:
   int nrOfObjects_ = 0;
   std::unique_ptr<TVector> means_;
   std::unique_ptr<TVector> stdDevs_;
+  int loadErrorLine_ = 0;
+  std::string loadErrorReason_;
   std::atomic<bool> stop_ = false;
 };
 

@@ -400,9 +400,16 @@ void TFrmSOM::BButLoadNetClick(TObject*)
   // data's columns would map the rows meaninglessly.
   TKohonen candidate(nullptr);
   bool loaded = false;
-  std::string problem = "it holds no readable network";
+  std::string problem;
+  // The reader's line and reason for a damaged file.
+  const auto failure = [](const TKohonen& map) {
+    return (map.LoadErrorLine() > 0 ? "line " + std::to_string(map.LoadErrorLine()) + ": " : std::string()) +
+           map.LoadErrorReason();
+  };
   try {
     loaded = candidate.LoadFromXMLFile(name, "");
+    if (!loaded)
+      problem = failure(candidate);
   } catch (const std::exception& e) {
     problem = ReasonOf(e);
   }
@@ -413,7 +420,10 @@ void TFrmSOM::BButLoadNetClick(TObject*)
               std::to_string(columns) + " columns";
   }
   try {
-    loaded = loaded && SomViewer1->LoadFromXMLFile(name, "");
+    if (loaded && !SomViewer1->LoadFromXMLFile(name, "")) {
+      loaded = false;
+      problem = failure(*SomViewer1);
+    }
   } catch (const std::exception& e) {
     problem = ReasonOf(e);
   }

@@ -1,5 +1,6 @@
 #include "demos/landview/frmmap.h"
 #include "demos/common/demoapp.h"
+#include "demos/common/unsavedwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,22 +269,14 @@ std::string TFrmMap::Reason(const std::exception& e)
 bool TFrmMap::KeepWork(const std::string& action, bool landmarks)
 {
   auto ask = [&](const std::string& what, bool& unsaved, void (TFrmMap::*store)(TObject*)) {
-    if (!unsaved)
-      return true;
-    const TModalResult answer =
-        MessageDlg(what + " not stored.\nStore them before " + action +
-                       "?\n\nYes: store them first. No: discard them. Cancel: go back to them.",
-                   mtConfirmation, mbYesNoCancel, 0);
-    if (answer == mrNo)
-      return true;
-    if (answer != mrYes)
-      return false;
-    (this->*store)(nullptr);
-    return !unsaved;  // the storing was cancelled or failed
+    return !unsaved || SaveOrDiscard("Save " + what + " before " + action + "?", [&] {
+             (this->*store)(nullptr);
+             return !unsaved;  // the storing was cancelled or failed
+           });
   };
-  return ask("The calibration points of the map \"" + GM->CalibData().Caption + "\" have changed and are",
-             calibUnsaved_, &TFrmMap::ButStoreMapClick) &&
-         (!landmarks || ask("The landmarks placed are", landmarksUnsaved_, &TFrmMap::BButSaveLMClick));
+  return ask("the changed calibration points of the map \"" + GM->CalibData().Caption + "\"", calibUnsaved_,
+             &TFrmMap::ButStoreMapClick) &&
+         (!landmarks || ask("the landmarks placed", landmarksUnsaved_, &TFrmMap::BButSaveLMClick));
 }
 
 void TFrmMap::FormCloseQuery(TObject*, bool& canClose)

@@ -268,7 +268,11 @@ void TForm1::BButLoadXMLClick(TObject*)
   if (!OpenDialog1->Execute() || !work_.MayLose("loading another list"))
     return;
   if (!RL1->LoadFromXMLFile(OpenDialog1->FileName(), "")) {
-    MessageDlg("could not read report list from selected file", mtError, TMsgDlgButtons{mbOK});
+    const TRLData& data = *RL1->Data();
+    const std::string where = data.LoadErrorLine() > 0 ? "line " + IntToStr(data.LoadErrorLine()) + ": " : "";
+    MessageDlg("The list could not be read from \"" + ExpandFileName(OpenDialog1->FileName()) + "\":\n" + where +
+                   data.LoadErrorReason() + ".",
+               mtError, TMsgDlgButtons{mbOK});
     return;
   }
   work_.SetModified(false);

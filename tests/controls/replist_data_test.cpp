@@ -424,41 +424,76 @@ TEST(RLData, NumRowsZeroLeavesTheRowCount)
   EXPECT_EQ(d.GetElem(1, 5), "v");
 }
 
-TEST(RLData, FailedOrMalformedLoadLeavesTheListAsItWas)
+// A damaged element set: the list stays, and the reader tells the line (0
+// when none applies) and the element that was wrong.
+struct TDamagedListCase {
+  const char* name;
+  std::string text;
+  int line;
+  std::string reason;
+};
+
+TEST(RLData, FailedOrMalformedLoadLeavesTheListAsItWasAndSaysWhere)
 {
   const std::string head = "<replist sig=\"DARAVoriz\" vers=\"950\" id=\"x\">\n";
-  const std::vector<std::pair<const char*, std::string>> cases = {
-      {"no root", "<strarray sig=\"DARAVoriz\">\n</strarray>\n"},
-      {"other id", head + "</replist>\n"},
-      {"unknown element", head + "<numcols>2</numcols>\n<bogus>1</bogus>\n</replist>\n"},
-      {"cut short", head + "<numcols>2</numcols>\n<cell ix=\"1\" iy=\"1\">a</cell>\n"},
-      {"element never closed", head + "<cell ix=\"1\" iy=\"1\">a\n"},
-      {"huge column count", head + "<numcols>2000000000</numcols>\n</replist>\n"},
-      {"rows promised, none given", head + "<numrows>2000000000</numrows>\n</replist>\n"},
-      {"negative rows", head + "<numrows>-4</numrows>\n</replist>\n"},
+  const std::string crlfHead = "<?xml version=\"1.0\"?>\r\n\r\n<replist sig=\"DARAVoriz\" vers=\"950\" id=\"x\">\r\n";
+  const std::vector<TDamagedListCase> cases = {
+      {"no root", "<strarray sig=\"DARAVoriz\">\n</strarray>\n", 0, "it holds no report list (<replist>)"},
+      {"other id", head + "</replist>\n", 0, "it holds no report list (<replist>) with the id \"y\""},
+      {"unknown element", head + "<numcols>2</numcols>\n<bogus>1</bogus>\n</replist>\n", 3,
+       "<bogus> is not an element of a report list"},
+      {"unknown element, CR LF lines", crlfHead + "<numcols>2</numcols>\r\n\r\n<bogus>1</bogus>\r\n</replist>\r\n", 6,
+       "<bogus> is not an element of a report list"},
+      {"cut short", head + "<numcols>2</numcols>\n<cell ix=\"1\" iy=\"1\">a</cell>\n", 3,
+       "the list ends before its end tag </replist>"},
+      {"element never closed", head + "<cell ix=\"1\" iy=\"1\">a\n", 2, "<cell> is not closed"},
+      {"huge column count", head + "<numcols>2000000000</numcols>\n</replist>\n", 2,
+       "<numcols> \"2000000000\" is not a number of columns from 0 to 4096"},
+      {"rows promised, none given", head + "<numrows>2000000000</numrows>\n</replist>\n", 2,
+       "<numrows> declares 2000000000 rows, far more than hold cells"},
+      {"negative rows", head + "<numrows>-4</numrows>\n</replist>\n", 2, "<numrows> \"-4\" is not a number of rows"},
       // A few hundred bytes naming a distant row would otherwise allocate gigabytes.
-      {"distant row", head + "<numrows>2000000000</numrows>\n<cell ix=\"1\" iy=\"555555555\">a</cell>\n</replist>\n"},
+      {"distant row", head + "<numrows>2000000000</numrows>\n<cell ix=\"1\" iy=\"555555555\">a</cell>\n</replist>\n",
+       3, "<cell> of row 555555555 lies past the cells a list can hold"},
       {"distant row of a wide list",
        head + "<numcols>4096</numcols>\n<numrows>200000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n"
-              "<cell ix=\"1\" iy=\"131072\">b</cell>\n</replist>\n"},
+              "<cell ix=\"1\" iy=\"131072\">b</cell>\n</replist>\n",
+       4, "<cell> of row 65536 lies past the cells a list can hold"},
       {"columns widened under many rows",
-       head + "<numrows>70000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n<numcols>4096</numcols>\n</replist>\n"},
+       head + "<numrows>70000</numrows>\n<cell ix=\"1\" iy=\"65536\">a</cell>\n<numcols>4096</numcols>\n</replist>\n",
+       4, "<numcols> asks for more cells than a list can hold"},
   };
-  for (const auto& [name, text] : cases) {
-    TRLData d(nullptr);
-    FillSample(d);
-    d.SetDataID("keep");
-    const std::string before = Snapshot(d);
-    const std::string wanted = std::string(name) == "other id" ? "y" : "";
-    EXPECT_FALSE(d.ReadFromXMLString(text, wanted)) << name;
-    EXPECT_EQ(Snapshot(d), before) << name;
-    EXPECT_EQ(d.DataID(), "keep") << name;
+  TempDir dir;
+  for (const TDamagedListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wanted = std::string(c.name) == "other id" ? "y" : "";
+    // The stream and the file reader count the same lines.
+    std::ofstream(dir.File("damaged.xml"), std::ios::binary) << c.text;
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "file" : "stream");
+      TRLData d(nullptr);
+      FillSample(d);
+      d.SetDataID("keep");
+      const std::string before = Snapshot(d);
+      EXPECT_FALSE(fromFile ? d.LoadFromXMLFile(dir.File("damaged.xml"), wanted) : d.ReadFromXMLString(c.text, wanted));
+      EXPECT_EQ(Snapshot(d), before);
+      EXPECT_EQ(d.DataID(), "keep");
+      EXPECT_EQ(d.LoadErrorLine(), c.line);
+      EXPECT_EQ(d.LoadErrorReason(), c.reason);
+    }
   }
   TRLData d(nullptr);
   FillSample(d);
   const std::string before = Snapshot(d);
   EXPECT_FALSE(d.LoadFromXMLFile("/nonexistent/dir/file.xml", ""));
   EXPECT_EQ(Snapshot(d), before);
+  EXPECT_EQ(d.LoadErrorLine(), 0);
+  EXPECT_FALSE(d.LoadErrorReason().empty());
+  // A good read leaves no error behind.
+  d.SaveAsXMLFile(dir.File("good.xml"), "");
+  ASSERT_TRUE(d.LoadFromXMLFile(dir.File("good.xml"), ""));
+  EXPECT_EQ(d.LoadErrorLine(), 0);
+  EXPECT_EQ(d.LoadErrorReason(), "");
 }
 
 TEST(RLData, RowsGrowAsTheCellsArrive)

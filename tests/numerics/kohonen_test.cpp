@@ -95,6 +95,12 @@ std::string Cell(int x, int y, int s, double w) {
          std::to_string(s) + "\">" + StrReal(w, 25, -1) + "</cell>\n";
 }
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 std::string Root(const std::string& body, const std::string& id = "") {
   return "<?xml version=\"1.0\"?>\n\n<!-- TKohonen / VRK Component Suite -->\n"
          "<kohonen sig=\"DARAVoriz\" vers=\"6.0\" id=\"" +
@@ -601,26 +607,39 @@ TEST(KohonenXML, TheRootIsChosenByItsIdentifier) {
   }
 }
 
-TEST(KohonenXML, MalformedFilesFailAndLeaveTheMapAsItWas) {
+TEST(KohonenXML, MalformedFilesFailAndLeaveTheMapAsItWasAndSayWhere) {
   struct Case {
     const char* name;
     std::string text;
+    int line;  // 0 where none applies
+    std::string reason;
   };
+  // The root is line 4; good's sizes are lines 5 to 7, maxsteps 8, the cell 9.
   const std::string good = Sizes(2, 1, 1) + Element("maxsteps", "9") + Cell(1, 1, 1, 0.5);
+  const std::string noMap = "it holds no map (<kohonen>)";
+  const std::string tooMany = "<sizex>, <sizey> and <nrinsens> make more weights than a map can hold";
+  const std::string beyondFile = "<sizex>, <sizey> and <nrinsens> make far more weights than the file holds";
   const Case cases[] = {
-      {"empty file", ""},
-      {"no root", "<?xml version=\"1.0\"?>\n<replist sig=\"DARAVoriz\" vers=\"1.0\" id=\"\">\n" + good},
-      {"cut short", Root(good).substr(0, Root(good).find("</kohonen>"))},
-      {"unknown element", Root(good + Element("bogus", "1"))},
-      {"zero size", Root(Sizes(0, 1, 1))},
-      {"negative input count", Root(Sizes(1, 1, -2))},
-      {"size made invalid after the cells", Root(good + Element("sizey", "0"))},
-      {"size invalid before the first cell", Root(Sizes(1, -1, 1) + Cell(1, 1, 1, 2))},
-      {"more weights than a map can hold", Root(Sizes(100000, 100000, 1) + Cell(1, 1, 1, 2))},
+      {"empty file", "", 0, noMap},
+      {"no root", "<?xml version=\"1.0\"?>\n<replist sig=\"DARAVoriz\" vers=\"1.0\" id=\"\">\n" + good, 0, noMap},
+      {"cut short", Root(good).substr(0, Root(good).find("</kohonen>")), 9,
+       "the map ends before its end tag </kohonen>"},
+      {"unknown element", Root(good + Element("bogus", "1")), 10, "<bogus> is not an element of a map"},
+      {"element never closed", Root(good + "<cell ix=\"1\" iy=\"1\" is=\"1\">0.5\n"), 10, "<cell> is not closed"},
+      {"zero size", Root(Sizes(0, 1, 1)), 5, "<sizex> 0 is not a size of at least 1"},
+      {"negative input count", Root(Sizes(1, 1, -2)), 7, "<nrinsens> -2 is not a size of at least 1"},
+      {"size made invalid after the cells", Root(good + Element("sizey", "0")), 10,
+       "<sizey> 0 is not a size of at least 1"},
+      {"size invalid before the first cell", Root(Sizes(1, -1, 1) + Cell(1, 1, 1, 2)), 6,
+       "<sizey> -1 is not a size of at least 1"},
+      {"more weights than a map can hold", Root(Sizes(100000, 100000, 1) + Cell(1, 1, 1, 2)), 7, tooMany},
       // 74 bytes once had 17 GB of weights allocated.
-      {"more weights than the file has bytes", Root(Sizes(46340, 46340, 1))},
-      {"weights far beyond the file", Root(Sizes(1000, 1000, 2) + Cell(1, 1, 1, 2))},
-      {"negative current step", Root(good + Element("currentstep", "-2000000000"))},
+      {"more weights than the file has bytes", Root(Sizes(46340, 46340, 1)), 7, beyondFile},
+      {"weights far beyond the file", Root(Sizes(1000, 1000, 2) + Cell(1, 1, 1, 2)), 7, beyondFile},
+      {"negative current step", Root(good + Element("currentstep", "-2000000000")), 10,
+       "<currentstep> -2000000000 is below 0"},
+      {"CR LF lines", ReplaceAll(Root(good + Element("bogus", "1")), "\n", "\r\n"), 10,
+       "<bogus> is not an element of a map"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -632,6 +651,12 @@ TEST(KohonenXML, MalformedFilesFailAndLeaveTheMapAsItWas) {
     EXPECT_FALSE(Load(map, c.text));
     EXPECT_EQ(map.SizeX(), 3);
     EXPECT_EQ(Saved(map), before);
+    EXPECT_EQ(map.LoadErrorLine(), c.line);
+    EXPECT_EQ(map.LoadErrorReason(), c.reason);
+    // A good read clears the error.
+    ASSERT_TRUE(Load(map, Root(good)));
+    EXPECT_EQ(map.LoadErrorLine(), 0);
+    EXPECT_EQ(map.LoadErrorReason(), "");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <array>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,12 @@ void Click(TControl& control)
 {
   control.HandleMouseDown(mbLeft, ssLeft, control.Width() / 2, control.Height() / 2);
   control.HandleMouseUp(mbLeft, 0, control.Width() / 2, control.Height() / 2);
+}
+
+std::string ReadAll(const fs::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class SomViewer : public ::testing::Test {
@@ -290,6 +297,70 @@ TEST_F(SomViewer, NetworkOfAnotherWidthThanTheDataIsRefused)
   EXPECT_EQ(fresh.NIOxsize->GetLabValue(), 7);
   EXPECT_EQ(fresh.RCSomViewer->NumItems(), 0);
   EXPECT_FALSE(fresh.BButContTrain->Enabled());
+}
+
+// A damaged network file: the message names the line and the element, and
+// the trained network shown stays.
+TEST_F(SomViewer, DamagedNetworkFileSaysWhereAndKeepsTheNetwork)
+{
+  Click(*form_.BButGenerate);
+  Click(*form_.BButTrainIt);
+  const fs::path good = folder_ / "good.xml";
+  form_.SomViewer1->SaveAsXMLFile(good.string(), "");
+  form_.Work().SetModified(false);  // stored: no question before loading
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(good);
+    for (std::string l; std::getline(in, l);)
+      lines.push_back(l);
+  }
+  // The 1-based line that holds text.
+  const auto lineOf = [&](const std::string& text) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos)
+        return static_cast<int>(i) + 1;
+    return 0;
+  };
+  const int sizeX = lineOf("<sizex>");
+  const int firstCell = lineOf("<cell ");
+  ASSERT_GT(sizeX, 0);
+  ASSERT_GT(firstCell, sizeX);
+  const struct {
+    const char* name;
+    int line;       // replaced by text, or the end of the file from there on for ""
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"size of 0", sizeX, "<sizex>0</sizex>",
+       "line " + std::to_string(sizeX) + ": <sizex> 0 is not a size of at least 1"},
+      {"unknown element", firstCell + 1, "<cel ix=\"1\" iy=\"1\" is=\"2\">0.5</cel>",
+       "line " + std::to_string(firstCell + 1) + ": <cel> is not an element of a map"},
+      {"cut short", firstCell + 3, "",
+       "line " + std::to_string(firstCell + 2) + ": the map ends before its end tag </kohonen>"},
+  };
+  const fs::path before = folder_ / "before.xml";
+  form_.SomViewer1->SaveAsXMLFile(before.string(), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path damaged = folder_ / "damaged.xml";
+    {
+      std::ofstream out(damaged);
+      for (int i = 1; i <= static_cast<int>(lines.size()); ++i) {
+        if (i == c.line && c.text.empty())
+          break;
+        out << (i == c.line ? c.text : lines[i - 1]) << "\n";
+      }
+    }
+    messages_.texts.clear();
+    auto hook = testsupport::AnswerFileDialogs(damaged.string());
+    Click(*form_.BButLoadNet);
+    ASSERT_EQ(messages_.texts.size(), 1u);
+    EXPECT_EQ(messages_.texts[0], "The network could not be loaded from \"" + damaged.string() + "\": " + c.problem +
+                                      ". The current network was kept.");
+    const fs::path after = folder_ / "after.xml";
+    form_.SomViewer1->SaveAsXMLFile(after.string(), "");
+    EXPECT_EQ(ReadAll(after), ReadAll(before));
+  }
 }
 
 TEST_F(SomViewer, LoadFailuresAreReported)

@@ -255,24 +255,40 @@ TEST_F(TabularDemo, CopySaveAndReload)
   EXPECT_TRUE(RL().GetElemChecked(1, 5));
 }
 
-TEST_F(TabularDemo, FailedLoadShowsTheMessageAndKeepsTheList)
+TEST_F(TabularDemo, FailedLoadSaysWhereAndKeepsTheList)
 {
+  const std::string head = "<?xml version=\"1.0\"?>\n<replist sig=\"DARAVoriz\" vers=\"950\" id=\"\">\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string problem;  // after the file's name
+  } cases[] = {
+      {"another kind of file", "<?xml version=\"1.0\"?>\n<something>else</something>\n",
+       "it holds no report list (<replist>)."},
+      {"damaged field", head + "<numcols>2</numcols>\n<numrows>x</numrows>\n</replist>\n",
+       "line 4: <numrows> \"x\" is not a number of rows."},
+      {"cut short", head + "<numcols>2</numcols>\n<cell ix=\"1\" iy=\"1\">a",
+       "line 4: <cell> is not closed."},
+  };
   const std::string other = (dir_ / "other.xml").string();
-  std::ofstream(other) << "<?xml version=\"1.0\"?>\n<something>else</something>\n";
-  const std::string before = Rows();
-  std::string message;
-  TMessageBoxHookScope boxes([&](const TMessageBoxRequest& r) {
-    message = r.Text;
-    return mrOk;
-  });
-  TDialogHookScope hook([&](TCommonDialog& d) {
-    dynamic_cast<TOpenDialog&>(d).SetFileName(other);
-    return true;
-  });
-  ClickOn(*form_->BButLoadXML);
-  EXPECT_EQ(message, "could not read report list from selected file");
-  EXPECT_EQ(RL().NrOfRows(), 25);
-  EXPECT_EQ(Rows(), before);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(other) << c.text;
+    const std::string before = Rows();
+    std::string message;
+    TMessageBoxHookScope boxes([&](const TMessageBoxRequest& r) {
+      message = r.Text;
+      return mrOk;
+    });
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      dynamic_cast<TOpenDialog&>(d).SetFileName(other);
+      return true;
+    });
+    ClickOn(*form_->BButLoadXML);
+    EXPECT_EQ(message, "The list could not be read from \"" + other + "\":\n" + c.problem);
+    EXPECT_EQ(RL().NrOfRows(), 25);
+    EXPECT_EQ(Rows(), before);
+  }
 }
 
 // What the user answers to the question before the edited rows are lost, and
