@@ -409,11 +409,15 @@ void WriteXMLStateHeader(TextFile& f, bool withHeader, std::string_view indent,
             "\" id=\"" + std::string(dataID) + "\">");
 }
 
-bool FindXMLStateRoot(TextFile& f, std::string_view root, std::string_view dataID) {
+bool FindXMLStateRoot(TextFile& f, std::string_view root, std::string_view dataID, int* linesRead) {
   const std::string wantedID = AsciiLower(dataID);
   const std::string start = "<" + AsciiLower(root);
+  int count = 0;
+  if (linesRead == nullptr) linesRead = &count;
+  *linesRead = 0;
   while (!f.Eof()) {
     const std::string line = AsciiLower(f.ReadLn());
+    ++*linesRead;
     if (line.find(start) == std::string::npos || line.find("daravoriz") == std::string::npos) continue;
     if (wantedID.empty()) return true;
     const std::size_t at = line.find("id=\"");

@@ -74,8 +74,9 @@ void WriteXMLStateHeader(TextFile& f, bool withHeader, std::string_view indent,
                          std::string_view classTitle, std::string_view root,
                          std::string_view version, std::string_view dataID);
 // Reads lines up to the start tag of root with the given identifier (any
-// identifier when empty); false when the file ends first.
-bool FindXMLStateRoot(TextFile& f, std::string_view root, std::string_view dataID);
+// identifier when empty); false when the file ends first. linesRead, when
+// given, gets the number of lines read (the root's own included).
+bool FindXMLStateRoot(TextFile& f, std::string_view root, std::string_view dataID, int* linesRead = nullptr);
 
 // ---- Stream editing --------------------------------------------------------------------
 // Runs an extraction script over inStream, appending to outStream. One

@@ -533,24 +533,11 @@ private:
 bool TKohonen::ReadFromXMLText(TextFile& f, std::string_view dataID) {
   loadErrorLine_ = 0;
   loadErrorReason_.clear();
-  // The root is found as FindXMLStateRoot finds it, counting the lines.
-  const std::string wantedID = LowerCase(dataID);
   int line = 0;
-  bool found = false;
-  while (!found && !f.Eof()) {
-    const std::string text = LowerCase(f.ReadLn());
-    ++line;
-    if (text.find("<kohonen") == std::string::npos || text.find("daravoriz") == std::string::npos) continue;
-    const std::size_t at = text.find("id=\"");
-    const std::size_t to = at == std::string::npos ? at : text.find('"', at + 4);
-    // Identifiers are written escaped.
-    found = wantedID.empty() ||
-            (to != std::string::npos &&
-             LowerCase(StripLTBlanks(ResolveXMLEntities(text.substr(at + 4, to - at - 4)))) == wantedID);
-  }
+  const bool found = FindXMLStateRoot(f, "kohonen", dataID, &line);
   if (!found) {
-    loadErrorReason_ = wantedID.empty() ? "it holds no map (<kohonen>)"
-                                        : "it holds no map (<kohonen>) with the id \"" + std::string(dataID) + "\"";
+    loadErrorReason_ = dataID.empty() ? "it holds no map (<kohonen>)"
+                                      : "it holds no map (<kohonen>) with the id \"" + std::string(dataID) + "\"";
     return false;
   }
   XMLLoad load(*this);
