@@ -120,18 +120,9 @@ BENCHMARK(BM_PeerConstructBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  if (FreshMain(argc, argv)) {
-    vrk::ShutdownPlatform();
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (InProcessReportWanted())
-    std::printf("Heap per empty chart: ours %.2f MB, peer %.2f MB\n", RunFresh("ours_bytes", 0) / 1e6,
-                RunFresh("peer_bytes", 0) / 1e6);
-  vrk::ShutdownPlatform();
-  return 0;
+  return ChartBenchMain(argc, argv, [] {
+    if (InProcessReportWanted())
+      std::printf("Heap per empty chart: ours %.2f MB, peer %.2f MB\n", RunFresh("ours_bytes", 0) / 1e6,
+                  RunFresh("peer_bytes", 0) / 1e6);
+  });
 }

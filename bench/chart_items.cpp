@@ -385,17 +385,4 @@ BENCHMARK(BM_PeerAppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iteration
 BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  if (FreshMain(argc, argv)) {
-    vrk::ShutdownPlatform();
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vrk::ShutdownPlatform();
-  return 0;
-}
+int main(int argc, char** argv) { return ChartBenchMain(argc, argv); }

@@ -200,17 +200,4 @@ BENCHMARK(BM_StreamFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_PeerStreamFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamMemory)->Arg(10000000)->Arg(100000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  if (FreshMain(argc, argv)) {
-    vrk::ShutdownPlatform();
-    return 0;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  vrk::ShutdownPlatform();
-  return 0;
-}
+int main(int argc, char** argv) { return ChartBenchMain(argc, argv); }

@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "charting/dadive.h"
+#include "platform/platforminit.h"
 #include "platform/sysutils.h"
 
 struct Walk {
@@ -135,4 +138,21 @@ inline bool FreshMain(int argc, char** argv)
     std::exit(2);
   std::printf("%.17g\n", it->second(std::strtol(spec.c_str() + colon + 1, nullptr, 10)));
   return true;
+}
+
+// The chart benchmarks' main(): offscreen, a child's fresh task or the
+// benchmarks, then report() (when given) before the platform ends.
+inline int ChartBenchMain(int argc, char** argv, const std::function<void()>& report = {})
+{
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  vrk::InitPlatform(argc, argv);
+  if (!FreshMain(argc, argv)) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (report)
+      report();
+  }
+  vrk::ShutdownPlatform();
+  return 0;
 }
