@@ -86,7 +86,7 @@ def structures(folder):
     pattern = Chem.MolFromMolFile(str(fixtures / "benzene_aromatic.mol"))
 
     def ours_rings():
-        return [r.structure.ring_count() for r in vrk.read_sd(path) if r.ok]
+        return [len(r.structure.rings()) for r in vrk.read_sd(path) if r.ok]
 
     def peer_rings():
         return [m.GetRingInfo().NumRings() for m in Chem.SDMolSupplier(str(path)) if m is not None]
