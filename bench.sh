@@ -5,11 +5,13 @@
 # bench/rounds.py: its figures in BENCH_ROUNDS (default 5) interleaved rounds,
 # ours and the peer in separate processes, each beside its target; a summary
 # of every figure closes the run. BENCH_TASKSET=6,7 pins the runs to CPUs.
+# "python" names the Python module's figures (bench/python/bench_vrk.py).
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
-vrk_install_packages libbenchmark-dev libfftw3-dev libeigen3-dev libqcustomplot-dev python3-pandas librdkit-dev libproj-dev libnanoflann-dev
+vrk_install_packages libbenchmark-dev libfftw3-dev libeigen3-dev libqcustomplot-dev python3-pandas librdkit-dev libproj-dev libnanoflann-dev \
+  python3-rdkit python3-pyproj
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRK_BUILD_TESTS=OFF \
@@ -34,6 +36,12 @@ for exe in "$build"/bench/*; do
     QT_QPA_PLATFORM=offscreen "$exe" || fail "benchmark $name failed"
   fi
 done
+# The Python module beside its peers, called from Python.
+if [ -z "$wanted" ] || [ "$wanted" = python ]; then
+  found=1
+  echo "== python"
+  /usr/bin/python3 bench/python/bench_vrk.py "$build/python" || fail "benchmark python failed"
+fi
 [ -n "$found" ] || fail "no benchmark program named $wanted under $build/bench"
 
 /usr/bin/python3 bench/rounds.py summary "$summary"

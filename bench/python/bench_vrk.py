@@ -150,8 +150,9 @@ def main():
             call_overhead()
         if "calibration" in wanted:
             calibration()
-    print("python bench: %d passed, %d failed" % (results.count(True), results.count(False)))
-    return 0 if all(results) else 1
+    # A missed target is reported, not an error, as in the other benchmarks.
+    print("python bench: %d met, %d NOT MET" % (results.count(True), results.count(False)))
+    return 0
 
 
 if __name__ == "__main__":
