@@ -7,7 +7,7 @@ Run after ./bench.sh has built the release tree (or name the folder holding the 
 
 Each figure is the best of several rounds, ours and the peer interleaved; a line gives
 both times, their ratio (ours / peer) and the target ratio, and the run ends with
-"N passed, N failed" over the targets. Peers (pandas, RDKit, NumPy, pyproj) come from
+"python bench: N met, N NOT MET" over the targets. Peers (pandas, RDKit, NumPy, pyproj) come from
 Debian's packages; a figure whose peer is missing is skipped.
 """
 import os
