@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -37,16 +39,37 @@ inline bool InProcessReportWanted() { return std::getenv("VRK_BENCH_ROUNDS") == 
 
 // The main of a benchmark program over the components: the platform
 // offscreen, the registered benchmarks, then report (what the benchmarks
-// alone do not show) while the platform still stands.
-inline int RunBenchmarksOffscreen(int argc, char** argv, const std::function<void()>& report)
+// alone do not show) while the platform still stands. child, when given,
+// may serve the process instead (a child the program started): it returns
+// true when it did.
+inline int RunBenchmarksOffscreen(int argc, char** argv, const std::function<void()>& report = {},
+                                  const std::function<bool(int, char**)>& child = {})
 {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   vrk::InitPlatform(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (InProcessReportWanted())
-    report();
+  if (!child || !child(argc, argv)) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (InProcessReportWanted() && report)
+      report();
+  }
   vrk::ShutdownPlatform();
+  return 0;
+}
+
+// A field of /proc/self/status in bytes (VmRSS now, VmHWM the peak).
+inline double StatusBytes(const std::string& field)
+{
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == field) {
+      double kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+    status.ignore(1 << 12, '\n');
+  }
   return 0;
 }

@@ -120,9 +120,9 @@ BENCHMARK(BM_PeerConstructBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  return ChartBenchMain(argc, argv, [] {
-    if (InProcessReportWanted())
-      std::printf("Heap per empty chart: ours %.2f MB, peer %.2f MB\n", RunFresh("ours_bytes", 0) / 1e6,
-                  RunFresh("peer_bytes", 0) / 1e6);
-  });
+  const auto report = [] {
+    std::printf("Heap per empty chart: ours %.2f MB, peer %.2f MB\n", RunFresh("ours_bytes", 0) / 1e6,
+                RunFresh("peer_bytes", 0) / 1e6);
+  };
+  return RunBenchmarksOffscreen(argc, argv, report, FreshMain);
 }

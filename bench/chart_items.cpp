@@ -41,15 +41,7 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// One walk per size, each from its own seed.
-const Walk& RandomWalk(int points)
-{
-  static std::map<int, Walk> walks;
-  auto it = walks.find(points);
-  if (it == walks.end())
-    it = walks.emplace(points, MakeWalk(points, 12345 + points % 1000003)).first;
-  return it->second;
-}
+const Walk& RandomWalk(int points) { return CachedWalk(points, 12345); }
 
 // Drawn without antialiasing, as our chart draws.
 std::unique_ptr<QCustomPlot> MakePeer(const Walk& walk)
@@ -385,4 +377,4 @@ BENCHMARK(BM_PeerAppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iteration
 BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return ChartBenchMain(argc, argv); }
+int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, {}, FreshMain); }

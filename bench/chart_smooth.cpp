@@ -26,14 +26,7 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr double kRatio = 2;
 
-const Walk& RandomWalk(int points)
-{
-  static std::map<int, Walk> walks;
-  auto it = walks.find(points);
-  if (it == walks.end())
-    it = walks.emplace(points, MakeWalk(points, 4242 + points % 1000003)).first;
-  return it->second;
-}
+const Walk& RandomWalk(int points) { return CachedWalk(points, 4242); }
 
 void Render(benchmark::State& state, bool whole)
 {

@@ -200,4 +200,4 @@ BENCHMARK(BM_StreamFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_PeerStreamFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamMemory)->Arg(10000000)->Arg(100000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return ChartBenchMain(argc, argv); }
+int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, {}, FreshMain); }

@@ -18,12 +18,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
 #include "charting/dadive.h"
-#include "platform/platforminit.h"
 #include "platform/sysutils.h"
 
 struct Walk {
@@ -47,6 +45,16 @@ inline Walk MakeWalk(int points, int seed)
   w.yMin = *lo;
   w.yMax = *hi;
   return w;
+}
+
+// One walk per size, each from its own seed (seedBase + points), made once.
+inline const Walk& CachedWalk(int points, int seedBase)
+{
+  static std::map<std::pair<int, int>, Walk> walks;
+  auto it = walks.find({points, seedBase});
+  if (it == walks.end())
+    it = walks.emplace(std::pair{points, seedBase}, MakeWalk(points, seedBase + points % 1000003)).first;
+  return it->second;
 }
 
 inline std::unique_ptr<vrk::TDAdive> WalkChart(const Walk& w, int width, int height, double ratio = 1.0)
@@ -138,21 +146,4 @@ inline bool FreshMain(int argc, char** argv)
     std::exit(2);
   std::printf("%.17g\n", it->second(std::strtol(spec.c_str() + colon + 1, nullptr, 10)));
   return true;
-}
-
-// The chart benchmarks' main(): offscreen, a child's fresh task or the
-// benchmarks, then report() (when given) before the platform ends.
-inline int ChartBenchMain(int argc, char** argv, const std::function<void()>& report = {})
-{
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  vrk::InitPlatform(argc, argv);
-  if (!FreshMain(argc, argv)) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (report)
-      report();
-  }
-  vrk::ShutdownPlatform();
-  return 0;
 }

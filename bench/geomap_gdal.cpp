@@ -152,22 +152,6 @@ void ReadPngGdal(benchmark::State& state)
     ReadGdal(Png());
 }
 
-// A field of /proc/self/status in bytes (VmHWM: the peak).
-double StatusBytes(const std::string& field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      double kb = 0;
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 // The peak memory of a fresh child process that loads the file.
 double PeakBytes(const std::string& file)
 {

@@ -127,22 +127,6 @@ QImage GeneratedImage(int w, int h)
   return image;
 }
 
-// A field of /proc/self/status in bytes (VmRSS now, VmHWM the peak).
-double StatusBytes(const std::string& field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == field) {
-      double kb = 0;
-      status >> kb;
-      return kb * 1024;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 // The peak memory that loading the map file (and building its reduced
 // levels) adds, in bytes, measured in a child process whose peak starts at
 // its size.
