@@ -9,13 +9,14 @@ fail() {
 # the converters the metafile and figure export tests compare through; libgdal-dev:
 # georeferenced map images; qt6-tools-dev: the Designer plugin and uic; doxygen: the
 # API reference; pybind11-dev and python3-dev: the Python module, whose tests need
-# python3-numpy, python3-pandas and python3-pytest; xvfb, dbus, at-spi2-core and
+# python3-numpy, python3-pandas and python3-pytest, and compare with python3-scipy and
+# python3-rdkit; xvfb, dbus, at-spi2-core and
 # python3-pyatspi: the screen-reader test); extra ones may be passed as arguments.
 vrk_install_packages() {
   local wanted=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev
                 libjpeg-dev libuemf-dev libgtest-dev libgmock-dev fonts-dejavu-core locales
                 emf2svg librsvg2-bin poppler-utils libgdal-dev qt6-tools-dev qt6-tools-dev-tools doxygen
-                pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest
+                pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-scipy python3-rdkit
                 xvfb xauth dbus at-spi2-core python3-pyatspi "$@")
   local missing=()
   for p in "${wanted[@]}"; do
