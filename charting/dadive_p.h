@@ -678,4 +678,14 @@ private:
   TCustomDAdive& chart_;
 };
 
+// The rectangle with corners (x1, y1) and (x2, y2), in either order.
+inline TRect Ordered(int x1, int y1, int x2, int y2)
+{
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+// FillRect of a whole bitmap with its canvas's brush, by rows where the
+// bitmap allows it.
+void FillBitmap(TBitmap& bitmap);
+
 }  // namespace vrk
