@@ -2,7 +2,12 @@
 // substructure atom with a structure atom of its own (no structure atom
 // serves twice) by backtracking over candidates in the order of the
 // substructure's bonds, with the atom and bond comparisons of the table.
+// It reads the atom arrays directly and allocates nothing per atom: a
+// search runs once for each molecule of a file, and an index built per call
+// cost more than the matching.
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "chem/cstruct.h"
@@ -13,62 +18,81 @@ bool TCTab::SumForContained(const TCTab& sub) const
 {
   if (nAtoms_ < sub.nAtoms_)
     return false;
-  std::array<int, 256> have{}, need{};
-  for (int a = 1; a <= nAtoms_; ++a)
-    ++have[atoms_[a].AtNum];
+  // What sub needs of each element, spent by the structure's atoms until none is left.
+  std::array<int, 256> need{};
   for (int a = 1; a <= sub.nAtoms_; ++a)
     ++need[sub.atoms_[a].AtNum];
-  for (std::size_t z = 0; z < have.size(); ++z)
-    if (need[z] > have[z])
-      return false;
-  return true;
+  int missing = sub.nAtoms_;
+  for (int a = 1; a <= nAtoms_ && missing > 0; ++a)
+    if (int& n = need[atoms_[a].AtNum]; n > 0) {
+      --n;
+      --missing;
+    }
+  return missing == 0;
 }
 
 namespace {
 
+int Degree(const CTElem& e)
+{
+  int n = 0;
+  for (int k = 1; k <= kMaxConn; ++k)
+    n += e.ConnTo[k] != 0;
+  return n;
+}
+
+int BondType(const CTElem& e, int b)
+{
+  for (int k = 1; k <= kMaxConn; ++k)
+    if (e.ConnTo[k] == b)
+      return e.TypConn[k];
+  return 0;
+}
+
 struct TMatcher {
-  const TCTab& target;
-  const TCTab& sub;
+  const CTElem* target;  // 1..nTarget
+  int nTarget;
+  const CTElem* sub;  // 1..nSub
+  int nSub;
   bool checkBondTypes;
-  std::vector<int> order;                  // substructure atoms in matching order
+  std::vector<int> order;   // substructure atoms in matching order
   std::vector<int> pairOf;  // substructure atom -> structure atom
   std::vector<bool> used;   // structure atoms taken
-  // The structure's neighbours by either side's list: a damaged table may
-  // list a bond on one side only, and BondsFit reads it from the side the
-  // substructure lists it on.
-  std::vector<std::vector<int>> around;
+  // A damaged table may list a bond on one side only, and BondsFit reads it
+  // from the candidate's side: (x, s) for each s that lists x without x
+  // listing s, in the order of s, so that s is a candidate beside x too.
+  // Found on the first step that needs neighbours; empty for a sound table.
+  std::vector<std::pair<int, int>> oneSided;
+  bool oneSidedFound = false;
 
-  void Index()
+  void FindOneSided()
   {
-    around.assign(static_cast<std::size_t>(target.NAtoms()) + 1, {});
-    for (int a = 1; a <= target.NAtoms(); ++a)
+    oneSidedFound = true;
+    for (int a = 1; a <= nTarget; ++a)
       for (int k = 1; k <= kMaxConn; ++k)
-        if (const int b = target.GetConnTo(a, k); b >= 1 && b <= target.NAtoms()) {
-          around[a].push_back(b);
-          if (target.CheckConnect(b, a) == 0)
-            around[b].push_back(a);
-        }
+        if (const int b = target[a].ConnTo[k]; b >= 1 && b <= nTarget && BondType(target[b], a) == 0)
+          oneSided.emplace_back(b, a);
   }
 
   bool AtomsFit(int s, int q) const
   {
-    if (target.GetAtNum(s) != sub.GetAtNum(q))
+    if (target[s].AtNum != sub[q].AtNum)
       return false;
-    const int attrib = sub.GetAttrib(q);
-    if (attrib != 0 && (target.GetAttrib(s) & attrib) != attrib)
+    const int attrib = sub[q].Attrib;
+    if (attrib != 0 && (target[s].Attrib & attrib) != attrib)
       return false;
-    return target.GetNBonds(s) >= sub.GetNBonds(q);
+    return Degree(target[s]) >= Degree(sub[q]);
   }
 
   // Every bond of q to an already paired atom has its bond in the structure.
   bool BondsFit(int s, int q) const
   {
     for (int k = 1; k <= kMaxConn; ++k) {
-      const int r = sub.GetConnTo(q, k);
-      if (r == 0 || pairOf[r] == 0)
+      const int r = sub[q].ConnTo[k];
+      if (r == 0 || r > nSub || pairOf[r] == 0)
         continue;
-      const int type = target.CheckConnect(s, pairOf[r]);
-      if (type == 0 || (checkBondTypes && type != sub.GetTypConn(q, k)))
+      const int type = BondType(target[s], pairOf[r]);
+      if (type == 0 || (checkBondTypes && type != sub[q].TypConn[k]))
         return false;
     }
     return true;
@@ -92,17 +116,23 @@ struct TMatcher {
     if (depth == order.size())
       return true;
     const int q = order[depth];
-    // A paired neighbour narrows the candidates to its partner's neighbours.
+    // A paired neighbour narrows the candidates to the atoms that list its partner.
     for (int k = 1; k <= kMaxConn; ++k) {
-      const int r = sub.GetConnTo(q, k);
-      if (r == 0 || pairOf[r] == 0)
+      const int r = sub[q].ConnTo[k];
+      if (r == 0 || r > nSub || pairOf[r] == 0)
         continue;
-      for (const int s : around[pairOf[r]])
-        if (TryPair(s, q, depth))
+      const int x = pairOf[r];
+      for (int j = 1; j <= kMaxConn; ++j)
+        if (const int s = target[x].ConnTo[j]; s >= 1 && s <= nTarget && TryPair(s, q, depth))
+          return true;
+      if (!oneSidedFound)
+        FindOneSided();
+      for (const auto& [listed, s] : oneSided)
+        if (listed == x && TryPair(s, q, depth))
           return true;
       return false;
     }
-    for (int s = 1; s <= target.NAtoms(); ++s)
+    for (int s = 1; s <= nTarget; ++s)
       if (TryPair(s, q, depth))
         return true;
     return false;
@@ -112,13 +142,14 @@ struct TMatcher {
   // then every atom after one of its neighbours, fragment by fragment.
   void MakeOrder()
   {
-    const int n = sub.NAtoms();
+    const int n = nSub;
     int start = n;
     for (int a = 1; a < n; ++a)
-      if (sub.GetAtNum(a) != 6) {
+      if (sub[a].AtNum != 6) {
         start = a;
         break;
       }
+    order.reserve(static_cast<std::size_t>(n));
     std::vector<bool> queued(static_cast<std::size_t>(n) + 1);
     auto spread = [&](int from) {
       std::size_t head = order.size();
@@ -126,7 +157,7 @@ struct TMatcher {
       queued[from] = true;
       for (; head < order.size(); ++head)
         for (int k = 1; k <= kMaxConn; ++k)
-          if (const int b = sub.GetConnTo(order[head], k); b >= 1 && b <= n && !queued[b]) {
+          if (const int b = sub[order[head]].ConnTo[k]; b >= 1 && b <= n && !queued[b]) {
             queued[b] = true;
             order.push_back(b);
           }
@@ -143,11 +174,14 @@ struct TMatcher {
 bool TCTab::SearchSubStruc(const TCTab& sub, std::vector<std::uint8_t>& map, bool checkBondTypes) const
 {
   map.assign(static_cast<std::size_t>(nAtoms_), 0);
-  if (sub.nAtoms_ == 0 || !SumForContained(sub) || RingsInMolecule() < sub.RingsInMolecule())
+  if (sub.nAtoms_ == 0 || !SumForContained(sub))
     return false;
-  TMatcher m{*this, sub, checkBondTypes, {}, std::vector<int>(static_cast<std::size_t>(sub.nAtoms_) + 1),
+  // Fewer rings than sub has cannot hold it; the structure's are counted only when sub has any.
+  if (const int rings = sub.RingsInMolecule(); rings > 0 && RingsInMolecule() < rings)
+    return false;
+  TMatcher m{atoms_.data(), nAtoms_, sub.atoms_.data(), sub.nAtoms_, checkBondTypes, {},
+             std::vector<int>(static_cast<std::size_t>(sub.nAtoms_) + 1),
              std::vector<bool>(static_cast<std::size_t>(nAtoms_) + 1), {}};
-  m.Index();
   m.MakeOrder();
   if (!m.Extend(0))
     return false;

@@ -203,8 +203,8 @@ void BindChemistry(py::module_& m)
                   arg("path"), "Reads a molfile (V2000 or V3000); FormatError naming the file and line.")
       .def_static("from_molblock", [](const std::string& s) { return std::shared_ptr<TCTab>(FromMolblock(s)); },
                   arg("text"), "Reads a molfile held in a string.")
-      .def_property("name", &TCTab::StrucName, &TCTab::SetStrucName)
-      .def_property_readonly("n_atoms", &TCTab::NAtoms)
+      .def_property("name", &TCTab::StrucName, &TCTab::SetStrucName, "The structure's name (a molfile's first line).")
+      .def_property_readonly("n_atoms", &TCTab::NAtoms, "The number of atoms.")
       .def_property_readonly("cas_number", &TCTab::CASNr, "The CAS number, \"0-00-0\" when there is none.")
       .def_property_readonly("atomic_numbers", [](const TCTab& t) {
             py::array_t<std::int32_t> z(t.NAtoms());
@@ -217,13 +217,13 @@ void BindChemistry(py::module_& m)
             for (int a = 1; a <= t.NAtoms(); ++a)
               s.push_back(CElemSymb(t.GetAtNum(a)));
             return s;
-          })
+          }, "The element symbol of each atom.")
       .def_property_readonly("charges", [](const TCTab& t) {
             py::array_t<std::int32_t> c(t.NAtoms());
             for (int a = 1; a <= t.NAtoms(); ++a)
               c.mutable_data()[a - 1] = t.GetCharge(a);
             return c;
-          })
+          }, "The charge of each atom in units of the elementary charge.")
       .def_property_readonly("coordinates", [](const TCTab& t) {
             py::array_t<double> c({t.NAtoms(), 3});
             for (int a = 1; a <= t.NAtoms(); ++a)
@@ -270,14 +270,14 @@ void BindChemistry(py::module_& m)
       .def("contains", [](const TCTab& t, const TCTab& sub, bool bondTypes) {
             py::gil_scoped_release unlocked;
             std::vector<std::uint8_t> map;
-            return t.SumForContained(sub) && t.SearchSubStruc(sub, map, bondTypes);
+            return t.SearchSubStruc(sub, map, bondTypes);
           }, arg("sub"), arg("bond_types") = true, "Whether sub occurs in this structure.")
       .def("match", [](const TCTab& t, const TCTab& sub, bool bondTypes) {
             std::vector<std::uint8_t> map;
             bool found = false;
             {
               py::gil_scoped_release unlocked;
-              found = t.SumForContained(sub) && t.SearchSubStruc(sub, map, bondTypes);
+              found = t.SearchSubStruc(sub, map, bondTypes);
             }
             std::vector<int> atoms;
             if (found)
@@ -297,7 +297,8 @@ void BindChemistry(py::module_& m)
           }, arg("width") = 300, arg("height") = 200, arg("scale") = 1.0, "The structure diagram as PNG bytes.")
       .def("to_pdf", [](const TCTab& t, int w, int h) { return py::bytes(Figure(t, w, h, "pdf", 1)); },
            arg("width") = 300, arg("height") = 200, "The structure diagram as PDF bytes.")
-      .def("_repr_svg_", [](const TCTab& t) { return Figure(t, 300, 200, "svg", 1); })
+      .def("_repr_svg_", [](const TCTab& t) { return Figure(t, 300, 200, "svg", 1); },
+           "The structure diagram as SVG, shown inline by Jupyter.")
       .def("__repr__", [](const TCTab& t) {
             return "<vrk.Structure \"" + t.StrucName() + "\", " + std::to_string(t.NAtoms()) + " atoms>";
           });
@@ -307,17 +308,18 @@ void BindChemistry(py::module_& m)
       .def_readonly("structure", &SDRecord::structure, "The structure; None when the record was refused.")
       .def_readonly("error", &SDRecord::error, "Why the record was refused (\"line 5: ...\"); empty when read.")
       .def_readonly("properties", &SDRecord::properties, "The data items the reader knows, by name.")
-      .def_property_readonly("ok", [](const SDRecord& r) { return r.structure != nullptr; })
+      .def_property_readonly("ok", [](const SDRecord& r) { return r.structure != nullptr; },
+                             "Whether the record was read.")
       .def("__repr__", [](const SDRecord& r) {
             return r.structure ? "<vrk.SDRecord " + std::to_string(r.number) + " \"" + r.structure->StrucName() + "\">"
                                : "<vrk.SDRecord " + std::to_string(r.number) + " refused: " + r.error + ">";
           });
 
   py::class_<SDReader>(m, "SDReader", "The records of an SD file in order; a refused record does not stop it.")
-      .def(py::init<const py::handle&>(), arg("path"))
-      .def("__iter__", [](SDReader& r) -> SDReader& { return r; })
-      .def("__next__", &SDReader::Next)
-      .def_property_readonly("filename", &SDReader::FileName);
+      .def(py::init<const py::handle&>(), arg("path"), "Opens the SD file; OSError when it cannot be opened.")
+      .def("__iter__", [](SDReader& r) -> SDReader& { return r; }, "The reader itself.")
+      .def("__next__", &SDReader::Next, "The next record, read or refused.")
+      .def_property_readonly("filename", &SDReader::FileName, "The name of the file read.");
   m.def("read_sd", [](const py::handle& path) { return std::make_unique<SDReader>(path); }, arg("path"),
         "Iterates over the records of an SD file, yielding refused records with their reason.");
   m.def("element_symbol", &CElemSymb, arg("z"), "The symbol of element z.");

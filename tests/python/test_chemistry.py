@@ -150,10 +150,87 @@ def test_fuzz_corpus_reads_or_raises(path):
     try:
         s = vrk.Structure.from_molfile(path)
         s.formula(), s.rings(), s.to_molblock()
+        # Damaged tables too (a bond listed on one side only) hold themselves.
+        assert s.n_atoms == 0 or len(s.match(s, bond_types=False)) == s.n_atoms
     except vrk.Error:
         pass
     for record in vrk.read_sd(path):
         if record.ok:
             record.structure.ring_count()
+            assert record.structure.contains(record.structure, bond_types=False) == (record.structure.n_atoms > 0)
         else:
             assert record.error
+
+
+def unsanitized(Chem, path):
+    """The peer's molecule of a molfile as the file gives it: elements and the file's bond types."""
+    mol = Chem.MolFromMolFile(str(path), sanitize=False, removeHs=False)
+    mol.UpdatePropertyCache(False)
+    return mol
+
+
+SUB = CHEM_FIXTURES / "sub"
+TARGETS = sorted(SUB.glob("*.mol")) + sorted((CHEM_FIXTURES / "real").glob("*.mol")) + MOLFILES
+
+
+def test_substructure_search_agrees_with_rdkit_on_every_pair():
+    """Every query of the fixtures in every structure: found where the peer finds it, and the match
+    covers the atoms of one of the peer's matches."""
+    Chem = pytest.importorskip("rdkit.Chem")
+    queries = [(vrk.Structure.from_molfile(p), unsanitized(Chem, p), p.stem) for p in sorted(SUB.glob("*.mol"))]
+    pairs = found = 0
+    for path in TARGETS:
+        ours, theirs = vrk.Structure.from_molfile(path), unsanitized(Chem, path)
+        for q_ours, q_theirs, name in queries:
+            expected = theirs.HasSubstructMatch(q_theirs)
+            assert ours.contains(q_ours) == expected, (name, path.name)
+            atoms = ours.match(q_ours)
+            if expected:
+                covered = {frozenset(m) for m in theirs.GetSubstructMatches(q_theirs, maxMatches=10000)}
+                assert frozenset(a - 1 for a in atoms) in covered, (name, path.name)
+            else:
+                assert atoms == []
+            pairs += 1
+            found += expected
+    assert pairs > 1000 and 0 < found < pairs
+
+
+def test_charges_and_registry_number_match_rdkit():
+    Chem = pytest.importorskip("rdkit.Chem")
+    charged = 0
+    for path in sorted((CHEM_FIXTURES / "real").glob("*.mol")):
+        s = vrk.Structure.from_molfile(path)
+        mol = unsanitized(Chem, path)
+        assert s.charges.tolist() == [a.GetFormalCharge() for a in mol.GetAtoms()], path.name
+        charged += any(s.charges)
+    assert charged >= 5
+    assert vrk.Structure().cas_number == "0-00-0"
+
+
+def test_element_symbols_and_weights_match_rdkit():
+    Chem = pytest.importorskip("rdkit.Chem")
+    table = Chem.GetPeriodicTable()
+    unweighed = []
+    for z in range(1, 104):
+        assert vrk.element_symbol(z) == table.GetElementSymbol(z)
+        if vrk.atomic_weight(z) == 0:
+            unweighed.append(z)
+        else:
+            assert vrk.atomic_weight(z) == pytest.approx(table.GetAtomicWeight(z), abs=0.05), z
+    # Elements without a stable isotope have no mean weight in the suite's table.
+    assert unweighed == [43, 61, 84, 85, 86, 87, 88, 89, 91] + list(range(93, 104))
+    assert vrk.element_symbol(0) == "" and vrk.atomic_weight(0) == 0
+
+
+def test_sd_reader_is_its_own_iterator(tmp_path):
+    path = CHEM_FIXTURES / "structures.sdf"
+    reader = vrk.SDReader(path)
+    assert iter(reader) is reader and reader.filename == str(path)
+    records = list(reader)
+    assert [r.number for r in records] == list(range(1, len(records) + 1))
+    assert all(isinstance(r, vrk.SDRecord) for r in records)
+    assert repr(records[0]).startswith("<vrk.SDRecord 1 ")
+    with pytest.raises(StopIteration):
+        next(reader)
+    with pytest.raises(vrk.InOutError):
+        vrk.SDReader(tmp_path / "missing.sdf")
