@@ -5,6 +5,7 @@
 #include <string>
 
 #include "geo/geomap.h"
+#include "platform/fileutils.h"
 #include "python/bindings.h"
 
 namespace vrk::python {
@@ -115,19 +116,20 @@ void BindMaps(py::module_& m)
              c->SetCalibModel(ModelOf(model));
              return c;
            }),
-           arg("width"), arg("height"), arg("model") = "biquadratic")
+           arg("width"), arg("height"), arg("model") = "biquadratic",
+           "An empty calibration of a map image of the given size in pixels.")
       .def_static("load", &LoadCalibration, arg("path"), arg("id") = "",
                   "Reads a calibration file (the root of that id, or the first).")
       .def("save", [](TGeoCalibration& c, const py::handle& path, const std::string& id) {
             const std::string name = PathText(path);
             py::gil_scoped_release unlocked;
             c.SaveCalDataAsXML(name, id);
-          }, arg("path"), arg("id") = "")
+          }, arg("path"), arg("id") = "", "Writes the calibration as XML under the root of that id.")
       .def_property("model", [](const TGeoCalibration& c) { return ModelName(c.CalibModel()); },
                     [](TGeoCalibration& c, const std::string& s) { c.SetCalibModel(ModelOf(s)); },
                     "parabolic, biquadratic, conic or miller.")
-      .def_property_readonly("width", &TGeoCalibration::MapWidth)
-      .def_property_readonly("height", &TGeoCalibration::MapHeight)
+      .def_property_readonly("width", &TGeoCalibration::MapWidth, "Width of the map image in pixels.")
+      .def_property_readonly("height", &TGeoCalibration::MapHeight, "Height of the map image in pixels.")
       .def_property_readonly("valid", &TGeoCalibration::CalibrationValid, "Whether the model has a usable fit.")
       .def("add_point", [](TGeoCalibration& c, double lat, double lon, int x, int y) {
             if (!std::isfinite(lat) || !std::isfinite(lon))
@@ -151,7 +153,8 @@ void BindMaps(py::module_& m)
            "Latitudes, longitudes and validity of the pixels (x, y); reals are rounded to whole pixels.")
       .def("to_pixels", &ToPixels, arg("lat"), arg("lon"),
            "Pixels x, y and validity of the positions; False where the model cannot place one.")
-      .def("contains", &TGeoCalibration::IsPositionWithinMap, arg("lat"), arg("lon"));
+      .def("contains", &TGeoCalibration::IsPositionWithinMap, arg("lat"), arg("lon"),
+           "Whether the position lies inside the map's corners.");
 
   py::class_<TGeoMap>(m, "GeoMap", "A map image with its calibration, as the map control holds it (offscreen).")
       .def(py::init([](int width, int height) {
@@ -162,7 +165,7 @@ void BindMaps(py::module_& m)
              map->SetBounds(0, 0, width, height);
              return map;
            }),
-           arg("width") = 600, arg("height") = 400)
+           arg("width") = 600, arg("height") = 400, "An empty map view of the given size in pixels.")
       .def("open", [](TGeoMap& map, const py::handle& path) {
             const std::string name = PathText(path);
             py::gil_scoped_release unlocked;
@@ -172,16 +175,27 @@ void BindMaps(py::module_& m)
           "opens calibrated. True when calibrated.")
       .def("load_calibration", [](TGeoMap& map, const py::handle& path) {
             const std::string name = PathText(path);
-            map.SetCalDatName(name);
-          }, arg("path"), "Opens a calibration file and the map image it names.")
+            bool ok = false;
+            {
+              py::gil_scoped_release unlocked;
+              ok = FileExists(name) && map.LoadCalDataFromXML(name, "");
+            }
+            // The map's own path drops the image on a missing file and keeps quiet on a bad one.
+            if (!ok)
+              throw FormatError(name, FileExists(name) ? "no calibration, or not the map image it names, could be read"
+                                                       : "no such file");
+          }, arg("path"),
+          "Opens a calibration file and the map image it names, both or neither; FormatError naming the file.")
       .def_property_readonly("calibration", [](TGeoMap& map) -> TGeoCalibration& { return map.Calibration(); },
-                             py::return_value_policy::reference_internal)
-      .def_property_readonly("map_width", &TGeoMap::MapWidth)
-      .def_property_readonly("map_height", &TGeoMap::MapHeight)
-      .def("to_svg", [](TGeoMap& map) { return ControlFigure(map, "svg"); })
+                             py::return_value_policy::reference_internal,
+                             "The map's calibration, changed in place.")
+      .def_property_readonly("map_width", &TGeoMap::MapWidth, "Width of the map image in pixels.")
+      .def_property_readonly("map_height", &TGeoMap::MapHeight, "Height of the map image in pixels.")
+      .def("to_svg", [](TGeoMap& map) { return ControlFigure(map, "svg"); }, "The view as SVG text.")
       .def("to_png", [](TGeoMap& map, double scale) { return py::bytes(ControlFigure(map, "png", scale)); },
-           arg("scale") = 1.0)
-      .def("_repr_png_", [](TGeoMap& map) { return py::bytes(ControlFigure(map, "png")); });
+           arg("scale") = 1.0, "The view as PNG bytes at its size times scale.")
+      .def("_repr_png_", [](TGeoMap& map) { return py::bytes(ControlFigure(map, "png")); },
+           "The view as PNG, shown inline by Jupyter.");
 }
 
 }  // namespace vrk::python
