@@ -77,12 +77,14 @@ void Exports(Class& cls)
             if (!known)
               throw ArgumentError("path: \"" + name + "\" ends in neither .svg, .pdf nor .png");
           }, arg("path"), "Saves the figure as SVG, PDF or PNG by the name's extension.")
-      .def("_repr_svg_", [](Chart& c) { c.ShowItems(); return ControlFigure(c, "svg"); })
-      .def("_repr_png_", [](Chart& c) { c.ShowItems(); return py::bytes(ControlFigure(c, "png")); })
+      .def("_repr_svg_", [](Chart& c) { c.ShowItems(); return ControlFigure(c, "svg"); },
+           "The figure as SVG, shown inline by Jupyter.")
+      .def("_repr_png_", [](Chart& c) { c.ShowItems(); return py::bytes(ControlFigure(c, "png")); },
+           "The figure as PNG, for front ends without SVG.")
       .def_property("caption", [](const Chart& c) { return c.Caption(); },
-                    [](Chart& c, const std::string& s) { c.SetCaption(s); })
-      .def_property_readonly("width", [](const Chart& c) { return c.Width(); })
-      .def_property_readonly("height", [](const Chart& c) { return c.Height(); });
+                    [](Chart& c, const std::string& s) { c.SetCaption(s); }, "The title over the figure.")
+      .def_property_readonly("width", [](const Chart& c) { return c.Width(); }, "Width of the figure in pixels.")
+      .def_property_readonly("height", [](const Chart& c) { return c.Height(); }, "Height of the figure in pixels.");
 }
 
 void BindChart(py::module_& m)
@@ -90,7 +92,8 @@ void BindChart(py::module_& m)
   py::class_<TDAdive> chart(m, "Chart",
       "A chart of sixteen layers drawn offscreen: lines, marks and text in world coordinates, "
       "saved as SVG, PDF or PNG.");
-  chart.def(py::init(&NewChart<TDAdive>), arg("width") = 640, arg("height") = 400)
+  chart.def(py::init(&NewChart<TDAdive>), arg("width") = 640, arg("height") = 400,
+            "An empty chart of the given size in pixels.")
       .def("plot", [](TDAdive& c, const py::handle& x, const py::handle& y, const py::handle& color, int layer,
                       int width) {
             auto [ax, ay] = Series(x, y);
@@ -131,7 +134,8 @@ void BindChart(py::module_& m)
             c.SetDataColor(ColorOf(color, "color"));
             c.SetCurrentLayer(layer);
             c.AddText(x, y, size, text);
-          }, arg("x"), arg("y"), arg("text"), arg("size") = 10, arg("color") = "black", arg("layer") = 1)
+          }, arg("x"), arg("y"), arg("text"), arg("size") = 10, arg("color") = "black", arg("layer") = 1,
+          "Writes text at a point in world coordinates, size in points.")
       .def("set_range", [](TDAdive& c, double xLow, double yLow, double xHigh, double yHigh, int layer) {
             if (layer != 0)
               CheckLayer(layer);
@@ -143,11 +147,11 @@ void BindChart(py::module_& m)
       .def("auto_range", [](TDAdive& c, double margin, int layer) { c.AutoRange(layer, margin); },
            arg("margin") = 5.0, arg("layer") = 1, "Ranges from the layer's items, widened by margin percent.")
       .def("clear", &TDAdive::ClearItems, "Removes every item.")
-      .def_property_readonly("n_items", &TDAdive::NumItems)
+      .def_property_readonly("n_items", &TDAdive::NumItems, "The number of items drawn: line pieces, marks, texts.")
       .def_property("x_caption", [](const TDAdive& c) { return c.Scale1X()->Caption(); },
-                    [](TDAdive& c, const std::string& s) { c.Scale1X()->SetCaption(s); })
+                    [](TDAdive& c, const std::string& s) { c.Scale1X()->SetCaption(s); }, "The x axis's caption.")
       .def_property("y_caption", [](const TDAdive& c) { return c.Scale1Y()->Caption(); },
-                    [](TDAdive& c, const std::string& s) { c.Scale1Y()->SetCaption(s); });
+                    [](TDAdive& c, const std::string& s) { c.Scale1Y()->SetCaption(s); }, "The y axis's caption.");
   Exports<TDAdive>(chart);
 
   py::class_<TSmithChart> smith(m, "SmithChart",
@@ -157,7 +161,7 @@ void BindChart(py::module_& m)
              chart->SetRange(-1.1, -1.1, 1.1, 1.1);  // the unit circle with a rim
              return chart;
            }),
-           arg("width") = 400, arg("height") = 400)
+           arg("width") = 400, arg("height") = 400, "An empty Smith chart of the given size in pixels.")
       .def("add_reflections", [](TSmithChart& c, const py::handle& gamma, const py::handle& color, int mark) {
             py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast> g =
                 py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast>::ensure(gamma);
@@ -188,7 +192,8 @@ void BindChart(py::module_& m)
           "Marks impedances, normalised to z0, at their reflection coefficients.")
       .def("text", [](TSmithChart& c, double x, double y, const std::string& text, int size) {
             c.AddText(x, y, size, text);
-          }, arg("x"), arg("y"), arg("text"), arg("size") = 10);
+          }, arg("x"), arg("y"), arg("text"), arg("size") = 10,
+          "Writes text at a point of the reflection plane, size in points.");
   Exports<TSmithChart>(smith);
 
   py::class_<TBoxPlot> box(m, "BoxPlot", "Box-and-whisker plot of the columns of a 2-D array (rows, columns).");
@@ -226,10 +231,12 @@ void BindChart(py::module_& m)
           }),
           arg("data"), arg("names") = py::none(), arg("width") = 640, arg("height") = 400, arg("vertical") = true,
           "Missing values (NaN) are left out of their column's statistics.")
-      .def_property("show_mean", &TBoxPlot::ShowMean, &TBoxPlot::SetShowMean)
-      .def_property("show_median", &TBoxPlot::ShowMedian, &TBoxPlot::SetShowMedian)
-      .def_property("show_min_max", &TBoxPlot::ShowMinMax, &TBoxPlot::SetShowMinMax)
-      .def_property("box_width", &TBoxPlot::BoxWidth, &TBoxPlot::SetBoxWidth);
+      .def_property("show_mean", &TBoxPlot::ShowMean, &TBoxPlot::SetShowMean, "Whether the mean is shown.")
+      .def_property("show_median", &TBoxPlot::ShowMedian, &TBoxPlot::SetShowMedian, "Whether the median is shown.")
+      .def_property("show_min_max", &TBoxPlot::ShowMinMax, &TBoxPlot::SetShowMinMax,
+                    "Whether the minimum and maximum are marked.")
+      .def_property("box_width", &TBoxPlot::BoxWidth, &TBoxPlot::SetBoxWidth,
+                    "Width of the boxes in data units, clamped into 0..1; NaN is ignored.");
   Exports<TBoxPlot>(box);
 }
 

@@ -708,7 +708,7 @@ void BindArrays(py::module_& m)
             auto& v = self.cast<TVector&>();
             return py::array(py::dtype::of<double>(), {v.NrOfElem()}, {sizeof(double)}, v.Data(), self);
           }, "The values as a NumPy array without a copy; it keeps the vector alive.")
-      .def("__len__", &TVector::NrOfElem)
+      .def("__len__", &TVector::NrOfElem, "The number of values.")
       .def("quartiles", [](TVector& v) {
             double q1 = 0, q2 = 0, q3 = 0;
             v.Quartiles(1, v.NrOfElem(), q1, q2, q3);
@@ -746,8 +746,8 @@ void BindArrays(py::module_& m)
       })
       .def_property_readonly("array", [](py::object self) { return MatrixView(self.cast<TMatrix&>(), self); },
                              "The values as a NumPy array without a copy; it keeps the matrix alive.")
-      .def_property_readonly("nr_of_columns", &TMatrix::NrOfColumns)
-      .def_property_readonly("nr_of_rows", &TMatrix::NrOfRows)
+      .def_property_readonly("nr_of_columns", &TMatrix::NrOfColumns, "The number of columns.")
+      .def_property_readonly("nr_of_rows", &TMatrix::NrOfRows, "The number of rows.")
       .def("get", &TMatrix::GetVal, arg("column"), arg("row"), "The value at one-based column and row; 0 outside.")
       .def("set", &TMatrix::SetVal, arg("column"), arg("row"), arg("value"),
            "Sets the value at one-based column and row; ignored outside.")
@@ -787,9 +787,9 @@ void BindArrays(py::module_& m)
       .def_static("read_asc", &ReadAsc, arg("path"),
                   "Reads an ASC file; FormatError naming the file when it does not parse.")
       .def("write_asc", &WriteAsc, arg("path"), "Writes the table as an ASC file that read_asc reads back.")
-      .def_property_readonly("nr_of_columns", &TDataTable::NrOfColumns)
-      .def_property_readonly("nr_of_rows", &TDataTable::NrOfRows)
-      .def_property("comment", &TDataTable::Comment, &TDataTable::SetComment)
+      .def_property_readonly("nr_of_columns", &TDataTable::NrOfColumns, "The number of columns.")
+      .def_property_readonly("nr_of_rows", &TDataTable::NrOfRows, "The number of rows.")
+      .def_property("comment", &TDataTable::Comment, &TDataTable::SetComment, "The table's comment line.")
       .def_property_readonly("values", [](py::object self) {
             return MatrixView(*self.cast<TDataTable&>().Matrix(), self);
           },
@@ -817,9 +817,11 @@ void BindArrays(py::module_& m)
           },
           "The cell states (1 missing, 2 undefined, 64 and 128 marks) as a copy of shape (rows, columns).")
       .def_property("column_names", [](const TDataTable& t) { return Names(t, true); },
-                    [](TDataTable& t, const std::vector<std::string>& n) { SetNames(t, n, true); })
+                    [](TDataTable& t, const std::vector<std::string>& n) { SetNames(t, n, true); },
+                    "The name of each column.")
       .def_property("row_names", [](const TDataTable& t) { return Names(t, false); },
-                    [](TDataTable& t, const std::vector<std::string>& n) { SetNames(t, n, false); })
+                    [](TDataTable& t, const std::vector<std::string>& n) { SetNames(t, n, false); },
+                    "The name of each row (empty where a row has none).")
       .def_property("row_attributes",
           [](const TDataTable& t) {
             py::array_t<std::uint8_t> a(t.NrOfRows());
@@ -851,17 +853,19 @@ void BindArrays(py::module_& m)
           },
           "The measurement scale of each column: 0 unknown, 1 nominal, 2 ordinal, 3 interval, 4 ratio.")
       .def("nominal_id", &TDataTable::GetNominalID, arg("column"), arg("id"), "The label of category id (1..25).")
-      .def("set_nominal_id", &TDataTable::SetNominalID, arg("column"), arg("id"), arg("label"))
+      .def("set_nominal_id", &TDataTable::SetNominalID, arg("column"), arg("id"), arg("label"),
+           "Sets the label (at most 10 characters) of category id (1..25) of a nominal or ordinal column; "
+           "ignored elsewhere.")
       .def("get", [](const TDataTable& t, int c, int r) { CheckCell(t, c, r); return t.GetElem(c, r); },
            arg("column"), arg("row"), "The value at one-based column and row.")
       .def("set", [](TDataTable& t, int c, int r, double v) { CheckCell(t, c, r); t.SetElem(c, r, v); },
-           arg("column"), arg("row"), arg("value"))
+           arg("column"), arg("row"), arg("value"), "Sets the value at one-based column and row.")
       .def("cell_state", [](const TDataTable& t, int c, int r) { CheckCell(t, c, r); return t.GetCellState(c, r); },
-           arg("column"), arg("row"))
+           arg("column"), arg("row"), "The state of one cell: 1 missing, 2 undefined, 64 and 128 marks.")
       .def("set_cell_state", [](TDataTable& t, int c, int r, int s) {
             CheckCell(t, c, r);
             t.SetCellState(c, r, static_cast<std::uint8_t>(s));
-          }, arg("column"), arg("row"), arg("state"))
+          }, arg("column"), arg("row"), arg("state"), "Sets the state of one cell.")
       .def("mean_var", [](const TDataTable& t, const py::object& column) {
             const Block b = BlockOf(t, column);
             double mean = 0, var = 0;
@@ -873,21 +877,21 @@ void BindArrays(py::module_& m)
             double lo = 0, hi = 0;
             t.MinMax(b.loCol, b.loRow, b.hiCol, b.hiRow, lo, hi);
             return py::make_tuple(lo, hi);
-          }, arg("column") = py::none())
+          }, arg("column") = py::none(), "Smallest and largest number of one column or of the whole table.")
       .def("quartiles", [](const TDataTable& t, const py::object& column) {
             const Block b = BlockOf(t, column);
             double q1 = 0, q2 = 0, q3 = 0;
             t.Quartiles(b.loCol, b.loRow, b.hiCol, b.hiRow, q1, q2, q3);
             return py::make_tuple(q1, q2, q3);
-          }, arg("column") = py::none())
+          }, arg("column") = py::none(), "Quartiles of the numbers by the (n + 1) p rule.")
       .def("percentile", [](const TDataTable& t, double p, const py::object& column) {
             const Block b = BlockOf(t, column);
             return t.Percentile(b.loCol, b.loRow, b.hiCol, b.hiRow, p);
-          }, arg("p"), arg("column") = py::none())
+          }, arg("p"), arg("column") = py::none(), "The p-th percentile (p in 0..100) by the same rule.")
       .def("count_numeric", [](const TDataTable& t, const py::object& column) {
             const Block b = BlockOf(t, column);
             return t.CountNumericCells(b.loCol, b.loRow, b.hiCol, b.hiRow);
-          }, arg("column") = py::none());
+          }, arg("column") = py::none(), "The number of cells that hold numbers.");
 }
 
 }  // namespace
@@ -918,8 +922,8 @@ void BindNumerics(py::module_& m)
         "Least-squares solution of a x = y through the SVD: x, standard errors, and whether a was singular.");
   py::class_<NeighborIndex>(m, "NeighborIndex",
                             "Samples (one per row) prepared for many nearest-neighbour queries.")
-      .def(py::init<const py::handle&>(), arg("data"))
-      .def_property_readonly("nr_of_rows", &NeighborIndex::Rows)
+      .def(py::init<const py::handle&>(), arg("data"), "Indexes the rows of a 2-D array of finite numbers.")
+      .def_property_readonly("nr_of_rows", &NeighborIndex::Rows, "The number of samples.")
       .def("find", &NeighborIndex::Find, arg("query"), arg("k"),
            "Row indexes (from 0) and distances of the k (at most 100) nearest samples, nearest first.")
       .def("estimate", &NeighborIndex::Estimate, arg("targets"), arg("queries"), arg("k"),

@@ -8,8 +8,6 @@ is one-based and column after column. Errors are subclasses of ``vrk.Error``.
 from ._vrk import *  # noqa: F401,F403
 from ._vrk import ArgumentError, DataTable
 
-__all__ = [name for name in dir() if not name.startswith("_")]
-
 MISSING = 0x01
 UNDEFINED = 0x02
 
@@ -64,3 +62,6 @@ def _table_from_pandas(frame, comment=""):
 DataTable.to_numpy = _table_to_numpy
 DataTable.to_pandas = _table_to_pandas
 DataTable.from_pandas = staticmethod(_table_from_pandas)
+
+# After the constants, so that a star import brings them too.
+__all__ = [name for name in dir() if not name.startswith("_")]

@@ -36,6 +36,19 @@ def test_chart_exports(chart, tmp_path):
         assert (tmp_path / ("chart" + suffix)).stat().st_size > 100
 
 
+def test_captions_and_clearing(chart):
+    chart.caption = "decay"
+    assert chart.caption == "decay" and "decay" in chart.to_svg()
+    assert (chart.width, chart.height) == (320, 200)
+    chart.clear()
+    assert chart.n_items == 0 and "damped" not in chart.to_svg()
+    smith = vrk.SmithChart(200, 200)
+    smith.caption = "matching"
+    smith.text(0.2, 0.2, "load")
+    svg = smith.to_svg()
+    assert "matching" in svg and "load" in svg
+
+
 def test_points_that_are_not_finite_are_left_out():
     c = vrk.Chart(100, 100)
     c.plot([0.0, 1.0, np.nan, 2.0, 3.0], [0.0, 1.0, 1.0, np.inf, 1.0])
@@ -68,6 +81,19 @@ def test_box_plot():
     svg = b._repr_svg_()
     assert "<svg" in svg
     assert png_size(b.to_png()) == (300, 200)
+    # Each part shown draws more; the box width is clamped into 0..1 and NaN leaves it.
+    for part in ("show_mean", "show_median", "show_min_max"):
+        setattr(b, part, False)
+        without = b.to_svg()
+        setattr(b, part, True)
+        assert getattr(b, part) and len(b.to_svg()) > len(without), part
+    b.box_width = 0.4
+    narrow = b.to_svg()
+    assert b.box_width == 0.4
+    b.box_width = 7
+    assert b.box_width == 1.0 and b.to_svg() != narrow
+    b.box_width = np.nan
+    assert b.box_width == 1.0
 
 
 @pytest.mark.parametrize(

@@ -19,6 +19,8 @@ class TestArrays:
         assert view.tolist() == [1.0, 2.0, 3.0]  # sorted in place, seen through the old view
         view[0] = 10
         assert v.array[0] == 10
+        v.fill(-2.5)
+        assert len(v) == 3 and view.tolist() == [-2.5] * 3
 
     def test_matrix_is_seen_column_major_as_rows_by_columns(self):
         a = np.arange(6.0).reshape(2, 3)

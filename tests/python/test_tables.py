@@ -23,6 +23,21 @@ def test_every_part_of_an_asc_file_is_read():
     assert values[0, 0] == 1.5 and values[1, 2] == 7
 
 
+def test_cell_states_and_labels_one_cell_at_a_time():
+    t = vrk.read_asc(EVERY_PART)
+    assert (t.cell_state(2, 1), t.cell_state(1, 2), t.cell_state(1, 1)) == (vrk.MISSING, vrk.UNDEFINED, 0)
+    t.set_cell_state(3, 2, vrk.MISSING)
+    assert t.states[1, 2] == vrk.MISSING and np.isnan(t.to_numpy()[1, 2]) and t.count_numeric(3) == 1
+    t.set_nominal_id(1, 3, "unknown label")  # at most 10 characters
+    assert t.nominal_id(1, 3) == "unknown la"
+    t.set_nominal_id(2, 1, "ignored")  # a ratio column holds no labels
+    assert t.nominal_id(2, 1) == ""
+    with pytest.raises(vrk.ArgumentError):
+        t.cell_state(4, 1)
+    with pytest.raises(vrk.ArgumentError):
+        t.set_cell_state(1, 0, vrk.MISSING)
+
+
 def test_values_are_a_view_of_the_table():
     t = vrk.read_asc(EVERY_PART)
     view = t.values
