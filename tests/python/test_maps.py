@@ -146,6 +146,8 @@ WORLD_IMAGES = [("degrees.png", ".pgw"), ("utm.jpg", ".jgw"), ("equirect.tif", "
 def test_world_file_corpus_opens_or_raises(path, image, suffix, tmp_path):
     shutil.copy(GEOREF / image, tmp_path / ("map" + image[image.rindex("."):]))
     shutil.copy(path, tmp_path / ("map" + suffix))
+    if image == "utm.jpg":  # with the coordinate system its world file is in
+        shutil.copy(GEOREF / "utm.prj", tmp_path / "map.prj")
     m = vrk.GeoMap()
     try:
         calibrated = m.open(tmp_path / ("map" + image[image.rindex("."):]))
