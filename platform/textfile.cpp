@@ -248,17 +248,24 @@ std::string TextFile::ReadLn()
 {
   RequireInput();
   std::string line;
-  for (int c = Peek(); c != EOF; c = Peek()) {
-    std::getc(file_);
-    if (c == '\n')
-      break;
-    if (c == '\r') {
-      if (Peek() == '\n')
-        std::getc(file_);
-      break;
+  {
+    // One lock for the whole line: once a process runs a second thread, stdio
+    // locks every call, and three calls a character cost more than the reading.
+    flockfile(file_);
+    for (int c; (c = getc_unlocked(file_)) != EOF;) {
+      if (c == '\n')
+        break;
+      if (c == '\r') {
+        if (const int d = getc_unlocked(file_); d != '\n' && d != EOF)
+          std::ungetc(d, file_);
+        break;
+      }
+      line += static_cast<char>(c);
     }
-    line += static_cast<char>(c);
+    funlockfile(file_);
   }
+  if (std::ferror(file_))
+    throw EInOutError("Cannot read file \"" + fileName_ + "\": " + std::strerror(errno), errno);
   return line;
 }
 
