@@ -355,6 +355,21 @@ void TCustomDAdive::WorldToScreen(int layer, double x, double y, int& xPix, int&
   yPix = AxisMap{c.ky, c.dy, ys.Logarithmic(), ys.RangeHigh() >= ys.RangeLow() ? Height() : 0}.Pixel(y);
 }
 
+void TCustomDAdive::WorldToScreenF(int layer, double x, double y, double& xPix, double& yPix) const
+{
+  const auto n = static_cast<std::size_t>(ClampLayer(layer));
+  const Coefficients& c = coef_[n];
+  const auto position = [](long double k, long double d, bool log, int low, double v) {
+    if (!log)
+      return static_cast<double>(k * v + d);
+    return v > kLogFloor ? static_cast<double>(k * std::log(static_cast<long double>(v)) + d) : low;
+  };
+  const TScaleProps& xs = *xProps_[n];
+  const TScaleProps& ys = *yProps_[n];
+  xPix = position(c.kx, c.dx, xs.Logarithmic(), xs.RangeHigh() >= xs.RangeLow() ? 0 : Width(), x);
+  yPix = position(c.ky, c.dy, ys.Logarithmic(), ys.RangeHigh() >= ys.RangeLow() ? Height() : 0, y);
+}
+
 void TCustomDAdive::ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const
 {
   const auto n = static_cast<std::size_t>(ClampLayer(layer));

@@ -707,6 +707,8 @@ protected:
   // Example: a data area from x 40 to 440 over 0..100 puts 0 at 40, 50 at 240
   // and 100 at 440, the first column outside.
   void WorldToScreen(int layer, double x, double y, int& xPix, int& yPix) const;
+  // WorldToScreen without its rounding, for drawing finer than a pixel.
+  void WorldToScreenF(int layer, double x, double y, double& xPix, double& yPix) const;
   // The world position of a control pixel's top-left corner, the inverse of
   // WorldToScreen without its rounding.
   void ScreenToWorld(int layer, int xPix, int yPix, double& x, double& y) const;

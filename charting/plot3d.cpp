@@ -134,6 +134,15 @@ TPoint TViewMatrix::Project(double x, double y, double z, double magnification, 
   return {axis(0, centX), axis(1, centY)};
 }
 
+TPointF TViewMatrix::ProjectF(double x, double y, double z, double magnification, int centX, int centY) const
+{
+  auto axis = [&](int row, int centre) {
+    const double v = (M[row][0] * x + M[row][1] * y + M[row][2] * z) * magnification + centre;
+    return std::isnan(v) ? v : std::clamp(v, -1.0 * kCoordLimit, 1.0 * kCoordLimit);
+  };
+  return {axis(0, centX), axis(1, centY)};
+}
+
 bool CellRowsAscending(double angleX, double angleZ)
 {
   return (angleX > 180) != (angleZ < 90 || angleZ > 270);
@@ -150,14 +159,20 @@ struct TPlot3D::Drawing {
   TPlot3D& plot;
   TCanvas* canvas;
   TPoint box[8];
+  // Where the canvas draws finer than a pixel: the box and the grid's nodes unrounded.
+  bool fine = canvas->SubPixel();
+  TPointF boxF[8];
+  std::vector<TPointF> nodesF = {};
   // Labels written so far, each with its axis: where two axes meet, their
   // end labels would otherwise be written over one another.
   std::vector<std::pair<TP3ScaleKind, TRect>> labels = {};
 
   void Run()
   {
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
       box[k] = Project(plot.boxCorners_[k][0], plot.boxCorners_[k][1], plot.boxCorners_[k][2]);
+      boxF[k] = ProjectF(plot.boxCorners_[k][0], plot.boxCorners_[k][1], plot.boxCorners_[k][2]);
+    }
     const int back = plot.view_.BackCorner();
     const int front = 7 - back;
     const bool withBox = plot.boundBoxStyle_ != bbNone;
@@ -174,12 +189,21 @@ struct TPlot3D::Drawing {
     return plot.view_.Project(x, y, z, plot.magnification_, plot.centX_, plot.centY_);
   }
 
+  TPointF ProjectF(double x, double y, double z) const
+  {
+    return plot.view_.ProjectF(x, y, z, plot.magnification_, plot.centX_, plot.centY_);
+  }
+
   void ResetPen(TColor color) const { view3d::ResetPen(*canvas, color); }
 
   void DrawEdges(int corner, TColor color) const
   {
     ResetPen(color);
     for (int n : kBoxCornerEdges[corner]) {
+      if (fine) {
+        canvas->PolylineF({boxF[corner], boxF[n]});
+        continue;
+      }
       canvas->MoveTo(box[corner].X, box[corner].Y);
       canvas->LineTo(box[n].X, box[n].Y);
     }
@@ -189,9 +213,11 @@ struct TPlot3D::Drawing {
   {
     for (int face : kBoxCornerFaces[front]) {
       std::vector<TPoint> pts;
+      std::vector<TPointF> ptsF;
       double depth = 0;
       for (int k : kBoxFaceCorners[face]) {
         pts.push_back(box[k]);
+        ptsF.push_back(boxF[k]);
         depth += plot.view_.CornerDepth(k);
       }
       ResetPen(plot.colorCubeFrame_);
@@ -202,7 +228,10 @@ struct TPlot3D::Drawing {
         canvas->Brush()->SetColor(BoxFaceColor(plot.colorCubeFaceLow_, plot.colorCubeFaceHigh_, share, 200));
         canvas->Brush()->SetStyle(bsSolid);
       }
-      canvas->Polygon(pts);
+      if (fine)
+        canvas->PolygonF(ptsF);
+      else
+        canvas->Polygon(pts);
     }
     DrawEdges(back, plot.colorCubeHidLin_);
   }
@@ -232,6 +261,8 @@ struct TPlot3D::Drawing {
     std::fill(plot.cellDrawn_.begin(), plot.cellDrawn_.end(), false);
     const double dc = nc > 1 ? 300.0 / (nc - 1) : 1.0;
     const double dr = nr > 1 ? 300.0 / (nr - 1) : 1.0;
+    if (fine)
+      nodesF.assign(static_cast<std::size_t>(nc) * nr, {});
     for (int c = 1; c <= nc; ++c) {
       for (int r = 1; r <= nr; ++r) {
         const double x = dc * (c - nc / 2.0 - 0.5) * plot.scaleFact_[0];
@@ -239,6 +270,8 @@ struct TPlot3D::Drawing {
         const TPoint p = Project(x, y, NodeZ(grid.GetVal(c, r)));
         plot.screenX_->SetVal(c, r, p.X);
         plot.screenY_->SetVal(c, r, p.Y);
+        if (fine)
+          nodesF[Node(c, r, nc)] = ProjectF(x, y, NodeZ(grid.GetVal(c, r)));
       }
     }
     const bool rowsUp = CellRowsAscending(plot.viewAngleX_, plot.viewAngleZ_);
@@ -255,6 +288,8 @@ struct TPlot3D::Drawing {
       }
     }
   }
+
+  static std::size_t Node(int c, int r, int nc) { return static_cast<std::size_t>(r - 1) * nc + (c - 1); }
 
   void DrawCell(int c, int r, int nc)
   {
@@ -273,10 +308,15 @@ struct TPlot3D::Drawing {
       plot.OnBeforeRenderPolygon(&plot, target, handled, c, r, quad, color);
     if (handled || target == nullptr)
       return;
-    PaintQuad(*target, quad, color);
+    // The corners in CellQuad's order, unrounded.
+    std::array<TPointF, 4> quadF;
+    if (fine && target == canvas)
+      quadF = {nodesF[Node(c, r, nc)], nodesF[Node(c + 1, r, nc)], nodesF[Node(c + 1, r + 1, nc)],
+               nodesF[Node(c, r + 1, nc)]};
+    PaintQuad(*target, quad, color, fine && target == canvas ? &quadF : nullptr);
   }
 
-  void PaintQuad(TCanvas& cv, const TQuad& q, TColor color) const
+  void PaintQuad(TCanvas& cv, const TQuad& q, TColor color, const std::array<TPointF, 4>* qf) const
   {
     cv.Pen()->SetStyle(psSolid);
     cv.Pen()->SetWidth(1);
@@ -285,25 +325,32 @@ struct TPlot3D::Drawing {
     cv.Brush()->SetStyle(bsSolid);
     const bool meshOutline = plot.meshKind_ == mkMesh && plot.meshVisible_;
     cv.Pen()->SetColor(meshOutline ? plot.colorMesh_ : color);
-    cv.Polygon(q.data(), 4);
-    auto line = [&](const TPoint& a, const TPoint& b) {
-      cv.MoveTo(a.X, a.Y);
-      cv.LineTo(b.X, b.Y);
+    if (qf != nullptr)
+      cv.PolygonF({(*qf)[0], (*qf)[1], (*qf)[2], (*qf)[3]});
+    else
+      cv.Polygon(q.data(), 4);
+    auto line = [&](int a, int b) {
+      if (qf != nullptr) {
+        cv.PolylineF({(*qf)[a], (*qf)[b]});
+        return;
+      }
+      cv.MoveTo(q[a].X, q[a].Y);
+      cv.LineTo(q[b].X, q[b].Y);
     };
     cv.Pen()->SetColor(plot.colorMesh_);
     switch (plot.meshKind_) {
       case mkMesh:
         break;
       case mkWaterfallHorz:
-        line(q[0], q[3]);
-        line(q[2], q[1]);
+        line(0, 3);
+        line(2, 1);
         break;
       case mkWaterfallVert:
-        line(q[0], q[1]);
-        line(q[2], q[3]);
+        line(0, 1);
+        line(2, 3);
         break;
       case mkWaterfallDiag:
-        line(q[0], q[2]);
+        line(0, 2);
         break;
       case mkGrid:
         for (const TPoint& p : q)

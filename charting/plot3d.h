@@ -41,6 +41,8 @@ struct TViewMatrix {
   // Screen point of (x, y, z), rounded half to even, kept within a range
   // the canvas can walk.
   TPoint Project(double x, double y, double z, double magnification, int centX, int centY) const;
+  // Project without the rounding, for drawing finer than a pixel (within the same range).
+  TPointF ProjectF(double x, double y, double z, double magnification, int centX, int centY) const;
 };
 
 // Painter's order of grid cells, far to near: whether rows and columns run

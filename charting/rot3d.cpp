@@ -270,6 +270,17 @@ TPoint TRot3D::ProjectEntry(std::int64_t x, std::int64_t y, std::int64_t z) cons
           static_cast<int>(std::clamp<std::int64_t>(sy, -kCoordLimit, kCoordLimit))};
 }
 
+TPointF TRot3D::ProjectEntryF(std::int64_t x, std::int64_t y, std::int64_t z) const
+{
+  const double d = static_cast<double>(distance_);
+  const auto axis = [&](int row, int centre) {
+    const double v = (static_cast<double>(rot_[row][0]) * x + static_cast<double>(rot_[row][1]) * y +
+                      static_cast<double>(rot_[row][2]) * z) / d + centre;
+    return std::clamp(v, -1.0 * kCoordLimit, 1.0 * kCoordLimit);
+  };
+  return {axis(0, centX_), axis(1, centY_)};
+}
+
 // ---- Properties ----------------------------------------------------------------
 
 void TRot3D::SetAllocSize(int value)

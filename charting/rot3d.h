@@ -250,6 +250,8 @@ private:
   void SetOrigin(int axis, double value);
   // Screen point of a display-list point, as drawn.
   TPoint ProjectEntry(std::int64_t x, std::int64_t y, std::int64_t z) const;
+  // ProjectEntry without the rounding, for drawing finer than a pixel.
+  TPointF ProjectEntryF(std::int64_t x, std::int64_t y, std::int64_t z) const;
   void TakeAnchor(int x, int y);
   void DragView(TShiftState shift, int x, int y);
   // The whole picture (background not included) onto canvas.

@@ -127,8 +127,26 @@ struct TRot3D::Drawing {
   bool blackWhite;
   std::unique_ptr<MarkStamper> stamper;
   TPoint box[8] = {};
+  // Where the canvas draws finer than a pixel: positions unrounded, and the
+  // line of the cloud being drawn.
+  bool fine = canvas.SubPixel();
+  TPointF boxF[8] = {};
+  std::vector<TPointF> run = {};
+  TPointF penF = {};
 
   TPoint Project(std::int64_t x, std::int64_t y, std::int64_t z) const { return rot.ProjectEntry(x, y, z); }
+
+  void LineF(TPointF a, TPointF b) { canvas.PolylineF({a, b}); }
+
+  TPointF AlongAxisF(int axis, int length) const
+  {
+    const double d = static_cast<double>(rot.distance_);
+    auto at = [&](int row, int centre) {
+      return std::clamp(length * static_cast<double>(rot.rot_[row][axis]) / d + centre, -1.0 * kCoordLimit,
+                        1.0 * kCoordLimit);
+    };
+    return {at(0, rot.centX_), at(1, rot.centY_)};
+  }
 
   // Centre plus length times the axis's column of the view matrix over D.
   TPoint AlongAxis(int axis, int length) const
@@ -149,8 +167,10 @@ struct TRot3D::Drawing {
   void Run()
   {
     const int h = rot.halfBoxSize_;
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < 8; ++k) {
       box[k] = Project(CornerSign(k, 2) * h, CornerSign(k, 1) * h, CornerSign(k, 0) * h);
+      boxF[k] = rot.ProjectEntryF(CornerSign(k, 2) * h, CornerSign(k, 1) * h, CornerSign(k, 0) * h);
+    }
     const int s = FarthestCorner([this](int k) { return Depth(k); });
     const bool withBox = rot.boundBoxStyle_ != bbNone;
     if (withBox)
@@ -170,9 +190,11 @@ struct TRot3D::Drawing {
   {
     for (int face : kBoxCornerFaces[s]) {
       std::vector<TPoint> pts;
+      std::vector<TPointF> ptsF;
       int depthSum = 0;
       for (int k : kBoxFaceCorners[face]) {
         pts.push_back(box[k]);
+        ptsF.push_back(boxF[k]);
         depthSum += Depth(k);
       }
       ResetPen(canvas, rot.colorCubeFrame_);
@@ -182,7 +204,10 @@ struct TRot3D::Drawing {
         canvas.Brush()->SetColor(BoxFaceColor(rot.colorCubeFaceLow_, rot.colorCubeFaceHigh_, -depthSum / 10, 400));
         canvas.Brush()->SetStyle(bsSolid);
       }
-      canvas.Polygon(pts);
+      if (fine)
+        canvas.PolygonF(ptsF);
+      else
+        canvas.Polygon(pts);
     }
   }
 
@@ -190,7 +215,15 @@ struct TRot3D::Drawing {
   {
     const TPoint centre{rot.centX_, rot.centY_};
     const int inside = std::min(rot.axSize_, rot.halfBoxSize_);
-    for (int axis = 2; axis >= 0; --axis) {
+    for (int axis = 2; axis >= 0 && fine; --axis) {
+      const TPointF centreF{double(rot.centX_), double(rot.centY_)};
+      const TPointF mid = AlongAxisF(axis, inside);
+      ResetPen(canvas, rot.colorCubeHidLin_);
+      LineF(centreF, mid);
+      ResetPen(canvas, rot.colorCubeFrame_);
+      LineF(mid, AlongAxisF(axis, rot.axSize_));
+    }
+    for (int axis = 2; axis >= 0 && !fine; --axis) {
       const TPoint mid = AlongAxis(axis, inside);
       ResetPen(canvas, rot.colorCubeHidLin_);
       Line(canvas, centre, mid);
@@ -203,7 +236,10 @@ struct TRot3D::Drawing {
   {
     ResetPen(canvas, color);
     for (int n : kBoxCornerEdges[corner])
-      Line(canvas, box[corner], box[n]);
+      if (fine)
+        LineF(boxF[corner], boxF[n]);
+      else
+        Line(canvas, box[corner], box[n]);
   }
 
   void UseCharacterFont(TColor color)
@@ -227,10 +263,23 @@ struct TRot3D::Drawing {
       if (command == 0)
         continue;
       const TPoint p = Project(e.x, e.y, e.z);
+      if (fine && (command != 2 || (e.command & 0x1F) != colourIndex))
+        FlushRun();
       if ((e.command & 0x1F) != colourIndex) {
         colourIndex = e.command & 0x1F;
         colour = blackWhite ? clBlack : rot.palette_[colourIndex];
         canvas.Pen()->SetColor(colour);
+      }
+      if (fine && command <= 2) {
+        // A line goes on from where the last one ended, whatever its colour.
+        const TPointF f = rot.ProjectEntryF(e.x, e.y, e.z);
+        if (command == 1 || run.empty())
+          run.assign(1, command == 1 ? f : penF);
+        if (command == 2)
+          run.push_back(f);
+        penF = f;
+        canvas.MoveTo(p.X, p.Y);
+        continue;
       }
       switch (command) {
       case 1: canvas.MoveTo(p.X, p.Y); break;
@@ -246,7 +295,17 @@ struct TRot3D::Drawing {
         }
         break;
       }
+      penF = fine ? rot.ProjectEntryF(e.x, e.y, e.z) : penF;
     }
+    FlushRun();
+  }
+
+  // The line of the cloud so far, from its last move on.
+  void FlushRun()
+  {
+    if (run.size() >= 2)
+      canvas.PolylineF(run);
+    run.clear();
   }
 
   void DrawMark(std::uint8_t mark, TPoint p, TColor colour, const TRect& area)
@@ -281,6 +340,11 @@ struct TRot3D::Drawing {
         continue;
       const TPoint at = AlongAxis(axis, rot.axSize_ + 50);
       const TSize size = canvas.TextExtent(name);
+      if (fine) {
+        const TPointF f = AlongAxisF(axis, rot.axSize_ + 50);
+        canvas.TextOutF(f.X - size.cx / 2.0, f.Y - size.cy / 2.0, name);
+        continue;
+      }
       canvas.TextOut(at.X - size.cx / 2, at.Y - size.cy / 2, name);
     }
   }

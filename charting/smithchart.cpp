@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "base/stringl.h"
 #include "base/univconst.h"
@@ -214,6 +215,10 @@ void TSmithChart::DrawBackground(TCanvas& canvas, int left, int top)
     canvas.Font()->SetPixelsPerInch(canvas.PixelsPerInch());
     canvas.Font()->SetSize(Font()->Size());
   }
+  if (canvas.SubPixel()) {
+    DrawDiagramF(canvas, shiftX, shiftY);
+    return;
+  }
   const TPoint topLeft = pix(-1, 1);
   const TPoint bottomRight = pix(1, -1);
   canvas.Ellipse(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y);
@@ -273,6 +278,96 @@ void TSmithChart::DrawBackground(TCanvas& canvas, int left, int top)
       continue;
     const TPoint p = pix((e.value - 1) / (e.value + 1), 0);
     centredText(p.X, p.Y, SmithLabel(e.value));
+  }
+}
+
+// The diagram where the canvas draws finer than a pixel: every circle and arc
+// about its true centre with its true radius, the labels where they fall.
+void TSmithChart::DrawDiagramF(TCanvas& canvas, int shiftX, int shiftY)
+{
+  const auto pix = [&](double x, double y) {
+    TPointF p;
+    WorldToScreenF(1, x, y, p.X, p.Y);
+    return TPointF{p.X + shiftX, p.Y + shiftY};
+  };
+  const TPointF centre = pix(0, 0);
+  const TPointF unit = pix(1, 1);
+  // Pixels per unit along each axis.
+  const double kx = unit.X - centre.X, ky = unit.Y - centre.Y;
+  // The angle of the ray from a to b, counter-clockwise as seen.
+  const auto ray = [](TPointF a, TPointF b) { return std::atan2(a.Y - b.Y, b.X - a.X); };
+  const double turn = 2 * std::numbers::pi;
+  // The arc of the circle about world (x, y) with radius r, counter-clockwise
+  // from the ray through `from` to the ray through `to` (pixels).
+  const auto arc = [&](double x, double y, double r, TPointF from, TPointF to) {
+    const TPointF c = pix(x, y);
+    const double start = ray(c, from);
+    canvas.ArcF(c.X, c.Y, std::abs(r * kx), std::abs(r * ky), start,
+                std::fmod(ray(c, to) - start + 2 * turn, turn));
+  };
+  const auto penFor = [&](const SmithEntry& e) {
+    canvas.Pen()->SetColor(e.dark ? gridColorDark_ : gridColorLight_);
+  };
+  const auto centredText = [&](TPointF at, const std::string& text) {
+    canvas.TextOutF(at.X - canvas.TextWidth(text) / 2.0, at.Y - canvas.TextHeight(text) / 2.0, text);
+  };
+
+  canvas.EllipseAboutF(centre.X, centre.Y, std::abs(kx), std::abs(ky));
+  const TPointF west = pix(-1, 0);
+  const TPointF east = pix(1, 0);
+  canvas.PolylineF({west, east});
+
+  const double span = std::hypot(east.X - west.X, east.Y - west.Y);
+  int density = 1;
+  for (const double limit : {300.0, 500.0, 750.0, 900.0})
+    density += span > limit ? 1 : 0;
+
+  canvas.Brush()->SetStyle(bsClear);
+  for (const SmithEntry& e : kSmithTable) {
+    const double c = e.value / (e.value + 1);
+    const double r = 1 / (e.value + 1);
+    penFor(e);
+    const TPointF at = pix(c, 0);
+    // A gap of half a turn or more leaves the whole circle.
+    if (e.halfAngle >= std::numbers::pi)
+      canvas.ArcF(at.X, at.Y, std::abs(r * kx), std::abs(r * ky), 0, turn);
+    else
+      arc(c, 0, r, pix(c + std::cos(e.halfAngle), std::sin(e.halfAngle)),
+          pix(c + std::cos(e.halfAngle), -std::sin(e.halfAngle)));
+  }
+
+  // A label sits 10 pixels outside the unit circle, on the line from the centre.
+  const auto outward = [&](TPointF p, bool upper) {
+    const double dx = p.X - centre.X;
+    const double dy = p.Y - centre.Y;
+    const double len = std::hypot(dx, dy);
+    if (len < 1e-9)
+      return TPointF{p.X, p.Y + (upper ? -10 : 10)};
+    return TPointF{p.X + 10 * dx / len, p.Y + 10 * dy / len};
+  };
+  for (std::size_t i = 1; i < kSmithTable.size(); ++i) {
+    const SmithEntry& e = kSmithTable[i];
+    const double w = 1 / e.value;
+    const double px = (1 - w * w) / (1 + w * w);
+    const double py = 2 * w / (1 + w * w);
+    penFor(e);
+    const TPointF upper = pix(px, py);
+    const TPointF lower = pix(px, -py);
+    const TPointF aim = pix(e.aim, 0);
+    arc(1, w, w, upper, aim);
+    arc(1, -w, w, aim, lower);
+    if (e.threshold > density)
+      continue;
+    centredText(outward(upper, true), SmithLabel(e.value));
+    centredText(outward(lower, false), SmithLabel(-e.value));
+  }
+
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(diagramColor_);
+  for (std::size_t i = kSmithTable.size(); i-- > 0;) {
+    const SmithEntry& e = kSmithTable[i];
+    if (e.threshold <= density)
+      centredText(pix((e.value - 1) / (e.value + 1), 0), SmithLabel(e.value));
   }
 }
 

@@ -79,6 +79,8 @@ protected:
   void DrawBackground(TCanvas& canvas, int left, int top) override;
 
 private:
+  // The diagram drawn finer than a pixel (DrawBackground where the canvas allows it).
+  void DrawDiagramF(TCanvas& canvas, int shiftX, int shiftY);
   // Sets the ranges to show view_ whole in the present size, its middle kept.
   void ShowView();
 

@@ -576,6 +576,7 @@ void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scal
   if (a < 1 || a > t.NAtoms())
     return;
   const int half = canvas.Font()->Size() / 2 + 1;
+  const bool fine = canvas.SubPixel();
   for (int k = 1; k <= kMaxConn; ++k) {
     const int c = t.GetConnTo(a, k);
     if (c == 0 || c > t.NAtoms() || (once && c < a))
@@ -594,8 +595,8 @@ void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scal
       const double ty = dy != 0 ? hh / std::fabs(dy) : std::numeric_limits<double>::infinity();
       shift[end] = std::min({tx, ty, 0.5});
     }
-    const double x0 = x[0] + dx * shift[0], y0 = y[0] + dy * shift[0];
-    const double x1 = x[1] - dx * shift[1], y1 = y[1] - dy * shift[1];
+    double x0 = x[0] + dx * shift[0], y0 = y[0] + dy * shift[0];
+    double x1 = x[1] - dx * shift[1], y1 = y[1] - dy * shift[1];
     int px[2] = {static_cast<int>(Round(x0)), static_cast<int>(Round(x1))};
     int py[2] = {static_cast<int>(Round(y0)), static_cast<int>(Round(y1))};
     if (useClip)
@@ -605,7 +606,17 @@ void TChemGraph::DrawConnections(int a, bool once, TCGDispMode mode, double scal
       }
     const double length = std::hypot(dx, dy);
     const double nx = length > 0 ? -dy / length : 0, ny = length > 0 ? dx / length : 0;
+    if (fine && useClip) {
+      x0 = std::clamp(x0, clip_[diLeft] + 4.0, std::max(clip_[diLeft] + 4.0, clip_[diRight] - 4.0));
+      x1 = std::clamp(x1, clip_[diLeft] + 4.0, std::max(clip_[diLeft] + 4.0, clip_[diRight] - 4.0));
+      y0 = std::clamp(y0, clip_[diTop] + 4.0, std::max(clip_[diTop] + 4.0, clip_[diBottom] - 4.0));
+      y1 = std::clamp(y1, clip_[diTop] + 4.0, std::max(clip_[diTop] + 4.0, clip_[diBottom] - 4.0));
+    }
     auto line = [&](double offset) {
+      if (fine) {
+        canvas.PolylineF({{x0 + nx * offset, y0 + ny * offset}, {x1 + nx * offset, y1 + ny * offset}});
+        return;
+      }
       const int ox = static_cast<int>(Round(nx * offset)), oy = static_cast<int>(Round(ny * offset));
       canvas.MoveTo(px[0] + ox, py[0] + oy);
       canvas.LineTo(px[1] + ox, py[1] + oy);
@@ -662,16 +673,26 @@ void TChemGraph::DispElemSymb(int a, TCGDispMode mode, double scale, double offs
     canvas.Font()->SetColor(colour);
   }
   const int left = x - canvas.TextWidth(label.body) / 2, top = y - canvas.TextHeight(label.body) / 2;
-  canvas.TextOut(left, top, label.body);
+  // Finer than a pixel, the label is centred on the atom's true position.
+  const bool fine = canvas.SubPixel();
+  const double fineX = X(a) * scale + offsetX - canvas.TextWidth(label.body) / 2.0 - left;
+  const double fineY = offsetY - t.GetCoords(a, 2) * scale - canvas.TextHeight(label.body) / 2.0 - top;
+  const auto text = [&](int textLeft, int textTop, const std::string& s) {
+    if (fine)
+      canvas.TextOutF(textLeft + fineX, textTop + fineY, s);
+    else
+      canvas.TextOut(textLeft, textTop, s);
+  };
+  text(left, top, label.body);
   if (!label.mass.empty() || !label.charge.empty()) {
     const int size = canvas.Font()->Size();
     const int right = left + canvas.TextWidth(label.body);
     canvas.Font()->SetSize(SuperscriptSize(size));
     const int raised = top - canvas.TextHeight(label.mass + label.charge) / 4;
     if (!label.mass.empty())
-      canvas.TextOut(left - canvas.TextWidth(label.mass), raised, label.mass);
+      text(left - canvas.TextWidth(label.mass), raised, label.mass);
     if (!label.charge.empty())
-      canvas.TextOut(right, raised, label.charge);
+      text(right, raised, label.charge);
     canvas.Font()->SetSize(size);
   }
   canvas.Font()->SetStyle(style);

@@ -379,6 +379,11 @@ public:
   virtual void EllipseF(double left, double top, double right, double bottom);
   // Text with its top-left corner at (x, y).
   virtual void TextOutF(double x, double y, const std::string& text);
+  // An arc of the ellipse about (cx, cy) with radii rx, ry, its line centred on
+  // the true curve: from angle start through sweep (radians, counter-clockwise as seen).
+  void ArcF(double cx, double cy, double rx, double ry, double start, double sweep);
+  // The ellipse about (cx, cy) with radii rx, ry, filled, its outline centred on the true curve.
+  void EllipseAboutF(double cx, double cy, double rx, double ry);
 
   // Sets the pen position without drawing.
   void MoveTo(int x, int y);

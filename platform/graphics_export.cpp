@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include "platform/fileutils.h"
+#include "platform/graphics_canvas_p.h"
 #include "platform/graphics_p.h"
 #include "platform/safefile.h"
 #include "platform/sysutils.h"
@@ -143,6 +144,15 @@ public:
     const int w = PenWidth();
     QPen pen(ToQColor(c_.Pen()->Color()), w, ToQtPenStyle(c_.Pen()->Style()),
              w > 1 ? Qt::RoundCap : Qt::FlatCap, w > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+    // A thin styled pen keeps the runs the screen draws, in the figure's pixels.
+    const std::vector<int>& runs = DashPattern(c_.Pen()->Style());
+    if (w == 1 && !runs.empty()) {
+      const double scale = CanvasLengthToDevice(c_, 1000) / 1000.0;
+      QList<qreal> pattern;
+      for (const int n : runs)
+        pattern << n * std::max(scale, 1e-3);
+      pen.setDashPattern(pattern);
+    }
     P().setPen(pen);
   }
   void UseBrush(bool fill)
@@ -616,7 +626,10 @@ void TExportCanvas::SetPixels(int x, int y, TColor color)
   if (!s.Valid())
     return;
   const TPoint d = CanvasToDevice(*this, {x, y});
-  s.P().fillRect(QRectF(d.X, d.Y, 1, 1), ToQColor(color));
+  // Cut here: the SVG writer hands the painter's clip on to no viewer.
+  const QRectF dot = QRectF(d.X, d.Y, 1, 1).intersected(s.Clip());
+  if (!dot.isEmpty())
+    s.P().fillRect(dot, ToQColor(color));
 }
 
 namespace {
@@ -637,6 +650,20 @@ void ExportText(Shape& s, const TCanvas& c, double x, double y, const std::strin
                           .mapRect(QRectF(0, 0, entry.Width(text), fm.ascent() + fm.descent()));
   if (!cell.intersects(s.Clip()))
     return;
+  if (!s.Clip().contains(cell)) {
+    // Text across the clip's edge goes into the file as outlines cut there,
+    // which every viewer shows as the screen does.
+    const QTransform at = QTransform().translate(x, y).rotate(-font.Orientation() / 10.0);
+    if (opaque) {
+      QPainterPath back;
+      back.addRect(QRectF(0, 0, entry.Width(text), fm.ascent() + fm.descent()));
+      s.FillWith(at.map(back), ToQColor(c.Brush()->Color()));
+    }
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, fm.ascent()), qf, QString::fromStdString(text));
+    s.FillWith(at.map(glyphs), ToQColor(font.Color()));
+    return;
+  }
   QPainter& p = s.P();
   p.save();
   p.translate(x, y);

@@ -431,21 +431,28 @@ namespace {
 
 // Samples f over the x range of layer 1 where defined(x) holds; the first
 // point drawn is a move-to so that the curve never joins the last data point.
+// Across a pole (the sign flips and the value midway lies outside the two)
+// the curve starts afresh, instead of a line through the whole chart.
 void SampleCurve(TDAdive& chart, const std::function<bool(double)>& defined, const std::function<double(double)>& f)
 {
   const double xl = chart.Scale1X()->RangeLow();
   const double s = (chart.Scale1X()->RangeHigh() - xl) / kSamples;
   bool started = false;
+  double lastX = 0, lastY = 0;
   for (int i = 0; i <= kSamples; ++i) {
     const double x = xl + i * s;
     if (!defined(x))
       continue;
-    if (started) {
-      chart.DrawTo(x, f(x));
-    } else {
-      chart.MoveTo(x, f(x));
-      started = true;
-    }
+    const double y = f(x);
+    const double mid = started && (y < 0) != (lastY < 0) && defined((x + lastX) / 2) ? f((x + lastX) / 2) : y;
+    const bool pole = mid < std::min(y, lastY) || mid > std::max(y, lastY);
+    if (started && !pole)
+      chart.DrawTo(x, y);
+    else
+      chart.MoveTo(x, y);
+    started = true;
+    lastX = x;
+    lastY = y;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -653,4 +654,46 @@ TEST(BoxPlot, BoxesKeepTheTablesStatisticsWhileTheTableChangesInSteps)
   expectTheTablesStatistics("a column replaced");
   table.Resize(2, kRows / 2);
   expectTheTablesStatistics("the table cut");
+}
+
+namespace {
+
+// Distance, in device pixels, of the lower whisker's ink (its mean column over
+// the rows between the minimum and the lower quartile) from the whisker's
+// true position, at x = 1 of a range that puts it 0.4 pixels left of a
+// pixel's centre.
+double WhiskerOffset(double ratio, bool smooth)
+{
+  Peek plot(nullptr);
+  auto table = Table({kOneToTen}, 10);
+  plot.SetDataTable(table.get());
+  plot.SetBounds(0, 0, 50 + 200 + 20, 20 + 220 + 24);
+  plot.SetRange(0, 0, 200 / 99.6, 11);
+  plot.Labels()->SetTxtLblVisible(false);
+  plot.ControlBitmap()->SetDevicePixelRatio(ratio);
+  plot.SetSmooth(smooth);
+  plot.Repaint();
+  const TBitmap& data = *plot.DataBitmap();
+  double ink = 0, moment = 0;
+  for (int row = static_cast<int>(172 * ratio); row < static_cast<int>(188 * ratio); ++row)
+    for (int col = static_cast<int>(90 * ratio); col < static_cast<int>(110 * ratio); ++col) {
+      const std::uint8_t* px = data.ScanLine(row) + 4 * col;
+      const double w = (765.0 - px[0] - px[1] - px[2]) / 765.0;
+      ink += w;
+      moment += w * (col + 0.5);
+    }
+  EXPECT_GT(ink, 0);
+  return std::abs(moment / ink - (99.6 * ratio + ratio / 2));
+}
+
+}  // namespace
+
+// With Smooth the whiskers stand where their values put them, between pixels.
+TEST(BoxPlot, SmoothWhiskersStandFinerThanAPixel)
+{
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    EXPECT_LT(WhiskerOffset(ratio, true), 0.1);
+  }
+  EXPECT_GT(WhiskerOffset(1.0, false), 0.3);
 }

@@ -1,3 +1,4 @@
+#include "charting/boxplot.h"
 #include "charting/dadive.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST_F(DAdiveExport, BadSizesAndFoldersFailAndKeepTheOldFile)
 namespace {
 
 // The area a chart's data are drawn in, frame included.
-TRect PlotArea(const TDAdive& c, int width, int height)
+TRect PlotArea(const TCustomDAdive& c, int width, int height)
 {
   return Rect(c.MarginLeft(), c.MarginTop(), width - c.MarginRight() - c.ShadowWidth() + 1,
               height - c.MarginBottom() - c.ShadowWidth() + 1);
@@ -223,6 +224,104 @@ TEST_F(DAdiveExport, DataFarOutsideTheRangeStayInsideThePlotArea)
     EXPECT_GT(count, 500);
     EXPECT_TRUE(Within(png, area)) << png.Left << "," << png.Top << " - " << png.Right << "," << png.Bottom;
   }
+}
+
+// The Smith chart and the box plot keep their data, and the Smith chart its
+// diagram, inside the plot area of an SVG as rendered by another program:
+// data far outside the range and a diagram zoomed far larger than the area.
+// A dotted grid is dotted as on the screen, three pixels on and three off,
+// in the SVG as in the PNG: not the finer dots of the vector formats' own style.
+TEST_F(DAdiveExport, ADottedGridKeepsTheScreensDots)
+{
+  auto chart = MakeChart();
+  chart->SetGridStyle(gsDotLines);
+  chart->Repaint();
+  chart->SaveToSvg(Path("grid.svg"));
+  const std::string svg = testing_figure::ReadText(Path("grid.svg"));
+  std::set<std::string> dashes;
+  const std::regex dash("stroke-dasharray=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), dash); it != std::sregex_iterator(); ++it)
+    dashes.insert((*it)[1]);
+  EXPECT_EQ(dashes, (std::set<std::string>{"3,3"}));
+}
+
+// The Smith chart with the base's curves and ellipses, which it keeps to itself.
+struct OpenSmith : TSmithChart {
+  using TSmithChart::TSmithChart;
+  using TCustomDAdive::AddEllipse;
+  using TCustomDAdive::DrawTo;
+  using TCustomDAdive::MoveTo;
+};
+
+TEST_F(DAdiveExport, SmithChartAndBoxPlotStayInsideThePlotArea)
+{
+  if (!testing_figure::ConvertersPresent())
+    GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto smith = [&](bool data, bool smooth) -> std::unique_ptr<TCustomDAdive> {
+    auto chart = std::make_unique<OpenSmith>(nullptr);
+    chart->SetBounds(0, 0, 400, 300);
+    chart->SetSmooth(smooth);
+    chart->SetRange(0.1, -0.2, 0.5, 0.2);  // the unit disc far beyond the area
+    chart->SetDataColor(clRed);
+    if (data) {
+      chart->MoveTo(-5, 0);
+      for (int i = 0; i <= 200; ++i)
+        chart->DrawTo(3 * std::cos(i / 20.0), 3 * std::sin(i / 13.0));
+      for (const double v : {1e300, -1e300, inf, 0.3})
+        chart->DrawTo(v, -v);
+      chart->AddMark(1e300, 0.1, 1);
+      chart->AddEllipse(0.3, 0, 1e300, 1e300);
+    }
+    chart->ShowItems();
+    chart->Repaint();
+    return chart;
+  };
+  std::unique_ptr<TDataTable> table;
+  const auto boxes = [&](bool data, bool smooth) -> std::unique_ptr<TCustomDAdive> {
+    auto plot = std::make_unique<TBoxPlot>(nullptr);
+    plot->SetBounds(0, 0, 400, 300);
+    plot->SetSmooth(smooth);
+    if (data) {
+      table = std::make_unique<TDataTable>(nullptr);
+      table->Resize(2, 12);
+      for (int r = 1; r <= 12; ++r) {
+        table->SetElem(1, r, r <= 10 ? 1e6 * r : 1e300);
+        table->SetElem(2, r, r <= 10 ? r : -1e300);
+      }
+      plot->SetDataTable(table.get());
+    }
+    plot->SetRange(0, 0, 3, 11);
+    plot->Repaint();
+    return plot;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TCustomDAdive>(bool, bool)> make;
+  };
+  const Case cases[] = {{"Smith chart", smith}, {"box plot", boxes}};
+  for (const Case& c : cases)
+    for (const bool smooth : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (smooth ? ", smooth" : ", exact"));
+      auto empty = c.make(false, smooth), full = c.make(true, smooth);
+      const TRect area = PlotArea(*full, 400, 300);
+      empty->SaveToSvg(Path("empty.svg"));
+      full->SaveToSvg(Path("full.svg"));
+      const auto emptyPicture = Rendered(Path("empty.svg"), Path("empty.png"), 400, 300);
+      int count = 0;
+      const TRect svg = Changed(*emptyPicture, *Rendered(Path("full.svg"), Path("full.png"), 400, 300), count);
+      EXPECT_GT(count, 100);
+      EXPECT_TRUE(Within(svg, area)) << svg.Left << "," << svg.Top << " - " << svg.Right << "," << svg.Bottom;
+      // Outside the area only the chart's own white and its text.
+      int stray = 0;
+      for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+          const std::uint8_t* p = emptyPicture->ScanLine(y) + 4 * x;
+          const bool grey = std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8;
+          stray += !PtInRect(area, {x, y}) && !grey;
+        }
+      EXPECT_EQ(stray, 0);
+    }
 }
 
 // A large SVG keeps the data's own positions: every vertex of a sine drawn at

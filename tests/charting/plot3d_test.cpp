@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -783,3 +784,34 @@ TEST(Plot3DOddInputs, GridHandedToAnotherOwnerNoLongerReportsToThePlot)
 }
 
 }  // namespace
+
+// With Smooth the cells are placed unrounded: the left edge of a flat
+// surface that falls between pixels lights its column by the share the true
+// edge leaves it.
+TEST(Plot3DPixels, SmoothCellsKeepTheirEdgesFinerThanAPixel)
+{
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    TPlot3D p(nullptr);
+    PlainTopView(p);
+    p.SetMagnification(0.703);  // the 300-unit square from 219.55 to 430.45
+    FillGrid(p, 4, 4, 100);
+    p.ControlBitmap()->SetDevicePixelRatio(ratio);
+    p.SetSmooth(true);
+    p.Repaint();
+    EXPECT_EQ(Pixel(p, 325, 250), clYellow);
+    // Ink of the row through the middle, from well outside to well inside
+    // the left edge: the yellow's share, in device pixels, is where the edge is.
+    const TBitmap& picture = *p.ControlBitmap();
+    const int row = static_cast<int>(250 * ratio);
+    double covered = 0;
+    for (int col = static_cast<int>(200 * ratio); col < static_cast<int>(240 * ratio); ++col) {
+      const std::uint8_t* px = picture.ScanLine(row) + 4 * col;
+      covered += (255.0 - px[0]) / 255.0;  // yellow has no blue, white has all of it
+    }
+    // A whole position is a pixel's centre; the cell's own-coloured outline,
+    // one device pixel wide, reaches half a device pixel beyond the edge.
+    const double edge = (325 - 150 * 0.703) * ratio + ratio / 2 - 0.5;
+    EXPECT_NEAR(240 * ratio - covered, edge, 0.15);
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -516,3 +517,62 @@ TEST_F(Rot3DOutput, PrintingRefusesABadScaleAndReportsAMissingPrinter)
 }
 
 }  // namespace
+
+namespace {
+
+// RMS, in device pixels, of how far the ink of a circle of records (a line
+// through 180 points about the display's centre) strays from round: per
+// sixty-fourth of a turn, the ink-weighted radius against their mean.
+double CircleBumps(double ratio, bool smooth)
+{
+  TRot3D r(nullptr);
+  PlainPicture(r);
+  // An eighth of a pixel a unit: the points, kept as whole units, project
+  // between pixels.
+  r.SetMagnification(0.5);
+  r.SetSmooth(smooth);
+  r.ControlBitmap()->SetDevicePixelRatio(ratio);
+  r.SetDrawColor(clBlack);
+  r.SetColodAdive(clWhite);
+  for (int i = 0; i <= 180; ++i) {
+    const double a = i * 2 * 3.14159265358979323846 / 180;
+    Add(r, Record(720 * std::cos(a), 720 * std::sin(a), 0, i == 0 ? 4 : 2, clBlack));
+  }
+  r.MakeDisplayList();
+  const TBitmap& picture = *r.ControlBitmap();
+  const double cx = 225 * ratio + ratio / 2, cy = 150 * ratio + ratio / 2;
+  constexpr int kBins = 64;
+  std::vector<double> ink(kBins), moment(kBins);
+  const int cols = static_cast<int>(picture.Width() * ratio), rows = static_cast<int>(picture.Height() * ratio);
+  for (int row = 0; row < rows; ++row)
+    for (int col = 0; col < cols; ++col) {
+      const double dx = col + 0.5 - cx, dy = row + 0.5 - cy, radius = std::hypot(dx, dy);
+      if (std::abs(radius - 90 * ratio) > 4 * ratio)
+        continue;
+      const std::uint8_t* px = picture.ScanLine(row) + 4 * col;
+      const double w = (765.0 - px[0] - px[1] - px[2]) / 765.0;
+      const int bin = static_cast<int>((std::atan2(dy, dx) + 3.14159265358979323846) / (2 * 3.14159265358979323846) * kBins) % kBins;
+      ink[bin] += w;
+      moment[bin] += w * radius;
+    }
+  double mean = 0;
+  for (int b = 0; b < kBins; ++b)
+    mean += moment[b] / ink[b] / kBins;
+  double sum = 0;
+  for (int b = 0; b < kBins; ++b)
+    sum += std::pow(moment[b] / ink[b] - mean, 2);
+  return std::sqrt(sum / kBins);
+}
+
+}  // namespace
+
+// With Smooth the cloud's lines run through the points' true projections, not
+// the nearest pixels: a circle of records stays round at ratio 1 and 2.
+TEST(Rot3DDrawing, SmoothLinesKeepTheirPositionsFinerThanAPixel)
+{
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    EXPECT_LT(CircleBumps(ratio, true), 0.1);
+  }
+  EXPECT_GT(CircleBumps(2.0, false), 0.15);
+}

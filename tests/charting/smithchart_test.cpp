@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 
 using namespace vrk;
@@ -19,6 +20,7 @@ class TestSmith : public TSmithChart {
 public:
   using TSmithChart::TSmithChart;
   using TSmithChart::DrawBackground;
+  using TCustomDAdive::WorldToScreenF;
 };
 
 // A square data area of `side` pixels showing -1.2..1.2 on both axes, so the
@@ -341,19 +343,88 @@ TEST(SmithChart, OddRangesNeverBreakAPaint)
       {5, 5, 6, 6},                    // the diagram out of view
       {-inf, -inf, inf, inf},
   };
-  for (const Case& c : cases) {
-    auto chart = MakeSmith();
-    chart->SetRange(c.xLow, c.yLow, c.xHigh, c.yHigh);
-    chart->AddMark(0, 0, 1);
-    chart->AddMark(std::nan(""), inf, 1);
-    chart->AddText(-inf, 1e300, 12, "far");
-    chart->ShowItems();
-    chart->Repaint();
-    TBitmap other(400, 300);
-    chart->DrawBackground(*other.Canvas(), 10, 10);
-  }
+  for (const bool smooth : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(smooth ? "smooth" : "exact");
+      auto chart = MakeSmith();
+      chart->SetSmooth(smooth);
+      chart->SetRange(c.xLow, c.yLow, c.xHigh, c.yHigh);
+      chart->AddMark(0, 0, 1);
+      chart->AddMark(std::nan(""), inf, 1);
+      chart->AddText(-inf, 1e300, 12, "far");
+      chart->ShowItems();
+      chart->Repaint();
+      TBitmap other(400, 300);
+      chart->DrawBackground(*other.Canvas(), 10, 10);
+    }
   // The smallest control the chart allows.
   auto tiny = MakeSmith(1);
   tiny->Repaint();
   EXPECT_GT(tiny->DataBitmap()->Width(), 0);
+}
+
+namespace {
+
+// RMS distance, in device pixels, between the drawn unit circle and the true
+// one: along rays clear of the arcs that end on it, the ink-weighted mean
+// radius of the pixels near the circle.
+double UnitCircleError(double ratio, bool smooth)
+{
+  auto chart = MakeSmith(241);
+  chart->SetChartColor(clWhite);
+  chart->SetDiagramColor(clWhite);
+  chart->SetGridColorLight(clWhite);
+  chart->SetGridColorDark(clBlack);
+  chart->Font()->SetColor(clWhite);
+  chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+  chart->SetSmooth(smooth);
+  chart->SetRange(-1.17, -1.23, 1.23, 1.17);  // the centre off the pixel grid
+  chart->ShowItems();
+  chart->Repaint();
+  const TBitmap& data = *chart->DataBitmap();
+  double cx = 0, cy = 0, ux = 0, uy = 0;
+  chart->WorldToScreenF(1, 0, 0, cx, cy);
+  chart->WorldToScreenF(1, 1, 0, ux, uy);
+  // Device pixels; a whole canvas position lies at the centre of its pixel.
+  const double radius = (ux - cx) * ratio;
+  cx = (cx - chart->MarginLeft()) * ratio + ratio / 2;
+  cy = (cy - chart->MarginTop()) * ratio + ratio / 2;
+  const int cols = static_cast<int>(std::lround(data.Width() * ratio));
+  const int rows = static_cast<int>(std::lround(data.Height() * ratio));
+  double sum = 0;
+  int n = 0;
+  for (const double degrees : {105.0, 114.0, 122.0, 141.0, -105.0, -114.0, -122.0, -141.0}) {
+    const double a = degrees * std::numbers::pi / 180;
+    double ink = 0, moment = 0;
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < cols; ++col) {
+        const double dx = col + 0.5 - cx, dy = row + 0.5 - cy;
+        const double r = std::hypot(dx, dy);
+        if (std::abs(r - radius) > 3 * ratio || std::abs(std::remainder(std::atan2(-dy, dx) - a, 2 * std::numbers::pi)) > 0.03)
+          continue;
+        const std::uint8_t* px = data.ScanLine(row) + 4 * col;
+        const double w = (765.0 - px[0] - px[1] - px[2]) / 765.0;
+        ink += w;
+        moment += w * r;
+      }
+    EXPECT_GT(ink, 0) << degrees;
+    if (ink > 0) {
+      sum += std::pow(moment / ink - radius, 2);
+      ++n;
+    }
+  }
+  return n > 0 ? std::sqrt(sum / n) : 1e9;
+}
+
+}  // namespace
+
+// With Smooth the grid's circles keep their true centres and radii at any ratio.
+TEST(SmithChart, SmoothCirclesLieOnTheirTruePositions)
+{
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    EXPECT_LT(UnitCircleError(ratio, true), 0.1);
+  }
+  // Whole pixels, with the exact rules' box, miss by about half a pixel.
+  EXPECT_GT(UnitCircleError(1.0, false), 0.2);
 }

@@ -636,3 +636,58 @@ TEST(ChemGraph, SettersAndSuppressedPainting)
 }
 
 }  // namespace
+
+namespace {
+
+// RMS distance, in device pixels, between each device column's ink centre
+// and the true centre line of a sloping single bond drawn as it lies.
+double BondError(double ratio, bool smooth)
+{
+  TChemGraph g(nullptr);
+  g.SetBounds(0, 0, 300, 200);
+  g.SetColorBakG(clWhite);
+  g.SetDrawAsIs(true);
+  g.SetSmooth(smooth);
+  g.ControlBitmap()->SetDevicePixelRatio(ratio);
+  TCTab& t = *g.Structure();
+  CTElem e;
+  e.AtNum = 6;
+  e.Coords = {0, 30, 60.3, 0};
+  t.AddAtom(e);
+  e.Coords = {0, 270, 131.9, 0};
+  t.AddAtom(e);
+  t.MakeConnection(1, 2, 1);
+  g.Repaint();
+  const TBitmap& bmp = *g.ControlBitmap();
+  const auto line = [](double x) { return 200 - (60.3 + (x - 30) * (131.9 - 60.3) / 240); };
+  double sum = 0;
+  int n = 0;
+  for (int col = static_cast<int>(40 * ratio); col < static_cast<int>(260 * ratio); ++col) {
+    double ink = 0, moment = 0;
+    for (int row = static_cast<int>(5 * ratio); row < static_cast<int>(195 * ratio); ++row) {
+      const std::uint8_t* px = bmp.ScanLine(row) + 4 * col;
+      const double w = (765.0 - px[0] - px[1] - px[2]) / 765.0;
+      ink += w;
+      moment += w * (row + 0.5);
+    }
+    if (ink == 0)
+      continue;
+    const double x = (col + 0.5 - ratio / 2) / ratio;
+    sum += std::pow(moment / ink - (line(x) * ratio + ratio / 2), 2);
+    ++n;
+  }
+  EXPECT_GT(n, 200 * ratio);
+  return n > 0 ? std::sqrt(sum / n) : 1e9;
+}
+
+}  // namespace
+
+// With Smooth a bond runs along its true centre line at any ratio.
+TEST(ChemGraph, SmoothBondsLieOnTheirTrueCentreLine)
+{
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    EXPECT_LT(BondError(ratio, true), 0.1);
+  }
+  EXPECT_GT(BondError(1.0, false), 0.15);
+}

@@ -604,3 +604,24 @@ TEST_F(RegressorDemo, TheChartsMenuSavesItAsSvgPdfOrPngAndEntersNoPoint)
   vrk::testsupport::SavesFiguresFromItsMenu(*form.DAdive1, form.SaveFigure1, folder_);
   EXPECT_EQ(form.Stats1->NumData(), 3);
 }
+
+// A hyperbola fitted to points on both sides of x = 0 is drawn in two
+// branches: no line joins them across the pole.
+TEST_F(RegressorDemo, AHyperbolaIsNotJoinedAcrossItsPole)
+{
+  TMessageLog messages;
+  TFrmMain form(nullptr);
+  form.FormShow(&form);
+  form.DAdive1->SetRange(1, -1, -1, 1, 1);
+  EnterPoints(form, {{0.1, 0.9}, {0.2, 0.5}, {0.5, 0.15}, {0.9, 0.05}, {-0.5, -0.2}, {-0.2, -0.55}, {-0.8, -0.12}});
+  Click(*form.BButHyper);
+  ASSERT_TRUE(messages.texts.empty());
+  const std::vector<TDAdiveItem> items = Items(form);
+  int moves = 0;
+  for (std::size_t i = 8; i < items.size(); ++i) {
+    moves += items[i].Kind == 8;
+    if (items[i].Kind != 8)
+      EXPECT_FALSE(items[i - 1].X1 < 0 && items[i].X1 >= 0) << "a line from x " << items[i - 1].X1;
+  }
+  EXPECT_EQ(moves, 1);
+}
