@@ -778,7 +778,10 @@ private:
   TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
   void MirrorLayer(int layer);
-  void DrawControlFrame(TCanvas& canvas);
+  // dataCovered: the data area is drawn over afterwards, so only the margins are filled.
+  void DrawControlFrame(TCanvas& canvas, bool dataCovered = false);
+  void TargetScales(TCanvas* canvas);
+  void DrawDataArea();
   void CrossHairsAndCopy(TBitmap& bitmap, int a, int b);
   void SizeDataBitmap(bool printer);
   void FollowDataBitmap();
