@@ -645,8 +645,9 @@ public:
   void SuspendRepaint(bool suspend);
   // Whether repainting is suspended.
   bool RepaintSuspended() const { return suspended_; }
-  // The bitmap the data area is drawn into.
-  TBitmap* DataBitmap() const { return dataBmp_.get(); }
+  // The data area's picture (with Smooth on it is drawn within the whole
+  // picture and copied here when asked).
+  TBitmap* DataBitmap() const;
   // The picture, painted first when nobody has asked for it yet: a chart
   // paints its first picture when shown or asked, not when made.
   TBitmap* ControlBitmap();
@@ -850,6 +851,8 @@ private:
 
   bool suspended_ = true;
   bool pictureAsked_ = false;
+  // The data area was last drawn straight into the picture, not dataBmp_.
+  mutable bool dataInPicture_ = false;
 
   std::unique_ptr<TJointLayers> jointLayers_;
   TrcLayout standardLayout_ = rcl_X1Bottom_Y1Left;

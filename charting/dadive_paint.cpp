@@ -148,12 +148,45 @@ void TCustomDAdive::Paint()
   DrawDataArea();
 }
 
-// The data area in a bitmap of its own (DataBitmap), copied into the picture.
+// Without Smooth the data area is drawn in a bitmap of its own and copied
+// into the picture, which keeps every pixel as the pixel rules have it. With
+// Smooth it is drawn straight into the picture under a clip: filling a
+// bitmap of its own and copying it would move every pixel twice more.
 void TCustomDAdive::DrawDataArea()
 {
-  DrawBackground(*dataBmp_->Canvas(), 0, 0);
-  DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
-  CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+  TBitmap& picture = *TCustomControl::ControlBitmap();
+  SizeDataBitmap(false);
+  if (!smooth_ || !backGroundImg_->Name().empty() || !RowCopyable(picture, *dataBmp_) ||
+      picture.Canvas()->HasClip() || picture.Canvas()->CopyMode() != cmSrcCopy) {
+    dataInPicture_ = false;
+    DrawBackground(*dataBmp_->Canvas(), 0, 0);
+    DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+    CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+    return;
+  }
+  dataInPicture_ = true;
+  TCanvas& canvas = *picture.Canvas();
+  canvas.SetClipRect(Bounds(marginLeft_, marginTop_, DataWidth() + 1, DataHeight() + 1));
+  try {
+    DrawBackground(canvas, marginLeft_, marginTop_);
+    DrawItems(canvas, marginLeft_, marginTop_, false, false);
+    CrossHairsAndCopy(picture, 0, 0);
+  } catch (...) {
+    canvas.ResetClip();
+    throw;
+  }
+  canvas.ResetClip();
+}
+
+TBitmap* TCustomDAdive::DataBitmap() const
+{
+  if (dataInPicture_) {
+    dataInPicture_ = false;
+    const TBitmap& picture = *const_cast<TCustomDAdive*>(this)->TCustomControl::ControlBitmap();
+    if (RowCopyable(picture, *dataBmp_))
+      CopyRows(*dataBmp_, -marginLeft_, -marginTop_, picture);
+  }
+  return dataBmp_.get();
 }
 
 void TCustomDAdive::TargetScales(TCanvas* canvas)
@@ -310,7 +343,7 @@ void TCustomDAdive::CrossHairsAndCopy(TBitmap& bitmap, int a, int b)
   }
   canvas.SetPen(&saved);
   TCanvas* screen = Canvas();  // also tells the host that the picture changes
-  if (!CopyRows(*ControlBitmap(), a, b, bitmap))
+  if (&bitmap != TCustomControl::ControlBitmap() && !CopyRows(*ControlBitmap(), a, b, bitmap))
     screen->Draw(a, b, &bitmap);
 }
 
