@@ -4,7 +4,9 @@
 // same size; neither side antialiases.
 // - Render: the items shown again (ShowItems), from 2 to 10^7 points, and at
 //   10^6 at device pixel ratio 2 (four times the pixels); RenderWhole: the
-//   whole picture again, frame and scales too, as the peer always draws.
+//   whole picture again, frame and scales too, as the peer always draws;
+//   RenderAfterRepaint: the items shown once after each whole picture, as a
+//   program draws (the picture's memory no longer hot from the frame before).
 // - FirstRender: the first whole picture of a chart just filled.
 // - Append: points added one call each, as a program that receives them one
 //   by one does (ours DrawTo, the peer's addData).
@@ -77,6 +79,21 @@ void Render(benchmark::State& state, int points, double ratio, bool whole = fals
       chart->Repaint();
     else
       chart->ShowItems();
+  }
+  state.SetItemsProcessed(state.iterations() * points);
+}
+
+// Only ShowItems timed, each after a Repaint.
+void BM_RenderAfterRepaint(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  auto chart = WalkChart(RandomWalk(points), kWidth, kHeight);
+  chart->Repaint();
+  for (auto _ : state) {
+    state.PauseTiming();
+    chart->Repaint();
+    state.ResumeTiming();
+    chart->ShowItems();
   }
   state.SetItemsProcessed(state.iterations() * points);
 }
@@ -360,6 +377,7 @@ void BM_PeerBytesPerPoint(benchmark::State& state)
 
 BENCHMARK(BM_Render)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderWhole)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAfterRepaint)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerRender)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerRenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -231,11 +231,12 @@ TBoxPlot::TBoxPlot(TComponent* owner)
   SetMarginBottom(24);
   SetCaption("BoxPlot");
 
-  // There is no window to wait for: the plot may paint from now on.
+  // The boxes are built now; the first picture waits until it is shown or
+  // asked for, as a chart's does.
   constructed_ = true;
   ShowScalesAndLabels();
-  SuspendRepaint(false);
   CalcStatistics();
+  ResumeUnpainted();
 }
 
 // The subscription unhooks itself from a table still alive; the template

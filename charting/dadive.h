@@ -645,8 +645,9 @@ public:
   void SuspendRepaint(bool suspend);
   // Whether repainting is suspended.
   bool RepaintSuspended() const { return suspended_; }
-  // The bitmap the data area is drawn into.
-  TBitmap* DataBitmap() const { return dataBmp_.get(); }
+  // The data area's picture (with Smooth on it is drawn within the whole
+  // picture and copied here when asked).
+  TBitmap* DataBitmap() const;
   // The picture, painted first when nobody has asked for it yet: a chart
   // paints its first picture when shown or asked, not when made.
   TBitmap* ControlBitmap();
@@ -780,7 +781,10 @@ private:
   TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
   void MirrorLayer(int layer);
-  void DrawControlFrame(TCanvas& canvas);
+  // dataCovered: the data area is drawn over afterwards, so only the margins are filled.
+  void DrawControlFrame(TCanvas& canvas, bool dataCovered = false);
+  void TargetScales(TCanvas* canvas);
+  void DrawDataArea();
   void CrossHairsAndCopy(TBitmap& bitmap, int a, int b);
   void SizeDataBitmap(bool printer);
   void FollowDataBitmap();
@@ -849,6 +853,8 @@ private:
 
   bool suspended_ = true;
   bool pictureAsked_ = false;
+  // The data area was last drawn straight into the picture, not dataBmp_.
+  mutable bool dataInPicture_ = false;
 
   std::unique_ptr<TJointLayers> jointLayers_;
   TrcLayout standardLayout_ = rcl_X1Bottom_Y1Left;

@@ -53,11 +53,13 @@ void TCustomDAdive::CopyToClipboard(bool blackAndWhite)
       }
       MirrorScales();
     }
+    ctrlBmp_->SetSize(Width(), Height());
     DrawControlFrame(*ctrlBmp_->Canvas());
     DrawBackground(*temp.Canvas(), 0, 0);
     DrawItems(*temp.Canvas(), 0, 0, blackAndWhite, false);
     ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, &temp);
     Clipboard().Assign(ctrlBmp_.get());
+    ctrlBmp_->SetSize(0, 0);  // only the clipboard's picture needs it
   } catch (...) {
     restore();
     suspended_ = suspended;

@@ -10,13 +10,7 @@ namespace vrk {
 // bitmaps, so every line and label reaches it as a path or text.
 void TCustomDAdive::PaintFigure(TCanvas& canvas)
 {
-  const auto target = [&](TCanvas* c) {
-    for (int n = 1; n <= kDAdiveLayers; ++n) {
-      xScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(c, 0, 0);
-      yScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(c, 0, 0);
-    }
-  };
-  target(&canvas);
+  TargetScales(&canvas);
   // A PNG figure is drawn as the screen draws it, smooth where the chart is.
   canvas.SetSmooth(smooth_);
   try {
@@ -26,10 +20,10 @@ void TCustomDAdive::PaintFigure(TCanvas& canvas)
     DrawItems(canvas, marginLeft_, marginTop_, false, false);
     canvas.ResetClip();
   } catch (...) {
-    target(ctrlBmp_->Canvas());
+    TargetScales(ctrlBmp_->Canvas());
     throw;
   }
-  target(ctrlBmp_->Canvas());
+  TargetScales(ctrlBmp_->Canvas());
 }
 
 }  // namespace vrk

@@ -132,12 +132,69 @@ void TCustomDAdive::Paint()
   // Before the frame: building the items may change the labels it shows.
   ItemsNeeded();
   FollowControlBitmap();
-  DrawControlFrame(*ctrlBmp_->Canvas());
-  DrawBackground(*dataBmp_->Canvas(), 0, 0);
-  DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
-  if (!CopyRows(*ctrlBmp_, marginLeft_, marginTop_, *dataBmp_))
-    ctrlBmp_->Canvas()->Draw(marginLeft_, marginTop_, dataBmp_.get());
-  CrossHairsAndCopy(*ctrlBmp_, 0, 0);
+  // The frame and scales go straight into the picture shown.
+  TBitmap& picture = *TCustomControl::ControlBitmap();
+  SizeDataBitmap(false);
+  // The data area is copied over them afterwards, so they need not fill it.
+  const bool covered = RowCopyable(picture, *dataBmp_) && !picture.Canvas()->HasClip();
+  TargetScales(picture.Canvas());
+  try {
+    DrawControlFrame(*picture.Canvas(), covered);
+  } catch (...) {
+    TargetScales(ctrlBmp_->Canvas());
+    throw;
+  }
+  TargetScales(ctrlBmp_->Canvas());
+  DrawDataArea();
+}
+
+// Without Smooth the data area is drawn in a bitmap of its own and copied
+// into the picture, which keeps every pixel as the pixel rules have it. With
+// Smooth it is drawn straight into the picture under a clip: filling a
+// bitmap of its own and copying it would move every pixel twice more.
+void TCustomDAdive::DrawDataArea()
+{
+  TBitmap& picture = *TCustomControl::ControlBitmap();
+  SizeDataBitmap(false);
+  if (!smooth_ || !backGroundImg_->Name().empty() || !RowCopyable(picture, *dataBmp_) ||
+      picture.Canvas()->HasClip() || picture.Canvas()->CopyMode() != cmSrcCopy) {
+    dataInPicture_ = false;
+    DrawBackground(*dataBmp_->Canvas(), 0, 0);
+    DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+    CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+    return;
+  }
+  dataInPicture_ = true;
+  TCanvas& canvas = *picture.Canvas();
+  canvas.SetClipRect(Bounds(marginLeft_, marginTop_, DataWidth() + 1, DataHeight() + 1));
+  try {
+    DrawBackground(canvas, marginLeft_, marginTop_);
+    DrawItems(canvas, marginLeft_, marginTop_, false, false);
+    CrossHairsAndCopy(picture, 0, 0);
+  } catch (...) {
+    canvas.ResetClip();
+    throw;
+  }
+  canvas.ResetClip();
+}
+
+TBitmap* TCustomDAdive::DataBitmap() const
+{
+  if (dataInPicture_) {
+    dataInPicture_ = false;
+    const TBitmap& picture = *const_cast<TCustomDAdive*>(this)->TCustomControl::ControlBitmap();
+    if (RowCopyable(picture, *dataBmp_))
+      CopyRows(*dataBmp_, -marginLeft_, -marginTop_, picture);
+  }
+  return dataBmp_.get();
+}
+
+void TCustomDAdive::TargetScales(TCanvas* canvas)
+{
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    xScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(canvas, 0, 0);
+    yScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(canvas, 0, 0);
+  }
 }
 
 // The working bitmaps draw at the ratio and smoothness of the picture shown.
@@ -168,26 +225,34 @@ void TCustomDAdive::ShowItems()
       Repaint();
     } else {
       FollowControlBitmap();
-      DrawBackground(*dataBmp_->Canvas(), 0, 0);
-      DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
-      CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
+      DrawDataArea();
     }
   }
   RepaintGroup();
 }
 
-void TCustomDAdive::DrawControlFrame(TCanvas& canvas)
+void TCustomDAdive::DrawControlFrame(TCanvas& canvas, bool dataCovered)
 {
   const int w = Width();
   const int h = Height();
   const int s = shadowWidth_;
-  ctrlBmp_->SetSize(w, h);
   canvas.Pen()->SetStyle(psSolid);
   canvas.Pen()->SetMode(pmCopy);
   canvas.Pen()->SetWidth(1);
   canvas.Pen()->SetColor(windColor_);
   canvas.Brush()->SetColor(windColor_);
-  canvas.FillRect(Rect(0, 0, w, h));
+  const int right = marginLeft_ + DataWidth() + 1;
+  const int bottom = marginTop_ + DataHeight() + 1;
+  if (dataCovered && 0 <= marginLeft_ && marginLeft_ < right && right <= w && 0 <= marginTop_ &&
+      marginTop_ < bottom && bottom <= h) {
+    // Filling the data area too would write most of the picture twice.
+    canvas.FillRect(Rect(0, 0, w, marginTop_));
+    canvas.FillRect(Rect(0, bottom, w, h));
+    canvas.FillRect(Rect(0, marginTop_, marginLeft_, bottom));
+    canvas.FillRect(Rect(right, marginTop_, w, bottom));
+  } else {
+    canvas.FillRect(Rect(0, 0, w, h));
+  }
   if (s > 0) {
     canvas.Brush()->SetColor(shadowBakColor_);
     canvas.FillRect(Rect(w - s, 0, w, s));
@@ -278,7 +343,7 @@ void TCustomDAdive::CrossHairsAndCopy(TBitmap& bitmap, int a, int b)
   }
   canvas.SetPen(&saved);
   TCanvas* screen = Canvas();  // also tells the host that the picture changes
-  if (!CopyRows(*ControlBitmap(), a, b, bitmap))
+  if (&bitmap != TCustomControl::ControlBitmap() && !CopyRows(*ControlBitmap(), a, b, bitmap))
     screen->Draw(a, b, &bitmap);
 }
 

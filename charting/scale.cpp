@@ -254,8 +254,10 @@ void TScaleDrawing::Run()
 
 void TScaleDrawing::Record(double v)
 {
-  if (s_.numTicks_ < kTickCapacity)
-    s_.ticks_[static_cast<std::size_t>(s_.numTicks_++)] = v;
+  if (s_.numTicks_ >= kTickCapacity)
+    return;
+  s_.ticks_.push_back(v);
+  ++s_.numTicks_;
 }
 
 int TScaleDrawing::Tick(double v, int length)
@@ -841,8 +843,9 @@ TScale::TScale(TComponent* owner) : TGraphicControl(owner), dateFormat_(std::mak
   dateFormat_->SetMonthName(true);
   dateFormat_->SetDateForTime(dtOnePerDay);
   dateFormat_->SetDAteOrder(doDDMMYY);
+  // The tick values take room when the scale is first drawn: a chart holds
+  // 32 scales, most of them never shown.
   dateFormat_->OnChange = [this](TObject*) { RepaintScale(); };
-  ticks_.assign(kTickCapacity, 0);
   CalcCoefficients();
   suspended_ = false;
 }
@@ -1281,7 +1284,7 @@ void TScale::DrawScale(TCanvas& canvas, int offsetX, int offsetY)
   canvas.Font()->SetColor(colorScale_);
   canvas.Brush()->SetStyle(transparent_ ? bsClear : bsSolid);
   numTicks_ = 0;
-  ticks_.assign(kTickCapacity, 0);
+  ticks_.clear();
   drawnTexts_.clear();
   drawnTextRects_.clear();
   const int axis = AxisPosition(offsetX, offsetY);

@@ -4,6 +4,7 @@
 #include "platform/forms.h"
 #include "platform/graphics_p.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
@@ -16,10 +17,14 @@ namespace vrk {
 
 // ---- Resources -------------------------------------------------------------------
 
+// Decoded on first use: image decoders cost a program that shows a chart
+// milliseconds at start, for cursors most sessions never see.
 struct TCursorImage {
-  QImage image;
-  int hotX = 0;
-  int hotY = 0;
+  std::string name;
+  mutable bool decoded = false;
+  mutable QImage image;
+  mutable int hotX = 0;
+  mutable int hotY = 0;
 };
 
 namespace {
@@ -52,25 +57,35 @@ std::map<std::string, std::unique_ptr<TCursorImage>>& CursorCache()
   return cache;
 }
 
+QString CursorPath(const std::string& name) { return QString::fromStdString(":/vrk/cursors/" + name); }
+
 HCURSOR LoadCursorImage(const std::string& name)
 {
   auto& cache = CursorCache();
   auto it = cache.find(name);
   if (it != cache.end())
     return it->second.get();
-  QImage image(QString::fromStdString(":/vrk/cursors/" + name));
-  if (image.isNull())
+  if (!QFile::exists(CursorPath(name)))
     return nullptr;
   auto cursor = std::make_unique<TCursorImage>();
-  cursor->image = image.convertToFormat(QImage::Format_ARGB32);
-  cursor->hotX = image.width() / 2;
-  cursor->hotY = image.height() / 2;
-  for (const THotSpot& h : kHotSpots)
-    if (name == h.name) {
-      cursor->hotX = h.x;
-      cursor->hotY = h.y;
-    }
+  cursor->name = name;
   return cache.emplace(name, std::move(cursor)).first->second.get();
+}
+
+void DecodeCursor(const TCursorImage& cursor)
+{
+  if (cursor.decoded)
+    return;
+  cursor.decoded = true;
+  const QImage image(CursorPath(cursor.name));
+  cursor.image = image.convertToFormat(QImage::Format_ARGB32);
+  cursor.hotX = image.width() / 2;
+  cursor.hotY = image.height() / 2;
+  for (const THotSpot& h : kHotSpots)
+    if (cursor.name == h.name) {
+      cursor.hotX = h.x;
+      cursor.hotY = h.y;
+    }
 }
 
 // The suite's own drawings of the cursors every program meets.
@@ -141,6 +156,7 @@ QCursor ToQCursor(HCURSOR cursor)
 {
   if (!cursor)
     return QCursor(Qt::ArrowCursor);
+  DecodeCursor(*cursor);
   return QCursor(QPixmap::fromImage(cursor->image), cursor->hotX, cursor->hotY);
 }
 
