@@ -24,7 +24,10 @@ std::vector<double> TCustomDAdive::PictureKey() const
 {
   std::vector<double> key{double(dataBmp_->Width()), double(dataBmp_->Height()), dataBmp_->DevicePixelRatio(),
                           double(smooth_), double(Width()), double(Height()), double(marginLeft_),
-                          double(marginTop_), double(chartColor_), double(lineWidth_)};
+                          double(marginTop_), double(chartColor_), double(lineWidth_),
+                          // drawn under the items; their writers repaint, but not while suspended
+                          double(chartFrameColor_), double(gridColor_), double(gridStyle_), gridDx_, gridDy_,
+                          double(currentLayer_)};
   for (std::size_t n = 1; n <= kDAdiveLayers; ++n) {
     const Coefficients& k = coef_[n];
     const TScaleProps& xs = *xProps_[n];
