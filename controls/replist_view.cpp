@@ -137,7 +137,9 @@ int TReportListView::ColumnHeaderRow() const
 void TReportListView::SizeHeaderRows()
 {
   const int heads = CountHeadRows();
-  const int h = Canvas()->TextHeight("gM") + 6;
+  // Measured on the picture's canvas without Canvas(), which would tell the
+  // host that the whole picture changed.
+  const int h = ControlBitmap()->Canvas()->TextHeight("gM") + 6;
   for (int r = 0; r < heads; ++r)
     SetRowHeights(r, h);
 }
