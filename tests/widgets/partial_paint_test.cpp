@@ -33,6 +33,17 @@ protected:
   }
 };
 
+// The control in a widget of its own, shown and painted once; log hears its paints from then on.
+std::unique_ptr<QWidget> Shown(TControl& control, PaintLog& log)
+{
+  std::unique_ptr<QWidget> widget(CreateHostWidget(&control));
+  widget->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+  QTest::qWait(20);
+  widget->installEventFilter(&log);
+  return widget;
+}
+
 }  // namespace
 
 TEST(PartialPaint, HostedReportListRepaintsOnlyTheAddedRow)
@@ -43,12 +54,8 @@ TEST(PartialPaint, HostedReportListRepaintsOnlyTheAddedRow)
   list.SetNrRows(3);
   for (int r = 1; r <= 3; ++r)
     list.SetElem(1, r, "row " + std::to_string(r));
-  std::unique_ptr<QWidget> widget(CreateHostWidget(&list));
-  widget->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-  QTest::qWait(20);
   PaintLog log;
-  widget->installEventFilter(&log);
+  const auto widget = Shown(list, log);
   const int r = list.AddRow();
   list.SetElem(1, r, "new");
   QTest::qWait(50);
@@ -58,7 +65,6 @@ TEST(PartialPaint, HostedReportListRepaintsOnlyTheAddedRow)
     EXPECT_GE(p.top(), row.Top);
     EXPECT_LE(p.bottom() + 1, list.GridArea().Bottom);
   }
-  widget->removeEventFilter(&log);
 }
 
 TEST(PartialPaint, HostedTableEditorRepaintsOnlyTheAppendedRow)
@@ -67,12 +73,8 @@ TEST(PartialPaint, HostedTableEditorRepaintsOnlyTheAppendedRow)
   ed.SetBounds(0, 0, 300, 240);
   TDataTable& table = *ed.DataTable();
   table.Resize(2, 3);
-  std::unique_ptr<QWidget> widget(CreateHostWidget(&ed));
-  widget->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
-  QTest::qWait(20);
   PaintLog log;
-  widget->installEventFilter(&log);
+  const auto widget = Shown(ed, log);
   table.SetNrOfRows(4);
   table.SetElem(1, 4, 2.5);
   QTest::qWait(50);
@@ -80,5 +82,4 @@ TEST(PartialPaint, HostedTableEditorRepaintsOnlyTheAppendedRow)
   const TRect row = ed.CellRect(0, 4);
   for (const QRect& p : log.painted)
     EXPECT_GE(p.top(), row.Top);
-  widget->removeEventFilter(&log);
 }
