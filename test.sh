@@ -57,6 +57,13 @@ g++ $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --define-variable=prefix
   -fsyntax-only "$build/package/all_headers.cpp" || fail "the installed headers do not compile together without warnings"
 echo "package: 7 passed, 0 failed"
 
+# The queue that carries posted points between threads, under ThreadSanitizer
+# in a build of its own: the sanitizers above cannot share a process with it.
+cmake -S tests/tsan -B "$build/tsan" -G Ninja >/dev/null || fail "configuring the ThreadSanitizer test failed"
+cmake --build "$build/tsan" >/dev/null || fail "building the ThreadSanitizer test failed"
+TSAN_OPTIONS="halt_on_error=1" "$build/tsan/tsan_posted" >/dev/null || fail "the ThreadSanitizer test failed"
+echo "ThreadSanitizer: posted points from four threads passed"
+
 # CMake's own switch: a packager's -DBUILD_TESTING=OFF leaves every test out.
 notest=build/notest
 cmake -S . -B "$notest" -G Ninja -DBUILD_TESTING=OFF >/dev/null || fail "configuring with -DBUILD_TESTING=OFF failed"

@@ -640,6 +640,9 @@ public:
   // ---- Drawing ---------------------------------------------------------------
   // Draws the items into the data area and shows them; with AutoRedraw off
   // (or at a new device pixel ratio) the whole picture is painted afresh.
+  // Where only thin solid draw-tos and move-tos were appended since the data
+  // area was drawn and nothing else changed (ranges, size, visibility, no
+  // text label shown, no OnDataRendered), only they are drawn onto it.
   void ShowItems();
   // Clearing the flag paints.
   void SuspendRepaint(bool suspend);
@@ -786,6 +789,11 @@ private:
   void TargetScales(TCanvas* canvas);
   void DrawDataArea();
   void CrossHairsAndCopy(TBitmap& bitmap, int a, int b);
+  // What the data bitmap shows, so that items appended since are drawn onto it alone.
+  void NoteShown();
+  std::vector<double> PictureKey() const;
+  bool ShowAppended();
+  void DrawAppended(TCanvas& canvas, int a, int b, std::size_t from);
   void SizeDataBitmap(bool printer);
   void FollowDataBitmap();
   int DataWidth() const;

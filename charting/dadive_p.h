@@ -26,6 +26,8 @@
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 
+#include "charting/dadive_stream_queue_p.h"
+
 namespace vrk {
 
 // ---- Item list -------------------------------------------------------------------------
@@ -534,34 +536,24 @@ struct TDAdiveItems {
   }
 };
 
+// What the data bitmap was last drawn from: the items then, and everything
+// else their pixels depend on.
+struct TDAdivePicture {
+  bool valid = false;
+  const TDAdiveItems* items = nullptr;
+  std::size_t size = 0;
+  std::uint64_t appended = 0;
+  std::vector<double> key;
+};
+
 // Points posted from other threads, and the frame timer that takes them.
 struct TDAdiveStream {
-  std::mutex lock;  // guards waiting, start, capacity and dropped
-  std::vector<TDAdiveXY> waiting;  // from waiting[start] on: not yet taken
-  std::size_t start = 0;
-  std::size_t capacity = std::size_t{1} << 20;
-  std::uint64_t dropped = 0;
+  TDAdivePicture picture;
+  TPostedQueue posted;
   // GUI thread only.
-  std::vector<TDAdiveXY> taken;
+  std::vector<TPostedPoint> taken;
   std::unique_ptr<TTimer> timer;
   std::uint64_t shown = 0;  // TDAdiveItems::appended at the last frame
-
-  // With the lock held: room for one more, dropping the oldest; false when one was dropped.
-  bool MakeRoom()
-  {
-    bool room = true;
-    while (waiting.size() - start >= capacity) {
-      ++start;
-      ++dropped;
-      room = false;
-    }
-    // The dropped front goes once it is as long as the room: a constant per point.
-    if (start >= capacity) {
-      waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(start));
-      start = 0;
-    }
-    return room;
-  }
 };
 
 // Mouse drags, rubber bands and the zoom history.

@@ -161,6 +161,7 @@ void TCustomDAdive::DrawDataArea()
     dataInPicture_ = false;
     DrawBackground(*dataBmp_->Canvas(), 0, 0);
     DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
+    NoteShown();
     CrossHairsAndCopy(*dataBmp_, marginLeft_, marginTop_);
     return;
   }
@@ -170,6 +171,7 @@ void TCustomDAdive::DrawDataArea()
   try {
     DrawBackground(canvas, marginLeft_, marginTop_);
     DrawItems(canvas, marginLeft_, marginTop_, false, false);
+    NoteShown();
     CrossHairsAndCopy(picture, 0, 0);
   } catch (...) {
     canvas.ResetClip();
@@ -223,7 +225,7 @@ void TCustomDAdive::ShowItems()
     // At a new device pixel ratio the frame and scales are drawn afresh too.
     if (!autoRedraw_ || dataBmp_->DevicePixelRatio() != ControlBitmap()->DevicePixelRatio()) {
       Repaint();
-    } else {
+    } else if (!ShowAppended()) {
       FollowControlBitmap();
       DrawDataArea();
     }
@@ -1038,14 +1040,15 @@ struct TDAdiveRenderer {
     }
   }
 
-  void Items()
+  // The items from `from` on.
+  void Items(std::size_t from = 0)
   {
     chart.items_->summarize();
     const TDAdiveItems& list = *chart.items_;
     const std::size_t count = list.size();
     UpdateCollapsing();
-    for (std::size_t r = 0; r < list.runs.size(); ++r) {
-      const std::size_t first = list.runs[r];
+    for (std::size_t r = from == 0 ? 0 : list.runOf(from); r < list.runs.size(); ++r) {
+      const std::size_t first = std::max(list.runs[r], from);
       const std::size_t end = r + 1 < list.runs.size() ? list.runs[r + 1] : count;
       const TDAdiveAttr& a = list.runAttr[r];
       if (!Shown(a))
@@ -1434,5 +1437,20 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
   canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
 }
 
+
+// The items from `from` on, going on from where item from - 1 (a move-to or
+// draw-to) left the pen.
+void TCustomDAdive::DrawAppended(TCanvas& canvas, int a, int b, std::size_t from)
+{
+  TDAdiveRenderer r(*this, canvas, a, b, false);
+  r.Begin();
+  const TDAdiveXY p = items_->xy[from - 1];
+  const int layer = items_->attrAt(from - 1).Layer;
+  if (r.subPixel)
+    r.MoveToF(r.PixelF(layer, p.X1, p.Y1));
+  else
+    r.MoveTo(r.Pixel(layer, p.X1, p.Y1));
+  r.Items(from);
+}
 
 }  // namespace vrk

@@ -94,63 +94,40 @@ bool TCustomDAdive::PostPoint(double x, double y) { return PostPoints(&x, &y, 1)
 
 bool TCustomDAdive::PostPoints(const double* x, const double* y, std::size_t n)
 {
-  TDAdiveStream& s = *stream_;
-  const std::lock_guard<std::mutex> guard(s.lock);
-  bool all = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    all = s.MakeRoom() && all;
-    s.waiting.push_back({x[i], y[i]});
-  }
-  return all;
+  return stream_->posted.Post(x, y, n);
 }
 
-std::size_t TCustomDAdive::PostedCapacity() const
-{
-  const std::lock_guard<std::mutex> guard(stream_->lock);
-  return stream_->capacity;
-}
+std::size_t TCustomDAdive::PostedCapacity() const { return stream_->posted.Capacity(); }
 
 void TCustomDAdive::SetPostedCapacity(std::size_t value)
 {
   if (value < 1 || value > (std::size_t{1} << 26))
     throw EVRKDAdiveError("Component \"" + Name() + "\": a posted capacity of " +
                           IntToStr(static_cast<std::int64_t>(value)) + " is outside 1..67108864");
-  const std::lock_guard<std::mutex> guard(stream_->lock);
-  stream_->capacity = value;
+  stream_->posted.SetCapacity(value);
 }
 
-std::uint64_t TCustomDAdive::DroppedPosted() const
-{
-  const std::lock_guard<std::mutex> guard(stream_->lock);
-  return stream_->dropped;
-}
+std::uint64_t TCustomDAdive::DroppedPosted() const { return stream_->posted.Dropped(); }
 
 int TCustomDAdive::DrainPosted()
 {
   TDAdiveStream& s = *stream_;
-  std::size_t from = 0;
-  s.taken.clear();
-  {
-    const std::lock_guard<std::mutex> guard(s.lock);
-    s.taken.swap(s.waiting);
-    from = s.start;
-    s.start = 0;
-  }
+  const std::size_t from = s.posted.Take(s.taken);
   // The kept limits apply once for the whole batch, not per point.
   const bool kept = kept_;
   kept_ = false;
   int count = 0;
   try {
     for (std::size_t i = from; i < s.taken.size(); ++i) {
-      const TDAdiveXY p = s.taken[i];
-      if (!std::isfinite(p.X1) || !std::isfinite(p.Y1))
+      const TPostedPoint p = s.taken[i];
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y))
         continue;
       const TDAdiveItems& list = *items_;
       const std::uint8_t kind = list.size() == 0 ? 0 : list.runAttr.back().Kind;
       if (kind == 3 || kind == 8)
-        DrawTo(p.X1, p.Y1);
+        DrawTo(p.X, p.Y);
       else
-        MoveTo(p.X1, p.Y1);
+        MoveTo(p.X, p.Y);
       ++count;
     }
   } catch (...) {
@@ -159,13 +136,7 @@ int TCustomDAdive::DrainPosted()
   }
   kept_ = kept;
   ApplyKept();
-  // The waiting list's room goes back for the next batch.
-  if (s.taken.capacity() > 0) {
-    s.taken.clear();
-    const std::lock_guard<std::mutex> guard(s.lock);
-    if (s.waiting.empty() && s.waiting.capacity() < s.taken.capacity())
-      s.waiting.swap(s.taken);
-  }
+  s.posted.GiveBack(s.taken);
   const std::uint64_t appended = items_->appended;
   if (appended == s.shown)
     return count;

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/stringl.h"
+#include "controls/shownrows_p.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -45,7 +46,7 @@ bool ReadTypedNumber(const std::string& text, double& value)
 
 // ---- Construction ----------------------------------------------------------------
 
-TNTabEd::TNTabEd(TComponent* owner) : TCustomGrid(owner)
+TNTabEd::TNTabEd(TComponent* owner) : TCustomGrid(owner), shownRows_(std::make_unique<TShownRows>())
 {
   busy_ = true;
   suppressPaint_ = false;
@@ -158,13 +159,16 @@ void TNTabEd::ChangedSetup()
 void TNTabEd::DataHasChanged(TObject*)
 {
   Changed();
-  Redraw();
+  if (!InvalidateChangedRows())
+    Redraw();
 }
 
 void TNTabEd::DataHasBeenResized(TObject*, int oldColumns, int oldRows, int newColumns, int newRows)
 {
   AdjustToTable(oldColumns, oldRows, newColumns, newRows);
-  Redraw();
+  // Rows added at the end: the grid repaints only them.
+  if (newColumns != oldColumns || newRows <= oldRows)
+    Redraw();
 }
 
 void TNTabEd::ExchangeDuringSort(TObject*, std::uint8_t what, int index1, int index2, int, int)
@@ -781,6 +785,7 @@ void TNTabEd::Paint()
     EndUpdate();
   }
   TCustomGrid::Paint();
+  NoteShownRows();
 }
 
 void TNTabEd::DrawCell(int col, int row, const TRect& rect, TGridDrawState state)

@@ -24,6 +24,8 @@
 
 namespace vrk {
 
+class TShownRows;
+
 class EVRKNTabedError : public EVRKError {
 public:
   using EVRKError::EVRKError;
@@ -318,6 +320,12 @@ private:
   void Redraw();
   void HookTable();
   void AdjustToTable(int oldColumns, int oldRows, int newColumns, int newRows);
+  // What the rows in view showed when painted, so that a change of the table
+  // repaints only the rows it touched (ntabed_rows.cpp).
+  std::uint64_t RowSignature(int gridRow) const;
+  std::uint64_t SetupSignature() const;
+  void NoteShownRows();
+  bool InvalidateChangedRows();
   void StoreHighlight();
   [[noreturn]] void NoMemory() const;
   void BuildMenus();
@@ -341,6 +349,7 @@ private:
   bool tableNotOwned_ = false;
   TDataTableSubscription subscription_;
   bool quiet_ = false;  // the table's change reaches this editor no more
+  std::unique_ptr<TShownRows> shownRows_;
   TDataTable* clipTable_ = nullptr;
 
   int attribColWidth_ = 32;

@@ -68,6 +68,7 @@ enum TRepListXmlTag {
 };
 
 class TReportListView;
+class TShownRows;
 
 // The report list's data: text cells under named columns with per-column formats and check-box
 // columns, read from and written to its XML files.
@@ -567,6 +568,12 @@ private:
   std::string GetEditMask(int col, int row);
   void SetColorValue(TColor& member, TColor c);
   void StringsHasChanged();
+  // What the rows in view showed when painted, so that a change of the
+  // strings repaints only the rows it touched (replist_rows.cpp).
+  std::uint64_t RowSignature(int gridRow) const;
+  std::uint64_t SetupSignature() const;
+  void NoteShownRows();
+  bool InvalidateChangedRows();
   void RepListPercDone(int percent);
   void ResizeGridRows();
   void SizeHeaderRows();
@@ -583,6 +590,7 @@ private:
   std::string ShortenHeader(const std::string& name, int avail, TCanvas& canvas) const;
 
   TRLData* data_;
+  std::unique_ptr<TShownRows> shownRows_;
   bool autoAdvance_ = false;
   int mouseX_ = 0;
   int mouseY_ = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "controls/replist.h"
+#include "controls/shownrows_p.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -30,7 +31,8 @@ int Utf8Len(const std::string& s) { return Utf8Length(s); }
 
 }  // namespace
 
-TReportListView::TReportListView(TComponent* owner) : TCustomDrawGrid(owner)
+TReportListView::TReportListView(TComponent* owner)
+    : TCustomDrawGrid(owner), shownRows_(std::make_unique<TShownRows>())
 {
   try {
     data_ = new TRLData(nullptr);
@@ -83,7 +85,8 @@ void TReportListView::StringsHasChanged()
     SpellOutAllSelected();
   if (OnChange)
     OnChange(this);
-  Invalidate();
+  if (!InvalidateChangedRows())
+    Invalidate();
 }
 
 void TReportListView::RepListPercDone(int percent)
@@ -134,7 +137,9 @@ int TReportListView::ColumnHeaderRow() const
 void TReportListView::SizeHeaderRows()
 {
   const int heads = CountHeadRows();
-  const int h = Canvas()->TextHeight("gM") + 6;
+  // Measured on the picture's canvas without Canvas(), which would tell the
+  // host that the whole picture changed.
+  const int h = ControlBitmap()->Canvas()->TextHeight("gM") + 6;
   for (int r = 0; r < heads; ++r)
     SetRowHeights(r, h);
 }
@@ -164,8 +169,16 @@ void TReportListView::SetNrCols(int n)
 
 void TReportListView::SetNrRows(int n)
 {
+  const int old = NrOfRows();
   data_->SetNrRows(n);
   ResizeGridRows();
+  // Rows added after others: the grid repaints only them. (The first row
+  // takes the place of the empty list's blank row.)
+  if (old >= 1 && NrOfRows() > old) {
+    if (OnChangeSetup)
+      OnChangeSetup(this);
+    return;
+  }
   ChangedSetup();
 }
 
@@ -1170,10 +1183,14 @@ void TReportListView::Paint()
 {
   if (suppressPaint_)
     return;
-  TCustomDrawGrid::Paint();
   TCanvas& cv = *Canvas();
+  // Only part of the picture may be stale (rows appended): no more is drawn.
+  const TRect stale = cv.HasClip() ? cv.ClipRect() : Rect(0, 0, Width(), Height());
+  TCustomDrawGrid::Paint();
   const TRect area = GridArea();
-  cv.SetClipRect(area);
+  TRect clip;
+  IntersectRect(clip, area, stale);
+  cv.SetClipRect(clip);
   const int heads = CountHeadRows();
   int headBottom = 0;
   for (int r = 0; r < heads; ++r)
@@ -1218,6 +1235,7 @@ void TReportListView::Paint()
     cv.LineTo(Width(), y);
     cv.Pen()->SetWidth(1);
   }
+  NoteShownRows();
 }
 
 }  // namespace vrk

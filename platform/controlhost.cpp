@@ -232,6 +232,7 @@ public:
 
   void EnabledChanged() override { update(); }
   void PictureChanged() override { update(); }
+  void PictureChangedIn(const TRect& r) override { update(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
   void CursorChanged() override
   {

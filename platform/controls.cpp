@@ -296,8 +296,10 @@ void TControl::SetVisible(bool visible)
   if (!visible && parent_)
     parent_->ForgetFocusWithin(this);
   // What was painted while hidden may have drawn nothing: a shown control paints afresh.
-  if (visible)
+  if (visible) {
     stale_ = true;
+    partlyStale_ = false;
+  }
   NotifyHost(&TControlHostLink::VisibleChanged);
   CMVisibleChanged();
   if (parent_ && align_ != alNone)
@@ -462,7 +464,25 @@ void TControl::Invalidate()
   if (painting_)
     return;
   stale_ = true;
+  partlyStale_ = false;
   NotifyHost(&TControlHostLink::PictureChanged);
+}
+
+void TControl::InvalidateRect(const TRect& rect)
+{
+  TRect r;
+  if (painting_ || !IntersectRect(r, rect, Rect(0, 0, width_, height_)))
+    return;
+  if (stale_ && !partlyStale_)
+    return;  // all of it is stale already
+  if (partlyStale_)
+    r = Rect(std::min(r.Left, damage_.Left), std::min(r.Top, damage_.Top), std::max(r.Right, damage_.Right),
+             std::max(r.Bottom, damage_.Bottom));
+  damage_ = r;
+  stale_ = true;
+  partlyStale_ = true;
+  if (host_)
+    host_->PictureChangedIn(r);
 }
 
 void TControl::Update()
@@ -478,6 +498,7 @@ void TControl::Repaint()
   if (painting_)
     return;
   stale_ = true;
+  partlyStale_ = false;
   Update();
 }
 
@@ -512,16 +533,21 @@ void TControl::PaintIfStale()
     return;
   TFlagScope painting(painting_);
   stale_ = false;
+  painted_ = partlyStale_ ? damage_ : Rect(0, 0, width_, height_);
+  partlyStale_ = false;
   TBitmap* bitmap = ControlBitmap();
   if (bitmap->Empty())
     return;
   TCanvas* canvas = bitmap->Canvas();
   canvas->ResetClip();
+  if (painted_ != Rect(0, 0, width_, height_))
+    canvas->SetClipRect(painted_);
   canvas->Brush()->SetColor(BackgroundColor());
   canvas->Brush()->SetStyle(bsSolid);
   if (!(controlStyle_ & csOpaque))
-    canvas->FillRect(Rect(0, 0, width_, height_));
+    canvas->FillRect(painted_);
   Paint();
+  canvas->ResetClip();
 }
 
 void TControl::HandleMouseDown(TMouseButton button, TShiftState shift, int x, int y)

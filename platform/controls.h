@@ -322,6 +322,11 @@ public:
   void Update();
   // Paints the whole control now.
   void Repaint();
+  // Marks only rect stale: the next paint clips to the part still stale, so
+  // a Paint that skips what lies outside its canvas's ClipRect draws no more.
+  void InvalidateRect(const TRect& rect);
+  // What the last paint drew: the whole control, or the part InvalidateRect marked.
+  TRect PaintedRect() const { return painted_; }
   // The same as Repaint.
   void Refresh() { Repaint(); }
 
@@ -494,6 +499,9 @@ private:
 
   std::unique_ptr<TBitmap> bitmap_;
   bool stale_ = true;
+  bool partlyStale_ = false;  // only damage_ is stale
+  TRect damage_{};
+  TRect painted_{};
   bool painting_ = false;
   TCanvas* figureCanvas_ = nullptr;  // stands for the bitmap's canvas while a figure is painted
   bool leftPressed_ = false;

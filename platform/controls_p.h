@@ -20,6 +20,8 @@ public:
   virtual void EnabledChanged() = 0;
   // The picture changed and wants showing soon.
   virtual void PictureChanged() = 0;
+  // Only rect (client pixels) changed.
+  virtual void PictureChangedIn(const TRect& /*rect*/) { PictureChanged(); }
   virtual void CursorChanged() = 0;
   virtual void HintChanged() = 0;
   virtual void FocusRequested() = 0;

@@ -293,18 +293,47 @@ TCustomGrid::~TCustomGrid() = default;
 
 void TCustomGrid::LayoutChanged()
 {
+  relayoutAll_ = true;
+  Relayout();
+}
+
+void TCustomGrid::RowsAppended(int from)
+{
+  appendedFrom_ = appendedFrom_ < 0 ? from : std::min(appendedFrom_, from);
+  Relayout();
+}
+
+// Where rows were only added at the end and neither the scrolled position
+// nor the scroll bars' room changed, the rows above keep their pixels: only
+// the new rows' area is painted (the scroll bar repaints itself).
+void TCustomGrid::Relayout()
+{
   if (updating_ > 0)
     return;
+  const bool all = relayoutAll_ || appendedFrom_ < 0;
+  const int from = appendedFrom_;
+  relayoutAll_ = false;
+  appendedFrom_ = -1;
+  const TGridCoord topLeft = topLeft_;
+  const bool bars[] = {hbar_ && hbar_->Visible(), vbar_ && vbar_->Visible()};
   ClampTopLeft();
   UpdateScrollBars();
   PlaceEditor();
-  Invalidate();
+  if (all || !(topLeft_ == topLeft) || bars[0] != (hbar_ && hbar_->Visible()) ||
+      bars[1] != (vbar_ && vbar_->Visible())) {
+    Invalidate();
+    return;
+  }
+  const TRect area = GridArea();
+  const long long top = StartOf(*rows_, fixedRows_, topLeft_.Y, from);
+  if (top < area.Bottom)
+    InvalidateRect(Rect(0, static_cast<int>(std::max(top, 0LL)), area.Right, area.Bottom));
 }
 
 void TCustomGrid::EndUpdate()
 {
   if (updating_ > 0 && --updating_ == 0)
-    LayoutChanged();
+    Relayout();
 }
 
 void TCustomGrid::SetAxisCount(Axis& axis, int& count, int& fixed, int TGridCoord::*at, int value)
@@ -314,12 +343,16 @@ void TCustomGrid::SetAxisCount(Axis& axis, int& count, int& fixed, int TGridCoor
     return;
   if (editorMode_ && editCell_.*at >= value)
     HideEditor(false);
+  const int old = count;
   count = value;
   axis.SetCount(value);
   fixed = std::min(fixed, value - 1);
   cur_.*at = std::clamp(cur_.*at, fixed, value - 1);
   anchor_.*at = std::clamp(anchor_.*at, fixed, value - 1);
-  LayoutChanged();
+  if (&axis == rows_.get() && value > old)
+    RowsAppended(old);
+  else
+    LayoutChanged();
 }
 
 void TCustomGrid::SetAxisFixed(int count, int& fixed, int TGridCoord::*at, int value)
@@ -347,7 +380,11 @@ void TCustomGrid::SetAxisSize(Axis& axis, int index, int value, void (TCustomGri
   if (index < 0 || index >= axis.count || !axis.Set(index, std::max(value, 0)))
     return;
   (this->*sizesChanged)();
-  LayoutChanged();
+  // The height of a row just appended is part of appending it.
+  if (&axis == rows_.get() && appendedFrom_ >= 0 && index >= appendedFrom_)
+    Relayout();
+  else
+    LayoutChanged();
 }
 
 void TCustomGrid::SetColCount(int count) { SetAxisCount(*cols_, colCount_, fixedCols_, &TGridCoord::X, count); }
@@ -755,6 +792,9 @@ void TCustomGrid::Paint()
 {
   TCanvas& canvas = *Canvas();
   const TRect area = GridArea();
+  // Where only part of the picture is stale, only the cells over it are drawn.
+  const bool partial = canvas.HasClip();
+  const TRect damage = partial ? canvas.ClipRect() : Rect(0, 0, Width(), Height());
   // The cells cover their part; only the rest is cleared.
   canvas.Brush()->SetStyle(bsSolid);
   canvas.Brush()->SetColor(Color());
@@ -794,6 +834,8 @@ void TCustomGrid::Paint()
 
   for (const auto& [r, y] : rows) {
     const int h = rows_->Size(r);
+    if (y >= damage.Bottom || y + h + line <= damage.Top)
+      continue;
     for (const auto& [c, x] : cols) {
       const int w = cols_->Size(c);
       const bool fixed = c < fixedCols_ || r < fixedRows_;
@@ -825,6 +867,8 @@ void TCustomGrid::Paint()
       }
       TRect clip;
       IntersectRect(clip, rect, area);
+      if (!IntersectRect(clip, clip, damage))
+        continue;
       canvas.SetClipRect(clip);
       canvas.Font()->Assign(Font());
       canvas.Pen()->SetMode(pmCopy);
@@ -852,7 +896,10 @@ void TCustomGrid::Paint()
         canvas.Pen()->SetStyle(psSolid);
         canvas.Brush()->SetStyle(bsSolid);
       }
-      canvas.ResetClip();
+      if (partial)
+        canvas.SetClipRect(damage);
+      else
+        canvas.ResetClip();
     }
   }
   canvas.Font()->Assign(Font());

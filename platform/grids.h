@@ -337,6 +337,9 @@ private:
   enum class TDrag { None, Select, ColSize, RowSize };
 
   void LayoutChanged();
+  // Rows from `from` on were added at the end.
+  void RowsAppended(int from);
+  void Relayout();
   void UpdateScrollBars();
   void ClampTopLeft();
   // Setters shared by columns and rows; at names the cell coordinate along the axis.
@@ -409,6 +412,9 @@ private:
   int dragStart_ = 0;
   int dragSize_ = 0;
   int updating_ = 0;
+  // Since the last layout: rows appended from this one on (-1: none), or any other change.
+  int appendedFrom_ = -1;
+  bool relayoutAll_ = false;
 };
 
 // A grid whose cells the program draws through OnDrawCell.
