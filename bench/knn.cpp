@@ -159,6 +159,126 @@ void BM_PeerKnnSearch(benchmark::State& state)
   state.counters["sum"] = sum;
 }
 
+// The queries of a surface grid over the cloud's square, a line at a time.
+constexpr int kGridSide = 316;
+double GridAt(int i) { return 100.0 * (i + 0.5) / kGridSide; }
+
+void BM_IndexFindGrid(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const vrk::TMatrix& points = OurCloud();
+  vrk::TVector query(nullptr);
+  query.Resize(2);
+  vrk::TMatrix result(nullptr);
+  result.Resize(2, k);
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(points);
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        query.SetVal(1, GridAt(i));
+        query.SetVal(2, GridAt(j));
+        index.Find(k, query, result);
+        for (int r = 1; r <= k; ++r)
+          sum += result.GetVal(2, r);
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+void BM_PeerKnnGrid(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const Cloud& c = TheCloud();
+  std::vector<unsigned> index(static_cast<std::size_t>(k));
+  std::vector<double> dist2(static_cast<std::size_t>(k));
+  double sum = 0;
+  for (auto _ : state) {
+    Tree tree(2, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        const double q[2] = {GridAt(i), GridAt(j)};
+        tree.knnSearch(q, static_cast<std::size_t>(k), index.data(), dist2.data());
+        for (int r = 0; r < k; ++r)
+          sum += std::sqrt(dist2[r]);
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+// A value at every point of the cloud, for the estimates.
+struct OurValues {
+  vrk::TVector z{nullptr};
+  OurValues()
+  {
+    const Cloud& c = TheCloud();
+    z.Resize(kPoints);
+    for (int r = 1; r <= kPoints; ++r)
+      z.SetVal(r, std::sin(c.points[2 * (r - 1)] / 7) * std::cos(c.points[2 * (r - 1) + 1] / 5));
+  }
+};
+
+const vrk::TVector& OurTargets()
+{
+  static const OurValues values;
+  return values.z;
+}
+
+// The grid's estimates a line at a time (the batch) or a cell at a time,
+// from an index made once per fill; "sum" is the same both ways.
+void BM_EstimateBatch(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const vrk::TVector& targets = OurTargets();
+  vrk::TMatrix queries(nullptr);
+  queries.Resize(2, kGridSide);
+  std::vector<double> estimates, meanDistances;
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(OurCloud());
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i) {
+      for (int j = 0; j < kGridSide; ++j) {
+        queries.SetVal(1, j + 1, GridAt(i));
+        queries.SetVal(2, j + 1, GridAt(j));
+      }
+      index.Estimate(targets, k, 0, 1.5, queries, estimates, meanDistances);
+      for (const double e : estimates)
+        sum += e;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+void BM_EstimateSingle(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const vrk::TVector& targets = OurTargets();
+  vrk::TVector query(nullptr);
+  query.Resize(2);
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(OurCloud());
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        query.SetVal(1, GridAt(i));
+        query.SetVal(2, GridAt(j));
+        double estimate = 0, meanDistance = 0;
+        index.Estimate(targets, k, 0, 1.5, query, estimate, meanDistance);
+        sum += estimate;
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
 }  // namespace
 
 BENCHMARK(EstimateGrid)
@@ -169,5 +289,9 @@ BENCHMARK(EstimateGrid)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexFind)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerKnnSearch)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexFindGrid)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerKnnGrid)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateBatch)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateSingle)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
