@@ -178,6 +178,8 @@ constexpr int kRunLength = 6;
 constexpr double kGuessWidth = 1.1;
 // The work of a search for neighbours beyond the rows it weighs, in rows.
 constexpr double kSearchOverhead = 16;
+// Rows near a run's centre that are sorted by distance rather than only split.
+constexpr std::size_t kSortedNear = 256;
 
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
@@ -818,14 +820,19 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     return;
   }
   // The rows within reach of the centre, the k nearest of them first; d
-  // from them, if the reach holds k.
+  // from them, if the reach holds k. A few are sorted, nearest first, so
+  // that each query's places fill with near rows and few later ones enter;
+  // many (a cluster) cost more to sort than they would save.
   const auto gather = [&](double reach) {
     run.near.clear();
     TRowsWithin within(reach * reach, run.near);
     Descend<Dims>(0, BoxOffsets(box_.data(), centre, dims, offsets), offsets, centre, within);
     if (run.near.size() < static_cast<std::size_t>(k))
       return false;
-    std::nth_element(run.near.begin(), run.near.begin() + (k - 1), run.near.end());
+    if (run.near.size() <= kSortedNear)
+      std::sort(run.near.begin(), run.near.end());
+    else
+      std::nth_element(run.near.begin(), run.near.begin() + (k - 1), run.near.end());
     remember(centre, std::sqrt(run.near[k - 1].first));
     return true;
   };
