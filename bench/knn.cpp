@@ -3,8 +3,11 @@
 // BM_IndexFind against BM_PeerKnnSearch: the neighbour search alone, the
 // suite's neighbour index against nanoflann's k-d tree, on 10^5 points (half
 // scattered, half in tight clusters) and 10^5 queries over the same area, the
-// tree built inside the timed run on both sides. The counter "sum" (the sum of
-// every distance found) is the same in both.
+// tree built inside the timed run on both sides; BM_IndexFindGrid and
+// BM_PeerKnnGrid the same with the cells of a 316 x 316 grid as queries. The
+// counter "sum" (the sum of every distance found) is the same in both.
+// BM_EstimateBatch against BM_EstimateSingle: the grid's estimates from the
+// same points a line of queries at a time and one query at a time.
 
 #include <benchmark/benchmark.h>
 
@@ -111,10 +114,28 @@ const vrk::TMatrix& OurCloud()
   return points.xy;
 }
 
-void BM_IndexFind(benchmark::State& state)
+// The cells of a surface grid over the cloud's square, a line at a time.
+constexpr int kGridSide = 316;
+double GridAt(int i) { return 100.0 * (i + 0.5) / kGridSide; }
+
+// The grid's cells as queries, x and y side by side.
+const std::vector<double>& GridQueries()
+{
+  static const std::vector<double> queries = [] {
+    std::vector<double> q;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        q.push_back(GridAt(i));
+        q.push_back(GridAt(j));
+      }
+    return q;
+  }();
+  return queries;
+}
+
+void IndexFind(benchmark::State& state, const std::vector<double>& queries)
 {
   const int k = static_cast<int>(state.range(0));
-  const Cloud& c = TheCloud();
   const vrk::TMatrix& points = OurCloud();
   vrk::TVector query(nullptr);
   query.Resize(2);
@@ -124,9 +145,9 @@ void BM_IndexFind(benchmark::State& state)
   for (auto _ : state) {
     const vrk::TNeighborIndex index(points);
     sum = 0;
-    for (int i = 0; i < kQueries; ++i) {
-      query.SetVal(1, c.queries[2 * i]);
-      query.SetVal(2, c.queries[2 * i + 1]);
+    for (std::size_t i = 0; i < queries.size(); i += 2) {
+      query.SetVal(1, queries[i]);
+      query.SetVal(2, queries[i + 1]);
       index.Find(k, query, result);
       for (int r = 1; r <= k; ++r)
         sum += result.GetVal(2, r);
@@ -138,7 +159,7 @@ void BM_IndexFind(benchmark::State& state)
 
 using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, 2>;
 
-void BM_PeerKnnSearch(benchmark::State& state)
+void PeerKnn(benchmark::State& state, const std::vector<double>& queries)
 {
   const int k = static_cast<int>(state.range(0));
   const Cloud& c = TheCloud();
@@ -149,8 +170,8 @@ void BM_PeerKnnSearch(benchmark::State& state)
     Tree tree(2, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
     sum = 0;
-    for (int i = 0; i < kQueries; ++i) {
-      tree.knnSearch(&c.queries[2 * i], static_cast<std::size_t>(k), index.data(), dist2.data());
+    for (std::size_t i = 0; i < queries.size(); i += 2) {
+      tree.knnSearch(&queries[i], static_cast<std::size_t>(k), index.data(), dist2.data());
       for (int r = 0; r < k; ++r)
         sum += std::sqrt(dist2[r]);
     }
@@ -159,57 +180,10 @@ void BM_PeerKnnSearch(benchmark::State& state)
   state.counters["sum"] = sum;
 }
 
-// The queries of a surface grid over the cloud's square, a line at a time.
-constexpr int kGridSide = 316;
-double GridAt(int i) { return 100.0 * (i + 0.5) / kGridSide; }
-
-void BM_IndexFindGrid(benchmark::State& state)
-{
-  const int k = static_cast<int>(state.range(0));
-  const vrk::TMatrix& points = OurCloud();
-  vrk::TVector query(nullptr);
-  query.Resize(2);
-  vrk::TMatrix result(nullptr);
-  result.Resize(2, k);
-  double sum = 0;
-  for (auto _ : state) {
-    const vrk::TNeighborIndex index(points);
-    sum = 0;
-    for (int i = 0; i < kGridSide; ++i)
-      for (int j = 0; j < kGridSide; ++j) {
-        query.SetVal(1, GridAt(i));
-        query.SetVal(2, GridAt(j));
-        index.Find(k, query, result);
-        for (int r = 1; r <= k; ++r)
-          sum += result.GetVal(2, r);
-      }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["sum"] = sum;
-}
-
-void BM_PeerKnnGrid(benchmark::State& state)
-{
-  const int k = static_cast<int>(state.range(0));
-  const Cloud& c = TheCloud();
-  std::vector<unsigned> index(static_cast<std::size_t>(k));
-  std::vector<double> dist2(static_cast<std::size_t>(k));
-  double sum = 0;
-  for (auto _ : state) {
-    Tree tree(2, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
-    sum = 0;
-    for (int i = 0; i < kGridSide; ++i)
-      for (int j = 0; j < kGridSide; ++j) {
-        const double q[2] = {GridAt(i), GridAt(j)};
-        tree.knnSearch(q, static_cast<std::size_t>(k), index.data(), dist2.data());
-        for (int r = 0; r < k; ++r)
-          sum += std::sqrt(dist2[r]);
-      }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.counters["sum"] = sum;
-}
+void BM_IndexFind(benchmark::State& state) { IndexFind(state, TheCloud().queries); }
+void BM_PeerKnnSearch(benchmark::State& state) { PeerKnn(state, TheCloud().queries); }
+void BM_IndexFindGrid(benchmark::State& state) { IndexFind(state, GridQueries()); }
+void BM_PeerKnnGrid(benchmark::State& state) { PeerKnn(state, GridQueries()); }
 
 // A value at every point of the cloud, for the estimates.
 struct OurValues {
