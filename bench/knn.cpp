@@ -3,8 +3,11 @@
 // BM_IndexFind against BM_PeerKnnSearch: the neighbour search alone, the
 // suite's neighbour index against nanoflann's k-d tree, on 10^5 points (half
 // scattered, half in tight clusters) and 10^5 queries over the same area, the
-// tree built inside the timed run on both sides. The counter "sum" (the sum of
-// every distance found) is the same in both.
+// tree built inside the timed run on both sides; BM_IndexFindGrid and
+// BM_PeerKnnGrid the same with the cells of a 316 x 316 grid as queries. The
+// counter "sum" (the sum of every distance found) is the same in both.
+// BM_EstimateBatch against BM_EstimateSingle: the grid's estimates from the
+// same points a line of queries at a time and one query at a time.
 
 #include <benchmark/benchmark.h>
 
@@ -111,10 +114,28 @@ const vrk::TMatrix& OurCloud()
   return points.xy;
 }
 
-void BM_IndexFind(benchmark::State& state)
+// The cells of a surface grid over the cloud's square, a line at a time.
+constexpr int kGridSide = 316;
+double GridAt(int i) { return 100.0 * (i + 0.5) / kGridSide; }
+
+// The grid's cells as queries, x and y side by side.
+const std::vector<double>& GridQueries()
+{
+  static const std::vector<double> queries = [] {
+    std::vector<double> q;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        q.push_back(GridAt(i));
+        q.push_back(GridAt(j));
+      }
+    return q;
+  }();
+  return queries;
+}
+
+void IndexFind(benchmark::State& state, const std::vector<double>& queries)
 {
   const int k = static_cast<int>(state.range(0));
-  const Cloud& c = TheCloud();
   const vrk::TMatrix& points = OurCloud();
   vrk::TVector query(nullptr);
   query.Resize(2);
@@ -124,9 +145,9 @@ void BM_IndexFind(benchmark::State& state)
   for (auto _ : state) {
     const vrk::TNeighborIndex index(points);
     sum = 0;
-    for (int i = 0; i < kQueries; ++i) {
-      query.SetVal(1, c.queries[2 * i]);
-      query.SetVal(2, c.queries[2 * i + 1]);
+    for (std::size_t i = 0; i < queries.size(); i += 2) {
+      query.SetVal(1, queries[i]);
+      query.SetVal(2, queries[i + 1]);
       index.Find(k, query, result);
       for (int r = 1; r <= k; ++r)
         sum += result.GetVal(2, r);
@@ -138,7 +159,7 @@ void BM_IndexFind(benchmark::State& state)
 
 using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, Cloud>, Cloud, 2>;
 
-void BM_PeerKnnSearch(benchmark::State& state)
+void PeerKnn(benchmark::State& state, const std::vector<double>& queries)
 {
   const int k = static_cast<int>(state.range(0));
   const Cloud& c = TheCloud();
@@ -149,11 +170,84 @@ void BM_PeerKnnSearch(benchmark::State& state)
     Tree tree(2, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
     tree.buildIndex();
     sum = 0;
-    for (int i = 0; i < kQueries; ++i) {
-      tree.knnSearch(&c.queries[2 * i], static_cast<std::size_t>(k), index.data(), dist2.data());
+    for (std::size_t i = 0; i < queries.size(); i += 2) {
+      tree.knnSearch(&queries[i], static_cast<std::size_t>(k), index.data(), dist2.data());
       for (int r = 0; r < k; ++r)
         sum += std::sqrt(dist2[r]);
     }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+void BM_IndexFind(benchmark::State& state) { IndexFind(state, TheCloud().queries); }
+void BM_PeerKnnSearch(benchmark::State& state) { PeerKnn(state, TheCloud().queries); }
+void BM_IndexFindGrid(benchmark::State& state) { IndexFind(state, GridQueries()); }
+void BM_PeerKnnGrid(benchmark::State& state) { PeerKnn(state, GridQueries()); }
+
+// A value at every point of the cloud, for the estimates.
+struct OurValues {
+  vrk::TVector z{nullptr};
+  OurValues()
+  {
+    const Cloud& c = TheCloud();
+    z.Resize(kPoints);
+    for (int r = 1; r <= kPoints; ++r)
+      z.SetVal(r, std::sin(c.points[2 * (r - 1)] / 7) * std::cos(c.points[2 * (r - 1) + 1] / 5));
+  }
+};
+
+const vrk::TVector& OurTargets()
+{
+  static const OurValues values;
+  return values.z;
+}
+
+// The grid's estimates a line at a time (the batch) or a cell at a time,
+// from an index made once per fill; "sum" is the same both ways.
+void BM_EstimateBatch(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const vrk::TVector& targets = OurTargets();
+  vrk::TMatrix queries(nullptr);
+  queries.Resize(2, kGridSide);
+  std::vector<double> estimates, meanDistances;
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(OurCloud());
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i) {
+      for (int j = 0; j < kGridSide; ++j) {
+        queries.SetVal(1, j + 1, GridAt(i));
+        queries.SetVal(2, j + 1, GridAt(j));
+      }
+      index.Estimate(targets, k, 0, 1.5, queries, estimates, meanDistances);
+      for (const double e : estimates)
+        sum += e;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["sum"] = sum;
+}
+
+void BM_EstimateSingle(benchmark::State& state)
+{
+  const int k = static_cast<int>(state.range(0));
+  const vrk::TVector& targets = OurTargets();
+  vrk::TVector query(nullptr);
+  query.Resize(2);
+  double sum = 0;
+  for (auto _ : state) {
+    const vrk::TNeighborIndex index(OurCloud());
+    sum = 0;
+    for (int i = 0; i < kGridSide; ++i)
+      for (int j = 0; j < kGridSide; ++j) {
+        query.SetVal(1, GridAt(i));
+        query.SetVal(2, GridAt(j));
+        double estimate = 0, meanDistance = 0;
+        index.Estimate(targets, k, 0, 1.5, query, estimate, meanDistance);
+        sum += estimate;
+      }
     benchmark::DoNotOptimize(sum);
   }
   state.counters["sum"] = sum;
@@ -169,5 +263,9 @@ BENCHMARK(EstimateGrid)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexFind)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerKnnSearch)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexFindGrid)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerKnnGrid)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateBatch)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateSingle)->ArgName("k")->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -16,6 +16,11 @@ Each round runs all ours benchmarks of the program in one process and all peer
 benchmarks in another, alternating which goes first; a figure is the median of
 the per-round ratios ours / peer (or times), beside the worst round.
 
+A line 'best of N' in the targets file runs each half N times per round,
+ours and peer by turns, and takes each benchmark's fastest: on a shared machine
+a whole process can run at half speed (a busy neighbour on its core), and a
+round that met such a process on one side only would decide the figure.
+
     rounds.py run PROGRAM TARGETS SUMMARY   (rounds: BENCH_ROUNDS, default 5)
     rounds.py summary SUMMARY
 
@@ -103,12 +108,25 @@ def split_fields(line):
     return fields
 
 
+BEST_OF = re.compile(r"best of ([1-9][0-9]*)")
+
+
+def read_best_of(path):
+    """The processes per half and round the targets file asks for (1 unless a 'best of N' line)."""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = BEST_OF.fullmatch(line.strip())
+            if m:
+                return int(m.group(1))
+    return 1
+
+
 def read_targets(path):
     figures = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
-            if not line or line.startswith("#"):
+            if not line or line.startswith("#") or BEST_OF.fullmatch(line):
                 continue
             figures.append(Figure("%s:%d" % (path, number), split_fields(line)))
     if not figures:
@@ -271,14 +289,18 @@ def run(program, targets, summary):
     ours = sorted({p.ours for p in pairs})
     peer = sorted({p.peer for p in pairs if p.peer})
     rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
-    print("%d rounds, ours and peer in separate processes, alternating%s" % (
-        rounds, "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
+    best_of = read_best_of(targets)
+    print("%d rounds, ours and peer in separate processes, alternating%s%s" % (
+        rounds, "" if best_of == 1 else ", the fastest of %d processes per half" % best_of,
+        "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
     for r in range(rounds):
         halves = [ours, peer] if r % 2 == 0 else [peer, ours]
         times = {}
-        for half in halves:
-            if half:
-                times.update(run_half(program, half))
+        for _ in range(best_of):
+            for half in halves:
+                if half:
+                    for run_name, t in run_half(program, half).items():
+                        times[run_name] = tuple(map(min, zip(times[run_name], t))) if run_name in times else t
         for p in pairs:
             p.add(times)
         print("  round %d of %d done" % (r + 1, rounds), flush=True)

@@ -127,13 +127,19 @@ public:
 
 private:
   struct Node;
+  // Storage an index left behind for the next one.
+  struct Spare;
+  static Spare& TheSpare();
+  void TakeSpare();
+  void KeepAsSpare();
   // The k (clamped as FindNearestNeighbors does) nearest rows into rows and
   // dists, nearest first; places not found hold row 0 at the largest distance.
   void Search(int k, const TVector& query, int* rows, double* dists) const;
-  void Search(int k, const double* query, int* rows, double* dists) const;
+  // reach, when given, is a square within which k rows are known to lie.
+  void Search(int k, const double* query, int* rows, double* dists, double reach) const;
   // The same for a finite query, with an index of a finite row at least.
   template <int Dims>
-  void Nearest(int k, const double* query, int* rows, double* dists) const;
+  void Nearest(int k, const double* query, int* rows, double* dists, double reach) const;
   // Estimates for the queries of rows first..last, which may share one
   // search for candidates; run carries what one run tells the next.
   struct Run;
@@ -150,11 +156,14 @@ private:
   void Sweep(const Node& leaf, const double* query, Collector& collector) const;
   // The node over positions begin..end-1, whose rows span box (low and high
   // of every dimension).
+  template <int Dims>
   int Build(int begin, int end, int depth, const double* box);
   // Low and high of every dimension over positions begin..end-1.
+  template <int Dims>
   void Bounds(int begin, int end, double* box) const;
   // Moves the rows of begin..end-1 below split (or at it) to the front; the
   // position after them.
+  template <int Dims>
   int Partition(int begin, int end, int dim, double split, bool orEqual);
 
   int rows_ = 0;

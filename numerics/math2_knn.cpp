@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <numeric>
 
 #include "base/dstruct.h"
@@ -175,6 +176,10 @@ constexpr int kInlineDims = 8;
 // wider than the last run's reach the next run first looks.
 constexpr int kRunLength = 6;
 constexpr double kGuessWidth = 1.1;
+// The work of a search for neighbours beyond the rows it weighs, in rows.
+constexpr double kSearchOverhead = 16;
+// Rows near a run's centre that are sorted by distance rather than only split.
+constexpr std::size_t kSortedNear = 256;
 
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
@@ -182,8 +187,9 @@ constexpr double kGuessWidth = 1.1;
 // by root ranks such a row by its number.
 class TBestRows {
 public:
-  TBestRows(int k, const std::int32_t* order, double* squares, int* rows)
-      : k_(k), order_(order), squares_(squares), rows_(rows)
+  // Rows beyond reach (a square known to hold k rows) are passed over from the start.
+  TBestRows(int k, const std::int32_t* order, double* squares, int* rows, double reach = INFINITY)
+      : k_(k), order_(order), squares_(squares), rows_(rows), reach_(reach)
   {
   }
 
@@ -195,7 +201,7 @@ public:
   // While places are free: nothing is dropped, so no tie can be left out.
   void Fill(int at, double s)
   {
-    if (!(s <= kMaxReal))
+    if (!(s <= kMaxReal && s <= reach_))
       return;  // the scan passes over a distance that overflows
     Insert(found_++, s, order_[at]);
     if (found_ == k_)
@@ -256,8 +262,8 @@ private:
   const std::int32_t* order_;
   double* squares_;
   int* rows_;
+  double reach_;
   int found_ = 0;
-  double reach_ = INFINITY;
   bool tieLeftOut_ = false;
 };
 
@@ -336,14 +342,18 @@ void EstimateFromRows(const TVector& targets, std::uint8_t mode, double smoothin
 
 }  // namespace
 
-// A leaf holds positions begin..end-1 of order_. An inner node splits on dim:
-// its lower child follows it, its upper child is at `upper`; every value on dim
-// in the lower child is at most lowMax and in the upper at least highMin.
+// A leaf holds positions Begin()..End()-1 of order_. An inner node splits on
+// dim: its lower child follows it, its upper child is at `upper`; every value
+// on dim in the lower child is at most lowMax and in the upper at least
+// highMin. A leaf keeps its range in the fields an inner node splits by: 24
+// bytes a node, fewer pages to fault in while the tree is built.
 struct TNeighborIndex::Node {
-  int begin = 0, end = 0;
-  int dim = -1;  // -1 for a leaf
-  int upper = 0;
   double lowMax = 0, highMin = 0;
+  int dim = 0;    // a leaf: -1 - end
+  int upper = 0;  // a leaf: begin
+  bool Leaf() const { return dim < 0; }
+  int Begin() const { return upper; }
+  int End() const { return -1 - dim; }
 };
 
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
@@ -353,49 +363,125 @@ TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), di
   // The finite rows side by side; the build moves each row's values with its
   // number, so that a leaf is one sweep. A row with a value that is not
   // finite is never among the neighbours of a finite query (its distance is
-  // not a number or beyond every bound).
-  values_.resize(static_cast<std::size_t>(rows_) * dims_);
-  std::size_t kept = 0;
+  // not a number or beyond every bound). Room for all at once: every
+  // regrowth would copy and fault in fresh pages.
+  TakeSpare();
+  values_.reserve(static_cast<std::size_t>(rows_) * dims_);
+  order_.reserve(static_cast<std::size_t>(rows_));
   for (int r = 1; r <= rows_; ++r) {
     bool finite = true;
-    for (int j = 0; j < dims_; ++j) {
-      values_[kept + j] = data.GetVal(j + 1, r);
-      finite = finite && std::isfinite(values_[kept + j]);
+    for (int j = 1; j <= dims_; ++j) {
+      values_.push_back(data.GetVal(j, r));
+      finite = finite && std::isfinite(values_.back());
     }
-    if (!finite)
-      continue;
-    order_.push_back(r);
-    kept += dims_;
+    if (finite)
+      order_.push_back(r);
+    else
+      values_.resize(values_.size() - dims_);
   }
-  values_.resize(kept);
   if (order_.empty())
     return;
   nodes_.reserve(order_.size() / 2 + 1);  // leaves hold about 6 rows
   box_.resize(2 * static_cast<std::size_t>(dims_));
-  Bounds(0, static_cast<int>(order_.size()), box_.data());
-  Build(0, static_cast<int>(order_.size()), 0, box_.data());
+  const int n = static_cast<int>(order_.size());
+  switch (dims_) {
+    case 1:
+      Bounds<1>(0, n, box_.data());
+      Build<1>(0, n, 0, box_.data());
+      break;
+    case 2:
+      Bounds<2>(0, n, box_.data());
+      Build<2>(0, n, 0, box_.data());
+      break;
+    case 3:
+      Bounds<3>(0, n, box_.data());
+      Build<3>(0, n, 0, box_.data());
+      break;
+    default:
+      Bounds<0>(0, n, box_.data());
+      Build<0>(0, n, 0, box_.data());
+  }
 }
 
-TNeighborIndex::~TNeighborIndex() = default;
+TNeighborIndex::~TNeighborIndex() { KeepAsSpare(); }
 
+// The storage of the last index destroyed, kept for the next one made: a
+// program that makes an index for every fill of a grid would otherwise have
+// each fill fault in fresh pages from the system, which costs more than
+// building the tree. Up to kSpareBytes stay; never destroyed, so that an
+// index outliving the statics can still give its storage back.
+struct TNeighborIndex::Spare {
+  std::vector<double> values;
+  std::vector<std::int32_t> order;
+  std::vector<Node> nodes;
+  std::size_t Bytes() const
+  {
+    return values.capacity() * sizeof(double) + order.capacity() * sizeof(std::int32_t) +
+           nodes.capacity() * sizeof(Node);
+  }
+};
+
+namespace {
+constexpr std::size_t kSpareBytes = std::size_t{32} << 20;
+std::mutex spareLock;
+}  // namespace
+
+TNeighborIndex::Spare& TNeighborIndex::TheSpare()
+{
+  static Spare& spare = *new Spare;
+  return spare;
+}
+
+void TNeighborIndex::TakeSpare()
+{
+  {
+    std::lock_guard<std::mutex> lock(spareLock);
+    Spare& spare = TheSpare();
+    values_.swap(spare.values);
+    order_.swap(spare.order);
+    nodes_.swap(spare.nodes);
+  }
+  values_.clear();
+  order_.clear();
+  nodes_.clear();
+}
+
+void TNeighborIndex::KeepAsSpare()
+{
+  // Freed, if not kept, after the lock is given up.
+  Spare mine{std::move(values_), std::move(order_), std::move(nodes_)};
+  const std::size_t bytes = mine.Bytes();
+  if (bytes > kSpareBytes)
+    return;
+  std::lock_guard<std::mutex> lock(spareLock);
+  Spare& spare = TheSpare();
+  if (bytes > spare.Bytes())
+    std::swap(spare, mine);
+}
+
+template <int Dims>
 void TNeighborIndex::Bounds(int begin, int end, double* box) const
 {
-  for (int j = 0; j < dims_; ++j) {
+  const int dims = Dims > 0 ? Dims : dims_;
+  for (int j = 0; j < dims; ++j) {
     box[2 * j] = kMaxReal;
     box[2 * j + 1] = -kMaxReal;
   }
   for (int i = begin; i < end; ++i) {
-    const double* p = &values_[static_cast<std::size_t>(i) * dims_];
-    for (int j = 0; j < dims_; ++j) {
+    const double* p = &values_[static_cast<std::size_t>(i) * dims];
+    for (int j = 0; j < dims; ++j) {
       box[2 * j] = std::min(box[2 * j], p[j]);
       box[2 * j + 1] = std::max(box[2 * j + 1], p[j]);
     }
   }
 }
 
+template <int Dims>
 int TNeighborIndex::Partition(int begin, int end, int dim, double split, bool orEqual)
 {
-  const auto at = [&](int i) { return values_[static_cast<std::size_t>(i) * dims_ + dim]; };
+  const int dims = Dims > 0 ? Dims : dims_;
+  double* const values = values_.data();
+  const auto at = [&](int i) { return values[static_cast<std::size_t>(i) * dims + dim]; };
   int left = begin, right = end - 1;
   for (;;) {
     while (left <= right && (at(left) < split || (orEqual && at(left) == split)))
@@ -404,23 +490,29 @@ int TNeighborIndex::Partition(int begin, int end, int dim, double split, bool or
       --right;
     if (left > right)
       return left;
-    std::swap_ranges(&values_[static_cast<std::size_t>(left) * dims_],
-                     &values_[static_cast<std::size_t>(left + 1) * dims_],
-                     &values_[static_cast<std::size_t>(right) * dims_]);
+    double* const a = values + static_cast<std::size_t>(left) * dims;
+    double* const b = values + static_cast<std::size_t>(right) * dims;
+    for (int j = 0; j < dims; ++j)
+      std::swap(a[j], b[j]);
     std::swap(order_[left], order_[right]);
     ++left;
     --right;
   }
 }
 
+template <int Dims>
 int TNeighborIndex::Build(int begin, int end, int depth, const double* box)
 {
+  const int dims = Dims > 0 ? Dims : dims_;
   const int id = static_cast<int>(nodes_.size());
-  nodes_.push_back(Node{begin, end});
+  Node leaf;
+  leaf.dim = -1 - end;
+  leaf.upper = begin;
+  nodes_.push_back(leaf);
   if (end - begin <= kLeafSize)
     return id;
   int dim = 0;
-  for (int j = 1; j < dims_; ++j)
+  for (int j = 1; j < dims; ++j)
     if (box[2 * j + 1] - box[2 * j] > box[2 * dim + 1] - box[2 * dim])
       dim = j;
   if (box[2 * dim + 1] == box[2 * dim])
@@ -432,24 +524,27 @@ int TNeighborIndex::Build(int begin, int end, int depth, const double* box)
   if (depth > kMaxMiddleDepth) {
     std::vector<double> keys(static_cast<std::size_t>(end - begin));
     for (int i = begin; i < end; ++i)
-      keys[i - begin] = values_[static_cast<std::size_t>(i) * dims_ + dim];
+      keys[i - begin] = values_[static_cast<std::size_t>(i) * dims + dim];
     std::nth_element(keys.begin(), keys.begin() + keys.size() / 2, keys.end());
     split = keys[keys.size() / 2];
   }
-  // Rows below the split, then rows at it, which may go to either side so
-  // that the halves stay as even as the split allows.
-  const int below = Partition(begin, end, dim, split, false);
-  const int atOrBelow = Partition(below, end, dim, split, true);
-  const int half = begin + (end - begin) / 2;
-  const int cut = below > half ? below : (atOrBelow < half ? atOrBelow : half);
   double inlineBoxes[4 * kInlineDims];
-  std::vector<double> heapBoxes(dims_ > kInlineDims ? 4 * static_cast<std::size_t>(dims_) : 0);
-  double* const lowerBox = dims_ > kInlineDims ? heapBoxes.data() : inlineBoxes;
-  double* const upperBox = lowerBox + 2 * dims_;
-  Bounds(begin, cut, lowerBox);
-  Bounds(cut, end, upperBox);
-  Build(begin, cut, depth + 1, lowerBox);
-  const int upper = Build(cut, end, depth + 1, upperBox);
+  std::vector<double> heapBoxes(dims > kInlineDims ? 4 * static_cast<std::size_t>(dims) : 0);
+  double* const lowerBox = dims > kInlineDims ? heapBoxes.data() : inlineBoxes;
+  double* const upperBox = lowerBox + 2 * dims;
+  // Rows below the split go to the lower child. Rows at it, if any, may go
+  // to either side, so that the halves stay as even as the split allows;
+  // the upper side's low bound tells whether there are any.
+  int cut = Partition<Dims>(begin, end, dim, split, false);
+  Bounds<Dims>(cut, end, upperBox);
+  const int half = begin + (end - begin) / 2;
+  if (cut < half && upperBox[2 * dim] == split) {
+    cut = std::min(Partition<Dims>(cut, end, dim, split, true), half);
+    Bounds<Dims>(cut, end, upperBox);
+  }
+  Bounds<Dims>(begin, cut, lowerBox);
+  Build<Dims>(begin, cut, depth + 1, lowerBox);
+  const int upper = Build<Dims>(cut, end, depth + 1, upperBox);
   Node& node = nodes_[id];
   node.dim = dim;
   node.upper = upper;
@@ -470,7 +565,7 @@ void TNeighborIndex::Descend(int id, double cellDistance, double* offsets, const
                              Collector& collector) const
 {
   const Node& node = nodes_[id];
-  if (node.dim < 0) {
+  if (node.Leaf()) {
     Sweep<Dims>(node, query, collector);
     return;
   }
@@ -497,10 +592,11 @@ inline void TNeighborIndex::Sweep(const Node& leaf, const double* query, Collect
   const auto square = [&](int i) { return SquareBetween(&values_[static_cast<std::size_t>(i) * dims], query, dims); };
   // The first rows met fill the places; asked once per row of the first
   // leaf, not in every offer of the search.
-  int i = leaf.begin;
-  for (; i < leaf.end && !collector.Full(); ++i)
+  const int end = leaf.End();
+  int i = leaf.Begin();
+  for (; i < end && !collector.Full(); ++i)
     collector.Fill(i, square(i));
-  for (; i < leaf.end; ++i) {
+  for (; i < end; ++i) {
     const double s = square(i);
     if (s <= collector.Reach())
       collector.Offer(i, s);
@@ -508,7 +604,7 @@ inline void TNeighborIndex::Sweep(const Node& leaf, const double* query, Collect
 }
 
 template <int Dims>
-void TNeighborIndex::Nearest(int k, const double* query, int* rows, double* dists) const
+void TNeighborIndex::Nearest(int k, const double* query, int* rows, double* dists, double reach) const
 {
   // No allocation per query for the usual few dimensions.
   constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
@@ -516,7 +612,7 @@ void TNeighborIndex::Nearest(int k, const double* query, int* rows, double* dist
   std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
   double* const offsets = onHeap.empty() ? onStack : onHeap.data();
   const double cellDistance = BoxOffsets(box_.data(), query, Dims > 0 ? Dims : dims_, offsets);
-  TBestRows best(k, order_.data(), dists, rows);
+  TBestRows best(k, order_.data(), dists, rows, reach);
   Descend<Dims>(0, cellDistance, offsets, query, best);
   Rank<Dims>(k, best, query, offsets, rows, dists);
 }
@@ -558,7 +654,7 @@ void TNeighborIndex::Rank(int k, const Best& best, const double* query, double* 
       std::swap(rows[p - 1], rows[p]);
 }
 
-void TNeighborIndex::Search(int k, const double* query, int* rows, double* dists) const
+void TNeighborIndex::Search(int k, const double* query, int* rows, double* dists, double reach) const
 {
   bool finite = !nodes_.empty();
   for (int j = 0; j < dims_ && finite; ++j)
@@ -573,16 +669,16 @@ void TNeighborIndex::Search(int k, const double* query, int* rows, double* dists
   }
   switch (dims_) {
     case 1:
-      Nearest<1>(k, query, rows, dists);
+      Nearest<1>(k, query, rows, dists, reach);
       break;
     case 2:
-      Nearest<2>(k, query, rows, dists);
+      Nearest<2>(k, query, rows, dists, reach);
       break;
     case 3:
-      Nearest<3>(k, query, rows, dists);
+      Nearest<3>(k, query, rows, dists, reach);
       break;
     default:
-      Nearest<0>(k, query, rows, dists);
+      Nearest<0>(k, query, rows, dists, reach);
   }
 }
 
@@ -593,7 +689,7 @@ void TNeighborIndex::Search(int k, const TVector& query, int* rows, double* dist
   double* const values = onHeap.empty() ? onStack : onHeap.data();
   for (int j = 0; j < dims_; ++j)
     values[j] = query.GetVal(j + 1);
-  Search(k, values, rows, dists);
+  Search(k, values, rows, dists, INFINITY);
 }
 
 void TNeighborIndex::Find(int k, const TVector& query, TMatrix& result) const
@@ -630,6 +726,8 @@ struct TNeighborIndex::Run {
   // The distance of the k-th nearest row of the last query or centre, for
   // the scale of the next run; negative while none is known.
   double kth = -1;
+  // That query or centre.
+  std::vector<double> last;
 };
 
 // Estimates for queries first..last (rows of queries) from the rows near
@@ -660,13 +758,29 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   const auto estimate = [&](int q) {
     EstimateFromRows(targets, mode, smoothing, k, rows, dists, estimates[q], meanDistances[q]);
   };
+  // The margin covers the rounding of every distance involved.
+  constexpr double kRounding = 1 + 1e-9;
+  const auto remember = [&](const double* point, double kth) {
+    run.kth = kth < kMaxReal ? kth : -1;
+    run.last.assign(point, point + dims);
+  };
+  // Each query searches by itself, but from a reach the last one gives:
+  // its k-th neighbour is no farther than the last one's plus the step
+  // between them, so the search passes over far rows from its start.
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
-      Search(k, points + static_cast<std::size_t>(q) * dims, rows, dists);
+      const double* query = points + static_cast<std::size_t>(q) * dims;
+      double reach = INFINITY;
+      if (run.kth >= 0) {
+        const double bound = (run.kth + std::sqrt(SquareBetween(run.last.data(), query, dims))) * kRounding;
+        if (bound >= 1e-140 && bound <= 1e140)
+          reach = bound * bound;
+      }
+      Search(k, query, rows, dists, reach);
       estimate(q);
+      remember(query, dists[k - 1]);
     }
     run.guess = 0;
-    run.kth = dists[k - 1] < kMaxReal ? dists[k - 1] : -1;
   };
   if (!finite || count < 2) {
     eachByItself();
@@ -690,54 +804,62 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
     farthest = std::max(farthest, s);
   }
   const double h = std::sqrt(farthest);
-  // Queries spread wider than the last run's neighbours are not worth a
-  // shared search (below); not even the search for the centre's.
-  if (h > run.kth && run.kth >= 0) {
+  // Sharing pays only where the run is short beside the distance d of the
+  // k-th neighbour: each query then weighs every row within d + 2h of the
+  // centre, about k ((d + 2h) / d)^dims, where its own search meets about
+  // 1.5 k rows and a descent's worth more. The last run's d tells before any
+  // search whether this one may pay. Squares far from 1 would lose their
+  // relative precision.
+  const auto worthIt = [&](double d) {
+    const double reach = d + 2 * h;
+    return d > 0 && reach >= 1e-140 && reach <= 1e140 &&
+           std::pow(reach / d, dims) <= 1.5 + kSearchOverhead / k;
+  };
+  if (run.kth >= 0 && !worthIt(run.kth)) {
     eachByItself();
     return;
   }
-  // The margin covers the rounding of every distance involved.
-  constexpr double kRounding = 1 + 1e-9;
-  // The rows within reach of the centre, nearest first; from them the reach
-  // the run needs, d + 2h.
+  // The rows within reach of the centre, the k nearest of them first; d
+  // from them, if the reach holds k. A few are sorted, nearest first, so
+  // that each query's places fill with near rows and few later ones enter;
+  // many (a cluster) cost more to sort than they would save.
   const auto gather = [&](double reach) {
     run.near.clear();
     TRowsWithin within(reach * reach, run.near);
     Descend<Dims>(0, BoxOffsets(box_.data(), centre, dims, offsets), offsets, centre, within);
-    std::sort(run.near.begin(), run.near.end());
     if (run.near.size() < static_cast<std::size_t>(k))
-      return static_cast<double>(INFINITY);
-    run.kth = std::sqrt(run.near[k - 1].first);
-    return (run.kth + 2 * h) * kRounding;
+      return false;
+    if (run.near.size() <= kSortedNear)
+      std::sort(run.near.begin(), run.near.end());
+    else
+      std::nth_element(run.near.begin(), run.near.begin() + (k - 1), run.near.end());
+    remember(centre, std::sqrt(run.near[k - 1].first));
+    return true;
   };
-  // Worth it only where the run is short beside the distance of its
-  // neighbours, and far from where squares lose their relative precision.
-  const auto worthIt = [&](double need) { return 4 * h <= need && need >= 1e-140 && need <= 1e140; };
   // Mostly the reach the last run needed, and a little more, holds all this
   // run needs; otherwise the tree finds d first.
-  double need = run.guess > 0 ? gather(run.guess) : static_cast<double>(INFINITY);
-  if (!(need <= run.guess)) {
-    Nearest<Dims>(k, centre, rows, dists);
-    run.kth = dists[k - 1] < kMaxReal ? dists[k - 1] : -1;
-    need = (dists[k - 1] + 2 * h) * kRounding;
-    if (worthIt(need))
-      gather(need);
+  if (!(run.guess > 0 && gather(run.guess) && (run.kth + 2 * h) * kRounding <= run.guess)) {
+    Nearest<Dims>(k, centre, rows, dists, INFINITY);
+    remember(centre, dists[k - 1]);
+    if (worthIt(run.kth))
+      gather((run.kth + 2 * h) * kRounding);
   }
-  if (!worthIt(need)) {
+  if (!worthIt(run.kth)) {
     eachByItself();
     return;
   }
+  const double need = (run.kth + 2 * h) * kRounding;
   run.guess = need * kGuessWidth;
   // Rows the reach the run needs leaves out are never among its neighbours.
+  // The k nearest the centre stay first: the places fill with rows near
+  // every query of the run, and most rows after them fall outside the reach.
   const double needSquare = need * need;
-  std::size_t n = run.near.size();
-  while (n > 0 && run.near[n - 1].first > needSquare)
-    --n;
+  const std::size_t n = static_cast<std::size_t>(
+      std::partition(run.near.begin() + k, run.near.end(), [&](const auto& p) { return p.first <= needSquare; }) -
+      run.near.begin());
   for (int q = 0; q < count; ++q) {
     const double* query = points + static_cast<std::size_t>(q) * dims;
     TBestRows best(k, order_.data(), dists, rows);
-    // Nearest the centre first: the places fill with rows near every query
-    // of the run, and most rows after them fall outside the reach.
     for (std::size_t t = 0; t < n; ++t) {
       const int at = run.near[t].second;
       const double s = SquareBetween(&values_[static_cast<std::size_t>(at) * dims], query, dims);
