@@ -478,6 +478,7 @@ TPlot3D::TPlot3D(TComponent* owner)
       screenY_(std::make_unique<TIntMatrix>(nullptr)),
       order_(std::make_unique<TIntMatrix>(nullptr))
 {
+  SetTabStop(true);  // reachable as a chart is
   SetControlStyle(ControlStyle() | csOpaque);
   SetBounds(Left(), Top(), 650, 500);
   centX_ = Width() / 2;
@@ -929,6 +930,12 @@ void TPlot3D::ReportCellUnderMouse(TShiftState shift, int x, int y)
     }
   }
   OnMouseMoveOverPlot(this, bestC > 0, shift, bestC, bestR);
+}
+
+TPoint TPlot3D::MinimumSize() const
+{
+  const TPoint label = TextExtent("-0.00");
+  return Point(std::max(96, 4 * label.X), std::max(96, 6 * label.Y));
 }
 
 }  // namespace vrk

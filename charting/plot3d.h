@@ -85,6 +85,8 @@ public:
   explicit TPlot3D(TComponent* owner);
   ~TPlot3D() override;
   std::string ClassName() const override { return "TPlot3D"; }
+  // Smallest size: a box with tick labels on its axes.
+  TPoint MinimumSize() const override;
 
   // Element [c, r] is the value at column c and row r; the application
   // resizes and fills it. Never null.

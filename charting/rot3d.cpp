@@ -63,6 +63,9 @@ std::int32_t Scaled(double v, double origin, double factor) { return RoundInt((v
 TRot3D::TRot3D(TComponent* owner) : TCustomControl(owner)
 {
   SetControlStyle(ControlStyle() | csOpaque);
+  // A stop of the Tab chain as a chart is, so that its popup menu and what a
+  // screen reader reads of it are reachable.
+  SetTabStop(true);
   SetBounds(Left(), Top(), 450, 300);
   centX_ = Width() / 2;
   centY_ = Height() / 2;
@@ -531,6 +534,12 @@ void TRot3D::DragView(TShiftState shift, int x, int y)
   default:
     break;
   }
+}
+
+TPoint TRot3D::MinimumSize() const
+{
+  const TPoint label = TextExtent("-0.00");
+  return Point(std::max(96, 4 * label.X), std::max(96, 6 * label.Y));
 }
 
 }  // namespace vrk

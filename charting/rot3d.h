@@ -62,6 +62,8 @@ public:
   explicit TRot3D(TComponent* owner);
   ~TRot3D() override;
   std::string ClassName() const override { return "TRot3D"; }
+  // Smallest size: a box with tick labels on its axes.
+  TPoint MinimumSize() const override;
 
   void Paint() override;
   // Antialiased lines, marks and text (off: every pixel follows the exact rules).

@@ -1332,4 +1332,14 @@ void TScale::Paint()
   canvas->Draw(x, y, &bitmap);
 }
 
+TPoint TScale::MinimumSize() const
+{
+  const TPoint label = TextExtent("-0.00");
+  const int caption = caption_.empty() ? 0 : TextExtent(caption_).Y + 2;
+  constexpr int kTicks = 8;
+  if (Horizontal())
+    return Point(3 * label.X, kTicks + label.Y + caption + 2);
+  return Point(kTicks + label.X + caption + 2, 3 * label.Y);
+}
+
 }  // namespace vrk

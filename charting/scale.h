@@ -35,6 +35,8 @@ public:
   ~TScale() override;
   // "TScale".
   std::string ClassName() const override { return "TScale"; }
+  // Smallest size: a few tick labels along the scale, the ticks and the caption across it.
+  TPoint MinimumSize() const override;
   void Assign(const TPersistent* source) override;
   void SetBounds(int left, int top, int width, int height) override;
 

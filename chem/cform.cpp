@@ -721,4 +721,11 @@ void TMolForm::Paint()
   screen.SetCopyMode(mode);
 }
 
+TPoint TMolForm::MinimumSize() const
+{
+  // Subscripts hang below the line and superscripts stand above it.
+  const TPoint text = TextExtent(text_.empty() ? std::string("CH4") : text_);
+  return Point(text.X + 4, text.Y * 3 / 2 + 2);
+}
+
 }  // namespace vrk

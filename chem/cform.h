@@ -42,6 +42,8 @@ public:
   // An empty formula owned by owner, which deletes it.
   explicit TMolForm(TComponent* owner);
   std::string ClassName() const override { return "TMolForm"; }
+  // Smallest size: the formula with its sub- and superscripts.
+  TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arLabel; }
   std::string AccessibleValue() const override { return AsString(0); }
   void Assign(const TPersistent* source) override;

@@ -139,4 +139,6 @@ void TGradFill::Paint()
     OnPaint(this);
 }
 
+TPoint TGradFill::MinimumSize() const { return Point(16, 16); }
+
 }  // namespace vrk

@@ -24,6 +24,8 @@ public:
   // Owned by owner, which deletes it; ClassName gives "TGradFill".
   explicit TGradFill(TComponent* owner);
   std::string ClassName() const override { return "TGradFill"; }
+  // Smallest size: a few bands of the gradient.
+  TPoint MinimumSize() const override;
 
   // The colours as shown, that is after flipping.
   TColor ColorFirst() const { return colorFirst_; }

@@ -10,8 +10,9 @@ constexpr int kLastMark = 47;
 bool IsMark(int code) { return code >= 0 && code <= kLastMark; }
 }  // namespace
 
-TMarkSel::TMarkSel(TComponent* owner) : TGraphicControl(owner)
+TMarkSel::TMarkSel(TComponent* owner) : TCustomControl(owner)
 {
+  SetTabStop(true);
   visible_.fill(true);
   SetBounds(Left(), Top(), 236, 178);
   LayOut();
@@ -64,6 +65,20 @@ void TMarkSel::SetSelected(int value)
     return;
   selected_ = value;
   Repaint();
+  AccessibilityChanged(aeValueChanged);
+}
+
+std::string TMarkSel::AccessibleValue() const
+{
+  return selected_ < 0 ? std::string("none") : "symbol " + std::to_string(selected_);
+}
+
+TPoint TMarkSel::MinimumSize() const
+{
+  // A symbol is drawn about 8 pixels across; the cells keep a little room
+  // round it and the frame takes 2 pixels each side.
+  constexpr int kCell = 14;
+  return Point(4 + nrCols_ * kCell, 4 + nrRows_ * kCell);
 }
 
 bool TMarkSel::GetVis(int code) const { return visible_[IsMark(code) ? code : 0]; }
@@ -105,6 +120,21 @@ void TMarkSel::LayOut()
     centres_[code] = TPoint{(k % nrCols_) * cellW_ + halfW_, (k / nrCols_) * cellH_ + halfH_};
     ++k;
   }
+}
+
+std::vector<int> TMarkSel::VisibleCodes() const
+{
+  std::vector<int> codes;
+  for (int code = 0; code <= kLastMark; ++code)
+    if (visible_[code])
+      codes.push_back(code);
+  return codes;
+}
+
+TRect TMarkSel::CellRect(int code) const
+{
+  const TPoint c = centres_[code];
+  return Rect(c.X - halfW_ + 3, c.Y - halfH_ + 3, c.X + halfW_ + 3, c.Y + halfH_ + 3);
 }
 
 int TMarkSel::NearestMark(int x, int y) const
@@ -184,6 +214,18 @@ void TMarkSel::Paint()
   bitmap.SetDevicePixelRatio(Canvas()->DevicePixelRatio());
   DrawMarks(bitmap);
   Canvas()->Draw(0, 0, &bitmap);
+  // The keyboard's place: the selected cell, else the first one.
+  if (Focused()) {
+    const std::vector<int> codes = VisibleCodes();
+    const int code = selected_ >= 0 && visible_[selected_] ? selected_ : codes.front();
+    TRect r = CellRect(code);
+    Canvas()->Brush()->SetStyle(bsSolid);
+    Canvas()->Brush()->SetColor(colorHiLiteBG_);
+    for (int i = 0; i < 2; ++i) {
+      Canvas()->FrameRect(r);
+      InflateRect(r, -1, -1);
+    }
+  }
   if (OnPaint)
     OnPaint(this);
 }
@@ -205,7 +247,7 @@ void TMarkSel::ResetLastHiLite()
 
 void TMarkSel::MouseMove(TShiftState shift, int x, int y)
 {
-  TGraphicControl::MouseMove(shift, x, y);
+  TCustomControl::MouseMove(shift, x, y);
   Update();
   const int nearest = NearestMark(x, y);
   if (nearest == lastHiLite_)
@@ -229,16 +271,57 @@ void TMarkSel::MarkClicked(int x, int y, const TMarkClickEvent& event)
 
 void TMarkSel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-  TGraphicControl::MouseUp(button, shift, x, y);
+  TCustomControl::MouseUp(button, shift, x, y);
   if (button == mbLeft)
     MarkClicked(x, y, OnMarkClick);
+}
+
+void TMarkSel::KeyDown(std::uint16_t& key, TShiftState shift)
+{
+  TCustomControl::KeyDown(key, shift);
+  if (key == 0 || (shift & (ssCtrl | ssAlt)))
+    return;
+  LayOut();
+  const std::vector<int> codes = VisibleCodes();
+  const int count = static_cast<int>(codes.size());
+  const auto at = std::find(codes.begin(), codes.end(), selected_);
+  const int index = at == codes.end() ? -1 : static_cast<int>(at - codes.begin());
+  if (key == VK_RETURN) {
+    if (index < 0 || !OnMarkDblClick)
+      return;  // the form's default button takes it
+    key = 0;
+    OnMarkDblClick(this, centres_[selected_].X, centres_[selected_].Y, selected_);
+    return;
+  }
+  int next = index;
+  switch (key) {
+  case VK_LEFT: next = index - 1; break;
+  case VK_RIGHT: next = index + 1; break;
+  case VK_UP: next = index - nrCols_; break;
+  case VK_DOWN: next = index + nrCols_; break;
+  case VK_HOME: next = 0; break;
+  case VK_END: next = count - 1; break;
+  default: return;
+  }
+  // Nothing chosen yet: an arrow starts at the first symbol.
+  if (index < 0 && key != VK_HOME && key != VK_END)
+    next = 0;
+  key = 0;
+  if (next < 0 || next >= count)
+    return;
+  const int code = codes[static_cast<std::size_t>(next)];
+  SetSelected(code);
+  if (OnMarkClick)
+    OnMarkClick(this, centres_[code].X, centres_[code].Y, code);
 }
 
 // The platform reports the second press of a double click as a press with
 // ssDouble.
 void TMarkSel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-  TGraphicControl::MouseDown(button, shift, x, y);
+  TCustomControl::MouseDown(button, shift, x, y);
+  if (button == mbLeft && CanFocus() && !Focused())
+    SetFocus();
   if (button == mbLeft && (shift & ssDouble))
     MarkClicked(x, y, OnMarkDblClick);
 }

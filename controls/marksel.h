@@ -2,10 +2,13 @@
 
 // TMarkSel: a grid of the suite's marker symbols (codes 0..47); the symbol
 // nearest to the mouse is highlighted, a click selects it. Hidden symbols
-// leave no gap: the visible ones fill the cells row by row.
+// leave no gap: the visible ones fill the cells row by row. From the
+// keyboard the arrows, Home and End move the selection (each move reported as
+// a click) and Enter chooses it (reported as a double click).
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "base/vrkbase.h"
 #include "platform/controls.h"
@@ -18,7 +21,7 @@ using TMarkClickEvent = std::function<void(TObject* sender, int x, int y, int ma
 
 // A grid of the suite's marker symbols to pick one from; Selected is the symbol chosen,
 // OnMarkClick reports a click.
-class TMarkSel : public TGraphicControl {
+class TMarkSel : public TCustomControl {
 public:
   // A picker of every marker code, owned by owner, which deletes it; ClassName gives "TMarkSel".
   explicit TMarkSel(TComponent* owner);
@@ -80,8 +83,15 @@ public:
   TMarkClickEvent OnMarkDblClick;
   TNotifyEvent OnPaint;
 
+  bool DrawsFocus() const override { return true; }
+  // Room for every cell of the grid with a symbol in it.
+  TPoint MinimumSize() const override;
+  // "symbol 12", or "none".
+  std::string AccessibleValue() const override;
+
 protected:
   void Paint() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -92,6 +102,9 @@ private:
   int NearestMark(int x, int y) const;
   void DrawCell(TCanvas& canvas, int code, bool hilite);
   void MarkClicked(int x, int y, const TMarkClickEvent& event);
+  // The visible codes in the order they fill the cells.
+  std::vector<int> VisibleCodes() const;
+  TRect CellRect(int code) const;
 
   std::array<bool, 48> visible_{};
   std::array<TPoint, 48> centres_{};

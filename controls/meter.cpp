@@ -923,4 +923,11 @@ std::string TMeter::AccessibleValue() const
   return FloatToStr(value_);
 }
 
+TPoint TMeter::MinimumSize() const
+{
+  const TPoint caption = caption_.empty() ? Point(0, 0) : TextExtent(caption_);
+  const int dial = std::max(48, 3 * TextExtent("100").X);
+  return Point(std::max(dial, caption.X + 8), dial + caption.Y);
+}
+
 }  // namespace vrk

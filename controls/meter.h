@@ -100,6 +100,8 @@ public:
   explicit TMeter(TComponent* owner);
   ~TMeter() override;
   std::string ClassName() const override { return "TMeter"; }
+  // Smallest size: a dial one can read and the caption under it.
+  TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arMeter; }
   std::string AccessibleValue() const override;
   std::string CaptionForAccessibility() const override { return Caption(); }

@@ -152,6 +152,8 @@ public:
   explicit TNumIO2(TComponent* owner);
   ~TNumIO2() override;
   std::string ClassName() const override { return "TNumIO2"; }
+  // Smallest size: the left space, the text box, its buttons and the right text.
+  TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arEdit; }
   std::string AccessibleValue() const override { return Text(); }
   bool DrawsFocus() const override { return true; }

@@ -894,4 +894,12 @@ void TNumIO2::AssignTo(TPersistent* dest) const
   TCustomControl::AssignTo(dest);
 }
 
+TPoint TNumIO2::MinimumSize() const
+{
+  int w = leftSpace_ + textBoxWidth_ + (butVisible_ ? butSpace_ + butWidth_ : 0);
+  if (!rightText_.empty())
+    w += TextExtent(rightText_).X + 8;
+  return Point(w + 1, TextExtent("E0").Y + 6);
+}
+
 }  // namespace vrk

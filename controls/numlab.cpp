@@ -382,8 +382,12 @@ void TNumLab::DrawSideTexts(TCanvas& canvas, int textTop) const
   draw(rightText_, rx, rightTextAlignment_ == taRightJustify ? -1 : 1);
 }
 
-// The field's frame ends two pixels past LeftSpace + LabelWidth.
-TPoint TNumLab::MinimumSize() const { return Point(leftSpace_ + labelWidth_ + 3, 0); }
+// The field's frame ends two pixels past LeftSpace + LabelWidth; the value's
+// text and the frame round it set the height.
+TPoint TNumLab::MinimumSize() const
+{
+  return Point(leftSpace_ + labelWidth_ + 3, TextExtent("(8g]}").Y + 4);
+}
 
 void TNumLab::DrawField(TCanvas& canvas) const
 {

@@ -390,4 +390,10 @@ std::string TProgBar::AccessibleValue() const
   return FloatToStr(value_);
 }
 
+TPoint TProgBar::MinimumSize() const
+{
+  const bool across = direction_ == dirLeftward || direction_ == dirRightward;
+  return across ? Point(24, 8) : Point(8, 24);
+}
+
 }  // namespace vrk

@@ -35,6 +35,8 @@ public:
   explicit TProgBar(TComponent* owner);
   ~TProgBar() override;
   std::string ClassName() const override { return "TProgBar"; }
+  // Smallest size: a bar with its frame, longer along its direction.
+  TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arProgressBar; }
   std::string AccessibleValue() const override;
   // From another bar every setting, the ramp and the picture; repaints.

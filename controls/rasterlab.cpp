@@ -791,4 +791,11 @@ void TRasterLab::AssignTo(TPersistent* dest) const
   TGraphicControl::AssignTo(dest);
 }
 
+TPoint TRasterLab::MinimumSize() const
+{
+  // The built-in font's cell is 7 dots by 12.
+  const int frame = 2 * FrameWidth();
+  return Point(7 * Pitch() + frame, 12 * Pitch() + frame);
+}
+
 }  // namespace vrk

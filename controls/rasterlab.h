@@ -49,6 +49,8 @@ public:
   explicit TRasterLab(TComponent* owner);
   ~TRasterLab() override;
   std::string ClassName() const override { return "TRasterLab"; }
+  // Smallest size: one character of dots inside the frame.
+  TPoint MinimumSize() const override;
   // From another TRasterLab: frame, text, background and lit colour, colour scheme.
   void Assign(const TPersistent* source) override;
 

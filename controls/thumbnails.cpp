@@ -547,4 +547,10 @@ void TThumbnails::AssignTo(TPersistent* dest) const
   TGraphicControl::AssignTo(dest);
 }
 
+TPoint TThumbnails::MinimumSize() const
+{
+  const int side = slideSize_ + 2 * slideMargin_;
+  return Point(side + 2, side + 2);
+}
+
 }  // namespace vrk

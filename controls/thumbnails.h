@@ -43,6 +43,8 @@ public:
   explicit TThumbnails(TComponent* owner);
   ~TThumbnails() override;
   std::string ClassName() const override { return "TThumbnails"; }
+  // Smallest size: one slide with its margins.
+  TPoint MinimumSize() const override;
   // From another TThumbnails: layout, colours, frames, range, scroll
   // position, focus and the image events; not the selection.
   void Assign(const TPersistent* source) override;

@@ -262,7 +262,14 @@ TMeterWidget::TMeterWidget(QWidget* parent)
                      {BindColor<TMeter>("ColorBakG", Defaults<TMeter>().ColorBakG(), &TMeter::SetColorBakG),
                       Bind<TMeter>("MinValue", 0.0, [](TMeter& c, const QVariant& v) { c.SetMinValue(v.toDouble()); }),
                       Bind<TMeter>("MaxValue", 1.0, [](TMeter& c, const QVariant& v) { c.SetMaxValue(v.toDouble()); }),
-                      Bind<TMeter>("Value", 0.0, [](TMeter& c, const QVariant& v) { c.SetValue(v.toDouble()); })})
+                      // The dial clamps what lies beyond its ends; a form is told so.
+                      Bind<TMeter>(
+                          "Value", 0.0, [](TMeter& c, const QVariant& v) { c.SetValue(v.toDouble()); },
+                          [](const TMeter& c, const QVariant& v) {
+                            return v.toDouble() >= c.MeterMinValue() && v.toDouble() <= c.MeterMaxValue()
+                                       ? std::string()
+                                       : std::string("outside MinValue..MaxValue");
+                          })})
 {
 }
 
@@ -390,9 +397,16 @@ TGeoMapWidget::TGeoMapWidget(QWidget* parent)
 
 TMolFormWidget::TMolFormWidget(QWidget* parent)
     : TControlWidget(parent, Make<TMolForm>(),
-                     {Bind<TMolForm>("MolFormula", QString("C6H6"), [](TMolForm& c, const QVariant& v) {
-                       c.SetMolFormula(v.toString().toStdString());
-                     })})
+                     {Bind<TMolForm>(
+                         "MolFormula", QString("C6H6"),
+                         [](TMolForm& c, const QVariant& v) { c.SetMolFormula(v.toString().toStdString()); },
+                         [](const TMolForm&, const QVariant& v) {
+                           // Parsing would keep only the entries before the fault.
+                           TMolForm probe(nullptr);
+                           return v.toString().isEmpty() || probe.ScanMolFormula(v.toString().toStdString())
+                                      ? std::string()
+                                      : std::string("not a formula that reads to its end");
+                         })})
 {
 }
 

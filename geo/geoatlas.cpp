@@ -361,4 +361,10 @@ void TGeoAtlas::FGeoMapImgRequest(TObject*, std::string& fileName)
   fileName = ExtractFilePath(maps_[selected_ - 1].FileName) + ExtractFileName(fileName);
 }
 
+TPoint TGeoAtlas::MinimumSize() const
+{
+  const TPoint line = TextExtent("Mg");
+  return Point(64, std::max(line.Y + 8, 48));
+}
+
 }  // namespace vrk

@@ -40,6 +40,8 @@ public:
   explicit TGeoAtlas(TComponent* owner);
   ~TGeoAtlas() override;
   std::string ClassName() const override { return "TGeoAtlas"; }
+  // Smallest size: a small piece of the atlas.
+  TPoint MinimumSize() const override;
 
   // Whether the panel with the tool buttons and the map list is shown.
   bool CmdPanelVisible() const { return GetCPnlVis(); }

@@ -29,6 +29,9 @@ TGeoMap::TGeoMap(TComponent* owner)
 {
   // Paint covers the whole picture, and with SuppressPaint leaves it alone.
   SetControlStyle(ControlStyle() | csOpaque);
+  // A stop of the Tab chain as a chart is: its keys, popup menu and what a
+  // screen reader reads of it are reachable.
+  SetTabStop(true);
   drawImage_->SetPixelFormat(pf32bit);
   SetBounds(0, 0, 500, 400);
   calib_->OnChange = [this] { RequestPaint(); };

@@ -110,8 +110,9 @@ void TBitBtn::PaintContent(const TRect& rect)
 
 // ---- TSpeedButton ----------------------------------------------------------------------
 
-TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), glyph_(std::make_unique<TBitmap>())
+TSpeedButton::TSpeedButton(TComponent* owner) : TCustomControl(owner), glyph_(std::make_unique<TBitmap>())
 {
+  SetTabStop(true);
   SetBounds(0, 0, 23, 22);
   SetControlStyle(ControlStyle() & ~(csClickEvents | csDoubleClicks));
   glyph_->OnChange = [this](TObject*) { Invalidate(); };
@@ -215,12 +216,12 @@ void TSpeedButton::SetDown(bool down)
 
 void TSpeedButton::Click()
 {
-  TGraphicControl::Click();
+  TCustomControl::Click();
 }
 
 void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-  TGraphicControl::MouseDown(button, shift, x, y);
+  TCustomControl::MouseDown(button, shift, x, y);
   if (button != mbLeft)
     return;
   tracking_ = true;
@@ -230,7 +231,7 @@ void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 
 void TSpeedButton::MouseMove(TShiftState shift, int x, int y)
 {
-  TGraphicControl::MouseMove(shift, x, y);
+  TCustomControl::MouseMove(shift, x, y);
   if (!tracking_)
     return;
   const bool inside = PtInRect(ClientRect(), Point(x, y));
@@ -245,21 +246,12 @@ void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
   if (button == mbLeft && tracking_) {
     tracking_ = false;
     pressed_ = false;
-    const bool complete = PtInRect(ClientRect(), Point(x, y));
-    if (complete && groupIndex_ != 0) {
-      // A click on the down button releases it only where all may be up.
-      if (!down_) {
-        down_ = true;
-        UpdateExclusive();
-      } else if (allowAllUp_) {
-        down_ = false;
-      }
-    }
-    Invalidate();
-    if (complete)
-      Click();
+    if (PtInRect(ClientRect(), Point(x, y)))
+      Press();
+    else
+      Invalidate();
   }
-  TGraphicControl::MouseUp(button, shift, x, y);
+  TCustomControl::MouseUp(button, shift, x, y);
 }
 
 void TSpeedButton::MouseEnter()
@@ -267,7 +259,7 @@ void TSpeedButton::MouseEnter()
   hot_ = true;
   if (flat_)
     Invalidate();
-  TGraphicControl::MouseEnter();
+  TCustomControl::MouseEnter();
 }
 
 void TSpeedButton::MouseLeave()
@@ -275,7 +267,7 @@ void TSpeedButton::MouseLeave()
   hot_ = false;
   if (flat_)
     Invalidate();
-  TGraphicControl::MouseLeave();
+  TCustomControl::MouseLeave();
 }
 
 void TSpeedButton::CMEnabledChanged()
@@ -306,6 +298,54 @@ void TSpeedButton::Paint()
     OffsetRect(r, 1, 1);
   const int cell = numGlyphs_ > 1 ? GlyphCell(enabled, pressed_, down_) : 0;
   PaintGlyphAndCaption(canvas, r, *glyph_, numGlyphs_, cell, caption_, layout_, spacing_, enabled);
+  if (Focused()) {
+    TRect focus = ClientRect();
+    InflateRect(focus, -3, -3);
+    canvas.Brush()->SetColor(clGray);
+    canvas.FrameRect(focus);
+  }
+}
+
+void TSpeedButton::Press()
+{
+  if (groupIndex_ != 0) {
+    // A press of the down button releases it only where all may be up.
+    if (!down_) {
+      down_ = true;
+      UpdateExclusive();
+    } else if (allowAllUp_) {
+      down_ = false;
+    }
+  }
+  Invalidate();
+  Click();
+}
+
+void TSpeedButton::KeyDown(std::uint16_t& key, TShiftState shift)
+{
+  TCustomControl::KeyDown(key, shift);
+  if ((key == VK_SPACE || key == VK_RETURN) && !(shift & (ssCtrl | ssAlt)) && IsEnabledInTree()) {
+    key = 0;
+    Press();
+  }
+}
+
+TColor TSpeedButton::BackgroundColor() const { return Parent() ? Parent()->Color() : Color(); }
+
+TPoint TSpeedButton::MinimumSize() const
+{
+  int w = 0, h = 0;
+  if (glyph_ && !glyph_->Empty()) {
+    w = glyph_->Width() / std::max(1, numGlyphs_);
+    h = glyph_->Height();
+  }
+  if (!caption_.empty()) {
+    const TPoint text = TextExtent(DisplayCaption(caption_, true));
+    const bool across = layout_ == blGlyphLeft || layout_ == blGlyphRight;
+    w = across ? w + (w > 0 ? 4 : 0) + text.X : std::max(w, text.X);
+    h = across ? std::max(h, text.Y) : h + (h > 0 ? 4 : 0) + text.Y;
+  }
+  return Point(std::max(w, 8) + 4, std::max(h, 8) + 4);  // the bevel, 2 pixels a side
 }
 
 }  // namespace vrk

@@ -45,18 +45,23 @@ private:
   int spacing_ = 4;
 };
 
-// A button without focus. With a GroupIndex it stays down after a click and
+// A button that a click leaves the focus alone with; Tab reaches it, and
+// Space or Enter press it. With a GroupIndex it stays down after a click and
 // releases the other buttons of its group (same parent, same GroupIndex);
 // with AllowAllUp (shared by the group) a click on the down button releases
 // it. A click fires OnClick; writing Down fires nothing.
-class TSpeedButton : public TGraphicControl {
+class TSpeedButton : public TCustomControl {
 public:
   // A flat button owned by owner, which deletes it.
   explicit TSpeedButton(TComponent* owner);
   ~TSpeedButton() override;
   std::string ClassName() const override { return "TSpeedButton"; }
+  // Smallest size: its glyph (one of NumGlyphs) and its caption with the bevel round them.
+  TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arButton; }
   std::string CaptionForAccessibility() const override { return Caption(); }
+  bool FocusesOnClick() const override { return false; }
+  bool DrawsFocus() const override { return true; }
 
   // Text on the button.
   const std::string& Caption() const { return caption_; }
@@ -97,11 +102,17 @@ protected:
   void MouseEnter() override;
   void MouseLeave() override;
   void CMEnabledChanged() override;
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
+  // The parent's colour, as the button is drawn on it.
+  TColor BackgroundColor() const override;
 
 private:
   template <class F>
   void ForEachInGroup(F&& action);
   void UpdateExclusive();
+  // A whole click, from the mouse or the keyboard: Down as the group allows,
+  // then OnClick.
+  void Press();
 
   std::string caption_;
   std::unique_ptr<TBitmap> glyph_;

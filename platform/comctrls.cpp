@@ -634,4 +634,20 @@ void TDateTimePicker::Paint()
   canvas.Font()->SetColor(Font()->Color());
 }
 
+TPoint TPageControl::MinimumSize() const
+{
+  // The first tab whole, and a line of a page.
+  const TRect tab = TabRect(0);
+  const int tabWidth = tab.Right > tab.Left ? tab.Right : TextExtent("Page").X + 14;
+  return Point(tabWidth + 4, TabHeight() + TextExtent("Mg").Y + 8);
+}
+
+TPoint TTabbedNotebook::MinimumSize() const { return pages_->MinimumSize(); }
+
+TPoint TDateTimePicker::MinimumSize() const
+{
+  const TPoint text = TextExtent("0000-00-00");
+  return Point(text.X + text.Y + 12, text.Y + 6);
+}
+
 }  // namespace vrk

@@ -53,6 +53,8 @@ public:
   explicit TPageControl(TComponent* owner);
   ~TPageControl() override;
   std::string ClassName() const override { return "TPageControl"; }
+  // Smallest size: the row of tabs and a little of the page under it.
+  TPoint MinimumSize() const override;
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arPageTabs; }
 
@@ -107,6 +109,8 @@ public:
   explicit TTabbedNotebook(TComponent* owner);
   ~TTabbedNotebook() override;
   std::string ClassName() const override { return "TTabbedNotebook"; }
+  // Smallest size: the row of tabs and a little of the page under it.
+  TPoint MinimumSize() const override;
 
   // Names of the pages (owned); a name per page.
   TStringList* Pages() const { return names_.get(); }
@@ -145,6 +149,8 @@ public:
   // A date picker showing now, owned by owner, which deletes it.
   explicit TDateTimePicker(TComponent* owner);
   std::string ClassName() const override { return "TDateTimePicker"; }
+  // Smallest size: a date with its drop-down button.
+  TPoint MinimumSize() const override;
   bool DrawsFocus() const override { return true; }
   std::string AccessibleValue() const override { return Text(); }
 

@@ -364,4 +364,14 @@ void TRadioGroup::KeyDown(std::uint16_t& key, TShiftState shift)
   key = 0;
 }
 
+TPoint TPanel::MinimumSize() const
+{
+  const int edge = 2 * (borderWidth_ + (bevelOuter_ != bvNone ? bevelWidth_ : 0) +
+                        (bevelInner_ != bvNone ? bevelWidth_ : 0));
+  const TPoint text = caption_.empty() ? Point(8, 8) : TextExtent(caption_);
+  return Point(text.X + edge + 4, text.Y + edge + 2);
+}
+
+TPoint TSplitter::MinimumSize() const { return Point(3, 3); }
+
 }  // namespace vrk

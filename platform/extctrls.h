@@ -57,6 +57,8 @@ public:
   // A panel owned by owner, which deletes it.
   explicit TPanel(TComponent* owner);
   std::string ClassName() const override { return "TPanel"; }
+  // Smallest size: its caption inside the bevels and the border.
+  TPoint MinimumSize() const override;
   std::string CaptionForAccessibility() const override { return Caption(); }
   bool FocusesOnClick() const override { return false; }
 
@@ -102,6 +104,8 @@ public:
   // A splitter owned by owner, which deletes it.
   explicit TSplitter(TComponent* owner);
   std::string ClassName() const override { return "TSplitter"; }
+  // Smallest size: a bar a mouse can still take hold of.
+  TPoint MinimumSize() const override;
 
   // Least size in pixels the splitter leaves the control it sizes.
   int MinSize() const { return minSize_; }

@@ -180,6 +180,17 @@ void DrawCheckMark(TCanvas& canvas, const TRect& box, TColor color)
   pen.Assign(&saved);
 }
 
+// The focus of a check or radio box: a grey frame round its caption, which
+// runs from left to at most right.
+void FrameCaption(TCanvas& canvas, const std::string& caption, int left, int right, int height)
+{
+  canvas.Brush()->SetColor(clGray);
+  const int w = std::min(canvas.TextWidth(caption) + 2, right - left);
+  const int lh = LineHeight(canvas);
+  const int top = (height - lh) / 2;
+  canvas.FrameRect(Rect(left - 1, top - 1, left + w, top + lh + 1));
+}
+
 }  // namespace
 
 TCheckBox::TCheckBox(TComponent* owner) : TButtonControl(owner)
@@ -230,13 +241,8 @@ void TCheckBox::Paint()
     DrawCheckMark(canvas, BoxRect(*this, alignment_), state_ == cbGrayed || !enabled ? clBtnShadow : clWindowText);
   const TRect text = CaptionRect(*this, alignment_);
   DrawTextLines(canvas, {DisplayCaption(Caption(), true)}, text, taLeftJustify, tlCenter, enabled);
-  if (Focused()) {
-    canvas.Brush()->SetColor(clGray);
-    const int w = std::min(canvas.TextWidth(DisplayCaption(Caption(), true)) + 2, text.Width());
-    const int lh = LineHeight(canvas);
-    const int top = (Height() - lh) / 2;
-    canvas.FrameRect(Rect(text.Left - 1, top - 1, text.Left + w, top + lh + 1));
-  }
+  if (Focused())
+    FrameCaption(canvas, DisplayCaption(Caption(), true), text.Left, text.Right, Height());
 }
 
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner)
@@ -263,7 +269,11 @@ void TRadioButton::SetChecked(bool checked)
 
 void TRadioButton::Paint()
 {
-  DrawRadioItem(*Canvas(), ClientRect(), DisplayCaption(Caption(), true), checked_, IsEnabledInTree(), Pressed());
+  TCanvas& canvas = *Canvas();
+  const std::string caption = DisplayCaption(Caption(), true);
+  DrawRadioItem(canvas, ClientRect(), caption, checked_, IsEnabledInTree(), Pressed());
+  if (Focused())
+    FrameCaption(canvas, caption, ClientRect().Left + kBoxSize + 4, ClientRect().Right, Height());
 }
 
 void DrawRadioItem(TCanvas& canvas, const TRect& rect, const std::string& caption, bool checked, bool enabled,

@@ -45,14 +45,8 @@ TFrmSySelect::TFrmSySelect(TComponent* owner) : TForm(owner)
   SBOK->OnClick = [this](TObject* s) { SBOKClick(s); };
   SBCancel->OnClick = [this](TObject* s) { SBCancelClick(s); };
   MarkSel1->OnMarkDblClick = [this](TObject* s, int x, int y, int mark) { MarkSel1MarkDblClick(s, x, y, mark); };
-  // Nothing here takes the focus, so the form hears Enter itself (Escape
-  // cancels any modal form).
-  OnKeyDown = [this](TObject* s, std::uint16_t& key, TShiftState) {
-    if (key != VK_RETURN)
-      return;
-    key = 0;
-    SBOKClick(s);
-  };
+  // The picker opens focused: arrows choose a symbol, Enter takes it (as a
+  // double click does), Escape cancels the modal form.
   EndLoading();
 }
 

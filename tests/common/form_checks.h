@@ -2,7 +2,8 @@
 
 // Checks of a program's form shared by the program tests: every control
 // whole inside its parent, the smallest size the form lets itself be given,
-// and saving a figure through the form's menus and save dialog.
+// a keyboard user's Tab lap, and saving a figure through the form's menus and
+// save dialog.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,52 @@ inline ::testing::AssertionResult NothingCutAtMinimum(TForm& form, int minWidth,
   if (!stops)
     return stops << " (" << form.Name() << ")";
   return whole;
+}
+
+// The device pixels of control's picture, painted afresh.
+inline std::vector<std::uint8_t> Picture(TControl& control)
+{
+  control.Update();
+  const TBitmap& bitmap = *control.ControlBitmap();
+  std::vector<std::uint8_t> bytes;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    bytes.insert(bytes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.BytesPerLine());
+  return bytes;
+}
+
+// Shows form and goes once round its Tab chain: lap gets the stops in order. Each stop must show that it holds the focus, in its own
+// picture or through the frame its host widget draws, and stop showing it
+// when the focus moves on.
+inline ::testing::AssertionResult EveryTabStopShowsItsFocus(TForm& form, std::vector<TWinControl*>& lap)
+{
+  form.Show();
+  if (!form.FocusedControl())
+    form.SelectFirst(true);
+  TWinControl* first = form.FocusedControl();
+  std::string faults;
+  lap.clear();
+  for (TWinControl* stop = first; stop && lap.size() < 200;) {
+    lap.push_back(stop);
+    const std::string name = stop->Name().empty() ? stop->ClassName() + " " + std::to_string(lap.size()) : stop->Name();
+    // Drawn by the host: a control of its own window, or a child that the
+    // click focuses, whose widget then takes Qt's focus.
+    const bool framedByHost = !stop->DrawsFocus() && (stop->Parent() == nullptr || stop->FocusesOnClick());
+    std::vector<std::uint8_t> focused;
+    if (!framedByHost)
+      focused = Picture(*stop);
+    if (!stop->DrawsFocus() && !framedByHost)
+      faults += " " + name + " (nothing draws its focus)";
+    form.SelectNext(stop, true, true);
+    TWinControl* next = form.FocusedControl();
+    if (!framedByHost && stop->DrawsFocus() && next != stop && Picture(*stop) == focused)
+      faults += " " + name + " (looks the same focused)";
+    if (next == first || next == stop)
+      break;
+    stop = next;
+  }
+  if (!faults.empty())
+    return ::testing::AssertionFailure() << "focus not shown by" << faults;
+  return ::testing::AssertionSuccess();
 }
 
 // A right click in the middle of control, answering the popup menu that

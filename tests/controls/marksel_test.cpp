@@ -1,4 +1,6 @@
 #include "controls/marksel.h"
+#include "platform/forms.h"
+#include "platform/stdctrls.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,120 @@ TEST(MarkSel, TinyPickerDrawsWithoutCrashing)
     m.HandleMouseUp(mbLeft, 0, 1, 1);
     EXPECT_EQ(m.Selected(), 0) << size;  // zero-size cells: all centres coincide, the first code wins
   }
+}
+
+// A picker in a shown form, with an edit to take the focus away.
+struct FocusedPicker {
+  TForm form{nullptr};
+  TMarkSel* m = new TMarkSel(&form);
+  TEdit* edit = new TEdit(&form);
+  std::vector<int> clicks;
+  std::vector<int> chosen;
+  FocusedPicker()
+  {
+    m->SetParent(&form);
+    m->SetBounds(0, 0, 4 + 8 * 30, 4 + 6 * 30);
+    edit->SetParent(&form);
+    edit->SetBounds(0, 200, 80, 24);
+    edit->SetTabStop(true);
+    m->OnMarkClick = [this](TObject*, int x, int y, int mark) {
+      // Reported at the cell's centre, as a click there would be.
+      EXPECT_EQ(m->Selected(), mark);
+      EXPECT_EQ((x - 15) % 30, 0);
+      EXPECT_EQ((y - 15) % 30, 0);
+      clicks.push_back(mark);
+    };
+    m->OnMarkDblClick = [this](TObject*, int, int, int mark) { chosen.push_back(mark); };
+    form.SetClientWidth(260);
+    form.SetClientHeight(240);
+    form.Show();
+  }
+  ~FocusedPicker() { form.Hide(); }
+  bool Press(std::uint16_t key)
+  {
+    m->HandleKeyDown(key, 0);
+    return key == 0;
+  }
+};
+
+TEST(MarkSel, ArrowsHomeAndEndMoveTheSelectionAmongTheVisibleSymbols)
+{
+  struct Case {
+    const char* what;
+    std::vector<int> hidden;
+    std::vector<std::uint16_t> keys;
+    int selected;
+  };
+  const std::vector<Case> cases = {
+      {"any move starts at the first", {}, {VK_DOWN}, 0},
+      {"right", {}, {VK_RIGHT, VK_RIGHT}, 1},
+      {"down a row", {}, {VK_HOME, VK_DOWN}, 8},
+      {"up a row", {}, {VK_END, VK_UP}, 39},
+      {"end", {}, {VK_END}, 47},
+      {"no further than the last", {}, {VK_END, VK_RIGHT, VK_DOWN}, 47},
+      {"no further than the first", {}, {VK_HOME, VK_LEFT, VK_UP}, 0},
+      {"left wraps to the row above", {}, {VK_HOME, VK_DOWN, VK_LEFT}, 7},
+      {"hidden symbols are skipped", {1, 2}, {VK_HOME, VK_RIGHT}, 3},
+      {"rows count visible symbols", {1}, {VK_HOME, VK_DOWN}, 9},
+  };
+  for (const Case& c : cases) {
+    FocusedPicker p;
+    ASSERT_TRUE(p.m->Focused()) << "the form opens with the picker focused";
+    for (int h : c.hidden)
+      p.m->SetVis(h, false);
+    for (std::uint16_t key : c.keys)
+      EXPECT_TRUE(p.Press(key)) << c.what;
+    EXPECT_EQ(p.m->Selected(), c.selected) << c.what;
+    ASSERT_FALSE(p.clicks.empty()) << c.what;
+    EXPECT_EQ(p.clicks.back(), c.selected) << c.what;
+    EXPECT_TRUE(p.chosen.empty()) << c.what;
+  }
+}
+
+TEST(MarkSel, EnterChoosesTheSelectedSymbolAndIsLeftToTheFormWithoutOne)
+{
+  FocusedPicker p;
+  EXPECT_FALSE(p.Press(VK_RETURN));
+  EXPECT_TRUE(p.chosen.empty());
+  p.m->SetSelected(9);
+  EXPECT_TRUE(p.Press(VK_RETURN));
+  EXPECT_EQ(p.chosen, std::vector<int>{9});
+  // Escape and letters are the form's.
+  EXPECT_FALSE(p.Press(VK_ESCAPE));
+  EXPECT_FALSE(p.Press('A'));
+}
+
+TEST(MarkSel, TheFocusedPickerFramesItsSelectedCell)
+{
+  FocusedPicker p;
+  p.m->SetSelected(9);
+  p.m->Update();
+  // Cell 9 spans (33, 33) to (63, 63): its outline in the focus colour, two
+  // pixels thick, while the picker holds the focus.
+  EXPECT_EQ(Pixel(*p.m, 33, 40), clRed);
+  EXPECT_EQ(Pixel(*p.m, 34, 40), clRed);
+  EXPECT_EQ(Pixel(*p.m, 35, 40), clWhite);
+  p.edit->SetFocus();
+  ASSERT_FALSE(p.m->Focused());
+  p.m->Update();
+  EXPECT_EQ(Pixel(*p.m, 33, 40), clNavy);
+  EXPECT_EQ(Pixel(*p.m, 34, 40), clWhite);
+  // Nothing selected: the first cell shows where the keys start.
+  p.m->SetFocus();
+  p.m->SetSelected(-1);
+  p.m->Update();
+  EXPECT_EQ(Pixel(*p.m, 3, 10), clRed);
+}
+
+TEST(MarkSel, MinimumSizeHoldsEveryCell)
+{
+  TMarkSel m(nullptr);
+  const TPoint least = m.MinimumSize();
+  m.SetNrCols(12);
+  m.SetNrRows(4);
+  EXPECT_GT(m.MinimumSize().X, least.X);
+  EXPECT_LT(m.MinimumSize().Y, least.Y);
+  EXPECT_GE(m.MinimumSize().X, 12 * 8);
 }
 
 }  // namespace

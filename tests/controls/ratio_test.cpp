@@ -20,10 +20,10 @@ TEST(ControlsAtRatioTwo, DrawTheirOwnPictureAtFullResolution)
 {
   struct Case {
     const char* name;
-    std::function<std::unique_ptr<TGraphicControl>()> make;
+    std::function<std::unique_ptr<TControl>()> make;
   };
   const Case cases[] = {
-      {"mark picker", [] { return std::make_unique<TMarkSel>(nullptr); }},
+      {"mark picker", []() -> std::unique_ptr<TControl> { return std::make_unique<TMarkSel>(nullptr); }},
       {"meter",
        [] {
          auto m = std::make_unique<TMeter>(nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/stdctrls.h"
 
 #include <gtest/gtest.h>
 
@@ -176,3 +177,77 @@ TEST(BitBtn, GlyphBesideTheCaptionAndAClickSetsTheModalResult)
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(form.ModalResult(), mrOk);
 }
+
+namespace {
+
+TEST(SpeedButton, TabReachesItSpaceAndEnterPressItAndAClickLeavesTheFocus)
+{
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  auto* button = new TSpeedButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(0, 40, 80, 25);
+  button->SetGroupIndex(99);
+  button->SetAllowAllUp(true);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  form.Show();
+  ASSERT_TRUE(edit->Focused());
+  Click(*button);  // a toolbar button leaves the typing where it was
+  EXPECT_TRUE(edit->Focused());
+  EXPECT_EQ(clicks, 1);
+  std::uint16_t tab = VK_TAB;
+  edit->HandleKeyDown(tab, 0);
+  ASSERT_TRUE(button->Focused());
+  // Each press goes up or down as a click does.
+  for (std::uint16_t key : {VK_SPACE, VK_RETURN}) {
+    const bool wasDown = button->Down();
+    button->HandleKeyDown(key, 0);
+    EXPECT_EQ(key, 0);
+    EXPECT_NE(button->Down(), wasDown);
+  }
+  EXPECT_EQ(clicks, 3);
+  EXPECT_TRUE(button->Down());  // down, up, down again
+  // Disabled, it presses nothing.
+  button->SetEnabled(false);
+  std::uint16_t space = VK_SPACE;
+  button->HandleKeyDown(space, 0);
+  EXPECT_EQ(clicks, 3);
+  form.Hide();
+}
+
+TEST(FocusShown, SpeedButtonsAndRadioButtonsDrawTheirFocus)
+{
+  TForm form(nullptr);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  auto* speed = new TSpeedButton(&form);
+  speed->SetParent(&form);
+  speed->SetBounds(0, 40, 80, 25);
+  speed->SetCaption("Auto");
+  auto* radio = new TRadioButton(&form);
+  radio->SetParent(&form);
+  radio->SetBounds(0, 80, 120, 20);
+  radio->SetCaption("Wire Frame");
+  form.Show();
+  auto picture = [](TControl& c) {
+    c.Update();
+    std::vector<TColor> pixels;
+    TCanvas& canvas = *c.ControlBitmap()->Canvas();
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x)
+        pixels.push_back(canvas.Pixels(x, y));
+    return pixels;
+  };
+  for (TWinControl* c : std::vector<TWinControl*>{speed, radio}) {
+    const std::vector<TColor> plain = picture(*c);
+    c->SetFocus();
+    EXPECT_NE(picture(*c), plain) << c->ClassName();
+    edit->SetFocus();
+    EXPECT_EQ(picture(*c), plain) << c->ClassName();
+  }
+  form.Hide();
+}
+
+}  // namespace

@@ -3,10 +3,14 @@
 // reach the control.
 #ifdef VRK_DESIGNER_PLUGIN
 
+#include "charting/boxplot.h"
 #include "charting/dadive.h"
+#include "chem/cform.h"
 #include "controls/meter.h"
 #include "controls/ntabed.h"
 #include "controls/numio.h"
+#include "controls/progbar.h"
+#include "controls/replist.h"
 #include "designer/controlwidgets.h"
 #include "platform/controlhost.h"
 
@@ -18,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,6 +136,84 @@ TEST(DesignerPlugin, BadPropertiesAreReportedAndTheControlKeepsItsValue)
   chart.setProperty("XLow", 1e9);  // above the high end
   EXPECT_EQ(warnings.messages.size(), 1u);
   EXPECT_LT(chart.ControlAs<TDAdive>()->Scale1X()->RangeLow(), 1e9);
+}
+
+TEST(DesignerPlugin, ValuesOutOfRangeAreReportedForEveryWidgetWithRanges)
+{
+  // Each widget's property with a range or a kind, a value it refuses, and
+  // the control's value read back, which must not change.
+  struct Case {
+    const char* widget;
+    const char* property;
+    QVariant value;
+    const char* reason;
+    std::function<std::string(TControl&)> read;
+    std::function<void(QWidget&)> prepare = {};
+  };
+  auto number = [](double v) { return std::to_string(v); };
+  const Case cases[] = {
+      {"vrk::TNTabEdWidget", "NrOfColumns", 0, "is below 1",
+       [](TControl& c) { return std::to_string(static_cast<TNTabEd&>(c).NrOfColumns()); }},
+      {"vrk::TReportListViewWidget", "NrCols", -3, "is below 1",
+       [](TControl& c) { return std::to_string(static_cast<TReportListView&>(c).NrOfColumns()); }},
+      {"vrk::TReportListViewWidget", "NrRows", -1, "is below 0",
+       [](TControl& c) { return std::to_string(static_cast<TReportListView&>(c).NrOfRows()); }},
+      {"vrk::TNumIOWidget", "DecPlaces", 9, "is outside 1..8",
+       [](TControl& c) { return std::to_string(static_cast<TNumIO&>(c).FixPointDecPlaces()); }},
+      {"vrk::TNumIOWidget", "DecPlaces", 0, "is outside 1..8",
+       [](TControl& c) { return std::to_string(static_cast<TNumIO&>(c).FixPointDecPlaces()); }},
+      {"vrk::TNumIOWidget", "Value", 1e300, "is outside RangeLow..RangeHigh",
+       [&](TControl& c) { return number(static_cast<TNumIO&>(c).GetLabValue()); },
+       [](QWidget& w) { w.setProperty("RangeHigh", 10.0); }},
+      {"vrk::TNumIOWidget", "InputFormat", QString("decimal"), "is not one of exp, float",
+       [](TControl& c) { return std::to_string(static_cast<TNumIO&>(c).InputFormat()); }},
+      {"vrk::TDAdiveWidget", "XHigh", -1e9, "is not above the low end of the range",
+       [&](TControl& c) { return number(static_cast<TDAdive&>(c).Scale1X()->RangeHigh()); }},
+      {"vrk::TDAdiveWidget", "YLow", 1e9, "is not below the high end of the range",
+       [&](TControl& c) { return number(static_cast<TDAdive&>(c).Scale1Y()->RangeLow()); }},
+      {"vrk::TDAdiveWidget", "XLow", QString("nan"), "is not a finite number",
+       [&](TControl& c) { return number(static_cast<TDAdive&>(c).Scale1X()->RangeLow()); }},
+      {"vrk::TMeterWidget", "Value", 5.0, "is outside MinValue..MaxValue",
+       [&](TControl& c) { return number(static_cast<TMeter&>(c).Value()); }},
+      {"vrk::TProgBarWidget", "Max", QString("inf"), "is not a finite number",
+       [&](TControl& c) { return number(static_cast<TProgBar&>(c).Max()); }},
+      {"vrk::TBoxPlotWidget", "ShowMean", QString("maybe"), "is not true or false",
+       [](TControl& c) { return std::to_string(static_cast<TBoxPlot&>(c).ShowMean()); }},
+      {"vrk::TMolFormWidget", "MolFormula", QString("C6H6(Xq"), "is not a formula that reads to its end",
+       [](TControl& c) { return static_cast<TMolForm&>(c).FormulaText(); }},
+  };
+  for (const Case& c : cases) {
+    const auto made = std::find_if(WidgetClasses().begin(), WidgetClasses().end(),
+                                   [&](const TWidgetClass& w) { return w.Name == std::string(c.widget); });
+    ASSERT_NE(made, WidgetClasses().end()) << c.widget;
+    std::unique_ptr<QWidget> widget(made->Create(nullptr));
+    widget->setObjectName("w");
+    if (c.prepare)
+      c.prepare(*widget);
+    auto& control = *static_cast<TControlWidget*>(widget.get())->Control();
+    const std::string before = c.read(control);
+    const QVariant shown = widget->property(c.property);
+    TWarnings warnings;
+    widget->setProperty(c.property, c.value);
+    ASSERT_EQ(warnings.messages.size(), 1u) << c.widget << " " << c.property;
+    const std::string start = std::string(c.widget) + " \"w\": " + c.property + " = ";
+    EXPECT_EQ(warnings.messages[0].rfind(start, 0), 0u) << warnings.messages[0];
+    EXPECT_NE(warnings.messages[0].find(c.reason), std::string::npos) << warnings.messages[0];
+    EXPECT_EQ(c.read(control), before) << c.widget << " " << c.property;
+    EXPECT_EQ(widget->property(c.property), shown) << c.widget << " " << c.property;
+  }
+}
+
+TEST(DesignerPlugin, APropertyAWidgetDoesNotHaveIsReportedForEveryWidget)
+{
+  for (const TWidgetClass& made : WidgetClasses()) {
+    std::unique_ptr<QWidget> widget(made.Create(nullptr));
+    widget->setObjectName("w");
+    TWarnings warnings;
+    widget->setProperty("RangeHihg", 5);
+    ASSERT_EQ(warnings.messages.size(), 1u) << made.Name;
+    EXPECT_EQ(warnings.messages[0], std::string(made.Name) + " \"w\": no property \"RangeHihg\"; the value is ignored");
+  }
 }
 
 }  // namespace

@@ -1,15 +1,34 @@
 // The keyboard user's and the screen-reader user's way through windows of
 // the suite's controls alone and mixed with Qt's own widgets.
+#include "charting/boxplot.h"
 #include "charting/dadive.h"
+#include "charting/plot3d.h"
+#include "charting/rot3d.h"
+#include "charting/scale.h"
+#include "charting/smithchart.h"
+#include "chem/cform.h"
 #include "chem/chemgrph.h"
+#include "controls/colsel.h"
+#include "controls/gradfl.h"
+#include "controls/marksel.h"
+#include "controls/meter.h"
 #include "controls/ntabed.h"
 #include "controls/numio.h"
+#include "controls/numlab.h"
+#include "controls/progbar.h"
+#include "controls/rasterlab.h"
 #include "controls/replist.h"
+#include "controls/thumbnails.h"
+#include "controls/urllab.h"
+#include "geo/geoatlas.h"
 #include "geo/geomap.h"
 #include "platform/buttons.h"
+#include "platform/comctrls.h"
 #include "platform/controlhost.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/grids.h"
+#include "platform/spin.h"
 #include "platform/stdctrls.h"
 
 #include <QAccessible>
@@ -262,31 +281,103 @@ TEST(FocusFrame, EveryControlThatTakesKeysShowsTheFocus)
 
 TEST(SizeHints, EveryControlReportsTheSmallestSizeItCanShowItselfIn)
 {
+  // Every control class of the suite but TForm (a window, bounded by its
+  // Constraints), TTabSheet (sized by its page control) and a grid's cell
+  // editors (sized by the cell).
   TForm owner(nullptr);
   std::vector<std::pair<std::string, TControl*>> controls = {
-      {"label", new TLabel(&owner)},       {"button", new TButton(&owner)},
-      {"check box", new TCheckBox(&owner)}, {"edit", new TEdit(&owner)},
-      {"combo box", new TComboBox(&owner)}, {"scroll bar", new TScrollBar(&owner)},
-      {"group box", new TGroupBox(&owner)}, {"numeric input", new TNumIO(&owner)},
-      {"table editor", new TNTabEd(&owner)}, {"report list", new TReportListView(&owner)},
-      {"chart", new TDAdive(&owner)},       {"map", new TGeoMap(&owner)},
+      {"label", new TLabel(&owner)},
+      {"button", new TButton(&owner)},
+      {"check box", new TCheckBox(&owner)},
+      {"edit", new TEdit(&owner)},
+      {"combo box", new TComboBox(&owner)},
+      {"scroll bar", new TScrollBar(&owner)},
+      {"group box", new TGroupBox(&owner)},
+      {"numeric input", new TNumIO(&owner)},
+      {"table editor", new TNTabEd(&owner)},
+      {"report list", new TReportListView(&owner)},
+      {"chart", new TDAdive(&owner)},
+      {"map", new TGeoMap(&owner)},
       {"structure display", new TChemGraph(&owner)},
+      {"link label", new TUrlLab(&owner)},
+      {"bitmap button", new TBitBtn(&owner)},
+      {"radio button", new TRadioButton(&owner)},
+      {"speed button", new TSpeedButton(&owner)},
+      {"memo", new TMemo(&owner)},
+      {"spin edit", new TSpinEdit(&owner)},
+      {"numeric input with buttons", new TNumIO2(&owner)},
+      {"numeric label", new TNumLab(&owner)},
+      {"colour selector", new TColSel(&owner)},
+      {"radio group", new TRadioGroup(&owner)},
+      {"panel", new TPanel(&owner)},
+      {"splitter", new TSplitter(&owner)},
+      {"page control", new TPageControl(&owner)},
+      {"tabbed notebook", new TTabbedNotebook(&owner)},
+      {"date picker", new TDateTimePicker(&owner)},
+      {"draw grid", new TDrawGrid(&owner)},
+      {"box plot", new TBoxPlot(&owner)},
+      {"Smith chart", new TSmithChart(&owner)},
+      {"scale", new TScale(&owner)},
+      {"surface plot", new TPlot3D(&owner)},
+      {"rotating display", new TRot3D(&owner)},
+      {"atlas", new TGeoAtlas(&owner)},
+      {"formula", new TMolForm(&owner)},
+      {"symbol picker", new TMarkSel(&owner)},
+      {"meter", new TMeter(&owner)},
+      {"progress bar", new TProgBar(&owner)},
+      {"dot-matrix label", new TRasterLab(&owner)},
+      {"thumbnails", new TThumbnails(&owner)},
+      {"gradient fill", new TGradFill(&owner)},
   };
   static_cast<TLabel*>(controls[0].second)->SetCaption("Frequency");
   static_cast<TButton*>(controls[1].second)->SetCaption("Apply");
   static_cast<TCheckBox*>(controls[2].second)->SetCaption("Log scale");
   static_cast<TGroupBox*>(controls[6].second)->SetCaption("Range");
+  static_cast<TUrlLab*>(controls[13].second)->SetCaption("Project page");
   for (auto& [name, control] : controls) {
     control->SetParent(&owner);
     const TPoint minimum = control->MinimumSize();
-    EXPECT_GT(minimum.X, 4) << name;
-    EXPECT_GT(minimum.Y, 4) << name;
+    // A splitter is a thin bar by nature.
+    const int least = name == "splitter" ? 2 : 4;
+    EXPECT_GT(minimum.X, least) << name;
+    EXPECT_GT(minimum.Y, least) << name;
   }
   // A caption's whole text fits.
   const TPoint label = controls[0].second->MinimumSize();
   const TPoint button = controls[1].second->MinimumSize();
   EXPECT_GT(label.X, 30);
   EXPECT_GT(button.X, label.X / 2);
+}
+
+TEST(SizeHints, AQtLayoutNeverSqueezesAControlBelowItsMinimum)
+{
+  TNumIO2 input(nullptr);
+  input.SetRightText("kg/m3");
+  TMarkSel picker(nullptr);
+  TPlot3D surface(nullptr);
+  TRot3D rotating(nullptr);
+  TThumbnails thumbnails(nullptr);
+  TGradFill gradient(nullptr);
+  const std::vector<TControl*> controls = {&input, &picker, &surface, &rotating, &thumbnails, &gradient};
+  QMainWindow window;
+  auto* central = new QWidget(&window);
+  auto* layout = new QVBoxLayout(central);
+  std::vector<QWidget*> widgets;
+  for (TControl* control : controls) {
+    widgets.push_back(CreateHostWidget(control, central));
+    layout->addWidget(widgets.back());
+  }
+  window.setCentralWidget(central);
+  window.resize(20, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const TPoint minimum = controls[i]->MinimumSize();
+    EXPECT_GE(widgets[i]->width(), minimum.X) << controls[i]->ClassName();
+    EXPECT_GE(widgets[i]->height(), minimum.Y) << controls[i]->ClassName();
+  }
+  // The numeric input's right text lies inside its minimum.
+  EXPECT_GE(input.MinimumSize().X, input.LeftSpace() + input.TextBoxWidth() + input.ButWidth() + 20);
 }
 
 // ---- Screen readers -------------------------------------------------------------

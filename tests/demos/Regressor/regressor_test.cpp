@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,24 @@ TEST_F(RegressorDemo, LinearFitDrawsOneLineAcrossTheChart)
   Click(*form.SBNewPnts);
   EXPECT_EQ(Items(form).size(), 3u);
   EXPECT_FALSE(form.LblFormula->Visible());
+}
+
+TEST_F(RegressorDemo, TabReachesEveryButtonAndSpaceFits)
+{
+  TFrmMain form(nullptr);
+  Start(form);
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(form, lap));
+  for (TWinControl* button : std::vector<TWinControl*>{form.SBClear, form.SBNewPnts, form.BButLinFit, form.BButSpline,
+                                                      form.BButCircle, form.BButExit, form.DAdive1})
+    EXPECT_EQ(std::count(lap.begin(), lap.end(), button), 1) << button->ClassName();
+  EnterPoints(form, {{0.1, 0.2}, {0.4, 0.5}, {0.8, 0.9}});
+  form.BButLinFit->SetFocus();
+  std::uint16_t space = VK_SPACE;
+  form.BButLinFit->HandleKeyDown(space, 0);
+  EXPECT_EQ(form.LblFormula->Caption(), "y = k*x + d");
+  EXPECT_TRUE(form.LblFormula->Visible());
+  form.Hide();
 }
 
 TEST_F(RegressorDemo, EveryModelFitsAndDrawsFromAMoveTo)

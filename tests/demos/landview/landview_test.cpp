@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +110,22 @@ TEST_F(Landview, StartsEmptyWithTheModelListAndTheMapInStep)
   EXPECT_EQ(form->NLabLMSize->Value(), 20);
   EXPECT_EQ(form->NLabHeadSize->Value(), 40);
   EXPECT_FALSE(form->SBarHead->Enabled());
+}
+
+TEST_F(Landview, TabReachesTheModeButtonsAndEachStopShowsItsFocus)
+{
+  // As once a map is calibrated: the mode buttons enabled.
+  for (TControl* c : std::initializer_list<TControl*>{form->SBAddLandmark, form->SBAddCalib, form->SBRemoveCalib,
+                                                      form->SBMoveCalibPoint})
+    c->SetEnabled(true);
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(*form, lap));
+  for (TWinControl* c : std::initializer_list<TWinControl*>{form->BButLoadMap, form->BButLoadMapImg, form->SBAddLandmark,
+                                                            form->SBAddCalib, form->SBMoveCalibPoint, form->GM})
+    EXPECT_EQ(std::count(lap.begin(), lap.end(), c), 1) << c->ClassName();
+  // Disabled ones are passed by.
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form->SBOops), 0);
+  form->Hide();
 }
 
 TEST_F(Landview, LoadingACalibratedMapAndReadingThePositionUnderTheMouse)

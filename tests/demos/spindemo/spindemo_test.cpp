@@ -2,6 +2,8 @@
 #include "demos/spindemo/mainform.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,6 +117,25 @@ TEST_F(SpinDemo, FormComesUpWithItsSettings)
   EXPECT_FALSE(f.AutoRotTimer->Enabled());
   EXPECT_EQ(info_->Width(), 118);
   EXPECT_EQ(info_->BorderStyle(), bsNone);
+}
+
+TEST_F(SpinDemo, TabReachesAutoRotationAndTheBoxChoicesAndEachShowsItsFocus)
+{
+  TForm1& form = *form_;
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(form, lap));
+  for (TWinControl* c : std::vector<TWinControl*>{form.Rot3D1, form.SBAutoRot, form.RadioButton1, form.RadioButton3,
+                                                 form.CheckBox1, form.CBIsoMetric, form.BButExit})
+    EXPECT_EQ(std::count(lap.begin(), lap.end(), c), 1) << c->ClassName();
+  // Space starts the rotation as a click does.
+  form.SBAutoRot->SetFocus();
+  std::uint16_t space = VK_SPACE;
+  form.SBAutoRot->HandleKeyDown(space, 0);
+  EXPECT_TRUE(form.SBAutoRot->Down());
+  EXPECT_TRUE(form.AutoRotTimer->Enabled());
+  form.SBAutoRot->HandleKeyDown(space = VK_SPACE, 0);
+  EXPECT_FALSE(form.AutoRotTimer->Enabled());
+  form.Hide();
 }
 
 TEST_F(SpinDemo, ShowingTheFormMakesTheTwoClouds)

@@ -99,6 +99,16 @@ TEST_F(TabularDemo, TheFormKeepsItsSize)
   EXPECT_TRUE(testsupport::NothingCutAtMinimum(*form_, 838, 503));
 }
 
+TEST_F(TabularDemo, TabReachesTheSpeedButtonsAndEachStopShowsItsFocus)
+{
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(*form_, lap));
+  for (TWinControl* c : std::initializer_list<TWinControl*>{form_->SBCheckedCol1, form_->SpeedButton1,
+                                                            form_->SpeedButton2, form_->RL1})
+    EXPECT_EQ(std::count(lap.begin(), lap.end(), c), 1) << c->ClassName();
+  form_->Hide();
+}
+
 TEST_F(TabularDemo, AddingCustomersAndUnsorting)
 {
   ClickOn(*form_->BButAddRow);

@@ -355,6 +355,38 @@ TEST(WhiskerDemo, TheSymbolDialogChangesPlotAndButtonOnOkAndNothingOnCancel)
   EXPECT_EQ(plot.SymbolMean(), chosen);
 }
 
+TEST(WhiskerDemo, TheSymbolDialogIsWorkedByKeysAlone)
+{
+  Shown s;
+  TBoxPlot& plot = *s->BoxPlot1;
+  auto press = [](TFrmSySelect& d, std::uint16_t key) {
+    ASSERT_NE(d.FocusedControl(), nullptr);
+    d.FocusedControl()->HandleKeyDown(key, 0);
+  };
+  // Opened on the mean's symbol 5: the picker has the focus, Down goes a row
+  // further and Enter takes the symbol.
+  DialogAnswer enter;
+  enter.work = [&](TFrmSySelect& d) {
+    EXPECT_EQ(d.FocusedControl(), d.MarkSel1);
+    press(d, VK_DOWN);
+    press(d, VK_RETURN);
+  };
+  Click(*s->BButSymbMean);
+  EXPECT_EQ(enter.shown, 1);
+  EXPECT_EQ(plot.SymbolMean(), 13);
+
+  // Escape after a move keeps the symbol.
+  DialogAnswer escape;
+  escape.work = [&](TFrmSySelect& d) {
+    press(d, VK_RIGHT);
+    press(d, VK_ESCAPE);
+    EXPECT_EQ(d.ModalResult(), mrCancel);
+  };
+  Click(*s->BButSymbMean);
+  EXPECT_EQ(escape.shown, 1);
+  EXPECT_EQ(plot.SymbolMean(), 13);
+}
+
 TEST(WhiskerDemo, ThePopupMenuSetsMouseActionsZoomsAndCopies)
 {
   Shown s;
