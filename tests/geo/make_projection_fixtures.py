@@ -14,6 +14,7 @@ tiled GeoTIFFs (their picture is empty, so the files stay small whatever their s
   utm33.tif        UTM zone 33 north (EPSG:32633), 60 km at 100 m a pixel
   gcp.tif          16 ground control points in UTM zone 33 north and no geotransform
   gcp_bad.tif      the same with one point 30 pixels astray
+  gcp_frac.tif     16 control points between whole pixels, as a user places them on a scan
 
 For each, <name>.reference holds what GDAL's transformer (gdal.Transformer to EPSG:4326) says:
   p x y lat lon    100 pixels (corners, edge middles and centre among them) and their places
@@ -117,6 +118,21 @@ def main():
     gcps[5] = gdal.GCP(gcps[5].GCPX + 30 * 150, gcps[5].GCPY, 0, gcps[5].GCPPixel, gcps[5].GCPLine)
     ds.SetGCPs(gcps, srs_wkt(32633))
     ds = None
+    # Control points anywhere inside their pixels: rounding them to whole pixels would cost up to
+    # half a pixel at each.
+    path = os.path.join(OUT, "gcp_frac.tif")
+    ds = gdal.GetDriverByName("GTiff").Create(path, 400, 300, 1, gdal.GDT_Byte, ["COMPRESS=DEFLATE"])
+    rng = random.Random(7)
+    gcps = []
+    for j in range(4):
+        for i in range(4):
+            px, py = 10 + i * 126 + rng.uniform(0, 1), 8 + j * 94 + rng.uniform(0, 1)
+            e = 420000 + 150 * px + 12 * py
+            n = 5200000 - 150 * py + 12 * px
+            gcps.append(gdal.GCP(e, n, 0, px, py))
+    ds.SetGCPs(gcps, srs_wkt(32633))
+    ds = None
+    reference(path, 400, 300, 98)
 
     # Heights as a 16-bit ramp with a no-data corner, floats as a ramp.
     ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, "elevation.tif"), 64, 48, 1, gdal.GDT_Int16,
