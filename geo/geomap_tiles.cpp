@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kTileSide;
 
 // Buffers of evicted tiles kept for the next tiles: under a budget, tiles
-// come and go all the time, and the allocator would not always give their
-// memory back.
+// come and go all the time, a band of them at once, and the allocator would
+// not always give their memory back, or would fault it in again.
 constexpr std::size_t kSpareTiles = 16;
 
 // Levels down to one that fits in a tile: the smallest magnification
@@ -153,6 +153,20 @@ bool MapTiles::WriteRow(int level, int y, const std::uint32_t* row)
   filled_[level].store(y + 1, std::memory_order_release);
   if (inTile != kTileSide - 1 && !lastRow)
     return false;
+  // Level 0's band stays in memory until it is halved. Only the table holds
+  // the pixels then, so that an evicted tile's buffer serves the next tile
+  // instead of going back to the system.
+  if (level > 0 || !reducer_.joinable()) {
+    for (TilePixels& t : l.band)
+      t.reset();
+    EndFilling(level, ty);
+  }
+  return true;
+}
+
+void MapTiles::EndFilling(int level, int ty)
+{
+  Level& l = levels_[level];
   std::lock_guard lock(mutex_);
   for (int tx = 0; tx < l.cols; ++tx) {
     Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
@@ -160,23 +174,26 @@ bool MapTiles::WriteRow(int level, int y, const std::uint32_t* row)
     t.lastUse = ++useClock_;
   }
   KeepWithinBudget();
-  return true;
 }
 
 void MapTiles::PutRow(int y, const std::uint32_t* row)
 {
   Level& l0 = levels_[0];
-  // The band's tiles are handed over before WriteRow lets them go.
-  std::vector<TilePixels> tiles;
-  if (reducer_.joinable() && (y % kTileSide == kTileSide - 1 || y == l0.height - 1))
-    tiles = l0.band;
-  if (!WriteRow(0, y, row) || tiles.empty())
+  if (!WriteRow(0, y, row) || !reducer_.joinable())
     return;
-  std::unique_lock lock(mutex_);
-  built_.wait(lock, [this] { return bands_.size() < 2 || stop_ || !building_; });
-  if (building_)
-    bands_.push_back(Band{y - y % kTileSide, y % kTileSide + 1, std::move(tiles)});
-  built_.notify_all();
+  Band band{y - y % kTileSide, y % kTileSide + 1, std::move(l0.band)};
+  l0.band.resize(static_cast<std::size_t>(l0.cols));
+  {
+    std::unique_lock lock(mutex_);
+    built_.wait(lock, [this] { return bands_.size() < 2 || stop_ || !building_; });
+    if (building_) {
+      bands_.push_back(std::move(band));
+      built_.notify_all();
+      return;
+    }
+  }
+  band.tiles.clear();
+  EndFilling(0, band.y0 / kTileSide);
 }
 
 void MapTiles::Feed(int level, int y, const std::uint32_t* row)
@@ -202,7 +219,7 @@ void MapTiles::Reduce()
 {
   std::vector<std::uint32_t> row(static_cast<std::size_t>(levels_[0].width));
   const int cols = levels_[0].cols;
-  bool complete = false;
+  bool complete = false, failed = false;
   for (;;) {
     Band band;
     {
@@ -225,12 +242,25 @@ void MapTiles::Reduce()
       }
     } catch (...) {
       // No memory for a tile: drawing keeps to level 0.
-      break;
+      failed = true;
     }
+    band.tiles.clear();
+    EndFilling(0, band.y0 / kTileSide);
+    if (failed)
+      break;
     if (band.y0 + band.rows == levels_[0].height) {
       complete = true;
       break;
     }
+  }
+  std::deque<Band> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(bands_);
+  }
+  for (Band& b : left) {
+    b.tiles.clear();
+    EndFilling(0, b.y0 / kTileSide);
   }
   std::lock_guard lock(mutex_);
   building_ = false;
@@ -327,7 +357,7 @@ void MapTiles::KeepWithinBudget()
       oldest->spillOffset = spillEnd_;
       spillEnd_ += kTileBytes;
     }
-    if (oldest->pixels.use_count() == 1 && spare_.size() < kSpareTiles)
+    if (oldest->pixels.use_count() == 1 && spare_.size() < std::max<std::size_t>(kSpareTiles, 2 * levels_[0].cols))
       spare_.push_back(std::move(oldest->pixels));
     oldest->pixels.reset();
     resident_ -= kTileBytes;

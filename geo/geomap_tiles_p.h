@@ -89,6 +89,8 @@ private:
   TilePixels Fetch(int level, int tx, int ty);  // with mutex_ held
   // Row y of a level into its band's tiles; true when it completed the band.
   bool WriteRow(int level, int y, const std::uint32_t* row);
+  // The tiles of a band's row ty may go to the scratch file from now on.
+  void EndFilling(int level, int ty);
   // Row y of a level is there: it is paired with the row before into the level below.
   void Feed(int level, int y, const std::uint32_t* row);
   void KeepWithinBudget();  // with mutex_ held
