@@ -595,8 +595,8 @@ public:
   // without it. Taken by the next load.
   const std::string& MapScratchFolder() const { return scratchFolder_; }
   void SetMapScratchFolder(const std::string& folder) { scratchFolder_ = folder; }
-  // Waits until the reduced copies, built in the background after a load,
-  // are done. Drawing never waits: until then it draws from the full image.
+  // The reduced copies are made while a load runs and are all there when it
+  // has ended; this returns at once, and stays for programs that waited.
   void WaitForMapLevels();
   // Name of the map image file.
   const std::string& MapImgName() const { return mapImgName_; }
