@@ -15,6 +15,7 @@
 #include "base/stringl.h"
 #include "geo/geomap_tiles_p.h"
 #include "platform/clipbrd.h"
+#include "platform/extctrls.h"
 #include "platform/fileutils.h"
 #include "platform/jpeg.h"
 #include "platform/printers.h"
@@ -152,13 +153,23 @@ void TGeoMap::SetSuppressPaint(bool value)
 
 // ---- The map image ---------------------------------------------------------------------------
 
+namespace {
+
+void CheckPixels(long long width, long long height, long long maxPixels, const std::string& prefix,
+                 const std::string& fileName)
+{
+  if (width * height <= maxPixels)
+    return;
+  throw EVRKGeoMapError(prefix + "Cannot use map image, maximum of " + IntToStr(maxPixels) +
+                        " pixels exceeded (size of map is " + IntToStr(width) + " x " + IntToStr(height) + ")" +
+                        (fileName.empty() ? "" : ": \"" + fileName + "\""));
+}
+
+}  // namespace
+
 void TGeoMap::CheckMapSize(long long width, long long height, const std::string& fileName) const
 {
-  if (width * height <= maxMapPixels_)
-    return;
-  throw EVRKGeoMapError(calib_->MessagePrefix() + "Cannot use map image, maximum of " +
-                        IntToStr(maxMapPixels_) + " pixels exceeded (size of map is " + IntToStr(width) +
-                        " x " + IntToStr(height) + ")" + (fileName.empty() ? "" : ": \"" + fileName + "\""));
+  CheckPixels(width, height, maxMapPixels_, calib_->MessagePrefix(), fileName);
 }
 
 void TGeoMap::SetMaxMapPixels(long long value)
@@ -286,7 +297,7 @@ void TGeoMap::DropMapImage()
   calib_->SetMapSize(0, 0);
 }
 
-void TGeoMap::TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::string& name)
+void TGeoMap::TakeMapImage(std::shared_ptr<detail::MapTiles> tiles, const std::string& name)
 {
   tiles_ = std::move(tiles);
   wholeImage_.reset();
@@ -297,24 +308,71 @@ void TGeoMap::TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::s
   topLeft_ = TPoint{0, 0};
 }
 
-// Decoded into a store of its own, so that a failure keeps the map shown;
-// the size is checked from the header before anything is decoded.
-std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& fileName)
+detail::TMapDecode TGeoMap::DecodeSettings() const
 {
-  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
-  const std::string what = calib_->MessagePrefix() + "cannot read map image \"" + fileName + "\": ";
-  auto progress = [this](TProgressStage stage, int percent) {
+  detail::TMapDecode how;
+  how.Prefix = calib_->MessagePrefix();
+  how.MaxPixels = maxMapPixels_;
+  how.Budget = memoryBudget_;
+  how.ScratchFolder = scratchFolder_;
+  return how;
+}
+
+std::shared_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& fileName)
+{
+  detail::TMapDecode how = DecodeSettings();
+  how.Progress = [this](TProgressStage stage, int percent) {
     if (OnDataLoading)
       OnDataLoading(this, stage, percent, false, TRect{}, std::string());
+  };
+  cancelLoad_ = false;
+  how.Stop = [this] { return cancelLoad_; };
+  return detail::DecodeMapImage(fileName, how);
+}
+
+namespace detail {
+
+namespace {
+
+// Ends a JPEG's decoding from its progress report.
+struct LoadStopped {};
+
+}  // namespace
+
+// Decoded into a store of its own, so that a failure keeps the map shown;
+// the size is checked from the header before anything is decoded.
+std::shared_ptr<MapTiles> DecodeMapImage(const std::string& fileName, const TMapDecode& how)
+{
+  const std::string ext = AnsiLowerCase(ExtractFileExt(fileName));
+  const std::string what = how.Prefix + "cannot read map image \"" + fileName + "\": ";
+  const std::string cancelled = how.Prefix + "loading the map image \"" + fileName + "\" was cancelled";
+  auto progress = [&](TProgressStage stage, int percent) {
+    if (how.Progress)
+      how.Progress(stage, percent);
+  };
+  auto stopped = [&] { return how.Stop && how.Stop(); };
+  auto start = [&](int w, int h) {
+    auto tiles = std::make_shared<MapTiles>(w, h, how.Budget, how.ScratchFolder);
+    if (how.Started)
+      how.Started(tiles);
+    return tiles;
   };
   try {
     if (ext == ".jpg" || ext == ".jpeg") {
       const TSize size = JPEGFileSize(fileName);
-      CheckMapSize(size.cx, size.cy, fileName);
-      auto tiles = std::make_unique<detail::MapTiles>(size.cx, size.cy, memoryBudget_, scratchFolder_);
+      CheckPixels(size.cx, size.cy, how.MaxPixels, how.Prefix, fileName);
+      auto tiles = start(size.cx, size.cy);
       progress(psStarting, 0);
-      ReadJPEGFileRows(fileName, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
-                   [&](int percent) { progress(psRunning, percent); });
+      try {
+        ReadJPEGFileRows(fileName, [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); },
+                         [&](int percent) {
+                           if (stopped())
+                             throw LoadStopped{};
+                           progress(psRunning, percent);
+                         });
+      } catch (const LoadStopped&) {
+        throw EVRKGeoMapError(cancelled);
+      }
       progress(psEnding, 100);
       tiles->Finish();
       return tiles;
@@ -322,16 +380,23 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
     if (ext == ".bmp") {
       long long w = 0, h = 0;
       if (BmpHeaderSize(fileName, w, h))
-        CheckMapSize(w, h, fileName);
+        CheckPixels(w, h, how.MaxPixels, how.Prefix, fileName);
       TBitmap image;
-      image.OnProgress = OnDataLoading;
+      image.OnProgress = [&](TObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
+        progress(stage, percent);
+      };
       {
-        const RaisedPictureLimit raised(maxMapPixels_);
+        const RaisedPictureLimit raised(how.MaxPixels);
         image.LoadFromFile(fileName);
       }
       image.OnProgress = nullptr;
-      CheckMapSize(image.Width(), image.Height(), fileName);
-      return TilesFromBitmap(image, memoryBudget_, scratchFolder_);
+      CheckPixels(image.Width(), image.Height(), how.MaxPixels, how.Prefix, fileName);
+      if (stopped())
+        throw EVRKGeoMapError(cancelled);
+      std::shared_ptr<MapTiles> tiles = TilesFromBitmap(image, how.Budget, how.ScratchFolder);
+      if (how.Started)
+        how.Started(tiles);
+      return tiles;
     }
   } catch (const EInvalidGraphic& e) {
     throw EInvalidGraphic(what + e.what());
@@ -340,19 +405,20 @@ std::unique_ptr<detail::MapTiles> TGeoMap::TilesFromFile(const std::string& file
   }
   // TIFF, PNG, JPEG 2000 through GDAL, whose reader checks the limit from
   // the header; strips of rows go straight into the tiles.
-  std::unique_ptr<detail::MapTiles> tiles;
-  detail::TRowSink sink;
-  sink.Size = [&](int w, int h) { tiles = std::make_unique<detail::MapTiles>(w, h, memoryBudget_, scratchFolder_); };
+  std::shared_ptr<MapTiles> tiles;
+  TRowSink sink;
+  sink.Size = [&](int w, int h) { tiles = start(w, h); };
   sink.Row = [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); };
   sink.Progress = [&](int percent) { progress(percent == 0 ? psStarting : psRunning, percent); };
-  sink.Stop = [this] { return cancelLoad_; };
-  cancelLoad_ = false;
-  if (!detail::ReadMapRows(fileName, calib_->MessagePrefix(), maxMapPixels_, sink))
-    throw EVRKGeoMapError(calib_->MessagePrefix() + "loading the map image \"" + fileName + "\" was cancelled");
+  sink.Stop = stopped;
+  if (!ReadMapRows(fileName, how.Prefix, how.MaxPixels, sink))
+    throw EVRKGeoMapError(cancelled);
   progress(psEnding, 100);
   tiles->Finish();
   return tiles;
 }
+
+}  // namespace detail
 
 void TGeoMap::SetMapImgName(const std::string& fileName)
 {

@@ -33,6 +33,8 @@
 
 namespace vrk {
 
+class TTimer;
+
 class EVRKGeoMapError : public EVRKError {
 public:
   using EVRKError::EVRKError;
@@ -462,6 +464,17 @@ struct TZoomStackEntry {
 };
 
 using TZoomPanEvent = std::function<void(TObject* sender)>;
+// How a load begun by TGeoMap::BeginLoadGeoMapImage ended.
+struct TMapLoadResult {
+  // The new map was taken, and whether calibrated by its georeference.
+  bool Loaded = false;
+  bool Calibrated = false;
+  // CancelMapLoad ended it.
+  bool Cancelled = false;
+  // Why the map was not taken.
+  std::string Error;
+};
+using TMapLoadedEvent = std::function<void(TObject* sender, const TMapLoadResult& result)>;
 // Not the chart's TRenderEvent, which hands over a canvas pointer and an origin.
 using TMapRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
 using TMapImgRequestEvent = std::function<void(TObject* sender, std::string& fileName)>;
@@ -473,6 +486,7 @@ inline constexpr long long kMaxMapImagePixels = 38000000;
 
 namespace detail {
 class MapTiles;
+struct TMapDecode;
 }
 
 // Shows a map image at a magnification and scroll position with the
@@ -581,8 +595,8 @@ public:
   // without it. Taken by the next load.
   const std::string& MapScratchFolder() const { return scratchFolder_; }
   void SetMapScratchFolder(const std::string& folder) { scratchFolder_ = folder; }
-  // Waits until the reduced copies, built in the background after a load,
-  // are done. Drawing never waits: until then it draws from the full image.
+  // The reduced copies are made while a load runs and are all there when it
+  // has ended; this returns at once, and stays for programs that waited.
   void WaitForMapLevels();
   // Name of the map image file.
   const std::string& MapImgName() const { return mapImgName_; }
@@ -602,12 +616,27 @@ public:
   // become calibration points. Others open with no calibration points.
   // Raises and changes nothing when the file cannot be used. True when calibrated.
   bool LoadGeoMapImage(const std::string& fileName);
-  // Ends a load of a TIFF, PNG or JPEG 2000 image under way (called from
-  // OnDataLoading, or from an event the program handles there): the load
-  // raises EVRKGeoMapError and the map shown before stays. The strips are
-  // decoded on worker threads; a program that keeps its window answering
-  // handles its events in OnDataLoading.
-  void CancelMapLoad() { cancelLoad_ = true; }
+  // LoadGeoMapImage on a worker thread: returns at once, and the map, its
+  // calibration and its view stay as they were until the load has ended.
+  // Meanwhile the control shows the new image whole, its rows as they are
+  // decoded (the map shown before until the first are there), with the
+  // progress beneath; OnDataLoading reports the progress from the event
+  // loop, and OnMapLoaded tells how the load ended. A load begun while
+  // another runs cancels that one first.
+  void BeginLoadGeoMapImage(const std::string& fileName);
+  // Whether a load begun by BeginLoadGeoMapImage has not yet been taken.
+  bool MapLoading() const { return load_ != nullptr; }
+  // Its progress, 0..100.
+  int MapLoadProgress() const;
+  // Waits for that load to end and takes it, as the event loop would.
+  void FinishMapLoad();
+  // Fired on the program's thread when a load begun by BeginLoadGeoMapImage has ended.
+  TMapLoadedEvent OnMapLoaded;
+  // Ends the load under way: a BeginLoadGeoMapImage load ends as cancelled,
+  // and a blocking one (CancelMapLoad called from OnDataLoading, or from an
+  // event the program handles there) raises EVRKGeoMapError; either way the
+  // map shown before stays.
+  void CancelMapLoad();
   // The largest error, in pixels, that a calibration from ground control
   // points may have (CalibFitError); a worse one makes LoadGeoMapImage raise,
   // naming the error. Infinity opens every such map with its error stated.
@@ -798,6 +827,7 @@ protected:
 
 private:
   struct BoxState;
+  struct LoadJob;
 
   void RequestPaint();
   void TakeCalibration(const TCalibData& data, TCalibModel model);
@@ -806,8 +836,9 @@ private:
   bool TakeParsedCalibration(const TCalibParser& parse);
   // No image: the map shows its empty message.
   void DropMapImage();
-  void TakeMapImage(std::unique_ptr<detail::MapTiles> tiles, const std::string& name);
-  std::unique_ptr<detail::MapTiles> TilesFromFile(const std::string& fileName);
+  void TakeMapImage(std::shared_ptr<detail::MapTiles> tiles, const std::string& name);
+  detail::TMapDecode DecodeSettings() const;
+  std::shared_ptr<detail::MapTiles> TilesFromFile(const std::string& fileName);
   // fileName, when given, is named in the message.
   void CheckMapSize(long long width, long long height, const std::string& fileName = "") const;
   void DrawGraticule(TCanvas& canvas);
@@ -816,6 +847,14 @@ private:
   void Compose(TBitmap& picture);
   // Draws the map's part of the view; returns the control pixels it covers.
   TRect DrawMapPart(TBitmap& picture, int width, int height);
+  // A load begun by BeginLoadGeoMapImage: looked at from the event loop,
+  // ended (taken or not) once its thread is done.
+  void PollMapLoad();
+  void EndMapLoad();
+  // The image being loaded, as far as it came, in place of the map; false
+  // while it has nothing to show.
+  bool DrawLoadingImage(TBitmap& picture);
+  void DrawLoadProgress(TCanvas& canvas);
   void XorRect(const TPoint& a, const TPoint& b);
   void XorLine(const TPoint& a, const TPoint& b);
   void BeginXor();
@@ -842,13 +881,15 @@ private:
   int lmDrawn_ = 0;
 
   std::unique_ptr<TGeoCalibration> calib_;
-  std::unique_ptr<detail::MapTiles> tiles_;
+  std::shared_ptr<detail::MapTiles> tiles_;
   mutable std::unique_ptr<TBitmap> wholeImage_;
   std::unique_ptr<TBitmap> drawImage_;
   long long maxMapPixels_ = kMaxMapImagePixels;
   std::int64_t memoryBudget_ = 0;
   double maxGeorefError_ = 0.5;
   bool cancelLoad_ = false;
+  std::shared_ptr<LoadJob> load_;
+  std::unique_ptr<TTimer> loadTimer_;
   std::string scratchFolder_;
 
   bool antiAlias_ = true;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "geo/geomap_tiles_p.h"
+#include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/sysutils.h"
 

@@ -117,7 +117,10 @@ void TGeoMap::ConstructInternalMapImg()
 
 void TGeoMap::Compose(TBitmap& picture)
 {
-  DrawMap(*picture.Canvas(), &picture);
+  if (!load_ || !DrawLoadingImage(picture))
+    DrawMap(*picture.Canvas(), &picture);
+  if (load_)
+    DrawLoadProgress(*picture.Canvas());
 }
 
 // On a figure's canvas the map image lands as one picture and every overlay

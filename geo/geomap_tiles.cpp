@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kTileSide;
 
 // Buffers of evicted tiles kept for the next tiles: under a budget, tiles
-// come and go all the time, and the allocator would not always give their
-// memory back.
+// come and go all the time, a band of them at once, and the allocator would
+// not always give their memory back, or would fault it in again.
 constexpr std::size_t kSpareTiles = 16;
 
 // Levels down to one that fits in a tile: the smallest magnification
@@ -57,6 +57,39 @@ std::FILE* OpenScratch(const std::string& folder)
   return f;
 }
 
+// The rounded means of two and of four pixels, each byte apart, as the
+// averaging copy of a canvas computes a halving.
+inline std::uint32_t Mean2(std::uint32_t p, std::uint32_t q)
+{
+  constexpr std::uint32_t m = 0x00FF00FFu;
+  const std::uint32_t lo = (p & m) + (q & m) + 0x00010001u;
+  const std::uint32_t hi = ((p >> 8) & m) + ((q >> 8) & m) + 0x00010001u;
+  return 0xFF000000u | ((lo >> 1) & m) | ((hi >> 1) & m) << 8;
+}
+
+inline std::uint32_t Mean4(std::uint32_t p, std::uint32_t q, std::uint32_t r, std::uint32_t s)
+{
+  constexpr std::uint32_t m = 0x00FF00FFu;
+  const std::uint32_t lo = (p & m) + (q & m) + (r & m) + (s & m) + 0x00020002u;
+  const std::uint32_t hi = ((p >> 8) & m) + ((q >> 8) & m) + ((r >> 8) & m) + ((s >> 8) & m) + 0x00020002u;
+  return 0xFF000000u | ((lo >> 2) & m) | ((hi >> 2) & m) << 8;
+}
+
+// Each pixel of out the mean of the up to 2 x 2 pixels of rows a and b (b
+// null for a last row alone) of width w that it covers.
+void Halve(const std::uint32_t* a, const std::uint32_t* b, int w, std::uint32_t* out)
+{
+  const int pairs = w / 2;
+  if (b != nullptr)
+    for (int x = 0; x < pairs; ++x)
+      out[x] = Mean4(a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]);
+  else
+    for (int x = 0; x < pairs; ++x)
+      out[x] = Mean2(a[2 * x], a[2 * x + 1]);
+  if (w % 2 != 0)
+    out[pairs] = b != nullptr ? Mean2(a[w - 1], b[w - 1]) : 0xFF000000u | a[w - 1];
+}
+
 }  // namespace
 
 MapTiles::MapTiles(int width, int height, std::int64_t budgetBytes, std::string scratchFolder)
@@ -69,51 +102,183 @@ MapTiles::MapTiles(int width, int height, std::int64_t budgetBytes, std::string 
     l.cols = (w + kTileSide - 1) / kTileSide;
     l.rows = (h + kTileSide - 1) / kTileSide;
     l.tiles.resize(static_cast<std::size_t>(l.cols) * l.rows);
+    l.band.resize(static_cast<std::size_t>(l.cols));
     levels_.push_back(std::move(l));
   }
-  band_.resize(static_cast<std::size_t>(levels_[0].cols));
+  filled_ = std::vector<std::atomic<int>>(levels_.size());
+  ready_.store(0);
+  if (levels_.size() > 1) {
+    building_ = true;
+    reducer_ = std::thread([this] { Reduce(); });
+  }
 }
 
 MapTiles::~MapTiles()
 {
-  stop_.store(true);
-  if (builder_.joinable())
-    builder_.join();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  built_.notify_all();
+  if (reducer_.joinable())
+    reducer_.join();
   if (spill_ != nullptr)
     std::fclose(spill_);
 }
 
-void MapTiles::PutRow(int y, const std::uint32_t* row)
+bool MapTiles::WriteRow(int level, int y, const std::uint32_t* row)
 {
-  const Level& l0 = levels_[0];
+  Level& l = levels_[level];
   const int ty = y / kTileSide, inTile = y % kTileSide;
-  const bool lastRow = y == l0.height - 1;
-  if (inTile == 0)
-    for (int tx = 0; tx < l0.cols; ++tx)
-      band_[tx] = Allocate(lastRow || (tx + 1) * kTileSide > l0.width || (ty + 1) * kTileSide > l0.height);
-  for (int tx = 0; tx < l0.cols; ++tx) {
-    const int x0 = tx * kTileSide, n = std::min(kTileSide, l0.width - x0);
-    std::memcpy(band_[tx].get() + static_cast<std::size_t>(inTile) * kTileSide, row + x0,
+  const bool lastRow = y == l.height - 1;
+  if (inTile == 0) {
+    // The band's tiles are in the table from their first row, for drawing
+    // what is filled, and stay in memory until their last.
+    for (int tx = 0; tx < l.cols; ++tx)
+      l.band[tx] = Allocate(lastRow || (tx + 1) * kTileSide > l.width || (ty + 1) * kTileSide > l.height);
+    std::lock_guard lock(mutex_);
+    for (int tx = 0; tx < l.cols; ++tx) {
+      Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
+      t.pixels = l.band[tx];
+      t.filling = true;
+      t.lastUse = ++useClock_;
+      resident_ += kTileBytes;
+    }
+  }
+  for (int tx = 0; tx < l.cols; ++tx) {
+    const int x0 = tx * kTileSide, n = std::min(kTileSide, l.width - x0);
+    std::memcpy(l.band[tx].get() + static_cast<std::size_t>(inTile) * kTileSide, row + x0,
                 static_cast<std::size_t>(n) * 4);
   }
-  if (inTile == kTileSide - 1 || lastRow)
-    for (int tx = 0; tx < l0.cols; ++tx)
-      Store(0, tx, ty, std::move(band_[tx]));
+  filled_[level].store(y + 1, std::memory_order_release);
+  if (inTile != kTileSide - 1 && !lastRow)
+    return false;
+  // Level 0's band stays in memory until it is halved. Only the table holds
+  // the pixels then, so that an evicted tile's buffer serves the next tile
+  // instead of going back to the system.
+  if (level > 0 || !reducer_.joinable()) {
+    for (TilePixels& t : l.band)
+      t.reset();
+    EndFilling(level, ty);
+  }
+  return true;
+}
+
+void MapTiles::EndFilling(int level, int ty)
+{
+  Level& l = levels_[level];
+  std::lock_guard lock(mutex_);
+  for (int tx = 0; tx < l.cols; ++tx) {
+    Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
+    t.filling = false;
+    t.lastUse = ++useClock_;
+  }
+  KeepWithinBudget();
+}
+
+void MapTiles::PutRow(int y, const std::uint32_t* row)
+{
+  Level& l0 = levels_[0];
+  if (!WriteRow(0, y, row) || !reducer_.joinable())
+    return;
+  Band band{y - y % kTileSide, y % kTileSide + 1, std::move(l0.band)};
+  l0.band.resize(static_cast<std::size_t>(l0.cols));
+  {
+    std::unique_lock lock(mutex_);
+    built_.wait(lock, [this] { return bands_.size() < 2 || stop_ || !building_; });
+    if (building_) {
+      bands_.push_back(std::move(band));
+      built_.notify_all();
+      return;
+    }
+  }
+  band.tiles.clear();
+  EndFilling(0, band.y0 / kTileSide);
+}
+
+void MapTiles::Feed(int level, int y, const std::uint32_t* row)
+{
+  if (level + 1 >= Levels())
+    return;
+  Level& l = levels_[level];
+  if (l.pending.empty()) {
+    l.pending.resize(static_cast<std::size_t>(l.width));
+    l.halved.resize(static_cast<std::size_t>(levels_[level + 1].width));
+  }
+  const bool alone = y % 2 == 0 && y == l.height - 1;
+  if (y % 2 == 0 && !alone) {
+    std::memcpy(l.pending.data(), row, static_cast<std::size_t>(l.width) * 4);
+    return;
+  }
+  Halve(alone ? row : l.pending.data(), alone ? nullptr : row, l.width, l.halved.data());
+  WriteRow(level + 1, y / 2, l.halved.data());
+  Feed(level + 1, y / 2, l.halved.data());
+}
+
+void MapTiles::Reduce()
+{
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(levels_[0].width));
+  const int cols = levels_[0].cols;
+  bool complete = false, failed = false;
+  for (;;) {
+    Band band;
+    {
+      std::unique_lock lock(mutex_);
+      built_.wait(lock, [this] { return stop_ || !bands_.empty(); });
+      if (stop_)
+        break;
+      band = std::move(bands_.front());
+      bands_.pop_front();
+    }
+    built_.notify_all();
+    try {
+      for (int r = 0; r < band.rows; ++r) {
+        for (int tx = 0; tx < cols; ++tx) {
+          const int n = std::min(kTileSide, levels_[0].width - tx * kTileSide);
+          std::memcpy(row.data() + static_cast<std::size_t>(tx) * kTileSide,
+                      band.tiles[tx].get() + static_cast<std::size_t>(r) * kTileSide, static_cast<std::size_t>(n) * 4);
+        }
+        Feed(0, band.y0 + r, row.data());
+      }
+    } catch (...) {
+      // No memory for a tile: drawing keeps to level 0.
+      failed = true;
+    }
+    band.tiles.clear();
+    EndFilling(0, band.y0 / kTileSide);
+    if (failed)
+      break;
+    if (band.y0 + band.rows == levels_[0].height) {
+      complete = true;
+      break;
+    }
+  }
+  std::deque<Band> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(bands_);
+  }
+  for (Band& b : left) {
+    b.tiles.clear();
+    EndFilling(0, b.y0 / kTileSide);
+  }
+  std::lock_guard lock(mutex_);
+  building_ = false;
+  reduced_ = complete;
+  built_.notify_all();
 }
 
 void MapTiles::Finish()
 {
-  ready_.store(1, std::memory_order_release);
-  if (levels_.size() < 2)
-    return;
-  building_ = true;
-  builder_ = std::thread([this] { Build(); });
+  WaitUntilBuilt();
+  std::lock_guard lock(mutex_);
+  ready_.store(reduced_ || Levels() == 1 ? Levels() : 1, std::memory_order_release);
 }
 
 void MapTiles::WaitUntilBuilt()
 {
   std::unique_lock lock(mutex_);
-  built_.wait(lock, [this] { return !building_; });
+  built_.wait(lock, [this] { return !building_ || stop_; });
 }
 
 void MapTiles::SetBudget(std::int64_t budgetBytes)
@@ -127,16 +292,6 @@ std::int64_t MapTiles::ResidentBytes()
 {
   std::lock_guard lock(mutex_);
   return resident_;
-}
-
-void MapTiles::Store(int level, int tx, int ty, TilePixels pixels)
-{
-  std::lock_guard lock(mutex_);
-  Tile& t = levels_[level].tiles[static_cast<std::size_t>(ty) * levels_[level].cols + tx];
-  t.pixels = std::move(pixels);
-  t.lastUse = ++useClock_;
-  resident_ += kTileBytes;
-  KeepWithinBudget();
 }
 
 TilePixels MapTiles::TakeSpare(bool clear)
@@ -189,7 +344,7 @@ void MapTiles::KeepWithinBudget()
     Tile* oldest = nullptr;
     for (Level& l : levels_)
       for (Tile& t : l.tiles)
-        if (t.pixels && (oldest == nullptr || t.lastUse < oldest->lastUse))
+        if (t.pixels && !t.filling && (oldest == nullptr || t.lastUse < oldest->lastUse))
           oldest = &t;
     if (oldest == nullptr)
       return;
@@ -202,79 +357,11 @@ void MapTiles::KeepWithinBudget()
       oldest->spillOffset = spillEnd_;
       spillEnd_ += kTileBytes;
     }
-    if (oldest->pixels.use_count() == 1 && spare_.size() < kSpareTiles)
+    if (oldest->pixels.use_count() == 1 && spare_.size() < std::max<std::size_t>(kSpareTiles, 2 * levels_[0].cols))
       spare_.push_back(std::move(oldest->pixels));
     oldest->pixels.reset();
     resident_ -= kTileBytes;
   }
-}
-
-void MapTiles::Build()
-{
-  try {
-    for (int level = 1; level < Levels() && !stop_.load(); ++level) {
-      if (!BuildLevel(level))
-        break;
-      ready_.store(level + 1, std::memory_order_release);
-    }
-  } catch (...) {
-    // A tile the scratch file does not give back: drawing keeps to the
-    // levels built so far.
-  }
-  std::lock_guard lock(mutex_);
-  building_ = false;
-  built_.notify_all();
-}
-
-// Each pixel the rounded mean of the up to 2 x 2 pixels of the level above
-// it covers, as the averaging copy of a canvas computes a halving.
-bool MapTiles::BuildLevel(int level)
-{
-  const Level& up = levels_[level - 1];
-  const Level& l = levels_[level];
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(2) * 2 * kTileSide);
-  for (int ty = 0; ty < l.rows; ++ty)
-    for (int tx = 0; tx < l.cols; ++tx) {
-      if (stop_.load())
-        return false;
-      const int ux0 = 2 * tx, uy0 = 2 * ty;
-      const int ux1 = std::min(ux0 + 2, up.cols), uy1 = std::min(uy0 + 2, up.rows);
-      const std::vector<TilePixels> src = Grab(level - 1, ux0, uy0, ux1, uy1);
-      const int nx = ux1 - ux0;
-      TilePixels out = Allocate(true);
-      const int w = std::min(kTileSide, l.width - tx * kTileSide);
-      const int h = std::min(kTileSide, l.height - ty * kTileSide);
-      for (int y = 0; y < h; ++y) {
-        // Up to two rows of the level above, each across up to two tiles.
-        const int uy = 2 * (ty * kTileSide + y);
-        const int rowsHere = std::min(2, up.height - uy);
-        for (int r = 0; r < rowsHere; ++r) {
-          const int yy = uy + r, tileRow = yy / kTileSide - uy0, inTile = yy % kTileSide;
-          for (int i = 0; i < nx; ++i)
-            std::memcpy(rows.data() + static_cast<std::size_t>(r) * 2 * kTileSide + i * kTileSide,
-                        src[static_cast<std::size_t>(tileRow) * nx + i].get() +
-                            static_cast<std::size_t>(inTile) * kTileSide,
-                        kTileBytes / kTileSide);
-        }
-        std::uint32_t* o = out.get() + static_cast<std::size_t>(y) * kTileSide;
-        const int ux = 2 * tx * kTileSide;
-        for (int x = 0; x < w; ++x) {
-          const int colsHere = std::min(2, up.width - (ux + 2 * x));
-          unsigned r = 0, g = 0, b = 0;
-          for (int rr = 0; rr < rowsHere; ++rr)
-            for (int cc = 0; cc < colsHere; ++cc) {
-              const std::uint32_t p = rows[static_cast<std::size_t>(rr) * 2 * kTileSide + 2 * x + cc];
-              r += (p >> 16) & 0xFF;
-              g += (p >> 8) & 0xFF;
-              b += p & 0xFF;
-            }
-          const unsigned n = static_cast<unsigned>(rowsHere * colsHere);
-          o[x] = 0xFF000000u | ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
-        }
-      }
-      Store(level, tx, ty, std::move(out));
-    }
-  return true;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,10 +26,11 @@ inline constexpr std::int64_t kTileBytes = std::int64_t{kTileSide} * kTileSide *
 
 using TilePixels = std::shared_ptr<std::uint32_t[]>;
 
-// Level 0 is filled row by row (PutRow, top down) and then Finish starts
-// building the reduced levels on a thread of the store's own; drawing never
-// waits for it. Tiles beyond the memory budget go to a scratch file and come
-// back when drawn.
+// Level 0 is filled row by row (PutRow, top down); a thread of the store's
+// own halves each band of rows into the reduced levels as it is complete, so
+// that when Finish returns every level is ready. While the rows come in,
+// each level can be drawn down to FilledRows. Tiles beyond the memory
+// budget go to a scratch file and come back when drawn.
 class MapTiles {
 public:
   // budgetBytes 0: no budget.
@@ -40,11 +43,15 @@ public:
   int Width(int level = 0) const { return levels_[level].width; }
   int Height(int level = 0) const { return levels_[level].height; }
   int Levels() const { return static_cast<int>(levels_.size()); }
-  // Levels 0..ReadyLevels()-1 can be drawn from.
+  // Levels 0..ReadyLevels()-1 are whole: all of them once Finish returned.
   int ReadyLevels() const { return ready_.load(std::memory_order_acquire); }
   void WaitUntilBuilt();
+  // Rows 0..FilledRows(level)-1 of a level can be drawn, from any thread,
+  // while the rows are still coming in.
+  int FilledRows(int level) const { return filled_[level].load(std::memory_order_acquire); }
 
   void PutRow(int y, const std::uint32_t* row);
+  // Waits for the reduced levels of the last rows.
   void Finish();
 
   void SetBudget(std::int64_t budgetBytes);
@@ -53,9 +60,9 @@ public:
   // The bytes of tiles held in memory now.
   std::int64_t ResidentBytes();
 
-  // The tiles tx0..tx1-1 by ty0..ty1-1 of a ready level, row by row, read
-  // back from the scratch file where they went there; held by the caller
-  // for one drawing.
+  // The tiles tx0..tx1-1 by ty0..ty1-1 of a level, row by row, read back
+  // from the scratch file where they went there; held by the caller for one
+  // drawing. Only rows below FilledRows may be read from them.
   std::vector<TilePixels> Grab(int level, int tx0, int ty0, int tx1, int ty1);
 
 private:
@@ -63,22 +70,34 @@ private:
     TilePixels pixels;
     long long spillOffset = -1;
     std::uint64_t lastUse = 0;
+    bool filling = false;  // its rows still come: kept in memory
   };
   struct Level {
     int width = 0, height = 0, cols = 0, rows = 0;
     std::vector<Tile> tiles;
+    std::vector<TilePixels> band;  // the tiles of the row of tiles being filled
+    std::vector<std::uint32_t> pending, halved;  // the row waiting for its pair; the row made of them
+  };
+  // A complete row of level 0's tiles, for the reducing thread.
+  struct Band {
+    int y0 = 0, rows = 0;
+    std::vector<TilePixels> tiles;
   };
 
   TilePixels Allocate(bool clear);
   TilePixels TakeSpare(bool clear);  // with mutex_ held
   TilePixels Fetch(int level, int tx, int ty);  // with mutex_ held
-  void Store(int level, int tx, int ty, TilePixels pixels);
+  // Row y of a level into its band's tiles; true when it completed the band.
+  bool WriteRow(int level, int y, const std::uint32_t* row);
+  // The tiles of a band's row ty may go to the scratch file from now on.
+  void EndFilling(int level, int ty);
+  // Row y of a level is there: it is paired with the row before into the level below.
+  void Feed(int level, int y, const std::uint32_t* row);
   void KeepWithinBudget();  // with mutex_ held
-  void Build();
-  bool BuildLevel(int level);
+  void Reduce();
 
   std::vector<Level> levels_;
-  std::vector<TilePixels> band_;  // the tiles of level 0's row being filled
+  std::vector<std::atomic<int>> filled_;
   std::vector<TilePixels> spare_;
   std::mutex mutex_;
   std::condition_variable built_;
@@ -89,10 +108,33 @@ private:
   std::FILE* spill_ = nullptr;
   long long spillEnd_ = 0;
   std::atomic<int> ready_{0};
-  std::atomic<bool> stop_{false};
-  bool building_ = false;
-  std::thread builder_;
+  // The reducing thread's queue, under mutex_: two bands at most, so that
+  // the rows never run far ahead of it.
+  std::deque<Band> bands_;
+  bool stop_ = false, building_ = false, reduced_ = false;
+  std::thread reducer_;
 };
+
+// How DecodeMapImage decodes a map image: messages start with Prefix; an
+// image of more than MaxPixels is refused from its header; the tiles keep
+// within Budget (0: none) with their scratch file in ScratchFolder.
+// Progress, when set, hears the progress; Stop, when it answers true, ends
+// the load (it raises); Started gets the store as soon as the image's size is
+// known, before its rows come, so that another thread can draw them as they do.
+struct TMapDecode {
+  std::string Prefix;
+  long long MaxPixels = 0;
+  std::int64_t Budget = 0;
+  std::string ScratchFolder;
+  std::function<void(TProgressStage stage, int percent)> Progress;
+  std::function<bool()> Stop;
+  std::function<void(const std::shared_ptr<MapTiles>& tiles)> Started;
+};
+
+// A map image (BMP, JPEG, or TIFF, PNG and JPEG 2000 through GDAL) decoded
+// into tiles whose levels are all built; raises EVRKGeoMapError (or the
+// picture readers' errors) naming the file.
+std::shared_ptr<MapTiles> DecodeMapImage(const std::string& fileName, const TMapDecode& how);
 
 // Draws into the 32-bit bitmap dest what TCanvas::CopyRect draws from the
 // level's rectangle src onto the rectangle to (a rectangle of the level, to

@@ -5,6 +5,7 @@
 #include "geo/georaster_p.h"
 
 #include <cpl_string.h>
+#include <gdal_alg.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
@@ -292,16 +293,42 @@ double PixelDistance(double x1, double y1, double x2, double y2)
 }
 
 // The largest distance in pixels between the control points and where cal places them.
-double ControlPointError(const TGeoCalibration& cal, const std::vector<std::pair<double, double>>& pixels,
-                         const std::vector<TCalQuad>& places)
+double ControlPointError(const TGeoCalibration& cal, const std::vector<TGeoRaster::TControlPoint>& points)
 {
   double worst = 0;
-  for (std::size_t i = 0; i < places.size(); ++i) {
+  for (const TGeoRaster::TControlPoint& p : points) {
     double x = 0, y = 0;
-    const bool ok = cal.CalcPixelPosition(places[i].Lat, places[i].Long, x, y);
-    worst = std::max(worst, ok ? PixelDistance(x, y, pixels[i].first, pixels[i].second) : HUGE_VAL);
+    const bool ok = cal.CalcPixelPosition(p.Lat, p.Long, x, y);
+    worst = std::max(worst, ok ? PixelDistance(x, y, p.X, p.Y) : HUGE_VAL);
   }
   return worst;
+}
+
+// Calibration points sit on whole pixels, control points anywhere inside
+// them: each point moves to its nearest whole pixel, and its place by what
+// GDAL's own polynomial through all the points says that step is worth, so
+// that the points keep their misfits and lose none of their precision.
+// Without such a polynomial (fewer than three points, or all on a line)
+// they are only rounded.
+void MoveToWholePixels(GDAL_GCP* gcps, int count)
+{
+  void* poly = GDALCreateGCPTransformer(count, gcps, 0, FALSE);
+  if (poly == nullptr)
+    return;
+  for (int i = 0; i < count; ++i) {
+    double x[2] = {gcps[i].dfGCPPixel, std::nearbyint(gcps[i].dfGCPPixel)};
+    double y[2] = {gcps[i].dfGCPLine, std::nearbyint(gcps[i].dfGCPLine)};
+    double z[2] = {0, 0};
+    int ok[2] = {FALSE, FALSE};
+    if (!GDALGCPTransform(poly, FALSE, 2, x, y, z, ok) || !ok[0] || !ok[1] ||
+        !std::isfinite(x[1] - x[0]) || !std::isfinite(y[1] - y[0]))
+      continue;
+    gcps[i].dfGCPX += x[1] - x[0];
+    gcps[i].dfGCPY += y[1] - y[0];
+    gcps[i].dfGCPPixel = std::nearbyint(gcps[i].dfGCPPixel);
+    gcps[i].dfGCPLine = std::nearbyint(gcps[i].dfGCPLine);
+  }
+  GDALDestroyGCPTransformer(poly);
 }
 
 }  // namespace
@@ -678,15 +705,30 @@ TGeoRaster ReadGeoRaster(const std::string& fileName, const std::string& prefix)
     std::unique_ptr<OGRCoordinateTransformation> ct(OGRCreateCoordinateTransformation(&srs, &wgs84));
     if (!ct)
       Fail(prefix, "the coordinate system of \"" + fileName + "\" cannot be converted to latitude and longitude");
+    const int used = std::min(count, kMaxCalQuads);
     const GDAL_GCP* gcps = ds->GetGCPs();
-    for (int i = 0; i < count && i < kMaxCalQuads; ++i) {
-      double gx = gcps[i].dfGCPX, gy = gcps[i].dfGCPY;
+    auto toDegrees = [&](int i, double& gx, double& gy) {
       const double px = gcps[i].dfGCPPixel, py = gcps[i].dfGCPLine;
       if (!ct->Transform(1, &gx, &gy) || !std::isfinite(gx) || !std::isfinite(gy) || std::fabs(gy) > 90 ||
           !std::isfinite(px) || !std::isfinite(py) || std::fabs(px) > 1e9 || std::fabs(py) > 1e9)
         Fail(prefix, "ground control point " + IntToStr(i + 1) + " of \"" + fileName + "\" lies nowhere on the earth");
-      r.Grid.push_back(TCalQuad{gy, gx, RoundInt(px), RoundInt(py)});
-      r.ControlPixels.push_back({px, py});
+    };
+    for (int i = 0; i < used; ++i) {
+      double gx = gcps[i].dfGCPX, gy = gcps[i].dfGCPY;
+      toDegrees(i, gx, gy);
+      r.ControlPoints.push_back({gy, gx, gcps[i].dfGCPPixel, gcps[i].dfGCPLine});
+    }
+    const auto release = [used](GDAL_GCP* p) {
+      GDALDeinitGCPs(used, p);
+      CPLFree(p);
+    };
+    const std::unique_ptr<GDAL_GCP, decltype(release)> moved(GDALDuplicateGCPs(used, gcps), release);
+    MoveToWholePixels(moved.get(), used);
+    for (int i = 0; i < used; ++i) {
+      const GDAL_GCP& m = moved.get()[i];
+      double gx = m.dfGCPX, gy = m.dfGCPY;
+      toDegrees(i, gx, gy);
+      r.Grid.push_back(TCalQuad{gy, gx, RoundInt(m.dfGCPPixel), RoundInt(m.dfGCPLine)});
     }
     r.FromControlPoints = true;
     r.Georeferenced = true;
@@ -745,7 +787,7 @@ TCalibModel FitGrid(const TGeoRaster& raster, const std::string& fileName, const
     if (!cal.CalibrationValid())
       continue;
     const double error = raster.Exact ? LargestError(cal, *raster.Exact, raster.Width, raster.Height)
-                                      : ControlPointError(cal, raster.ControlPixels, raster.Grid);
+                                      : ControlPointError(cal, raster.ControlPoints);
     if (error < bestError) {
       bestError = error;
       best = model;

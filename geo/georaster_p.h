@@ -67,12 +67,15 @@ struct TGeoRaster {
   TGeoTransform Transform{};
   std::shared_ptr<ExactGeoref> Exact;
   // Positions (latitude, longitude) of a grid of image pixels, including the
-  // image's corners, or of the image's ground control points; empty without
-  // a georeference.
+  // image's corners, or of the image's ground control points moved to the
+  // nearest whole pixels; empty without a georeference.
   std::vector<TCalQuad> Grid;
-  // For control points: their pixels unrounded, in Grid's order.
+  // For control points: where the file puts them, in Grid's order.
+  struct TControlPoint {
+    double Lat, Long, X, Y;
+  };
   bool FromControlPoints = false;
-  std::vector<std::pair<double, double>> ControlPixels;
+  std::vector<TControlPoint> ControlPoints;
 };
 
 // Reads the size and the georeference of an image through GDAL (a world

@@ -224,14 +224,14 @@ TFrmMap::TFrmMap(TComponent* owner, TFrmGratPoint* dialog) : TForm(owner), dialo
   GM->OnContextPopup = [this](TObject*, TPoint at, bool& handled) { handled = at.X >= 0 && ModeTakesClicks(); };
   SavePicture1->OnClick = [this](TObject*) { SaveFigureWithDialog(*SaveDialog1, *GM); };
   OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
-  // The window answers while a large image loads: its strips are decoded on
-  // worker threads, and here the events run between them.
+  // A map image loads on a worker thread while the window answers; the map
+  // shows it coming in, and the title tells the progress.
   GM->OnDataLoading = [this](TObject*, TProgressStage stage, int percent, bool, const TRect&, const std::string&) {
     SetCaption(stage == psEnding ? std::string("Geographical Maps")
                                  : "Geographical Maps - loading the map image: " + IntToStr(percent) +
                                        " % (\"Cancel Loading\" stops it)");
-    Application().ProcessMessages();
   };
+  GM->OnMapLoaded = [this](TObject*, const TMapLoadResult& result) { MapImageLoaded(result); };
   // The error shown follows every change of the calibration.
   GM->Calibration().OnChange = [this, repaint = GM->Calibration().OnChange] {
     if (repaint)
@@ -259,7 +259,11 @@ void TFrmMap::ReportError(const std::string& text)
 
 std::string TFrmMap::Reason(const std::exception& e)
 {
-  std::string text = e.what();
+  return Reason(std::string(e.what()));
+}
+
+std::string TFrmMap::Reason(std::string text)
+{
   if (text.rfind("Component \"", 0) == 0)
     if (const std::size_t end = text.find("\": "); end != std::string::npos)
       text.erase(0, end + 3);
@@ -283,8 +287,7 @@ void TFrmMap::FormCloseQuery(TObject*, bool& canClose)
 {
   if (loading_) {
     GM->CancelMapLoad();
-    canClose = false;
-    return;
+    GM->FinishMapLoad();
   }
   canClose = KeepWork("closing", true);
 }
@@ -373,7 +376,6 @@ void TFrmMap::EnableCalibration()
 void TFrmMap::BButLoadMapImgClick(TObject*)
 {
   if (loading_) {
-    cancelled_ = true;
     GM->CancelMapLoad();
     return;
   }
@@ -382,39 +384,36 @@ void TFrmMap::BButLoadMapImgClick(TObject*)
   OpenDialog1->SetFilter("Map Images|*.bmp;*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.jp2");
   if (!OpenDialog1->Execute())
     return;
-  bool calibrated = false;
-  try {
-    // A georeferenced image (GeoTIFF, world file) comes calibrated; any
-    // other starts without points. Either is a new map under its own name
-    // until the user gives another.
-    struct Done {
-      TFrmMap& f;
-      bool clearWas, loadLMWas;
-      ~Done()
-      {
-        f.loading_ = false;
-        f.BButLoadMapImg->SetCaption("Load Map Image");
-        f.BButLoadMap->SetEnabled(true);
-        f.BButClearMap->SetEnabled(clearWas);
-        f.BButLoadLM->SetEnabled(loadLMWas);
-        f.SetCaption("Geographical Maps");
-      }
-    } done{*this, BButClearMap->Enabled(), BButLoadLM->Enabled()};
-    loading_ = true;
-    cancelled_ = false;
-    BButLoadMapImg->SetCaption("Cancel Loading");
-    for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
-      c->SetEnabled(false);
-    calibrated = GM->LoadGeoMapImage(OpenDialog1->FileName());
-  } catch (const std::exception& e) {
+  // A georeferenced image (GeoTIFF, world file) comes calibrated; any other
+  // starts without points. Either is a new map under its own name until the
+  // user gives another. Until it is in, the map before stays in force.
+  loading_ = true;
+  loadingName_ = OpenDialog1->FileName();
+  clearWas_ = BButClearMap->Enabled();
+  loadLMWas_ = BButLoadLM->Enabled();
+  BButLoadMapImg->SetCaption("Cancel Loading");
+  for (TControl* c : std::initializer_list<TControl*>{BButLoadMap, BButClearMap, BButLoadLM})
+    c->SetEnabled(false);
+  GM->BeginLoadGeoMapImage(loadingName_);
+}
+
+void TFrmMap::MapImageLoaded(const TMapLoadResult& result)
+{
+  loading_ = false;
+  BButLoadMapImg->SetCaption("Load Map Image");
+  BButLoadMap->SetEnabled(true);
+  BButClearMap->SetEnabled(clearWas_);
+  BButLoadLM->SetEnabled(loadLMWas_);
+  SetCaption("Geographical Maps");
+  if (!result.Loaded) {
     // The user who cancelled knows why.
-    if (!cancelled_)
-      ReportError("The map image \"" + OpenDialog1->FileName() + "\" cannot be loaded:\n" + Reason(e));
+    if (!result.Cancelled)
+      ReportError("The map image \"" + loadingName_ + "\" cannot be loaded:\n" + Reason(result.Error));
     return;
   }
   EdCaption->SetText(GM->CalibData().Caption);
   MapShown();
-  if (calibrated)
+  if (result.Calibrated)
     for (TControl* c : std::initializer_list<TControl*>{BButStoreMap, SBAddLandmark})
       c->SetEnabled(true);
 }

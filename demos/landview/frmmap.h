@@ -126,6 +126,9 @@ private:
   void ReportError(const std::string& text);
   // What an error says, without the component name that starts library messages.
   static std::string Reason(const std::exception& e);
+  static std::string Reason(std::string text);
+  // A map image load has ended: the map taken, or the reason told.
+  void MapImageLoaded(const TMapLoadResult& result);
   // Offers unsaved calibration points (and, with landmarks, landmarks) for
   // storing before an action would drop them: false when the user cancels
   // or the storing did not happen.
@@ -146,7 +149,8 @@ private:
   bool calibUnsaved_ = false;
   // A map image is loading: Load Map Image cancels it, the rest waits.
   bool loading_ = false;
-  bool cancelled_ = false;
+  std::string loadingName_;
+  bool clearWas_ = false, loadLMWas_ = false;
   bool landmarksUnsaved_ = false;
 };
 

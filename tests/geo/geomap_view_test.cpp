@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/clipbrd.h"
 #include "platform/jpeg.h"
@@ -422,6 +425,78 @@ TEST(MapTiles, LevelsHalveDownToOneTile)
     for (int dx : {0, 1})
       sum += (static_cast<std::uint32_t>(600 + dx) * 7 + (200 + dy) * 13) & 0xFF;
   EXPECT_EQ(*reinterpret_cast<const std::uint32_t*>(out.ScanLine(0)) & 0xFF, (sum + 2) / 4);
+}
+
+// Each level is the rounded mean of the up to 2 x 2 pixels of the one above,
+// odd last rows and columns included; the reduced levels follow the rows
+// band by band while they come, and all are whole when Finish returns.
+TEST(MapTiles, ReducedLevelsFollowTheRowsAsTheyCome)
+{
+  const int w = 1001, h = 701;
+  auto pixel = [](int x, int y) {
+    return 0xFF000000u | (static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u) & 0xFFFFFFu);
+  };
+  // The levels as plain loops compute them.
+  std::vector<std::vector<std::uint32_t>> expected(1);
+  std::vector<std::pair<int, int>> sizes{{w, h}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      expected[0].push_back(pixel(x, y));
+  while (sizes.back().first > detail::kTileSide || sizes.back().second > detail::kTileSide) {
+    const auto [uw, uh] = sizes.back();
+    const int lw = (uw + 1) / 2, lh = (uh + 1) / 2;
+    std::vector<std::uint32_t> level;
+    for (int y = 0; y < lh; ++y)
+      for (int x = 0; x < lw; ++x) {
+        std::uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+          unsigned sum = 0, n = 0;
+          for (int yy = 2 * y; yy < std::min(2 * y + 2, uh); ++yy)
+            for (int xx = 2 * x; xx < std::min(2 * x + 2, uw); ++xx, ++n)
+              sum += (expected.back()[static_cast<std::size_t>(yy) * uw + xx] >> shift) & 0xFF;
+          out |= ((sum + n / 2) / n) << shift;
+        }
+        level.push_back(out);
+      }
+    expected.push_back(std::move(level));
+    sizes.emplace_back(lw, lh);
+  }
+
+  detail::MapTiles tiles(w, h, 0);
+  ASSERT_EQ(tiles.Levels(), static_cast<int>(sizes.size()));
+  std::vector<std::uint32_t> row(w);
+  auto put = [&](int from, int to) {
+    for (int y = from; y < to; ++y) {
+      for (int x = 0; x < w; ++x)
+        row[x] = pixel(x, y);
+      tiles.PutRow(y, row.data());
+    }
+  };
+  put(0, 600);
+  EXPECT_EQ(tiles.FilledRows(0), 600);
+  // The two whole bands are halved while the third fills.
+  for (int i = 0; i < 10000 && tiles.FilledRows(1) < 256; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(tiles.FilledRows(1), 256);
+  EXPECT_EQ(tiles.FilledRows(2), 128);
+  EXPECT_EQ(tiles.ReadyLevels(), 0);
+  put(600, h);
+  tiles.Finish();
+  EXPECT_EQ(tiles.ReadyLevels(), tiles.Levels());
+  for (int level = 0; level < tiles.Levels(); ++level) {
+    SCOPED_TRACE(level);
+    const auto [lw, lh] = sizes[level];
+    ASSERT_EQ(tiles.Width(level), lw);
+    ASSERT_EQ(tiles.Height(level), lh);
+    EXPECT_EQ(tiles.FilledRows(level), lh);
+    TBitmap out(lw, lh);
+    out.SetPixelFormat(pf32bit);
+    const TRect all = Rect(0, 0, lw, lh);
+    detail::DrawTiles(tiles, level, out, all, all, all, false);
+    for (int y = 0; y < lh; ++y)
+      ASSERT_EQ(std::memcmp(out.ScanLine(y), expected[level].data() + static_cast<std::size_t>(y) * lw,
+                            static_cast<std::size_t>(lw) * 4), 0) << "row " << y;
+  }
 }
 
 // Tiles beyond the budget wait in the scratch file and come back unchanged.

@@ -118,7 +118,7 @@ TEST(ProjectedMaps, AgreeWithGDALEverywhereAndTellTheirError)
     bool exact;  // whether no point model is within half a pixel
   } cases[] = {
       {"polar3413", true}, {"polar3031", true}, {"merc3857", true}, {"swiss2056", true},
-      {"laea3035", true},  {"utm33", false},    {"gcp", false},
+      {"laea3035", true},  {"utm33", false},    {"gcp", false},      {"gcp_frac", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +144,9 @@ TEST(ProjectedMaps, AgreeWithGDALEverywhereAndTellTheirError)
     } else {
       EXPECT_GE(told + 0.01, std::max(misfit.toPlace, misfit.toPixel));
       EXPECT_LE(told, 0.5);
+      // A smooth map fitted from points, control points between whole
+      // pixels among them, loses nothing against GDAL's own fit.
+      EXPECT_LT(std::max(misfit.toPlace, misfit.toPixel), 0.02);
     }
   }
 }

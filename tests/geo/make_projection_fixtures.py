@@ -14,6 +14,7 @@ tiled GeoTIFFs (their picture is empty, so the files stay small whatever their s
   utm33.tif        UTM zone 33 north (EPSG:32633), 60 km at 100 m a pixel
   gcp.tif          16 ground control points in UTM zone 33 north and no geotransform
   gcp_bad.tif      the same with one point 30 pixels astray
+  gcp_frac.tif     16 control points between whole pixels, as a user places them on a scan
 
 For each, <name>.reference holds what GDAL's transformer (gdal.Transformer to EPSG:4326) says:
   p x y lat lon    100 pixels (corners, edge middles and centre among them) and their places
@@ -88,6 +89,24 @@ def reference(path, width, height, seed):
         f.writelines(lines)
 
 
+def control_points(pixel):
+    """Control points at pixel(i, j) on a 4 x 4 grid, 150 m a pixel in UTM 33 north, slightly rotated."""
+    gcps = []
+    for j in range(4):
+        for i in range(4):
+            px, py = pixel(i, j)
+            gcps.append(gdal.GCP(420000 + 150 * px + 12 * py, 5200000 - 150 * py + 12 * px, 0, px, py))
+    return gcps
+
+
+def gcp_tiff(name, gcps):
+    """A 400 x 300 GeoTIFF georeferenced by its control points only."""
+    ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, name), 400, 300, 1, gdal.GDT_Byte,
+                                              ["COMPRESS=DEFLATE"])
+    ds.SetGCPs(gcps, srs_wkt(32633))
+    ds = None
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for seed, (name, (epsg, ulx, uly, size, width, height)) in enumerate(PROJECTED.items()):
@@ -98,25 +117,19 @@ def main():
         ds = None
         reference(path, width, height, seed)
 
-    # Control points on a 4 x 4 grid of a 400 x 300 image, 150 m a pixel, slightly rotated.
-    path = os.path.join(OUT, "gcp.tif")
-    ds = gdal.GetDriverByName("GTiff").Create(path, 400, 300, 1, gdal.GDT_Byte, ["COMPRESS=DEFLATE"])
-    gcps = []
-    for j in range(4):
-        for i in range(4):
-            px, py = i * 400 // 3, j * 300 // 3
-            e = 420000 + 150 * px + 12 * py
-            n = 5200000 - 150 * py + 12 * px
-            gcps.append(gdal.GCP(e, n, 0, px, py))
-    ds.SetGCPs(gcps, srs_wkt(32633))
-    ds = None
-    reference(path, 400, 300, 99)
+    # Control points on a 4 x 4 grid of a 400 x 300 image.
+    gcps = control_points(lambda i, j: (i * 400 // 3, j * 300 // 3))
+    gcp_tiff("gcp.tif", gcps)
+    reference(os.path.join(OUT, "gcp.tif"), 400, 300, 99)
     # The same with one point 30 pixels from where the others put it.
-    ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, "gcp_bad.tif"), 400, 300, 1, gdal.GDT_Byte,
-                                              ["COMPRESS=DEFLATE"])
     gcps[5] = gdal.GCP(gcps[5].GCPX + 30 * 150, gcps[5].GCPY, 0, gcps[5].GCPPixel, gcps[5].GCPLine)
-    ds.SetGCPs(gcps, srs_wkt(32633))
-    ds = None
+    gcp_tiff("gcp_bad.tif", gcps)
+    # Control points anywhere inside their pixels: rounding them to whole pixels would cost up to
+    # half a pixel at each.
+    rng = random.Random(7)
+    gcp_tiff("gcp_frac.tif", control_points(lambda i, j: (10 + i * 126 + rng.uniform(0, 1),
+                                                          8 + j * 94 + rng.uniform(0, 1))))
+    reference(os.path.join(OUT, "gcp_frac.tif"), 400, 300, 98)
 
     # Heights as a 16-bit ramp with a no-data corner, floats as a ramp.
     ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, "elevation.tif"), 64, 48, 1, gdal.GDT_Int16,

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/dialoganswers.h"
@@ -57,6 +58,8 @@ protected:
   {
     const auto hook = testsupport::AnswerFileDialogs(name);
     action();
+    // A map image loads on a worker thread: taken here, as the event loop would.
+    form->GM->FinishMapLoad();
   }
   // Message boxes shown while action runs.
   int Messages(const std::function<void()>& action)
@@ -678,19 +681,25 @@ TEST_F(Landview, ALoadingImageCanBeCancelledAndTheMapShownStays)
 {
   LoadMap(Path("blank.xml"));
   fs::copy_file(fs::path(VRK_TEST_DATA_DIR) / "georef" / "strips.tif", dir / "long.tif");
-  const TProgressEvent shown = form->GM->OnDataLoading;
-  bool duringLoad = false;
-  form->GM->OnDataLoading = [&](TObject* s, TProgressStage stage, int percent, bool redraw, const TRect& r,
-                                const std::string& m) {
-    shown(s, stage, percent, redraw, r, m);
-    duringLoad = form->BButLoadMapImg->Caption() == "Cancel Loading" && !form->BButLoadMap->Enabled() &&
-                 form->Caption().find("loading the map image") != std::string::npos;
-    // A second press of the button while the image loads cancels it.
-    if (percent >= 50)
-      form->BButLoadMapImgClick(nullptr);
-  };
-  EXPECT_EQ(Messages([&] { WithFile(Path("long.tif"), [&] { form->BButLoadMapImgClick(nullptr); }); }), 0);
-  EXPECT_TRUE(duringLoad);
+  testsupport::TMessageLog shown;
+  {
+    const auto hook = testsupport::AnswerFileDialogs(Path("long.tif"));
+    form->BButLoadMapImgClick(nullptr);
+  }
+  // The image loads while the window answers.
+  EXPECT_TRUE(form->GM->MapLoading());
+  EXPECT_EQ(form->BButLoadMapImg->Caption(), "Cancel Loading");
+  EXPECT_FALSE(form->BButLoadMap->Enabled());
+  EXPECT_NE(form->Caption().find("loading the map image"), std::string::npos);
+  // A second press of the button cancels it.
+  form->BButLoadMapImgClick(nullptr);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (form->GM->MapLoading() && std::chrono::steady_clock::now() < until) {
+    Application().ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(form->GM->MapLoading());
+  EXPECT_TRUE(shown.texts.empty());
   EXPECT_EQ(form->GM->MapImgName(), Path("blank.bmp"));
   EXPECT_EQ(form->BButLoadMapImg->Caption(), "Load Map Image");
   EXPECT_EQ(form->Caption(), "Geographical Maps");
