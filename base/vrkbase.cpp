@@ -1,6 +1,7 @@
 #include "base/vrkbase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "base/streams.h"
@@ -675,24 +676,31 @@ constexpr BitMark kBitMarks[] = {
     {25, {0x63, 0x77, 0x3E, 0x1C, 0x3E, 0x77, 0x63}},
 };
 
-// Draws one mark's shapes with coordinates relative to its centre.
-class MarkPen {
+// What a mark's filled and hollow shapes do to the brush.
+class MarkBrush {
 public:
-  MarkPen(TCanvas& canvas, int x, int y) : canvas_(canvas), x_(x), y_(y) {}
-
+  explicit MarkBrush(TCanvas& canvas) : canvas_(canvas) {}
   void Filled() {
     canvas_.Brush()->SetColor(canvas_.Pen()->Color());
     canvas_.Brush()->SetStyle(bsSolid);
   }
   void Hollow() { canvas_.Brush()->SetStyle(bsClear); }
 
+protected:
+  TCanvas& canvas_;
+};
+
+// Draws one mark's shapes with coordinates relative to its centre.
+class MarkPen : public MarkBrush {
+public:
+  MarkPen(TCanvas& canvas, int x, int y) : MarkBrush(canvas), x_(x), y_(y) {}
+
+  // A character mark centred in the canvas's font.
+  void Character(std::uint8_t code);
+
   void Dot(int dx, int dy) { canvas_.SetPixels(x_ + dx, y_ + dy, canvas_.Pen()->Color()); }
-  void Bits(int mark) {
-    const auto* entry = std::find_if(std::begin(kBitMarks), std::end(kBitMarks),
-                                     [&](const BitMark& b) { return b.mark == mark; });
-    for (int r = 1; r <= 7; ++r)
-      for (int k = 0; k <= 6; ++k)
-        if ((entry->rows[r - 1] >> k) & 1) Dot(3 - k, r - 4);
+  void Dots(const std::vector<TPoint>& offsets) {
+    for (const TPoint& d : offsets) Dot(d.X, d.Y);
   }
   void Line(int dx0, int dy0, int dx1, int dy1) {
     canvas_.MoveTo(x_ + dx0, y_ + dy0);
@@ -714,32 +722,103 @@ public:
     for (const TPoint& p : points) absolute.push_back({x_ + p.X, y_ + p.Y});
     canvas_.Polygon(absolute);
   }
-  void Triangle(bool filled, std::initializer_list<TPoint> points) {
-    if (filled) Filled();
-    else Hollow();
-    Polygon(points);
-  }
 
 private:
-  TCanvas& canvas_;
   int x_;
   int y_;
 };
 
-void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
-  MarkPen m(canvas, x, y);
-  const bool printer = canvas.IsPrinter();
+// The same shapes about a position between pixels, through the canvas's
+// sub-pixel forms. Whole pixels (dots, the filled square) become their
+// squares, so that at a whole position the mark covers what MarkPen sets.
+class MarkPenF : public MarkBrush {
+public:
+  MarkPenF(TCanvas& canvas, double x, double y) : MarkBrush(canvas), x_(x), y_(y) {}
+
+  void Character(std::uint8_t code);
+
+  void Dot(int dx, int dy) { Dots(std::vector<TPoint>{TPoint{dx, dy}}); }
+  // One polygon for all the squares, each reached from a common anchor and
+  // left back to it: the paths there and back cover nothing, and squares
+  // side by side join without the seam two smoothed edges would leave.
+  void Dots(const std::vector<TPoint>& offsets) {
+    if (offsets.empty()) return;
+    std::vector<TPointF> outline;
+    const TPointF anchor{x_ + offsets[0].X - 0.5, y_ + offsets[0].Y - 0.5};
+    for (const TPoint& d : offsets) {
+      const double l = x_ + d.X - 0.5, t = y_ + d.Y - 0.5;
+      outline.insert(outline.end(), {anchor, {l, t}, {l + 1, t}, {l + 1, t + 1}, {l, t + 1}, {l, t}});
+    }
+    outline.push_back(anchor);
+    Area(outline, canvas_.Pen()->Color());
+  }
+  void Line(int dx0, int dy0, int dx1, int dy1) {
+    canvas_.PolylineF({{x_ + dx0, y_ + dy0}, {x_ + dx1, y_ + dy1}});
+  }
+  void Lines(std::initializer_list<TPoint> points) {
+    std::vector<TPointF> absolute;
+    for (const TPoint& p : points) absolute.push_back({x_ + p.X, y_ + p.Y});
+    canvas_.PolylineF(absolute);
+  }
+  // Filled in the brush: the pixels dl..dr - 1 by dt..db - 1 as the int form covers them.
+  void Rectangle(int dl, int dt, int dr, int db) {
+    const double l = x_ + dl - 0.5, t = y_ + dt - 0.5, r = x_ + dr - 0.5, b = y_ + db - 0.5;
+    Area({{l, t}, {r, t}, {r, b}, {l, b}}, canvas_.Brush()->Color());
+  }
+  void Ellipse(int dl, int dt, int dr, int db) { canvas_.EllipseF(x_ + dl, y_ + dt, x_ + dr, y_ + db); }
+  void Polygon(std::initializer_list<TPoint> points) {
+    std::vector<TPointF> absolute;
+    for (const TPoint& p : points) absolute.push_back({x_ + p.X, y_ + p.Y});
+    canvas_.PolygonF(absolute);
+  }
+
+private:
+  // An area in one colour with no outline; the caller's pen comes back.
+  void Area(const std::vector<TPointF>& outline, TColor color) {
+    TPen& pen = *canvas_.Pen();
+    const TPenStyle style = pen.Style();
+    canvas_.Brush()->SetColor(color);
+    canvas_.Brush()->SetStyle(bsSolid);
+    pen.SetStyle(psClear);
+    canvas_.PolygonF(outline);
+    pen.SetStyle(style);
+  }
+
+  double x_;
+  double y_;
+};
+
+template <typename Pen>
+void Bits(Pen& m, int mark) {
+  const auto* entry = std::find_if(std::begin(kBitMarks), std::end(kBitMarks),
+                                   [&](const BitMark& b) { return b.mark == mark; });
+  std::vector<TPoint> dots;
+  for (int r = 1; r <= 7; ++r)
+    for (int k = 0; k <= 6; ++k)
+      if ((entry->rows[r - 1] >> k) & 1) dots.push_back({3 - k, r - 4});
+  m.Dots(dots);
+}
+
+template <typename Pen>
+void Triangle(Pen& m, bool filled, std::initializer_list<TPoint> points) {
+  if (filled) m.Filled();
+  else m.Hollow();
+  m.Polygon(points);
+}
+
+template <typename Pen>
+void DrawShapeMark(Pen& m, int mark, bool printer) {
   switch (mark) {
     case 0: m.Dot(0, 0); return;
     case 1: case 2: case 3: {
-      if (!printer) return m.Bits(mark);
+      if (!printer) return Bits(m, mark);
       const int a = mark + 1;
       m.Line(-a, 0, a, 0);
       m.Line(0, -a, 0, a);
       return;
     }
     case 4: case 5: case 6: {
-      if (!printer) return m.Bits(mark);
+      if (!printer) return Bits(m, mark);
       const int a = mark - 2;
       m.Line(-a, -a, a, a);
       m.Line(-a, a, a, -a);
@@ -769,7 +848,7 @@ void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
       return;
     }
     case 18:
-      if (!printer) return m.Bits(mark);
+      if (!printer) return Bits(m, mark);
       for (int i = 1; i <= 7; ++i)
         for (int j = 1; j <= 7; ++j)
           if ((i + j) % 2 == 0) m.Dot(i - 4, j - 4);
@@ -789,7 +868,7 @@ void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
     }
     case 24: m.Filled(); m.Ellipse(-3, -3, 4, 4); return;
     case 25:
-      if (!printer) return m.Bits(mark);
+      if (!printer) return Bits(m, mark);
       m.Line(-3, -3, 3, 3);
       m.Line(-3, -2, 2, 3);
       m.Line(-2, -3, 3, 2);
@@ -802,11 +881,11 @@ void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
     case 28: m.Filled(); m.Ellipse(-2, -2, 2, 2); return;
     case 29: case 30: case 31: case 32: {
       const int a = mark <= 30 ? mark - 27 : mark - 29;
-      m.Triangle(mark <= 30, {{-a, 0}, {0, a}, {a, 0}});
+      Triangle(m, mark <= 30, {{-a, 0}, {0, a}, {a, 0}});
       return;
     }
-    case 33: case 34: m.Triangle(mark == 34, {{-4, -3}, {0, 4}, {4, -3}}); return;
-    case 35: case 36: m.Triangle(mark == 36, {{-4, 3}, {0, -4}, {4, 3}}); return;
+    case 33: case 34: Triangle(m, mark == 34, {{-4, -3}, {0, 4}, {4, -3}}); return;
+    case 35: case 36: Triangle(m, mark == 36, {{-4, 3}, {0, -4}, {4, 3}}); return;
     case 37:
       m.Line(-3, 0, 4, 0);
       m.Line(0, 0, 0, -8);
@@ -822,10 +901,10 @@ void DrawShapeMark(TCanvas& canvas, int mark, int x, int y) {
       m.Line(-3, 0, 4, 0);
       m.Line(0, -3, 0, 4);
       return;
-    case 40: case 41: m.Triangle(mark == 41, {{3, -2}, {-2, 0}, {3, 2}}); return;
-    case 42: case 43: m.Triangle(mark == 43, {{4, -3}, {-3, 0}, {4, 3}}); return;
-    case 44: case 45: m.Triangle(mark == 45, {{-3, -2}, {2, 0}, {-3, 2}}); return;
-    case 46: case 47: m.Triangle(mark == 47, {{-4, -3}, {3, 0}, {-4, 3}}); return;
+    case 40: case 41: Triangle(m, mark == 41, {{3, -2}, {-2, 0}, {3, 2}}); return;
+    case 42: case 43: Triangle(m, mark == 43, {{4, -3}, {-3, 0}, {4, 3}}); return;
+    case 44: case 45: Triangle(m, mark == 45, {{-3, -2}, {2, 0}, {-3, 2}}); return;
+    case 46: case 47: Triangle(m, mark == 47, {{-4, -3}, {3, 0}, {-4, 3}}); return;
     default: return;
   }
 }
@@ -837,28 +916,55 @@ constexpr char16_t kWindowsLatin1High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void DrawCharMark(TCanvas& canvas, std::uint8_t code, int x, int y) {
+std::string CharMarkText(std::uint8_t code) {
   std::string text;
   AppendUtf8(text, code >= 128 && code < 160 ? kWindowsLatin1High[code - 128] : code);
-  const TSize size = canvas.TextExtent(text);
-  canvas.TextOut(x - size.cx / 2, y - size.cy / 2, text);
+  return text;
+}
+
+void MarkPen::Character(std::uint8_t code) {
+  const std::string text = CharMarkText(code);
+  const TSize size = canvas_.TextExtent(text);
+  canvas_.TextOut(x_ - size.cx / 2, y_ - size.cy / 2, text);
+}
+
+void MarkPenF::Character(std::uint8_t code) {
+  const std::string text = CharMarkText(code);
+  const TSize size = canvas_.TextExtent(text);
+  canvas_.TextOutF(x_ - size.cx / 2, y_ - size.cy / 2, text);
+}
+
+// Filled marks paint in the pen colour and hollow ones clear the brush; the
+// caller's brush comes back whole, its style included.
+template <typename Pen>
+void DrawMark(TCanvas& canvas, std::uint8_t mark, Pen&& m) {
+  if (mark >= 48) {
+    m.Character(mark);
+    return;
+  }
+  TBrush& brush = *canvas.Brush();
+  const TColor color = brush.Color();
+  const TBrushStyle style = brush.Style();
+  DrawShapeMark(m, mark, canvas.IsPrinter());
+  brush.SetColor(color);
+  brush.SetStyle(style);
 }
 
 }  // namespace
 
 void DrawMarkOnCanvas(TCanvas& canvas, std::uint8_t mark, int x, int y) {
-  if (mark >= 48) {
-    DrawCharMark(canvas, mark, x, y);
+  DrawMark(canvas, mark, MarkPen(canvas, x, y));
+}
+
+void DrawMarkOnCanvasF(TCanvas& canvas, std::uint8_t mark, double x, double y) {
+  if (!canvas.SubPixel()) {
+    // Far beyond any picture the mark is simply not there.
+    if (std::abs(x) < 1e9 && std::abs(y) < 1e9)
+      DrawMarkOnCanvas(canvas, mark, static_cast<int>(std::floor(x + 0.5)), static_cast<int>(std::floor(y + 0.5)));
     return;
   }
-  // Filled marks paint in the pen colour and hollow ones clear the brush;
-  // the caller's brush comes back whole, its style included.
-  TBrush& brush = *canvas.Brush();
-  const TColor color = brush.Color();
-  const TBrushStyle style = brush.Style();
-  DrawShapeMark(canvas, mark, x, y);
-  brush.SetColor(color);
-  brush.SetStyle(style);
+  if (std::isfinite(x) && std::isfinite(y))
+    DrawMark(canvas, mark, MarkPenF(canvas, x, y));
 }
 
 std::unique_ptr<TBitmap> CreateMarkAsBitmap(std::uint8_t mark, TColor markColor, TColor bkgColor,

@@ -466,6 +466,9 @@ void DrawRectangle(TCanvas& canvas, int left, int top, int right, int bottom);
 // shapes, 48..255 the character of that code in the canvas's font. The
 // caller's brush comes back as it was.
 void DrawMarkOnCanvas(TCanvas& canvas, std::uint8_t mark, int x, int y);
+// The mark about a position between pixels (whole numbers as above): where the
+// canvas draws finer than a pixel (SubPixel) its shape there, else rounded.
+void DrawMarkOnCanvasF(TCanvas& canvas, std::uint8_t mark, double x, double y);
 // A (2 size + 7) pixel square of bkgColor with the mark in markColor at its
 // centre; size is clamped into 0..255 and only adds margin.
 std::unique_ptr<TBitmap> CreateMarkAsBitmap(std::uint8_t mark, TColor markColor, TColor bkgColor,

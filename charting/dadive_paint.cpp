@@ -954,7 +954,12 @@ struct TDAdiveRenderer {
       return;
     SetPenColor(color);
     SetPenStyle(it.PenStyle);
-    DrawMarkOnCanvas(canvas, it.Mark, p.X, p.Y);
+    if (subPixel) {
+      const TPointF f = PixelF(it.Layer, it.X1, it.Y1);
+      DrawMarkOnCanvasF(canvas, it.Mark, f.X, f.Y);
+    } else {
+      DrawMarkOnCanvas(canvas, it.Mark, p.X, p.Y);
+    }
     if (it.Mark > 47)
       fontColor = canvas.Font()->Color();
   }

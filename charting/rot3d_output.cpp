@@ -285,13 +285,13 @@ struct TRot3D::Drawing {
       case 1: canvas.MoveTo(p.X, p.Y); break;
       case 2: canvas.LineTo(p.X, p.Y); break;
       default:
-        if (stamper && e.mark < 48) {
+        if (stamper && e.mark < 48 && !fine) {
           // Drawing one shape costs a full pass of the canvas; a stamp sets
           // the same pixels directly.
           stamper->Stamp(e.mark, colourIndex, colour, p);
           canvas.MoveTo(p.X, p.Y);
         } else {
-          DrawMark(e.mark, p, colour, area);
+          DrawMark(e.mark, p, fine ? rot.ProjectEntryF(e.x, e.y, e.z) : TPointF{}, colour, area);
         }
         break;
       }
@@ -308,8 +308,15 @@ struct TRot3D::Drawing {
     run.clear();
   }
 
-  void DrawMark(std::uint8_t mark, TPoint p, TColor colour, const TRect& area)
+  // f: where the mark lies between pixels, when the canvas draws there (fine).
+  void DrawMark(std::uint8_t mark, TPoint p, TPointF f, TColor colour, const TRect& area)
   {
+    auto draw = [&] {
+      if (fine)
+        DrawMarkOnCanvasF(canvas, mark, f.X, f.Y);
+      else
+        DrawMarkOnCanvas(canvas, mark, p.X, p.Y);
+    };
     // The next line of the cloud starts at this point, wherever the mark
     // left the pen.
     canvas.MoveTo(p.X, p.Y);
@@ -319,12 +326,12 @@ struct TRot3D::Drawing {
           p.Y - kMarkReach >= area.Bottom)
         return;
       canvas.Brush()->SetColor(colour);
-      DrawMarkOnCanvas(canvas, mark, p.X, p.Y);
+      draw();
     } else {
       // A character on a solid brush of its own colour would be a block.
       UseCharacterFont(colour);
       canvas.Brush()->SetStyle(bsClear);
-      DrawMarkOnCanvas(canvas, mark, p.X, p.Y);
+      draw();
       canvas.Brush()->SetStyle(bsSolid);
     }
     canvas.MoveTo(p.X, p.Y);

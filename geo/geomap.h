@@ -350,6 +350,10 @@ using TDrawLandMarkEvent = std::function<void(TObject* sender, bool& handled, TC
 void DrawLandMarkSymbolOnCanvas(TCanvas& canvas, int x, int y, TLandMarkElement element,
                                 TColor colorFg, TColor colorBg, int size, int dir, int leng,
                                 bool transp);
+// The symbol about a position between pixels: where the canvas draws finer
+// than a pixel (SubPixel) its shape there, else rounded to the form above.
+void DrawLandMarkSymbolOnCanvasF(TCanvas& canvas, double x, double y, TLandMarkElement element,
+                                 TColor colorFg, TColor colorBg, int size, int dir, int leng, bool transp);
 
 // ==== Landmark symbol repository ===========================================================
 
@@ -513,6 +517,11 @@ public:
   // Smooths the scaled picture.
   bool AntiAlias() const { return antiAlias_; }
   void SetAntiAlias(bool value);
+  // Draws the overlays (graticule, calibration points, landmarks and what
+  // OnDataRendered draws) smoothly, lines and points where their positions
+  // lie between pixels; off by default, so that they keep to whole pixels.
+  bool Smooth() const { return smooth_; }
+  void SetSmooth(bool value);
   // Magnification below which the map is drawn from reduced copies of the image.
   double CacheMagLimit() const { return cacheMagLimit_; }
   void SetCacheMagLimit(double value);
@@ -843,6 +852,9 @@ private:
   void CheckMapSize(long long width, long long height, const std::string& fileName = "") const;
   void DrawGraticule(TCanvas& canvas);
   void DrawCalibMarker(TCanvas& canvas, int x, int y);
+  void DrawCalibMarkerF(TCanvas& canvas, TPointF at);
+  // The control position of a map position, unrounded: MapImageToControl rounds it.
+  TPointF MapImageToControlF(double x, double y) const;
   // Composes the view into picture (32-bit, at least the control's size).
   void Compose(TBitmap& picture);
   // Draws the map's part of the view; returns the control pixels it covers.
@@ -867,8 +879,8 @@ private:
   void ResetLandMarks();
   void DrawLandMarks(TCanvas& canvas);
   void DrawHighLM(TCanvas& canvas);
-  bool OfferLandMark(const TLandMark& lm, int x, int y, TColor fg, TColor bg, bool transp,
-                     TCanvas& canvas);
+  bool OfferLandMark(const TLandMark& lm, TPointF at, TColor fg, TColor bg, bool transp, TCanvas& canvas);
+  bool PlaceLandMark(const TLandMark& lm, const TCanvas& canvas, TPointF& at) const;
 
   std::vector<TLandMark> landmarks_;
   int lmCapacity_ = 1000;
@@ -893,6 +905,7 @@ private:
   std::string scratchFolder_;
 
   bool antiAlias_ = true;
+  bool smooth_ = false;
   double cacheMagLimit_ = 2.0 / 3.0;
   TColor colorBackGnd_ = static_cast<TColor>(0xC0C0C0);
   TColor colorGraticule_ = static_cast<TColor>(0xFF0000);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "base/streams.h"
 #include "base/stringl.h"
@@ -43,28 +44,106 @@ std::uint64_t Mix(std::uint64_t x)
 
 // ---- The symbols ---------------------------------------------------------------------------
 
-void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement element,
-                                TColor colorFg, TColor colorBg, int size, int dir, int leng,
-                                bool transp)
+namespace {
+
+// The canvas calls of a symbol at whole pixels (T int), or between them
+// through the sub-pixel forms (T double), where the offsets stay unrounded.
+template <typename T>
+struct SymbolPen {
+  using Point = std::conditional_t<std::is_same_v<T, int>, TPoint, TPointF>;
+  TCanvas& c;
+
+  // An offset from the centre, and a position the given distance from x.
+  static T Off(double v)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      return RoundInt(v);
+    else
+      return v;
+  }
+  static T At(T x, double v)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      return RoundInt(x + v);
+    else
+      return x + v;
+  }
+  void Line(T x1, T y1, T x2, T y2)
+  {
+    if constexpr (std::is_same_v<T, int>) {
+      c.MoveTo(x1, y1);
+      c.LineTo(x2, y2);
+    } else {
+      c.PolylineF({{x1, y1}, {x2, y2}});
+    }
+  }
+  void Polyline(std::initializer_list<Point> pts)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      c.Polyline(std::vector<TPoint>(pts));
+    else
+      c.PolylineF(std::vector<TPointF>(pts));
+  }
+  void Polygon(std::initializer_list<Point> pts)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      c.Polygon(std::vector<TPoint>(pts));
+    else
+      c.PolygonF(std::vector<TPointF>(pts));
+  }
+  // The pixels left..right - 1 by top..bottom - 1 in the brush, no outline.
+  void Fill(T left, T top, T right, T bottom)
+  {
+    if constexpr (std::is_same_v<T, int>) {
+      c.FillRect(Rect(left, top, right, bottom));
+    } else {
+      TPen& pen = *c.Pen();
+      const TPenStyle style = pen.Style();
+      pen.SetStyle(psClear);
+      left -= 0.5, top -= 0.5, right -= 0.5, bottom -= 0.5;
+      c.PolygonF({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
+      pen.SetStyle(style);
+    }
+  }
+  // Rectangle's box: the outline through the pixels left..right - 1 by top..bottom - 1.
+  void Rectangle(T left, T top, T right, T bottom)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      c.Rectangle(left, top, right, bottom);
+    else
+      c.PolygonF({{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}});
+  }
+  void Ellipse(T left, T top, T right, T bottom)
+  {
+    if constexpr (std::is_same_v<T, int>)
+      c.Ellipse(left, top, right, bottom);
+    else
+      c.EllipseF(left, top, right, bottom);
+  }
+};
+
+template <typename T>
+void DrawSymbol(TCanvas& c, T x, T y, TLandMarkElement element, TColor colorFg, TColor colorBg, int size,
+                int dir, int leng, bool transp)
 {
+  using Pen = SymbolPen<T>;
+  using Point = typename Pen::Point;
+  Pen g{c};
   // Sizes and lengths come from files: bounded far beyond any screen, so the
   // point arithmetic below cannot overflow.
   constexpr int kMaxExtent = 100000;
   const int s = std::clamp(size, -kMaxExtent, kMaxExtent);
   leng = std::clamp(leng, -kMaxExtent, kMaxExtent);
   const double theta = dir * kRad;
-  auto line = [&](int x1, int y1, int x2, int y2) {
-    c.MoveTo(x1, y1);
-    c.LineTo(x2, y2);
-  };
-  auto polyline = [&](std::initializer_list<TPoint> pts) { c.Polyline(std::vector<TPoint>(pts)); };
-  auto polygon = [&](std::initializer_list<TPoint> pts) {
+  auto line = [&](T x1, T y1, T x2, T y2) { g.Line(x1, y1, x2, y2); };
+  auto polyline = [&](std::initializer_list<Point> pts) { g.Polyline(pts); };
+  auto polygon = [&](std::initializer_list<Point> pts) {
     c.Pen()->SetColor(colorFg);
     c.Brush()->SetColor(colorBg);
     c.Brush()->SetStyle(bsSolid);
-    c.Polygon(std::vector<TPoint>(pts));
+    g.Polygon(pts);
   };
-  const TPoint squareOutline[] = {{x - s, y - s}, {x - s, y + s}, {x + s, y + s}, {x + s, y - s}, {x - s, y - s}};
+  const Point squareOutline[] = {{x - s, y - s}, {x - s, y + s}, {x + s, y + s}, {x + s, y - s}, {x - s, y - s}};
   c.Pen()->SetStyle(psSolid);
   switch (element) {
   case lmCross:
@@ -73,8 +152,8 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
       // which covers exactly these two bars.
       c.Brush()->SetColor(colorBg);
       c.Brush()->SetStyle(bsSolid);
-      c.FillRect(Rect(x - 1, y - s - 1, x + 2, y + s + 2));
-      c.FillRect(Rect(x - s - 1, y - 1, x + s + 2, y + 2));
+      g.Fill(x - 1, y - s - 1, x + 2, y + s + 2);
+      g.Fill(x - s - 1, y - 1, x + s + 2, y + 2);
     }
     c.Pen()->SetColor(colorFg);
     line(x, y - s, x, y + s + 1);
@@ -84,7 +163,7 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
   case lmCrossBox:
     if (transp) {
       c.Pen()->SetColor(colorFg);
-      c.Polyline(squareOutline, 5);
+      polyline({squareOutline[0], squareOutline[1], squareOutline[2], squareOutline[3], squareOutline[4]});
       if (element == lmCrossBox) {
         line(x - s, y - s, x + s, y + s);
         line(x - s, y + s, x + s, y - s);
@@ -92,21 +171,19 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
       break;
     }
     c.Pen()->SetColor(colorBg);
-    c.Polyline(squareOutline, 5);
+    polyline({squareOutline[0], squareOutline[1], squareOutline[2], squareOutline[3], squareOutline[4]});
     c.Pen()->SetColor(colorFg);
     c.Brush()->SetColor(colorBg);
     c.Brush()->SetStyle(bsSolid);
-    c.Rectangle(x - s + 1, y - s + 1, x + s, y + s);
+    g.Rectangle(x - s + 1, y - s + 1, x + s, y + s);
     if (element == lmCrossBox) {
       line(x - s + 1, y + s - 1, x + s, y - s);
       line(x + s - 1, y + s - 1, x - s, y - s);
     }
     break;
   case lmTriangle: {
-    auto vertex = [&](double phi) {
-      return TPoint{x + RoundInt(s * std::sin(phi)), y + RoundInt(-s * std::cos(phi))};
-    };
-    const TPoint a = vertex(theta), b = vertex(theta + 120 * kRad), d = vertex(theta - 120 * kRad);
+    auto vertex = [&](double phi) { return Point{x + Pen::Off(s * std::sin(phi)), y + Pen::Off(-s * std::cos(phi))}; };
+    const Point a = vertex(theta), b = vertex(theta + 120 * kRad), d = vertex(theta - 120 * kRad);
     if (transp) {
       c.Pen()->SetColor(colorFg);
       polyline({a, b, d, a});
@@ -119,29 +196,27 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
     c.Pen()->SetColor(colorFg);
     c.Brush()->SetColor(colorBg);
     c.Brush()->SetStyle(transp ? bsClear : bsSolid);
-    c.Ellipse(x - s, y - s, x + s, y + s);
+    g.Ellipse(x - s, y - s, x + s, y + s);
     break;
   case lmArrowFrom:
   case lmArrowTo: {
     c.Pen()->SetColor(colorFg);
     c.Brush()->SetColor(colorBg);
-    const TPoint far{RoundInt(x + leng * std::sin(theta)), RoundInt(y - leng * std::cos(theta))};
-    const TPoint centre{x, y};
-    TPoint tip, p1, p2;
+    const Point far{Pen::At(x, leng * std::sin(theta)), Pen::At(y, -leng * std::cos(theta))};
+    const Point centre{x, y};
+    Point tip, p1, p2;
     if (element == lmArrowFrom) {
       line(x, y, far.X, far.Y);
       tip = far;
       auto head = [&](double phi) {
-        return TPoint{tip.X - RoundInt(s * std::sin(phi)), tip.Y + RoundInt(s * std::cos(phi))};
+        return Point{tip.X - Pen::Off(s * std::sin(phi)), tip.Y + Pen::Off(s * std::cos(phi))};
       };
       p1 = head(theta + 20 * kRad);
       p2 = head(theta - 20 * kRad);
     } else {
       line(far.X, far.Y, x, y);
       tip = centre;
-      auto head = [&](double phi) {
-        return TPoint{x + RoundInt(s * std::sin(phi)), y - RoundInt(s * std::cos(phi))};
-      };
+      auto head = [&](double phi) { return Point{x + Pen::Off(s * std::sin(phi)), y - Pen::Off(s * std::cos(phi))}; };
       p1 = head(theta + 20 * kRad);
       p2 = head(theta - 20 * kRad);
     }
@@ -169,6 +244,27 @@ void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement eleme
     line(x, y - 4, x, y + 5);
     break;
   }
+}
+
+}  // namespace
+
+void DrawLandMarkSymbolOnCanvas(TCanvas& c, int x, int y, TLandMarkElement element,
+                                TColor colorFg, TColor colorBg, int size, int dir, int leng,
+                                bool transp)
+{
+  DrawSymbol(c, x, y, element, colorFg, colorBg, size, dir, leng, transp);
+}
+
+void DrawLandMarkSymbolOnCanvasF(TCanvas& c, double x, double y, TLandMarkElement element, TColor colorFg,
+                                 TColor colorBg, int size, int dir, int leng, bool transp)
+{
+  if (!c.SubPixel()) {
+    if (std::abs(x) < 1e9 && std::abs(y) < 1e9)
+      DrawSymbol(c, RoundInt(x), RoundInt(y), element, colorFg, colorBg, size, dir, leng, transp);
+    return;
+  }
+  if (std::isfinite(x) && std::isfinite(y))
+    DrawSymbol(c, x, y, element, colorFg, colorBg, size, dir, leng, transp);
 }
 
 // ---- Storage ---------------------------------------------------------------------------------
@@ -400,15 +496,37 @@ void TGeoMap::SetHighLightProperties(TColor colorFg, TColor colorBg, bool transp
 
 // ---- Drawing -----------------------------------------------------------------------------------
 
-bool TGeoMap::OfferLandMark(const TLandMark& lm, int x, int y, TColor fg, TColor bg, bool transp,
-                            TCanvas& canvas)
+bool TGeoMap::OfferLandMark(const TLandMark& lm, TPointF at, TColor fg, TColor bg, bool transp, TCanvas& canvas)
 {
   bool handled = false;
   if (OnDrawLandmark)
-    OnDrawLandmark(this, handled, canvas, TPoint{x, y}, lm);
-  if (handled || !(x > 0 && x < Width() && y > 0 && y < Height()))
+    OnDrawLandmark(this, handled, canvas, TPoint{RoundInt(at.X), RoundInt(at.Y)}, lm);
+  if (handled || !(at.X > 0 && at.X < Width() && at.Y > 0 && at.Y < Height()))
     return false;
-  DrawLandMarkSymbolOnCanvas(canvas, x, y, lm.Element, fg, bg, lm.Size, lm.Dir, lm.Leng, transp);
+  if (canvas.SubPixel())
+    DrawLandMarkSymbolOnCanvasF(canvas, at.X, at.Y, lm.Element, fg, bg, lm.Size, lm.Dir, lm.Leng, transp);
+  else
+    DrawLandMarkSymbolOnCanvas(canvas, RoundInt(at.X), RoundInt(at.Y), lm.Element, fg, bg, lm.Size, lm.Dir,
+                               lm.Leng, transp);
+  return true;
+}
+
+// Where the canvas draws between pixels, the landmark's place unrounded;
+// otherwise its whole control pixel. False when the calibration cannot place it.
+bool TGeoMap::PlaceLandMark(const TLandMark& lm, const TCanvas& canvas, TPointF& at) const
+{
+  if (canvas.SubPixel()) {
+    double x = 0, y = 0;
+    if (!calib_->CalcPixelPosition(lm.Lat, lm.Long, x, y))
+      return false;
+    at = MapImageToControlF(x, y);
+    return true;
+  }
+  int px = 0, py = 0;
+  if (!calib_->CalcPixelCoords(lm.Lat, lm.Long, px, py))
+    return false;
+  const TPoint cp = MapImageToControl(TPoint{px, py});
+  at = TPointF{static_cast<double>(cp.X), static_cast<double>(cp.Y)};
   return true;
 }
 
@@ -447,11 +565,9 @@ void TGeoMap::DrawLandMarks(TCanvas& c)
       continue;
     if (p < 1 && Mix(seed ^ static_cast<std::uint64_t>(i)) >= threshold)
       continue;
-    int px = 0, py = 0;
-    if (!calib_->CalcPixelCoords(lm.Lat, lm.Long, px, py))
-      continue;
-    const TPoint cp = MapImageToControl(TPoint{px, py});
-    lmDrawn_ += OfferLandMark(lm, cp.X, cp.Y, lm.ColorFg, lm.ColorBg, lm.Transp, c);
+    TPointF at;
+    if (PlaceLandMark(lm, c, at))
+      lmDrawn_ += OfferLandMark(lm, at, lm.ColorFg, lm.ColorBg, lm.Transp, c);
   }
 }
 
@@ -460,11 +576,9 @@ void TGeoMap::DrawHighLM(TCanvas& c)
   if (highLM_ < 1 || highLM_ > NumLandMarks())
     return;
   const TLandMark& lm = landmarks_[highLM_ - 1];
-  int px = 0, py = 0;
-  if (!classVisible_[lm.Class] || !calib_->CalcPixelCoords(lm.Lat, lm.Long, px, py))
-    return;
-  const TPoint cp = MapImageToControl(TPoint{px, py});
-  OfferLandMark(lm, cp.X, cp.Y, highFg_, highBg_, highTransp_, c);
+  TPointF at;
+  if (classVisible_[lm.Class] && PlaceLandMark(lm, c, at))
+    OfferLandMark(lm, at, highFg_, highBg_, highTransp_, c);
 }
 
 // ---- The landmark file ------------------------------------------------------------------------

@@ -29,6 +29,19 @@ constexpr int kMaxGratLinesDrawn = 1000;
 
 }  // namespace
 
+void TGeoMap::SetSmooth(bool value)
+{
+  if (value == smooth_)
+    return;
+  smooth_ = value;
+  RequestPaint();
+}
+
+TPointF TGeoMap::MapImageToControlF(double x, double y) const
+{
+  return TPointF{(x - topLeft_.X) * magnification_, (y - topLeft_.Y) * magnification_};
+}
+
 void TGeoMap::Paint()
 {
   if (suppressPaint_)
@@ -170,6 +183,8 @@ void TGeoMap::DrawMap(TCanvas& c, TBitmap* picture)
         if (!IsRectEmpty(strip))
           c.FillRect(strip);
     }
+    const bool wasSmooth = c.Smooth();
+    c.SetSmooth(smooth_);
     if (showGrat_ != sgNone)
       DrawGraticule(c);
     c.Pen()->SetStyle(psSolid);
@@ -182,6 +197,7 @@ void TGeoMap::DrawMap(TCanvas& c, TBitmap* picture)
     if (OnDataRendered)
       OnDataRendered(this, c);
     DrawHighLM(c);
+    c.SetSmooth(wasSmooth);
   }
   DrawFrame(c, frameStyle_, 0, 0, w - 1, h - 1, static_cast<TColor>(0xFFFFFF),
             static_cast<TColor>(0xC0C0C0), static_cast<TColor>(0x808080), clBlack, clBlack);
@@ -207,8 +223,34 @@ void TGeoMap::DrawCalibMarker(TCanvas& c, int x, int y)
   diamond(10);
 }
 
+void TGeoMap::DrawCalibMarkerF(TCanvas& c, TPointF at)
+{
+  const double x = at.X, y = at.Y;
+  auto diamond = [&](double r) { c.PolylineF({{x - r, y}, {x, y - r}, {x + r, y}, {x, y + r}, {x - r, y}}); };
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetColor(colorCalibPoints_);
+  c.PolylineF({{x - 8, y}, {x + 8, y}});
+  c.PolylineF({{x, y - 8}, {x, y + 8}});
+  diamond(8);
+  c.Pen()->SetColor(clWhite);
+  diamond(9);
+  c.Pen()->SetColor(colorCalibPoints_);
+  diamond(10);
+}
+
 void TGeoMap::DrawGraticule(TCanvas& c)
 {
+  // Where the canvas draws between pixels, positions stay unrounded from
+  // the calibration to the canvas.
+  const bool fine = c.SubPixel();
+  auto calibMarker = [&](TPoint mapPixel) {
+    if (fine) {
+      DrawCalibMarkerF(c, MapImageToControlF(mapPixel.X, mapPixel.Y));
+      return;
+    }
+    const TPoint p = Clamped(MapImageToControl(mapPixel));
+    DrawCalibMarker(c, p.X, p.Y);
+  };
   const TCalibData& d = calib_->CalibData();
   const TCalibModel model = calib_->CalibModel();
   const bool lines = showGrat_ == sgLines || showGrat_ == sgPointsAndLines;
@@ -231,23 +273,28 @@ void TGeoMap::DrawGraticule(TCanvas& c)
           const int from = parallel ? topLeft_.X : topLeft_.Y;
           const int to = from + RoundInt((parallel ? Width() : Height()) / magnification_);
           std::vector<TPoint> curve;
+          std::vector<TPointF> curveF;
           for (int t = from; t <= to; ++t) {
             const double v = k0 + k1 * t + k2 * static_cast<double>(t) * t;
             if (!std::isfinite(v) || std::fabs(v) > 1e9)
               continue;
+            if (fine) {
+              curveF.push_back(parallel ? MapImageToControlF(t, v) : MapImageToControlF(v, t));
+              continue;
+            }
             const int iv = RoundInt(v);
             curve.push_back(Clamped(MapImageToControl(parallel ? TPoint{t, iv} : TPoint{iv, t})));
           }
           c.Pen()->SetColor(colorGraticule_);
           if (curve.size() >= 2)
             c.Polyline(curve);
+          if (curveF.size() >= 2)
+            c.PolylineF(curveF);
         }
       }
       if (points)
-        for (int k = 1; k <= l.NumPoints; ++k) {
-          const TPoint p = Clamped(MapImageToControl(l.Points[k]));
-          DrawCalibMarker(c, p.X, p.Y);
-        }
+        for (int k = 1; k <= l.NumPoints; ++k)
+          calibMarker(l.Points[k]);
     }
     return;
   }
@@ -310,19 +357,28 @@ void TGeoMap::DrawGraticule(TCanvas& c)
     // cannot place breaks it.
     auto drawPath = [&](auto position, int segments) {
       std::vector<TPoint> path;
+      std::vector<TPointF> pathF;
       auto flush = [&] {
         if (path.size() >= 2)
           c.Polyline(path);
+        if (pathF.size() >= 2)
+          c.PolylineF(pathF);
         path.clear();
+        pathF.clear();
       };
       for (int i = 0; i <= segments; ++i) {
         double lat = 0, lon = 0;
         position(i, lat, lon);
         int x = 0, y = 0;
-        if (calib_->CalcPixelCoords(lat, lon, x, y))
-          path.push_back(Clamped(MapImageToControl(TPoint{x, y})));
-        else
+        double fx = 0, fy = 0;
+        if (fine ? calib_->CalcPixelPosition(lat, lon, fx, fy) : calib_->CalcPixelCoords(lat, lon, x, y)) {
+          if (fine)
+            pathF.push_back(MapImageToControlF(fx, fy));
+          else
+            path.push_back(Clamped(MapImageToControl(TPoint{x, y})));
+        } else {
           flush();
+        }
       }
       flush();
     };
@@ -346,10 +402,8 @@ void TGeoMap::DrawGraticule(TCanvas& c)
     }
   }
   if (points)
-    for (int i = 1; i <= d.NumCalQuads; ++i) {
-      const TPoint p = Clamped(MapImageToControl(TPoint{d.CalQuads[i].X, d.CalQuads[i].Y}));
-      DrawCalibMarker(c, p.X, p.Y);
-    }
+    for (int i = 1; i <= d.NumCalQuads; ++i)
+      calibMarker(TPoint{d.CalQuads[i].X, d.CalQuads[i].Y});
 }
 
 }  // namespace vrk

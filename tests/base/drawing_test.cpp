@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -565,6 +566,90 @@ TEST(MarkBitmap, CharacterMarksTakeTheMarkColour) {
     red = red || p == clRed;
   }
   EXPECT_TRUE(red);
+}
+
+// ---- Marks between pixels ------------------------------------------------------------------
+
+// A white 32-bit sheet at a device pixel ratio, black ink, smoothing as asked.
+struct FineSheet {
+  static constexpr int kSize = 41;
+  TBitmap bitmap;
+  TCanvas& canvas = *bitmap.Canvas();
+
+  FineSheet(double ratio, bool smooth) {
+    bitmap.SetPixelFormat(pf32bit);
+    bitmap.SetDevicePixelRatio(ratio);
+    bitmap.SetSize(kSize, kSize);
+    canvas.Brush()->SetColor(clWhite);
+    canvas.FillRect(Rect(0, 0, kSize, kSize));
+    canvas.SetSmooth(smooth);
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Brush()->SetColor(kCallerBrush);
+  }
+  // The ink's centre of mass in device pixels (a pixel's centre at +0.5).
+  TPointF InkCentre() const {
+    double ink = 0, mx = 0, my = 0;
+    const int side = static_cast<int>(kSize * bitmap.DevicePixelRatio());
+    for (int row = 0; row < side; ++row) {
+      const std::uint8_t* line = bitmap.ScanLine(row);
+      for (int col = 0; col < side; ++col) {
+        const double w = (255.0 - line[4 * col + 1]) / 255.0;  // green: black ink on white
+        ink += w;
+        mx += w * (col + 0.5);
+        my += w * (row + 0.5);
+      }
+    }
+    return ink > 0 ? TPointF{mx / ink, my / ink} : TPointF{-1, -1};
+  }
+};
+
+// How far, in device pixels, the mark drawn at (20 + dx, 20 + dy) lies from
+// where the mark at (20, 20) would lie moved by (dx, dy).
+double MarkShiftError(int mark, double ratio, bool smooth, double dx, double dy) {
+  FineSheet whole(ratio, true), moved(ratio, smooth);
+  DrawMarkOnCanvasF(whole.canvas, static_cast<std::uint8_t>(mark), 20, 20);
+  DrawMarkOnCanvasF(moved.canvas, static_cast<std::uint8_t>(mark), 20 + dx, 20 + dy);
+  const TPointF a = whole.InkCentre(), b = moved.InkCentre();
+  return std::hypot(b.X - a.X - dx * ratio, b.Y - a.Y - dy * ratio);
+}
+
+TEST(MarkSymbols, SmoothMarksStandWhereTheirPositionsLieBetweenPixels) {
+  // Dots and bit patterns, lines, filled and hollow squares, diamonds,
+  // circles, triangles and the lopsided ones; 37 and 38 end a pixel short.
+  const int marks[] = {0, 3, 6, 9, 12, 15, 17, 18, 21, 24, 25, 27, 31, 34, 37, 38, 39, 43, 65};
+  const TPointF shifts[] = {{0.3, 0.4}, {0.75, 0.2}, {0.5, 0.5}};
+  for (const double ratio : {1.0, 2.0}) {
+    for (const int mark : marks) {
+      double worstRounded = 0;
+      for (const TPointF& d : shifts) {
+        SCOPED_TRACE("ratio " + std::to_string(ratio) + " mark " + std::to_string(mark) + " shift " +
+                     std::to_string(d.X) + ", " + std::to_string(d.Y));
+        EXPECT_LT(MarkShiftError(mark, ratio, true, d.X, d.Y), 0.1);
+        worstRounded = std::max(worstRounded, MarkShiftError(mark, ratio, false, d.X, d.Y));
+      }
+      // Rounded to whole pixels, a mark is off by up to half a pixel.
+      if (mark < 48)
+        EXPECT_GT(worstRounded, 0.4 * ratio) << "mark " << mark << " ratio " << ratio;
+    }
+  }
+}
+
+TEST(MarkSymbols, WithoutSmoothingTheFloatFormRoundsToTheIntForm) {
+  for (const int mark : {0, 3, 9, 17, 24, 33, 37, 65}) {
+    SCOPED_TRACE("mark " + std::to_string(mark));
+    FineSheet rounded(1, false), exact(1, false);
+    DrawMarkOnCanvasF(rounded.canvas, static_cast<std::uint8_t>(mark), 19.6, 20.49);
+    DrawMarkOnCanvas(exact.canvas, static_cast<std::uint8_t>(mark), 20, 20);
+    EXPECT_TRUE(SameRegion(rounded.canvas, {0, 0}, exact.canvas, {0, 0}, FineSheet::kSize, FineSheet::kSize));
+    EXPECT_EQ(rounded.canvas.Brush()->Color(), kCallerBrush);
+  }
+  // Smooth, but far off or not a number: nothing, and no hang.
+  FineSheet smooth(2, true);
+  for (const double v : {std::nan(""), HUGE_VAL, 1e300, -1e12}) {
+    DrawMarkOnCanvasF(smooth.canvas, 9, v, 20);
+    DrawMarkOnCanvasF(smooth.canvas, 17, 20, v);
+  }
+  EXPECT_EQ(InkBox(smooth.canvas, FineSheet::kSize, FineSheet::kSize), TRect{});
 }
 
 }  // namespace
