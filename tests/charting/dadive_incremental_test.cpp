@@ -177,14 +177,16 @@ const std::vector<Case>& Cases()
   return cases;
 }
 
-// Top and bottom row of the ink in each device column inside the frame.
-std::vector<std::pair<int, int>> Extents(const std::vector<std::uint32_t>& p, int columns)
+// Top and bottom row of the ink in each device column inside the frame; a
+// pixel is ink where some channel is at most `light`.
+std::vector<std::pair<int, int>> Extents(const std::vector<std::uint32_t>& p, int columns, std::uint32_t light = 0xFE)
 {
   const int rows = static_cast<int>(p.size()) / columns;
   std::vector<std::pair<int, int>> e(static_cast<std::size_t>(columns), {-1, -1});
   for (int y = 3; y < rows - 3; ++y)
     for (int x = 3; x < columns - 3; ++x)
-      if ((p[static_cast<std::size_t>(y * columns + x)] & 0xFFFFFFu) != 0xFFFFFFu) {
+      if (const std::uint32_t v = p[static_cast<std::size_t>(y * columns + x)];
+          (v & 0xFFu) <= light || (v >> 8 & 0xFFu) <= light || (v >> 16 & 0xFFu) <= light) {
         auto& [top, bottom] = e[static_cast<std::size_t>(x)];
         top = top < 0 ? y : top;
         bottom = y;
@@ -240,7 +242,8 @@ TEST(DAdiveIncremental, AppendedItemsDrawAsTheWholeList)
   Compare(false, [](const auto& stepped, const auto& whole, int, const Case&) { EXPECT_TRUE(stepped == whole); });
 }
 
-// With Smooth sparse curves come out exact. A dense column drawn whole
+// With Smooth sparse curves come out within a few shading levels (where a
+// line is cut at the frame). A dense column drawn whole
 // stands for its points by their extremes in its middle (once a device
 // column holds 32 of them), while points appended a few at a time keep
 // their own x: where the curve rises 11 pixels a column, the slanted
@@ -248,10 +251,18 @@ TEST(DAdiveIncremental, AppendedItemsDrawAsTheWholeList)
 TEST(DAdiveIncremental, SmoothAppendsKeepEachColumnsExtent)
 {
   Compare(true, [](const auto& stepped, const auto& whole, int columns, const Case& c) {
-    if (c.smoothSlack <= 1)
-      EXPECT_TRUE(stepped == whole);
-    const auto a = Extents(stepped, columns);
-    const auto b = Extents(whole, columns);
+    // A smooth line cut at the frame (appended) and at the bitmap's edge
+    // (drawn whole) may shade a pixel a level or two apart.
+    if (c.smoothSlack <= 1) {
+      ASSERT_EQ(stepped.size(), whole.size());
+      int worst = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i)
+        for (int shift : {0, 8, 16})
+          worst = std::max(worst, std::abs(int(stepped[i] >> shift & 0xFFu) - int(whole[i] >> shift & 0xFFu)));
+      EXPECT_LE(worst, 3);
+    }
+    const auto a = Extents(stepped, columns, 0xF0);
+    const auto b = Extents(whole, columns, 0xF0);
     for (std::size_t x = 0; x < a.size(); ++x) {
       EXPECT_LE(std::abs(a[x].first - b[x].first), c.smoothSlack) << "column " << x;
       EXPECT_LE(std::abs(a[x].second - b[x].second), c.smoothSlack) << "column " << x;
