@@ -472,12 +472,14 @@ using TZoomPanEvent = std::function<void(TObject* sender)>;
 struct TMapLoadResult {
   // The new map was taken, and whether calibrated by its georeference.
   bool Loaded = false;
+  // The new map came calibrated by its georeference.
   bool Calibrated = false;
   // CancelMapLoad ended it.
   bool Cancelled = false;
   // Why the map was not taken.
   std::string Error;
 };
+// Told on the GUI thread when a load begun by BeginLoadGeoMapImage ends.
 using TMapLoadedEvent = std::function<void(TObject* sender, const TMapLoadResult& result)>;
 // Not the chart's TRenderEvent, which hands over a canvas pointer and an origin.
 using TMapRenderEvent = std::function<void(TObject* sender, TCanvas& canvas)>;
