@@ -11,7 +11,7 @@ vrk_ensure_comma_locale
 
 build=build/test
 # Line tables (-g1) are what the sanitizers' reports need (file and line of every frame);
-# full debug information made the libraries' compiles about a third slower. A build for a
+# full debug information made the libraries' compiles about 40% longer. A build for a
 # debugger is configured by hand with -g.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DVRK_SANITIZE=ON -DBUILD_TESTING=ON -DVRK_BUILD_TESTS=ON -DVRK_BUILD_DEMOS=ON >/dev/null \
