@@ -85,14 +85,7 @@ const bool kTasksRegistered = [] {
 
 void Fresh(benchmark::State& state, const char* task)
 {
-  for (auto _ : state) {
-    const double seconds = RunFresh(task, 0);
-    if (seconds < 0) {
-      state.SkipWithError("the fresh process failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeFresh(state, task);
 }
 
 void BM_ConstructFresh(benchmark::State& state) { Fresh(state, "ours_first"); }

@@ -289,14 +289,7 @@ const bool kFillsRegistered = [] {
 
 void FreshFill(benchmark::State& state, const char* task)
 {
-  for (auto _ : state) {
-    const double seconds = RunFresh(task, static_cast<long>(state.range(0) * 10 + state.range(1)));
-    if (seconds < 0) {
-      state.SkipWithError("the fresh process failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeFresh(state, task, static_cast<long>(state.range(0) * 10 + state.range(1)));
 }
 
 // Arguments: points, fill (1 first, 2 second). The time is the child's fill.

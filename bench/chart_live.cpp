@@ -189,14 +189,7 @@ const bool kTasksRegistered = [] {
 
 void Live(benchmark::State& state, const char* task)
 {
-  for (auto _ : state) {
-    const double seconds = RunFresh(task, 0);
-    if (seconds < 0) {
-      state.SkipWithError("the fresh process failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
+  TimeFresh(state, task);
 }
 
 void BM_Live(benchmark::State& state) { Live(state, "ours_live"); }

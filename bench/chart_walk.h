@@ -2,6 +2,7 @@
 
 // The chart benchmarks' data: consecutive draw-to points, x rising and y a
 // random walk from a fixed seed, in our chart and as one graph of the peer's.
+#include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
 #include <sys/resource.h>
@@ -132,6 +133,19 @@ inline double RunFresh(const std::string& name, long arg)
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return -1;
   return std::strtod(out.c_str(), nullptr);
+}
+
+// Each iteration's time is what one fresh process reports for the task.
+inline void TimeFresh(benchmark::State& state, const std::string& task, long arg = 0)
+{
+  for (auto _ : state) {
+    const double seconds = RunFresh(task, arg);
+    if (seconds < 0) {
+      state.SkipWithError("the fresh process failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
 }
 
 // In main() before anything else: true (and the task done) in a child.
