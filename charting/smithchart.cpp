@@ -65,6 +65,15 @@ TSmithChart::TSmithChart(TComponent* owner) : TCustomDAdive(owner)
 
 namespace {
 
+// How many of the table's grid levels a diagram this many pixels across shows.
+int GridDensity(double span)
+{
+  int density = 1;
+  for (const double limit : {300.0, 500.0, 750.0, 900.0})
+    density += span > limit ? 1 : 0;
+  return density;
+}
+
 bool StoreIfChanged(TColor& field, TColor value)
 {
   if (value == field)
@@ -227,10 +236,7 @@ void TSmithChart::DrawBackground(TCanvas& canvas, int left, int top)
   canvas.MoveTo(west.X, west.Y);
   canvas.LineTo(east.X, east.Y);
 
-  const double span = std::hypot(east.X - west.X, east.Y - west.Y);
-  int density = 1;
-  for (const double limit : {300.0, 500.0, 750.0, 900.0})
-    density += span > limit ? 1 : 0;
+  const int density = GridDensity(std::hypot(east.X - west.X, east.Y - west.Y));
 
   canvas.Brush()->SetStyle(bsClear);
   for (const SmithEntry& e : kSmithTable) {
@@ -317,10 +323,7 @@ void TSmithChart::DrawDiagramF(TCanvas& canvas, int shiftX, int shiftY)
   const TPointF east = pix(1, 0);
   canvas.PolylineF({west, east});
 
-  const double span = std::hypot(east.X - west.X, east.Y - west.Y);
-  int density = 1;
-  for (const double limit : {300.0, 500.0, 750.0, 900.0})
-    density += span > limit ? 1 : 0;
+  const int density = GridDensity(std::hypot(east.X - west.X, east.Y - west.Y));
 
   canvas.Brush()->SetStyle(bsClear);
   for (const SmithEntry& e : kSmithTable) {
