@@ -120,12 +120,20 @@ void TPageControl::SetActivePage(TTabSheet* page)
   if (page == active_ || (page && page->pageControl_ != this))
     return;
   TTabSheet* old = active_;
+  TWinControl* focused = FocusedControl();
+  const bool focusOnOld = old && focused && (focused == old || old->ContainsControl(focused));
+  // The control losing its page is told (OnExit) before the page hides.
+  if (focusOnOld && CanFocus())
+    SetFocus();
   active_ = page;
   if (page)
     page->SetVisible(true);
   if (old)
     old->SetVisible(false);
+  if (focusOnOld && page && Focused())
+    page->SelectFirst(true);
   Invalidate();
+  AccessibilityChanged(aeSelectionChanged);
 }
 
 int TPageControl::ActivePageIndex() const
@@ -228,18 +236,62 @@ void TPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int 
   TCustomControl::MouseDown(button, shift, x, y);
 }
 
+TTabSheet* TPageControl::TabAfter(int step, bool wrap) const
+{
+  const int n = PageCount();
+  int i = ActivePageIndex();
+  for (int k = 0; k < n; ++k) {
+    i += step;
+    if (i < 0 || i >= n) {
+      if (!wrap)
+        return nullptr;
+      i = (i + n) % n;
+    }
+    TTabSheet* page = pages_[static_cast<std::size_t>(i)];
+    if (page->tabVisible_)
+      return page == active_ ? nullptr : page;
+  }
+  return nullptr;
+}
+
 void TPageControl::KeyDown(std::uint16_t& key, TShiftState shift)
 {
   TCustomControl::KeyDown(key, shift);
-  if (key != VK_LEFT && key != VK_RIGHT)
-    return;
-  const int step = key == VK_LEFT ? -1 : 1;
-  for (int i = ActivePageIndex() + step; i >= 0 && i < PageCount(); i += step)
-    if (pages_[static_cast<std::size_t>(i)]->tabVisible_) {
-      ChangeByUser(pages_[static_cast<std::size_t>(i)]);
-      break;
-    }
+  TTabSheet* to = nullptr;
+  switch (key) {
+  case VK_LEFT: to = TabAfter(-1, false); break;
+  case VK_RIGHT: to = TabAfter(1, false); break;
+  case VK_HOME:
+  case VK_END: {
+    const auto first = std::find_if(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->tabVisible_; });
+    const auto last = std::find_if(pages_.rbegin(), pages_.rend(), [](TTabSheet* p) { return p->tabVisible_; });
+    if (first != pages_.end())
+      to = key == VK_HOME ? *first : *last;
+    break;
+  }
+  default: return;
+  }
+  if (to)
+    ChangeByUser(to);
   key = 0;
+}
+
+bool TPageControl::AreaKeyDown(std::uint16_t& key, TShiftState shift)
+{
+  if ((shift & (ssCtrl | ssAlt)) != ssCtrl)
+    return false;
+  int step = 0;
+  if (key == VK_TAB)
+    step = (shift & ssShift) ? -1 : 1;
+  else if ((key == VK_NEXT || key == VK_PRIOR) && !(shift & ssShift))
+    step = key == VK_NEXT ? 1 : -1;
+  // With a single page the keys go on (Ctrl+Tab then leaves the control).
+  TTabSheet* to = step != 0 ? TabAfter(step, true) : nullptr;
+  if (!to)
+    return false;
+  ChangeByUser(to);
+  key = 0;
+  return true;
 }
 
 void TPageControl::DoEnter()

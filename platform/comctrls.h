@@ -47,6 +47,11 @@ using TTabChangingEvent = std::function<void(TObject* sender, bool& allowChange)
 
 // Pages behind a row of tabs. A click on a tab asks OnChanging, then shows
 // the page and fires OnChange; the program's choice of page fires nothing.
+// The row of tabs is one Tab stop: Left, Right, Home and End choose a tab
+// while it has the focus, and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and
+// Ctrl+PgUp go round the pages from anywhere within the control, as a click
+// would. Focus on a page that goes moves to the new page's first Tab stop
+// (the tabs when it has none).
 class TPageControl : public TCustomControl {
 public:
   // An empty page control owned by owner, which deletes it.
@@ -57,6 +62,8 @@ public:
   TPoint MinimumSize() const override;
   bool DrawsFocus() const override { return true; }
   TAccessibleRole AccessibleRole() const override { return arPageTabs; }
+  // Ctrl+Tab and its kin pressed in a control on a page.
+  bool AreaKeyDown(std::uint16_t& key, TShiftState shift) override;
 
   // Number of pages.
   int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -85,6 +92,9 @@ protected:
 private:
   friend class TTabSheet;
   friend class TTabbedNotebook;
+  // The visible tab step tabs from the active one, wrapping round or
+  // stopping at either end; nullptr for none.
+  TTabSheet* TabAfter(int step, bool wrap) const;
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
   void ChangeByUser(TTabSheet* page);

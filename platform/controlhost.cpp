@@ -471,12 +471,13 @@ protected:
 private:
   // ---- Keyboard focus ----
   // The control takes Tab and Shift+Tab first (a grid moving between its
-  // cells, a tree moving between its controls); one it leaves unconsumed, and
-  // every Ctrl+Tab, moves on in the window's focus chain, as Qt's widgets do.
+  // cells, a tree moving between its controls, a page control switching
+  // pages on Ctrl+Tab); one it leaves unconsumed moves on in the window's
+  // focus chain, as Qt's widgets do.
   void TabPressed(TWinControl& win, const QKeyEvent& e)
   {
     const bool forward = e.key() == Qt::Key_Tab && !(e.modifiers() & Qt::ShiftModifier);
-    if (!(e.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!(e.modifiers() & Qt::AltModifier)) {
       std::uint16_t key = VK_TAB;
       bool moved = false;
       Guard([&] {

@@ -1,9 +1,10 @@
 // What screen readers learn about a hosted control: Qt asks the interfaces
-// here, which ask the control (its role, name, value and description, and a
-// grid's cells).
+// here, which ask the control (its role, name, value and description, a
+// grid's cells and a page control's tabs).
 
 #include "platform/controlhost.h"
 
+#include "platform/comctrls.h"
 #include "platform/controls.h"
 #include "platform/controls_p.h"
 #include "platform/grids.h"
@@ -89,6 +90,35 @@ private:
   int row_;  // grid row
 };
 
+// One tab of a page control, as Qt's own tab bars show theirs: named by its
+// page, selected while its page shows.
+class TPageTabAccessible final : public QAccessibleInterface {
+public:
+  TPageTabAccessible(THostAccessible* tabs, int index) : tabs_(tabs), index_(index) {}
+
+  bool isValid() const override { return Page() != nullptr; }
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* parent() const override;
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override
+  {
+    const TTabSheet* page = Page();
+    return page && t == QAccessible::Name ? FromUtf8(page->AccessibleName()) : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override;
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
+  QAccessible::State state() const override;
+
+private:
+  TTabSheet* Page() const;
+  THostAccessible* tabs_;
+  int index_;
+};
+
 // The text of a Qt label anywhere in the window whose buddy is widget or a
 // widget that hands widget its focus (a form's wrapper of the control),
 // without its "&" marks. Qt itself looks at the widget's siblings only.
@@ -115,10 +145,13 @@ public:
   {
     for (auto& [at, id] : cells_)
       QAccessible::deleteAccessibleInterface(id);
+    for (auto& [at, id] : tabs_)
+      QAccessible::deleteAccessibleInterface(id);
   }
 
   TControl* Control() const { return HostedControl(widget()); }
   TCustomGrid* Grid() const { return dynamic_cast<TCustomGrid*>(Control()); }
+  TPageControl* Pages() const { return dynamic_cast<TPageControl*>(Control()); }
 
   bool isValid() const override { return QAccessibleWidget::isValid() && Control(); }
 
@@ -194,19 +227,23 @@ public:
     return {low, high};
   }
 
-  // ---- Children: a grid's cells, row by row, else the child widgets ----
+  // ---- Children: a grid's cells, row by row; a page control's tabs, then
+  // its pages; else the child widgets ----
   int childCount() const override
   {
     if (const TCustomGrid* grid = Grid())
       return grid->RowCount() * grid->ColCount();
-    return QAccessibleWidget::childCount();
+    return TabCount() + QAccessibleWidget::childCount();
   }
 
   QAccessibleInterface* child(int index) const override
   {
     const TCustomGrid* grid = Grid();
-    if (!grid)
-      return QAccessibleWidget::child(index);
+    if (!grid) {
+      if (index >= 0 && index < TabCount())
+        return Tab(index);
+      return QAccessibleWidget::child(index - TabCount());
+    }
     if (index < 0 || index >= childCount())
       return nullptr;
     return Cell(index % grid->ColCount(), index / grid->ColCount());
@@ -215,8 +252,13 @@ public:
   int indexOfChild(const QAccessibleInterface* child) const override
   {
     const TCustomGrid* grid = Grid();
-    if (!grid)
-      return QAccessibleWidget::indexOfChild(child);
+    if (!grid) {
+      for (const auto& [at, id] : tabs_)
+        if (at < TabCount() && QAccessible::accessibleInterface(id) == child)
+          return at;
+      const int widget = QAccessibleWidget::indexOfChild(child);
+      return widget < 0 ? -1 : widget + TabCount();
+    }
     for (const auto& [at, id] : cells_)
       if (QAccessible::accessibleInterface(id) == child)
         return at.second * grid->ColCount() + at.first;
@@ -304,9 +346,62 @@ public:
     return cell;
   }
 
+  // Tabs of a page control (0 for other controls).
+  int TabCount() const
+  {
+    const TPageControl* pages = Pages();
+    return pages ? pages->PageCount() : 0;
+  }
+
+  // The tab of page index, made once and kept with the page control.
+  QAccessibleInterface* Tab(int index) const
+  {
+    if (auto it = tabs_.find(index); it != tabs_.end())
+      return QAccessible::accessibleInterface(it->second);
+    auto* tab = new TPageTabAccessible(const_cast<THostAccessible*>(this), index);
+    tabs_[index] = QAccessible::registerAccessibleInterface(tab);
+    return tab;
+  }
+
 private:
   mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
+  mutable std::map<int, QAccessible::Id> tabs_;
 };
+
+TTabSheet* TPageTabAccessible::Page() const
+{
+  const TPageControl* pages = tabs_->Pages();
+  return pages && index_ < pages->PageCount() ? pages->Pages(index_) : nullptr;
+}
+
+QAccessibleInterface* TPageTabAccessible::parent() const { return tabs_; }
+
+QRect TPageTabAccessible::rect() const
+{
+  const TPageControl* pages = tabs_->Pages();
+  if (!pages || index_ >= pages->PageCount())
+    return {};
+  const TRect r = pages->TabRect(index_);
+  const QPoint origin = tabs_->rect().topLeft();
+  return QRect(origin.x() + r.Left, origin.y() + r.Top, r.Width(), r.Height());
+}
+
+QAccessible::State TPageTabAccessible::state() const
+{
+  QAccessible::State s;
+  const TTabSheet* page = Page();
+  if (!page) {
+    s.invalid = true;
+    return s;
+  }
+  const bool shown = page->PageControl()->ActivePage() == page;
+  s.selectable = true;
+  s.focusable = true;
+  s.selected = shown;
+  s.focused = shown && page->PageControl()->Focused();
+  s.invisible = !page->TabVisible();
+  return s;
+}
 
 bool TGridCellAccessible::isValid() const
 {
@@ -429,7 +524,20 @@ void SendAccessibilityEvent(QWidget* widget, TAccessibleEvent what)
     break;
   }
   case aeSelectionChanged: {
+    // A page control names the tab now chosen, and the reader follows the
+    // focus to it when the tabs hold the focus.
     QAccessibleEvent event(widget, QAccessible::Selection);
+    if (const auto* pages = dynamic_cast<const TPageControl*>(HostedControl(widget))) {
+      const int index = pages->ActivePageIndex();
+      if (index < 0)
+        break;
+      event.setChild(index);
+      if (pages->Focused()) {
+        QAccessibleEvent focus(widget, QAccessible::Focus);
+        focus.setChild(index);
+        QAccessible::updateAccessibility(&focus);
+      }
+    }
     QAccessible::updateAccessibility(&event);
     break;
   }

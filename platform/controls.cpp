@@ -1033,7 +1033,7 @@ TWinControl* TWinControl::NextInTabOrder(TWinControl* current, bool goForward, b
       return nullptr;
     i = (i + step) % n;
     TWinControl* candidate = list[static_cast<std::size_t>(i)];
-    if (candidate == current || !candidate->CanFocus() || (checkTabStop && !candidate->tabStop_))
+    if (candidate == current || !candidate->CanFocus() || (checkTabStop && !candidate->StopsTab()))
       continue;
     return candidate;
   }
@@ -1054,6 +1054,9 @@ void TWinControl::HandleKeyDown(std::uint16_t& key, TShiftState shift)
   Root()->dialogKeyTaken_ = false;
   if (Root() != this && Root()->PreviewKeyDown(key, shift))
     return;
+  for (TWinControl* area = this; area; area = area->Parent())
+    if (area->AreaKeyDown(key, shift))
+      return;
   KeyDown(key, shift);
   if (key != 0 && key != VK_TAB) {
     Root()->UnhandledKeyDown(key, shift);

@@ -539,6 +539,9 @@ public:
   // Whether Tab stops at the control.
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
+  // Whether Tab stops at the control now: TabStop, unless the control
+  // shares its stop with others (the radio buttons of a group).
+  virtual bool StopsTab() const { return tabStop_; }
   // Position among the parent's focusable children; -1 without a parent.
   int TabOrder() const;
   void SetTabOrder(int order);
@@ -579,6 +582,11 @@ public:
   virtual bool PreviewKeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
   virtual bool PreviewKeyPress(char32_t& /*key*/) { return false; }
   virtual bool PreviewKeyUp(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
+  // Offered each key of this control and of the controls within it (the
+  // focused control first, then its containers outwards) before the focused
+  // control's KeyDown, for keys that work a whole area, such as a page
+  // control's Ctrl+Tab; true when the key was consumed (set to 0).
+  virtual bool AreaKeyDown(std::uint16_t& /*key*/, TShiftState /*shift*/) { return false; }
 
   // True for controls that show the focus themselves (a caret, a focus
   // rectangle, a current cell); the host widget frames the others.

@@ -355,10 +355,11 @@ void TRadioGroup::KeyDown(std::uint16_t& key, TShiftState shift)
   TCustomGroupBox::KeyDown(key, shift);
   if (items_->Count() == 0)
     return;
+  const int n = items_->Count();
   if (key == VK_UP || key == VK_LEFT)
-    SetItemIndex(std::max(itemIndex_ - 1, 0));
+    SetItemIndex(itemIndex_ < 0 ? n - 1 : (itemIndex_ + n - 1) % n);
   else if (key == VK_DOWN || key == VK_RIGHT)
-    SetItemIndex(itemIndex_ + 1);
+    SetItemIndex((itemIndex_ + 1) % n);
   else
     return;
   key = 0;

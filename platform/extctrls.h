@@ -133,7 +133,9 @@ private:
 
 // ---- TRadioGroup ---------------------------------------------------------------
 // A group box of radio items in Columns columns, filled by column. Every
-// change of ItemIndex, by the user or the program, fires OnClick once.
+// change of ItemIndex, by the user or the program, fires OnClick once. The
+// group is one Tab stop; the arrow keys choose the next or previous item,
+// wrapping round.
 class TRadioGroup : public TCustomGroupBox {
 public:
   // An empty radio group owned by owner, which deletes it.

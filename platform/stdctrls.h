@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vrk {
 
@@ -191,7 +192,10 @@ private:
 };
 
 // A radio button: checking it unchecks the radio buttons beside it (same
-// parent). Checking fires OnClick once.
+// parent). Checking fires OnClick once. The buttons beside each other are
+// one Tab stop, the checked one (the first in tab order while none is);
+// the arrow keys move to the next or previous one, wrapping round, and
+// check it as a click would.
 class TRadioButton : public TButtonControl {
 public:
   // An unchecked radio button owned by owner, which deletes it.
@@ -199,6 +203,8 @@ public:
   std::string ClassName() const override { return "TRadioButton"; }
   TAccessibleRole AccessibleRole() const override { return arRadioButton; }
   int AccessibleChecked() const override { return checked_ ? 1 : 0; }
+  // The group's one stop: checked, or the first while none is.
+  bool StopsTab() const override;
 
   // Whether the button is checked; checking it unchecks its siblings.
   bool Checked() const { return checked_; }
@@ -207,8 +213,12 @@ public:
 protected:
   void Paint() override;
   void Activate() override { SetChecked(true); }
+  void KeyDown(std::uint16_t& key, TShiftState shift) override;
 
 private:
+  // The radio buttons beside this one (itself included) that can take the
+  // focus, in tab order.
+  std::vector<TRadioButton*> Group() const;
   bool checked_ = false;
 };
 

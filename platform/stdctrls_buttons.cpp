@@ -267,6 +267,50 @@ void TRadioButton::SetChecked(bool checked)
   Click();
 }
 
+std::vector<TRadioButton*> TRadioButton::Group() const
+{
+  std::vector<TRadioButton*> group;
+  if (TWinControl* parent = Parent()) {
+    for (int i = 0; i < parent->ControlCount(); ++i)
+      if (auto* radio = dynamic_cast<TRadioButton*>(parent->Controls(i));
+          radio && radio->TabStop() && radio->CanFocus())
+        group.push_back(radio);
+    std::stable_sort(group.begin(), group.end(),
+                     [](const TRadioButton* a, const TRadioButton* b) { return a->TabOrder() < b->TabOrder(); });
+  }
+  return group;
+}
+
+bool TRadioButton::StopsTab() const
+{
+  if (!TabStop())
+    return false;
+  if (checked_)
+    return true;
+  const std::vector<TRadioButton*> group = Group();
+  if (std::any_of(group.begin(), group.end(), [](const TRadioButton* r) { return r->checked_; }))
+    return false;
+  return group.empty() || group.front() == this;
+}
+
+void TRadioButton::KeyDown(std::uint16_t& key, TShiftState shift)
+{
+  TButtonControl::KeyDown(key, shift);
+  if ((key != VK_UP && key != VK_DOWN && key != VK_LEFT && key != VK_RIGHT) || (shift & (ssCtrl | ssAlt)))
+    return;
+  const std::vector<TRadioButton*> group = Group();
+  const auto at = std::find(group.begin(), group.end(), this);
+  if (at == group.end())
+    return;
+  const int n = static_cast<int>(group.size());
+  const int step = key == VK_UP || key == VK_LEFT ? n - 1 : 1;
+  TRadioButton* next = group[static_cast<std::size_t>((at - group.begin() + step) % n)];
+  key = 0;
+  if (next != this)
+    next->SetFocus();
+  next->SetChecked(true);
+}
+
 void TRadioButton::Paint()
 {
   TCanvas& canvas = *Canvas();

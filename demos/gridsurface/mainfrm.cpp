@@ -198,6 +198,8 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
   RCCPlot->Scale1X()->SetVisible(true);
   RCCPlot->Scale1Y()->SetVisible(true);
   RCCPlot->SetAllocSize(5000);
+  // Tab reads the page as it is laid out: the chart, then the panel beside it.
+  RCCPlot->SetTabOrder(0);
   struct Coord {
     TLabel** heading;
     const char* caption;
@@ -257,6 +259,7 @@ TFrmDataVis::TFrmDataVis(TComponent* owner) : TForm(owner)
     *e.item = item;
   }
   Plot3D1->SetPopupMenu(popMenPlot3D);
+  Plot3D1->SetTabOrder(0);  // as the chart on its page
 
   struct Bar {
     TNumLab** label;

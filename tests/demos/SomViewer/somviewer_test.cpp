@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <map>
@@ -546,6 +547,34 @@ TEST_F(SomViewer, ShowTrainingRedrawsTheMapWhileTraining)
   };
   Click(*form_.BButTrainIt);
   EXPECT_EQ(seen, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The notebook's tabs are a stop of the Tab chain; the arrows show the map,
+// whose chart Tab then reaches, and Ctrl+Tab goes back from the chart.
+TEST_F(SomViewer, TheMapPageIsReachedByKeys)
+{
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(form_, lap));
+  TPageControl* tabs = form_.NoteBk->TabControl();
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), tabs), 1);
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form_.TEData), 1);
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form_.RCSomViewer), 0);  // on the page not shown
+  tabs->SetFocus();
+  std::uint16_t key = VK_RIGHT;
+  tabs->HandleKeyDown(key, 0);
+  EXPECT_EQ(form_.NoteBk->ActivePage(), "Kohonen Map");
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(form_, lap));
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form_.RCSomViewer), 1);
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form_.TEData), 0);
+  form_.RCSomViewer->SetFocus();
+  form_.RCSomViewer->HandleKeyDown(key = VK_TAB, ssCtrl);
+  EXPECT_EQ(form_.NoteBk->ActivePage(), "Data Matrix");
+  EXPECT_EQ(form_.FocusedControl(), form_.TEData);
+  form_.Hide();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -620,4 +621,44 @@ TEST_F(GridSurface, TheMapAndTheSurfaceMenusSaveThemAsSvgPdfOrPng)
   });
   Click(*form_.SBSaveUserColor);
   EXPECT_EQ(filter, "Contour Plot Colors|*.cpc");
+}
+
+// The tabs are one stop of the window's Tab chain; the arrows show each page
+// and Tab then goes on into that page's controls, and Ctrl+Tab changes the
+// page from within one.
+TEST_F(GridSurface, EveryPageAndItsControlsAreReachedByKeys)
+{
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(vrk::testsupport::EveryTabStopShowsItsFocus(form_, lap));
+  EXPECT_EQ(std::count(lap.begin(), lap.end(), form_.PageControl1), 1);
+  struct Case {
+    TTabSheet* page;
+    std::vector<TWinControl*> controls;
+  };
+  const Case cases[] = {
+      {form_.TSData, {form_.BButLoadData, form_.CBoxEditDataAllowed, form_.TEData}},
+      {form_.TSColorMap, {form_.RCCPlot, form_.CBoxShowData}},
+      {form_.TS3DPlot, {form_.Plot3D1, form_.ScrBarAngleZ, form_.ScrBarSclZ, form_.CSelGrid, form_.CBoxMesh,
+                        form_.SBReset}},
+  };
+  form_.PageControl1->SetFocus();
+  std::uint16_t key = VK_HOME;
+  form_.PageControl1->HandleKeyDown(key, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page->Caption());
+    EXPECT_EQ(form_.PageControl1->ActivePage(), c.page);
+    EXPECT_TRUE(vrk::testsupport::EveryTabStopShowsItsFocus(form_, lap));
+    for (TWinControl* control : c.controls)
+      EXPECT_EQ(std::count(lap.begin(), lap.end(), control), 1) << control->Name();
+    form_.PageControl1->SetFocus();
+    form_.PageControl1->HandleKeyDown(key = VK_RIGHT, 0);
+  }
+  form_.PageControl1->SetActivePage(form_.TSData);
+  form_.TEData->SetFocus();
+  form_.TEData->HandleKeyDown(key = VK_TAB, ssCtrl);
+  EXPECT_EQ(form_.PageControl1->ActivePage(), form_.TSColorMap);
+  EXPECT_EQ(form_.FocusedControl(), form_.RCCPlot);
+  form_.RCCPlot->HandleKeyDown(key = VK_NEXT, ssCtrl);
+  EXPECT_EQ(form_.PageControl1->ActivePage(), form_.TS3DPlot);
+  form_.Hide();
 }

@@ -124,9 +124,13 @@ TEST_F(SpinDemo, TabReachesAutoRotationAndTheBoxChoicesAndEachShowsItsFocus)
   TForm1& form = *form_;
   std::vector<TWinControl*> lap;
   EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(form, lap));
-  for (TWinControl* c : std::vector<TWinControl*>{form.Rot3D1, form.SBAutoRot, form.RadioButton1, form.RadioButton3,
-                                                 form.CheckBox1, form.CBIsoMetric, form.BButExit})
+  for (TWinControl* c : std::vector<TWinControl*>{form.Rot3D1, form.SBAutoRot, form.RadioButton3, form.CheckBox1,
+                                                 form.CBIsoMetric, form.RGCoordSystem, form.BButExit})
     EXPECT_EQ(std::count(lap.begin(), lap.end(), c), 1) << c->ClassName();
+  // Each radio group is one stop, at its checked button, as the coordinate
+  // system's group is.
+  for (TWinControl* c : std::vector<TWinControl*>{form.RadioButton1, form.RadioButton2})
+    EXPECT_EQ(std::count(lap.begin(), lap.end(), c), 0) << c->Name();
   // Space starts the rotation as a click does.
   form.SBAutoRot->SetFocus();
   std::uint16_t space = VK_SPACE;
@@ -274,6 +278,32 @@ TEST_F(SpinDemo, BoxAxesAndCoordinateControlsSetTheDisplay)
   f.RGCoordSystem->SetItemIndex(1);
   EXPECT_EQ(Rot().AxDir(), adRightHanded);
   EXPECT_EQ(Rot().RotMatrix(0, 1), before);
+}
+
+TEST_F(SpinDemo, ArrowKeysChooseTheBoxAndTheCoordinateSystem)
+{
+  TForm1& f = *form_;
+  f.Show();
+  f.RadioButton3->SetFocus();
+  struct Step {
+    std::uint16_t key;
+    TBoundingBox box;
+  };
+  // Down from the last button wraps round to the first; Up goes back.
+  const Step steps[] = {{VK_DOWN, bbNone}, {VK_DOWN, bbFrame}, {VK_UP, bbNone}, {VK_UP, bbFaces}};
+  for (const Step& s : steps) {
+    std::uint16_t key = s.key;
+    f.FocusedControl()->HandleKeyDown(key, 0);
+    EXPECT_EQ(Rot().BoundBoxStyle(), s.box);
+  }
+  EXPECT_EQ(f.FocusedControl(), f.RadioButton3);
+  f.RGCoordSystem->SetFocus();
+  std::uint16_t key = VK_DOWN;
+  f.RGCoordSystem->HandleKeyDown(key, 0);
+  EXPECT_EQ(Rot().AxDir(), adRightHanded);
+  f.RGCoordSystem->HandleKeyDown(key = VK_DOWN, 0);
+  EXPECT_EQ(Rot().AxDir(), adLeftHanded);
+  f.Hide();
 }
 
 TEST_F(SpinDemo, PopupChoosesTheMouseMode)
