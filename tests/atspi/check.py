@@ -100,7 +100,13 @@ def main():
         check("check-box cells tell their state", len(boxes) >= 2 and len(checked) == 1,
               f"{len(boxes)} boxes, {len(checked)} checked")
 
-        # The events of a focus move into the table and a value change.
+        tab_lists = by_role.get("page tab list", [])
+        tabs = [(n.name, n.getState().contains(pyatspi.STATE_SELECTED)) for n in by_role.get("page tab", [])]
+        check("page control: a tab list whose tabs are named, the page shown selected",
+              len(tab_lists) == 1 and tabs == [("Data Input", True), ("Color Map", False)], f"{tabs}")
+
+        # The events of a focus move into the table, a value change and a
+        # change of page.
         heard = []
 
         def listener(event):
@@ -110,7 +116,7 @@ def main():
                 heard.append((event.type, "", ""))
 
         kinds = ["object:state-changed:focused", "focus:", "object:property-change:accessible-value",
-                 "object:value-changed"]
+                 "object:value-changed", "object:state-changed:selected", "object:selection-changed"]
         pyatspi.Registry.registerEventListener(listener, *kinds)
         GLib.timeout_add(1500, lambda: (proc.stdin.write("go\n"), proc.stdin.flush(), False)[2])
         GLib.timeout_add(4500, lambda: (pyatspi.Registry.stop(), False)[1])
@@ -121,6 +127,11 @@ def main():
               f"{heard}")
         check("the scroll bar's value change is heard",
               any(("value" in t) and r == "scroll bar" for t, r, _ in heard), f"{heard}")
+        check("the tab chosen is heard as focused",
+              any(t.startswith(("object:state-changed:focused", "focus")) and r == "page tab" and n == "Color Map"
+                  for t, r, n in heard), f"{heard}")
+        check("the tab chosen is heard as selected",
+              any("select" in t and r in ("page tab", "page tab list") for t, r, _ in heard), f"{heard}")
         return 1 if failures else 0
     finally:
         try:

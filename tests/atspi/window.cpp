@@ -1,13 +1,15 @@
 // A window for the screen-reader test: Qt's widgets and the suite's
 // controls side by side. It shows itself, prints "ready", and on a line
 // "go" from its standard input moves the focus to the table editor, moves
-// the current cell, and sets the scroll bar, so that the test hears the
-// events a screen reader hears. "quit" ends it.
+// the current cell, sets the scroll bar, and shows the page control's second
+// page from its tabs, so that the test hears the events a screen reader
+// hears. "quit" ends it.
 #include "chem/chemgrph.h"
 #include "controls/ntabed.h"
 #include "controls/numio.h"
 #include "controls/replist.h"
 #include "geo/geomap.h"
+#include "platform/comctrls.h"
 #include "platform/controlhost.h"
 #include "platform/platforminit.h"
 #include "platform/stdctrls.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -77,6 +80,14 @@ int main(int argc, char** argv)
   structure.Structure()->SetStrucName("benzene");
   add(structure, 80);
 
+  TPageControl pages(nullptr);
+  for (const char* caption : {"Data Input", "Color Map"}) {
+    auto* sheet = new TTabSheet(&pages);
+    sheet->SetCaption(caption);
+    sheet->SetPageControl(&pages);
+  }
+  QWidget* pagesWidget = add(pages, 60);
+
   layout->addWidget(new QPushButton("OK", central));
   window.setCentralWidget(central);
   window.show();
@@ -96,6 +107,12 @@ int main(int argc, char** argv)
     tableWidget->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tableWidget, Qt::Key_Right);
     bar.SetPosition(40);
+    // A moment later, so that the reader has taken in the cell's focus
+    // before the focus moves on.
+    QTimer::singleShot(1000, [&] {
+      pagesWidget->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(pagesWidget, Qt::Key_Right);
+    });
     std::printf("done\n");
     std::fflush(stdout);
   });
