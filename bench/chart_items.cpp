@@ -14,7 +14,8 @@
 //   down to 1000 points in view, at ratio 1 and at ratio 2 antialiased.
 // - AppendFresh: points added one call each, the first fill of a fresh
 //   process and the second (after a first chart was filled and dropped).
-// BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory.
+// BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory
+// of a fresh process, over that of the empty chart.
 #include "bench_util.h"
 #include "chart_walk.h"
 #include <benchmark/benchmark.h>
@@ -22,10 +23,6 @@
 
 #include <QApplication>
 #include <QImage>
-
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -296,75 +293,62 @@ void FreshFill(benchmark::State& state, const char* task)
 void BM_AppendFresh(benchmark::State& state) { FreshFill(state, "ours_fill"); }
 void BM_PeerAppendFresh(benchmark::State& state) { FreshFill(state, "peer_fill"); }
 
-// A kibibyte figure from /proc/self/status ("VmRSS", "VmHWM").
-double StatusKiB(const std::string& key)
+// Bytes per item by the peak resident memory, each figure from a fresh
+// process: one forked from this one would inherit its pooled blocks and
+// freed heap and fill memory already counted. The empty chart or plot is
+// made first (its size is the construction benchmark's figure), the peak is
+// reset, n items or points are added one at a time, and the growth of the
+// peak over the empty chart is divided by n.
+template <typename Make, typename Fill>
+double GrowthPerItem(long n, Make&& make, Fill&& fill)
 {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, key.size() + 1, key + ":") == 0)
-      return std::strtod(line.c_str() + key.size() + 1, nullptr);
-  return 0;
+  auto chart = make();
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  const double before = StatusBytes("VmRSS:");
+  fill(*chart, n);
+  return (StatusBytes("VmHWM:") - before) / static_cast<double>(n);
 }
 
-// Bytes per item by the peak resident memory: a child process gives the
-// free memory it inherited back to the system (else the fill would reuse it
-// without growing), resets its peak, fills n items or points one at a time
-// and reports the growth of the peak over what it held before, so neither
-// side pays for the other.
-template <typename Fill>
-double BytesPerItem(int n, Fill&& fill)
+double OursBytes(long n)
 {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0)
-    return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeFds[0]);
-    malloc_trim(0);
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const double before = StatusKiB("VmRSS");
-    fill(n);
-    const double bytes = (StatusKiB("VmHWM") - before) * 1024.0 / n;
-    const ssize_t written = write(pipeFds[1], &bytes, sizeof bytes);
-    _exit(written == sizeof bytes ? 0 : 1);
-  }
-  close(pipeFds[1]);
-  double bytes = -1;
-  if (read(pipeFds[0], &bytes, sizeof bytes) != sizeof bytes)
-    bytes = -1;
-  close(pipeFds[0]);
-  waitpid(pid, nullptr, 0);
-  return bytes;
+  return GrowthPerItem(
+      n, [] { return std::make_unique<vrk::TDAdive>(nullptr); },
+      [](vrk::TDAdive& chart, long count) {
+        chart.MoveTo(0, 0);
+        for (long i = 1; i < count; ++i)
+          chart.DrawTo(static_cast<double>(i), static_cast<double>(i % 1000));
+      });
 }
+
+double PeerBytes(long n)
+{
+  return GrowthPerItem(
+      n, [] { return std::make_unique<QCustomPlot>(); },
+      [](QCustomPlot& plot, long count) {
+        QCPGraph* graph = plot.addGraph();
+        for (long i = 0; i < count; ++i)
+          graph->addData(static_cast<double>(i), static_cast<double>(i % 1000));
+      });
+}
+
+const bool kBytesRegistered = [] {
+  FreshTasks()["ours_bytes"] = OursBytes;
+  FreshTasks()["peer_bytes"] = PeerBytes;
+  return true;
+}();
 
 // Bytes per item (or per point of the peer's graph) at 10^6 and 10^7, shown
-// as a counter; the time is that of the child process's fill.
-void BM_BytesPerItem(benchmark::State& state)
+// as a counter.
+void Bytes(benchmark::State& state, const char* task)
 {
   double bytes = 0;
   for (auto _ : state)
-    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
-      vrk::TDAdive chart(nullptr);
-      chart.MoveTo(0, 0);
-      for (int i = 1; i < count; ++i)
-        chart.DrawTo(i, i % 1000);
-    });
+    bytes = RunFresh(task, static_cast<long>(state.range(0)));
   state.counters["bytes_per_item"] = bytes;
 }
 
-void BM_PeerBytesPerPoint(benchmark::State& state)
-{
-  double bytes = 0;
-  for (auto _ : state)
-    bytes = BytesPerItem(static_cast<int>(state.range(0)), [](int count) {
-      QCustomPlot plot;
-      QCPGraph* graph = plot.addGraph();
-      for (int i = 0; i < count; ++i)
-        graph->addData(i, i % 1000);
-    });
-  state.counters["bytes_per_item"] = bytes;
-}
+void BM_BytesPerItem(benchmark::State& state) { Bytes(state, "ours_bytes"); }
+void BM_PeerBytesPerPoint(benchmark::State& state) { Bytes(state, "peer_bytes"); }
 
 }  // namespace
 

@@ -758,6 +758,7 @@ private:
 
   void Append(const TDAdiveItem& item);
   void AppendPoint(std::uint8_t kind, double x, double y, TColor fill);
+  void AppendPointSlow(std::uint8_t kind, double x, double y, TColor fill);
   TDAdiveItem NewItem(std::uint8_t kind) const;
   TDAdiveItem NewPointItem(std::uint8_t kind, double x, double y) const;
   TDAdiveItem NewTwoPointItem(std::uint8_t kind, double x1, double y1, double x2, double y2) const;

@@ -204,7 +204,23 @@ void TCustomDAdive::Append(const TDAdiveItem& item)
 
 // A one-point item as NewPointItem makes it, with the given fill colour,
 // without building the whole item: programs add their points one by one.
+// The common case, a point of the current run into room the blocks have,
+// no limit to apply and nobody sharing the list, stays a small leaf; the
+// rest goes the long way.
 void TCustomDAdive::AppendPoint(std::uint8_t kind, double x, double y, TColor fill)
+{
+  TDAdiveItems& list = *items_;
+  if (itemTag_ == 0 && !kept_ && owner_ == nullptr && sharers_.empty() &&
+      static_cast<int>(list.size()) < list.capacity) {
+    const TDAdiveAttr a{dataColor_, fill, lineWidth_, kind, classDefault_, static_cast<std::uint8_t>(currentLayer_),
+                        static_cast<std::uint8_t>(penStyle_)};
+    if (list.push_point_in_place(a, {x, y}))
+      return;
+  }
+  AppendPointSlow(kind, x, y, fill);
+}
+
+void TCustomDAdive::AppendPointSlow(std::uint8_t kind, double x, double y, TColor fill)
 {
   if (itemTag_ != 0) {
     TDAdiveItem item = NewPointItem(kind, x, y);

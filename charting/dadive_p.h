@@ -55,7 +55,17 @@ struct TDAdiveAttr {
   std::uint8_t Layer = 0;
   std::uint8_t PenStyle = 0;
   friend bool operator==(const TDAdiveAttr&, const TDAdiveAttr&) = default;
+  // operator== as two word compares, for the append of every point: the
+  // fields fill the 16 bytes without padding.
+  static bool Same(const TDAdiveAttr& a, const TDAdiveAttr& b)
+  {
+    using Words = std::array<std::uint64_t, 2>;
+    const auto wa = std::bit_cast<Words>(a);
+    const auto wb = std::bit_cast<Words>(b);
+    return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) == 0;
+  }
 };
+static_assert(sizeof(TDAdiveAttr) == 16 && std::has_unique_object_representations_v<TDAdiveAttr>);
 
 struct TDAdiveCold {
   double X2 = 0;
@@ -149,6 +159,7 @@ public:
     return true;
   }
   bool has_room() const { return tailLeft_ != 0; }
+  T& back() { return At(size_ - 1); }
   void pop_back()
   {
     --size_;
@@ -256,7 +267,9 @@ private:
 // Built as items are appended (about 0.25 bytes per item), it lets a frame
 // take a pixel column's extremes from a few hundred values at any zoom. A
 // bucket holding an undefined y has both bounds undefined: its columns are
-// walked point by point, drawn as such points always are.
+// walked point by point, drawn as such points always are. The levels live
+// in blocks as the items do: they never move as they grow, and a later fill
+// writes into pooled pages instead of faulting fresh ones in.
 struct TDAdiveSummary {
   static constexpr unsigned kBits = 6;
   static constexpr std::size_t kFan = std::size_t{1} << kBits;
@@ -264,7 +277,7 @@ struct TDAdiveSummary {
     double lo;
     double hi;
   };
-  std::vector<std::vector<Bounds>> levels;
+  std::vector<TDAdiveBlocks<Bounds>> levels;
   bool valid = true;  // false: rebuilt before it is read next
 
   TDAdiveSummary() = default;
@@ -273,21 +286,24 @@ struct TDAdiveSummary {
   TDAdiveSummary& operator=(const TDAdiveSummary& other)
   {
     if (this != &other) {
-      levels.clear();
+      clear();
       valid = false;
     }
     return *this;
   }
-  TDAdiveSummary(TDAdiveSummary&&) noexcept = default;
-  TDAdiveSummary& operator=(TDAdiveSummary&&) noexcept = default;
+  TDAdiveSummary(TDAdiveSummary&& other) noexcept { swap(other); }
+  TDAdiveSummary& operator=(TDAdiveSummary&& other) noexcept
+  {
+    TDAdiveSummary(std::move(other)).swap(*this);
+    return *this;
+  }
 
   // Item i (counted from the start of the blocks, each once in order) with y.
   void add(std::size_t i, double y)
   {
     if ((i & (kFan - 1)) != 0 && y == y) {
-      Bounds& b = levels[0].back();
-      b.lo = std::min(b.lo, y);  // an undefined bound stays undefined
-      b.hi = std::max(b.hi, y);
+      open_->lo = std::min(open_->lo, y);  // an undefined bound stays undefined
+      open_->hi = std::max(open_->hi, y);
       if ((i & (kFan - 1)) == kFan - 1)
         carry(0, i >> kBits);
       return;
@@ -297,7 +313,23 @@ struct TDAdiveSummary {
   void addSlow(std::size_t i, double y);
   // Level `level` bucket j completed: it joins the level above.
   void carry(std::size_t level, std::size_t j);
-  void clear() { levels.clear(); valid = true; }
+  void clear()
+  {
+    levels.clear();
+    open_ = nullptr;
+    valid = true;
+  }
+  void swap(TDAdiveSummary& other) noexcept
+  {
+    std::swap(levels, other.levels);
+    std::swap(valid, other.valid);
+    std::swap(open_, other.open_);
+  }
+
+private:
+  // The newest bucket of level 0, which every item after the first of its
+  // bucket widens: one load instead of three per appended point.
+  Bounds* open_ = nullptr;
 };
 
 struct TDAdiveItems {
@@ -363,7 +395,7 @@ struct TDAdiveItems {
   // (and nothing done) otherwise. Kept small enough to inline.
   bool push_point_in_place(const TDAdiveAttr& a, TDAdiveXY p)
   {
-    if (size() == 0 || !(runAttr.back() == a) || !xy.has_room() || !mark.has_room())
+    if (size() == 0 || !TDAdiveAttr::Same(runAttr.back(), a) || !xy.has_room() || !mark.has_room())
       return false;
     if (summary.valid)
       summary.add(xy.dropped() + size(), p.Y1);

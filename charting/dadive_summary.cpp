@@ -65,10 +65,12 @@ void TDAdiveSummary::addSlow(std::size_t i, double y)
   if (levels.empty())
     levels.emplace_back();
   const Bounds b = y == y ? Bounds{y, y} : Bounds{kUndefined, kUndefined};
-  if ((i & (kFan - 1)) == 0)
+  if ((i & (kFan - 1)) == 0) {
     levels[0].push_back(b);
-  else
-    Merge(levels[0].back(), b);
+    open_ = &levels[0].back();
+  } else {
+    Merge(*open_, b);
+  }
   if ((i & (kFan - 1)) == kFan - 1)
     carry(0, i >> kBits);
 }
@@ -79,7 +81,7 @@ void TDAdiveSummary::carry(std::size_t level, std::size_t j)
     if (levels.size() <= level + 1)
       levels.emplace_back();
     const Bounds b = levels[level][j];
-    std::vector<Bounds>& up = levels[level + 1];
+    TDAdiveBlocks<Bounds>& up = levels[level + 1];
     if ((j & (kFan - 1)) == 0)
       up.push_back(b);
     else
@@ -131,7 +133,7 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   q >>= TDAdiveSummary::kBits;
   // [p, q) now counts buckets of `level`; each level takes its ragged ends.
   for (std::size_t level = 0; p < q; ++level) {
-    const std::vector<TDAdiveSummary::Bounds>& buckets = summary.levels[level];
+    const TDAdiveBlocks<TDAdiveSummary::Bounds>& buckets = summary.levels[level];
     const auto take = [&](std::size_t j) {
       const TDAdiveSummary::Bounds& bb = buckets[j];
       lo = std::min(lo, bb.lo);

@@ -23,9 +23,11 @@ function(vrk_add_library target folder alias)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vrk>)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
   # Calls inside a library bind to its own functions, so small accessors
-  # (a matrix's bounds check, a vector's element) inline across its sources.
+  # (a matrix's bounds check, a vector's element) inline across its sources,
+  # and calls between its sources skip the dynamic linker's lookup by name,
+  # which a program pays on the first call of each (its first chart).
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
   target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   foreach(dep IN LISTS ARG_PUBLIC_DEPS)
     if(TARGET ${dep})

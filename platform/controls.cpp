@@ -43,7 +43,7 @@ struct THotSpot {
   int y;
 };
 
-// Where each cursor of the resources points.
+// Every cursor of the resources and where it points.
 constexpr THotSpot kHotSpots[] = {
     {"ARROW", 1, 1},     {"CROSS", 15, 15},    {"HANDPOINT", 7, 1}, {"HOURGLASS", 15, 15},
     {"CURHAND", 15, 15}, {"CURZOOMW", 12, 12}, {"CURZOOMD", 12, 12}, {"CURZOOMP", 12, 12},
@@ -65,7 +65,11 @@ HCURSOR LoadCursorImage(const std::string& name)
   auto it = cache.find(name);
   if (it != cache.end())
     return it->second.get();
-  if (!QFile::exists(CursorPath(name)))
+  // The suite's own cursors are known by name: asking the resource system
+  // would cost the first chart of a program its lookup tables.
+  const bool own = std::any_of(std::begin(kHotSpots), std::end(kHotSpots),
+                               [&](const THotSpot& h) { return name == h.name; });
+  if (!own && !QFile::exists(CursorPath(name)))
     return nullptr;
   auto cursor = std::make_unique<TCursorImage>();
   cursor->name = name;

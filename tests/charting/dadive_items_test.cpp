@@ -115,6 +115,50 @@ TEST(DAdiveModel, RefusedStampsAreIgnored)
   EXPECT_EQ(chart->CurrentLayer(), 1);
 }
 
+// Points added one by one take a short way only where nothing else is owed:
+// tagged, under a limit, added through a chart sharing another's list, or at
+// a capacity step, each still lands as a whole item, across the boundaries
+// of the blocks the items are kept in.
+TEST(DAdiveModel, PointsAddedOneByOneLandWhole)
+{
+  struct Case {
+    const char* what;
+    std::int32_t tag;
+    int keep;  // 0: no limit
+    bool shared;
+    int allocSize;
+  };
+  constexpr int kPoints = 5000;
+  for (const Case& c : {Case{"plain", 0, 0, false, 1000}, Case{"tagged", 5, 0, false, 1000},
+                        Case{"kept", 0, 1500, false, 1000}, Case{"shared", 0, 0, true, 1000},
+                        Case{"capacity step every item", 0, 0, false, 1}}) {
+    SCOPED_TRACE(c.what);
+    auto owner = MakeChart();
+    auto chart = MakeChart();
+    if (c.shared)
+      chart->SetUseDataOf(owner.get());
+    chart->SetItemTag(c.tag);
+    chart->SetAllocSize(c.allocSize);
+    if (c.keep > 0)
+      chart->KeepLastItems(c.keep);
+    chart->MoveTo(0, 0);
+    for (int i = 1; i < kPoints; ++i)
+      chart->DrawTo(i, i * 0.5);
+    const int kept = c.keep > 0 ? c.keep : kPoints;
+    ASSERT_EQ(chart->NumItems(), kept);
+    EXPECT_EQ(owner->NumItems(), c.shared ? kept : 0);
+    EXPECT_GE(chart->ItemCapacity(), kept);
+    for (const int k : {0, 1, 15, 16, 47, 48, 111, 112, kept - 1}) {
+      const TDAdiveItem item = ItemAt(*chart, k);
+      const int i = kPoints - kept + k;
+      EXPECT_EQ(item.X1, i) << k;
+      EXPECT_EQ(item.Y1, i * 0.5) << k;
+      EXPECT_EQ(item.Tag, c.tag) << k;
+      EXPECT_EQ(item.Kind, k == 0 ? 8 : 3) << k;  // the first kept starts the curve
+    }
+  }
+}
+
 TEST(DAdiveModel, CapacityGrowsInAllocSizeSteps)
 {
   auto chart = MakeChart();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -239,6 +240,18 @@ TEST(ScreenTest, MetricsAndApplicationCursor)
   Screen().SetCursor(crDefault);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+// The suite's cursors are known by name without asking the resources: each
+// name so known must still come with its picture.
+TEST(ScreenTest, EveryOwnCursorHasItsPicture)
+{
+  for (const char* name :
+       {"ARROW", "CROSS", "HANDPOINT", "HOURGLASS", "CURHAND", "CURZOOMW", "CURZOOMD", "CURZOOMP", "CURZOOM"}) {
+    const HCURSOR cursor = LoadCursorResource(name);
+    ASSERT_NE(cursor, nullptr) << name;
+    EXPECT_FALSE(ToQCursor(cursor).pixmap().isNull()) << name;
+  }
 }
 
 TEST(ScreenTest, CursorSlotsHoldLoadedCursors)
