@@ -530,7 +530,8 @@ public:
   // The open row editor, nullptr when none.
   TForm* RowEditorForm() const { return rowEditorForm_; }
 
-  // Fired on a change of the cells, of the layout, of the selection, of a check mark, and for the other hooks as in TRLData.
+  // Fired on a change of the cells, of the layout, of a check mark, and for the other hooks as in TRLData;
+  // a change of the selection fires OnSelectedChange only.
   TNotifyEvent OnChange;
   TNotifyEvent OnChangeSetup;
   TNotifyEvent OnSelectedChange;
@@ -640,6 +641,8 @@ private:
   bool allSelected_ = false;
   int allSelectedRows_ = 0;
   const TStringArray* allSelectedCells_ = nullptr;
+  // Set while selection marks are written into the cells' attributes.
+  bool markingSelection_ = false;
 };
 
 }  // namespace vrk

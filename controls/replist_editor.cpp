@@ -450,18 +450,19 @@ TModalResult TReportListView::EditRowEntriesIntern(int row, TForm* form, int x, 
     form->SetClientWidth(w + 28);
     form->SetClientHeight(cols * 25 + 45 + 38);
     form->SetBorderStyle(bsDialog);
-    auto* cancel = new TSpeedButton(form);
-    cancel->SetName(std::string(kPrefix) + "Cancel");
-    cancel->SetParent(form);
-    cancel->SetCaption(cancelCaption);
-    cancel->SetBounds(w - 69, 4, 81, 29);
-    cancel->OnClick = [this](TObject* s) { EdRowCancelClick(s); };
+    // OK first: Tab goes from the fields to the buttons as they stand, left to right.
     auto* ok = new TSpeedButton(form);
     ok->SetName(std::string(kPrefix) + "OK");
     ok->SetParent(form);
     ok->SetCaption(okCaption);
     ok->SetBounds(w - 154, 4, 81, 29);
     ok->OnClick = [this](TObject* s) { EdRowOKClick(s); };
+    auto* cancel = new TSpeedButton(form);
+    cancel->SetName(std::string(kPrefix) + "Cancel");
+    cancel->SetParent(form);
+    cancel->SetCaption(cancelCaption);
+    cancel->SetBounds(w - 69, 4, 81, 29);
+    cancel->OnClick = [this](TObject* s) { EdRowCancelClick(s); };
     rowEditorCancel_ = cancel;
   } else {
     form->SetClientWidth(std::max(form->Width(), w + 28));

@@ -9,6 +9,21 @@ namespace vrk {
 namespace {
 
 constexpr std::uint8_t kSelBit = 0x80;
+
+// The selection marks live in the cells' attributes, but they are no content:
+// writing them repaints the rows without telling OnChange, so that a program
+// does not take a click on a row for an edit.
+class TSelectionMarks {
+public:
+  explicit TSelectionMarks(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~TSelectionMarks() { flag_ = was_; }
+  TSelectionMarks(const TSelectionMarks&) = delete;
+  TSelectionMarks& operator=(const TSelectionMarks&) = delete;
+
+private:
+  bool& flag_;
+  bool was_;
+};
 constexpr TColor kGrey = 0x808080;
 
 void RaisedFrame(TCanvas& cv, const TRect& r)
@@ -83,7 +98,7 @@ void TReportListView::StringsHasChanged()
   // Rows added or removed behind the view's back end select-all's count.
   if (allSelected_ && NrOfRows() != allSelectedRows_)
     SpellOutAllSelected();
-  if (OnChange)
+  if (OnChange && !markingSelection_)
     OnChange(this);
   if (!InvalidateChangedRows())
     Invalidate();
@@ -431,6 +446,7 @@ void TReportListView::SpellOutAllSelected()
   allSelected_ = false;
   if (data_->Cells() != allSelectedCells_)
     return;
+  const TSelectionMarks marks(markingSelection_);
   TStringArray& t = *data_->Cells();
   const int n = std::min(allSelectedRows_, NrOfRows());
   for (int r = 1; r <= n; ++r)
@@ -444,6 +460,7 @@ void TReportListView::SetRowSelectQuiet(int row, bool state)
   if (state && GetRowSelect(row))
     return;
   SpellOutAllSelected();
+  const TSelectionMarks marks(markingSelection_);
   TStringArray& t = *data_->Cells();
   const std::uint8_t a = t.GetRowAttrib(row);
   t.SetRowAttrib(row, state ? (a | kSelBit) : (a & ~kSelBit));
@@ -466,9 +483,12 @@ void TReportListView::SetColSelect(int col, bool state)
 {
   if (col < 1 || col > NrOfColumns())
     return;
-  TStringArray& t = *data_->Cells();
-  const std::uint8_t a = t.GetColAttrib(col);
-  t.SetColAttrib(col, state ? (a | kSelBit) : (a & ~kSelBit));
+  {
+    const TSelectionMarks marks(markingSelection_);
+    TStringArray& t = *data_->Cells();
+    const std::uint8_t a = t.GetColAttrib(col);
+    t.SetColAttrib(col, state ? (a | kSelBit) : (a & ~kSelBit));
+  }
   SelectedChanged();
 }
 
@@ -509,6 +529,7 @@ int TReportListView::NumSelectedColumns() const
 void TReportListView::DeselectAllQuiet()
 {
   allSelected_ = false;
+  const TSelectionMarks marks(markingSelection_);
   data_->Cells()->ClearRowAttribBits(kSelBit);
 }
 
@@ -529,18 +550,22 @@ void TReportListView::DeselectAllRows()
 
 void TReportListView::SelectAllColumns()
 {
-  for (int c = 1; c <= NrOfColumns(); ++c) {
+  {
+    const TSelectionMarks marks(markingSelection_);
     TStringArray& t = *data_->Cells();
-    t.SetColAttrib(c, t.GetColAttrib(c) | kSelBit);
+    for (int c = 1; c <= NrOfColumns(); ++c)
+      t.SetColAttrib(c, t.GetColAttrib(c) | kSelBit);
   }
   SelectedChanged();
 }
 
 void TReportListView::DeselectAllColumns()
 {
-  for (int c = 1; c <= NrOfColumns(); ++c) {
+  {
+    const TSelectionMarks marks(markingSelection_);
     TStringArray& t = *data_->Cells();
-    t.SetColAttrib(c, t.GetColAttrib(c) & ~kSelBit);
+    for (int c = 1; c <= NrOfColumns(); ++c)
+      t.SetColAttrib(c, t.GetColAttrib(c) & ~kSelBit);
   }
   SelectedChanged();
 }

@@ -6,8 +6,8 @@
 #include "platform/controls.h"
 
 #include <QCursor>
-
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace vrk {
 
@@ -41,6 +41,22 @@ void InstallHostAccessibility();
 // Sends the screen readers' event for a change of the control shown by
 // widget (nothing while no screen reader listens).
 void SendAccessibilityEvent(QWidget* widget, TAccessibleEvent what);
+
+// For the length of a modal window: when it closes, the window that was
+// active when it opened is activated again and the widget that had the
+// keyboard gets it back. A window manager does this for Qt's own dialogs;
+// without one nobody would, and keys would go nowhere until a click.
+class TKeyboardReturn {
+public:
+  TKeyboardReturn();
+  ~TKeyboardReturn();
+  TKeyboardReturn(const TKeyboardReturn&) = delete;
+  TKeyboardReturn& operator=(const TKeyboardReturn&) = delete;
+
+private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> widget_;
+};
 
 // Sets a flag for a scope and clears it at the end, also by an exception.
 class TFlagScope {

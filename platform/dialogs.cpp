@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include "platform/controls_p.h"
 #include "platform/fileutils.h"
 #include "platform/graphics_p.h"
 #include "platform/printers.h"
@@ -28,6 +29,7 @@ TDialogHook& Hook()
 template <class F>
 bool Ask(TCommonDialog& dialog, F&& showWindow)
 {
+  const TKeyboardReturn keyboard;
   if (Hook())
     return Hook()(dialog);
   if (!CanShowWindows())

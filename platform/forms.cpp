@@ -158,6 +158,7 @@ TModalResult ShowBox(TMessageBoxRequest request)
 {
   if (request.Buttons.Empty())
     request.Buttons = TMsgDlgButtons{mbOK};
+  const TKeyboardReturn keyboard;
   if (Hook())
     return Hook()(request);
   if (!CanShowWindows()) {
@@ -454,6 +455,20 @@ QWidget* ControlWidget(TControl* control)
   return control ? dynamic_cast<QWidget*>(control->HostLink()) : nullptr;
 }
 
+TKeyboardReturn::TKeyboardReturn() : window_(QApplication::activeWindow()), widget_(QApplication::focusWidget()) {}
+
+TKeyboardReturn::~TKeyboardReturn()
+{
+  // A window closed or hidden meanwhile has nothing to take back.
+  if (!window_ || !window_->isVisible())
+    return;
+  // Set before the window is active, the focus lands when it becomes active.
+  if (widget_ && widget_->window() == window_ && widget_->isVisible() && widget_->isEnabled())
+    widget_->setFocus(Qt::ActiveWindowFocusReason);
+  if (QApplication::activeWindow() != window_)
+    window_->activateWindow();
+}
+
 namespace {
 
 TShowModalHook& ModalHook()
@@ -718,6 +733,8 @@ TModalResult TForm::ShowModal()
     throw EInvalidOperation("Cannot make a visible window modal");
   modalResult_ = mrNone;
   modal_ = true;
+  // Destroyed last, once this form is hidden.
+  const TKeyboardReturn keyboard;
   struct TModalEnd {
     TForm* form;
     ~TModalEnd()

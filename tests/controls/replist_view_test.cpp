@@ -573,4 +573,50 @@ TEST(ReportListView, ChangeEventsAndInterRowIndicator)
   EXPECT_EQ(f.Pixel(c.Left + 10, c.Bottom - 3), 0xC0C0C0);
 }
 
+// Selecting is no edit: every way of selecting tells OnSelectedChange and
+// leaves OnChange silent, and the selected rows are still drawn selected;
+// content changed from a selection handler is still told.
+TEST(ReportListView, SelectingFiresOnlyTheSelectionEvent)
+{
+  ViewFixture f;
+  f.v.SetRowSelectMode(2);
+  int change = 0, selected = 0;
+  f.v.OnChange = [&](TObject*) { ++change; };
+  f.v.OnSelectedChange = [&](TObject*) { ++selected; };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"a click", [&] { f.Click(1, 2); }},
+      {"a Shift click", [&] { f.Click(1, 5, ssShift); }},
+      {"a Ctrl click", [&] { f.Click(1, 4, ssCtrl); }},
+      {"an arrow key",
+       [&] {
+         std::uint16_t key = VK_DOWN;
+         f.v.HandleKeyDown(key, 0);
+       }},
+      {"SetRowSelect", [&] { f.v.SetRowSelect(7, true); }},
+      {"SelectAllRows", [&] { f.v.SelectAllRows(); }},
+      {"a row after select-all", [&] { f.v.SetRowSelect(2, false); }},
+      {"DeselectAllRows", [&] { f.v.DeselectAllRows(); }},
+      {"SetColSelect", [&] { f.v.SetColSelect(2, true); }},
+      {"SelectAllColumns", [&] { f.v.SelectAllColumns(); }},
+      {"DeselectAllColumns", [&] { f.v.DeselectAllColumns(); }},
+  };
+  for (const Case& c : cases) {
+    change = selected = 0;
+    c.act();
+    EXPECT_EQ(change, 0) << c.what;
+    EXPECT_GE(selected, 1) << c.what;
+  }
+  f.v.SetRowSelect(3, true);
+  const TRect cell = f.v.CellRect(2, f.v.CountHeadRows() + 2);
+  EXPECT_EQ(f.Pixel(cell.Right - 3, cell.Bottom - 2), f.v.ColorSelectedRow());
+  f.v.OnSelectedChange = [&](TObject*) { f.v.SetElem(3, 1, "seen"); };
+  change = 0;
+  f.Click(1, 6);
+  EXPECT_EQ(change, 1);
+}
+
 }  // namespace

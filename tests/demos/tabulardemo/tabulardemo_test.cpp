@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -219,6 +220,132 @@ TEST_F(TabularDemo, RowEditorOffersEachFormatAndKeepsTheCountry)
   }
   EXPECT_EQ(Rows(), edited);
   EXPECT_NE(edited, before);
+}
+
+// A key in the focused control of form as the window passes it on: the key,
+// then the character it makes, unless the key moved the focus or was taken;
+// a Tab that no control takes wraps round the form.
+void Press(TForm& form, std::uint16_t key, TShiftState shift = 0, char32_t ch = 0)
+{
+  TWinControl* at = form.FocusedControl();
+  ASSERT_NE(at, nullptr);
+  const std::uint16_t pressed = key;
+  at->HandleKeyDown(key, shift);
+  if (form.FocusedControl() != at)
+    return;
+  if (pressed == VK_TAB && key == VK_TAB)
+    form.SelectFirst(!(shift & ssShift));
+  else if (key != 0 && ch != 0)
+    at->HandleKeyPress(ch);
+}
+
+// F2 on the list, with edit run on the row editor while it is open; false
+// when no editor opened.
+bool EditByKeys(TReportListView& list, const std::function<void(TForm&)>& edit)
+{
+  bool opened = false;
+  TShowModalHookScope scope([&](TForm& dlg) {
+    opened = true;
+    edit(dlg);
+    return mrNone;
+  });
+  std::uint16_t key = VK_F2;
+  list.HandleKeyDown(key, 0);
+  return opened;
+}
+
+std::string FocusedName(TForm& form)
+{
+  return form.FocusedControl() ? form.FocusedControl()->Name() : "none";
+}
+
+// The fields in their order, then OK, then Cancel, and round again; Escape
+// cancels from a button as from a field.
+TEST_F(TabularDemo, RowEditorGoesByKeysFromTheFieldsToOKAndCancel)
+{
+  form_->Show();
+  ClickCell(2, 4);
+  const std::string before = Rows();
+  std::string opening;
+  std::vector<std::string> forward, back;
+  ASSERT_TRUE(EditByKeys(RL(), [&](TForm& dlg) {
+    opening = FocusedName(dlg);
+    for (int i = 0; i < 8; ++i) {
+      Press(dlg, VK_TAB);
+      forward.push_back(FocusedName(dlg));
+    }
+    for (int i = 0; i < 8; ++i) {
+      Press(dlg, VK_TAB, ssShift);
+      back.push_back(FocusedName(dlg));
+    }
+    dynamic_cast<TEdit*>(dlg.FindComponent("runtime_rlre_Edit2"))->SetText("Zoe");
+    Press(dlg, VK_TAB, ssShift);
+    EXPECT_EQ(FocusedName(dlg), "runtime_rlre_Cancel");
+    Press(dlg, VK_ESCAPE);
+  }));
+  const std::string p = "runtime_rlre_";
+  EXPECT_EQ(opening, p + "NumIO1");
+  EXPECT_EQ(forward, (std::vector<std::string>{p + "Edit2", p + "Edit3", p + "Edit4", p + "CBox5", p + "DtPick6",
+                                               p + "OK", p + "Cancel", p + "NumIO1"}));
+  EXPECT_EQ(back, (std::vector<std::string>{p + "Cancel", p + "OK", p + "DtPick6", p + "CBox5", p + "Edit4",
+                                            p + "Edit3", p + "Edit2", p + "NumIO1"}));
+  EXPECT_EQ(Rows(), before);
+  form_->Hide();
+}
+
+// Selecting rows, a cancelled edit and an edit confirmed without a change
+// leave nothing to save, so the Exit button asks nothing; an edit does.
+TEST_F(TabularDemo, OnlyAnEditLeavesRowsToSave)
+{
+  const auto typeName = [](TForm& dlg) {
+    dynamic_cast<TEdit*>(dlg.FindComponent("runtime_rlre_Edit2"))->SetText("Zoe");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool modified;
+  };
+  const Case cases[] = {
+      {"a click on a row", [this] { ClickCell(3, 5); }, false},
+      {"arrow keys",
+       [this] {
+         for (std::uint16_t key : {VK_DOWN, VK_DOWN, VK_UP})
+           RL().HandleKeyDown(key, 0);
+       },
+       false},
+      {"an edit cancelled by Escape",
+       [&] {
+         EditByKeys(RL(), [&](TForm& dlg) {
+           typeName(dlg);
+           Press(dlg, VK_ESCAPE);
+         });
+       },
+       false},
+      {"an edit confirmed by Enter without a change",
+       [this] { EditByKeys(RL(), [](TForm& dlg) { Press(dlg, VK_RETURN, 0, U'\r'); }); }, false},
+      {"an edit confirmed by Enter",
+       [&] {
+         EditByKeys(RL(), [&](TForm& dlg) {
+           typeName(dlg);
+           Press(dlg, VK_RETURN, 0, U'\r');
+         });
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    form_ = std::make_unique<TForm1>(nullptr);
+    form_->Show();
+    ClickCell(2, 2);
+    form_->Work().SetModified(false);
+    c.act();
+    EXPECT_EQ(form_->Work().Modified(), c.modified) << c.what;
+    EXPECT_EQ(RL().GetElem(2, 2) == "Zoe" || RL().GetElem(2, 3) == "Zoe", c.modified) << c.what;
+    testsupport::TMessageLog asked;
+    asked.answer = mrNo;
+    ClickOn(*form_->BButExit);
+    EXPECT_EQ(asked.texts.size(), c.modified ? 1u : 0u) << c.what;
+    EXPECT_FALSE(form_->Visible()) << c.what;
+  }
 }
 
 TEST_F(TabularDemo, CopySaveAndReload)
@@ -481,3 +608,4 @@ TEST_F(TabularDemo, ColourSelectorsShowTheirNamesWhole)
     }
   }
 }
+
