@@ -319,10 +319,11 @@ public:
   bool Hatched(int x, int y) const
   {
     const TBrushStyle style = d_.brush.Style();
+    const TPoint o = d_.brushOrigin;
     if (style == bsSolid || d_.pixelRatio == 1.0)
-      return HatchAt(style, x, y);
-    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)),
-                   static_cast<int>(std::floor(y / d_.pixelRatio)));
+      return HatchAt(style, x - o.X, y - o.Y);
+    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)) - o.X,
+                   static_cast<int>(std::floor(y / d_.pixelRatio)) - o.Y);
   }
 
   // Brush over fill (less the outline), then the pen over the outline.

@@ -28,6 +28,7 @@ struct TCanvasData {
   TCanvas::TStretchMode stretchMode = TCanvas::smColorOnColor;
   bool hasClip = false;
   TRect clip;
+  TPoint brushOrigin;
   bool printer = false;
   TCanvas::TMapMode mapMode = TCanvas::mmText;
   TSize windowExt{1, 1};
