@@ -86,14 +86,10 @@ bool TCustomDAdive::ShowAppended()
   const int b = dataInPicture_ ? marginTop_ : 0;
   TBitmap& target = dataInPicture_ ? *TCustomControl::ControlBitmap() : *dataBmp_;
   TCanvas& canvas = *target.Canvas();
-  canvas.SetClipRect(Rect(a + 1, b + 1, a + DataWidth(), b + DataHeight()));
-  try {
+  {
+    const TDataAreaScope scope(canvas, Rect(a + 1, b + 1, a + DataWidth(), b + DataHeight()), {a, b});
     DrawAppended(canvas, a, b, p.size);
-  } catch (...) {
-    canvas.ResetClip();
-    throw;
   }
-  canvas.ResetClip();
   p.size = list.size();
   p.appended = list.appended;
   CrossHairsAndCopy(target, dataInPicture_ ? 0 : marginLeft_, dataInPicture_ ? 0 : marginTop_);

@@ -24,6 +24,7 @@
 #include "base/vrkcolors.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
+#include "platform/graphics_brushorigin.h"
 #include "platform/sysutils.h"
 
 #include "charting/dadive_stream_queue_p.h"
@@ -711,5 +712,27 @@ inline TRect Ordered(int x1, int y1, int x2, int y2)
 // FillRect of a whole bitmap with its canvas's brush, by rows where the
 // bitmap allows it.
 void FillBitmap(TBitmap& bitmap);
+
+// The data area drawn on a canvas at an offset: its clip, and the brush
+// origin that keeps hatching where the data area's own bitmap has it; both
+// lifted when the drawing ends, by a throw too.
+class TDataAreaScope {
+public:
+  TDataAreaScope(TCanvas& canvas, const TRect& clip, const TPoint& origin) : canvas_(canvas)
+  {
+    canvas.SetClipRect(clip);
+    SetBrushOrigin(canvas, origin);
+  }
+  ~TDataAreaScope()
+  {
+    SetBrushOrigin(canvas_, {0, 0});
+    canvas_.ResetClip();
+  }
+  TDataAreaScope(const TDataAreaScope&) = delete;
+  TDataAreaScope& operator=(const TDataAreaScope&) = delete;
+
+private:
+  TCanvas& canvas_;
+};
 
 }  // namespace vrk

@@ -148,16 +148,17 @@ void TCustomDAdive::Paint()
   DrawDataArea();
 }
 
-// Without Smooth the data area is drawn in a bitmap of its own and copied
-// into the picture, which keeps every pixel as the pixel rules have it. With
-// Smooth it is drawn straight into the picture under a clip: filling a
-// bitmap of its own and copying it would move every pixel twice more.
+// The data area is drawn straight into the picture under a clip: filling a
+// bitmap of its own and copying it would move every pixel twice more. Its
+// pixels are those of its own bitmap moved by whole pixels, hatching too
+// (the brush origin moves with it). A background picture, a clip or a copy
+// mode of the caller's still take the bitmap of its own.
 void TCustomDAdive::DrawDataArea()
 {
   TBitmap& picture = *TCustomControl::ControlBitmap();
   SizeDataBitmap(false);
-  if (!smooth_ || !backGroundImg_->Name().empty() || !RowCopyable(picture, *dataBmp_) ||
-      picture.Canvas()->HasClip() || picture.Canvas()->CopyMode() != cmSrcCopy) {
+  if (!backGroundImg_->Name().empty() || !RowCopyable(picture, *dataBmp_) || picture.Canvas()->HasClip() ||
+      picture.Canvas()->CopyMode() != cmSrcCopy) {
     dataInPicture_ = false;
     DrawBackground(*dataBmp_->Canvas(), 0, 0);
     DrawItems(*dataBmp_->Canvas(), 0, 0, false, false);
@@ -167,17 +168,21 @@ void TCustomDAdive::DrawDataArea()
   }
   dataInPicture_ = true;
   TCanvas& canvas = *picture.Canvas();
-  canvas.SetClipRect(Bounds(marginLeft_, marginTop_, DataWidth() + 1, DataHeight() + 1));
+  // Its logical origin at the data area's corner, as on a bitmap of its own:
+  // the render events' handlers see the offsets they would see there.
+  const TPoint org = canvas.ViewportOrg();
+  canvas.SetViewportOrg(org.X + marginLeft_, org.Y + marginTop_);
+  const TDataAreaScope scope(canvas, Bounds(0, 0, DataWidth() + 1, DataHeight() + 1), {marginLeft_, marginTop_});
   try {
-    DrawBackground(canvas, marginLeft_, marginTop_);
-    DrawItems(canvas, marginLeft_, marginTop_, false, false);
-    NoteShown();
-    CrossHairsAndCopy(picture, 0, 0);
+    DrawBackground(canvas, 0, 0);
+    DrawItems(canvas, 0, 0, false, false);
   } catch (...) {
-    canvas.ResetClip();
+    canvas.SetViewportOrg(org.X, org.Y);
     throw;
   }
-  canvas.ResetClip();
+  canvas.SetViewportOrg(org.X, org.Y);
+  NoteShown();
+  CrossHairsAndCopy(picture, 0, 0);
 }
 
 TBitmap* TCustomDAdive::DataBitmap() const

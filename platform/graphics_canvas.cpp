@@ -1,4 +1,5 @@
 #include "platform/graphics.h"
+#include "platform/graphics_brushorigin.h"
 
 #include "platform/graphics_canvas_p.h"
 
@@ -614,6 +615,9 @@ bool TCanvas::HasClip() const
 {
   return d_->hasClip;
 }
+
+TPoint BrushOrigin(const TCanvas& canvas) { return canvas.Data()->brushOrigin; }
+void SetBrushOrigin(TCanvas& canvas, const TPoint& origin) { canvas.Data()->brushOrigin = origin; }
 
 void BindCanvas(TCanvas& canvas, QImage* image)
 {

@@ -319,10 +319,11 @@ public:
   bool Hatched(int x, int y) const
   {
     const TBrushStyle style = d_.brush.Style();
+    const TPoint o = d_.brushOrigin;
     if (style == bsSolid || d_.pixelRatio == 1.0)
-      return HatchAt(style, x, y);
-    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)),
-                   static_cast<int>(std::floor(y / d_.pixelRatio)));
+      return HatchAt(style, x - o.X, y - o.Y);
+    return HatchAt(style, static_cast<int>(std::floor(x / d_.pixelRatio)) - o.X,
+                   static_cast<int>(std::floor(y / d_.pixelRatio)) - o.Y);
   }
 
   // Brush over fill (less the outline), then the pen over the outline.
@@ -489,9 +490,51 @@ public:
   {
     return BrushVisible() ? QBrush(QColor::fromRgb(ToQRgb(d_.brush.Color()))) : QBrush();
   }
+  // A flat-capped stroke along a row or column whose edges all fall on pixel
+  // edges (a thin pen's tick, grid line or frame at an even ratio) covers
+  // whole pixels, so Qt's antialiased stroke of it is a solid bar: written
+  // here straight, where the stroker would outline it at many times the cost.
+  bool SmoothSolidBar(const QPolygonF& pts)
+  {
+    if (pts.size() != 2 || fine_ || penWidth_ != 1 || !DashPattern(d_.pen.Style()).empty())
+      return false;
+    const QPointF a = pts[0], b = pts[1];
+    if (a.x() != b.x() && a.y() != b.y())
+      return false;
+    const double half = d_.pixelRatio / 2;
+    double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+    double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
+    if (a.y() == b.y()) {
+      top -= half;
+      bottom += half;
+    } else {
+      left -= half;
+      right += half;
+    }
+    // Exact whole numbers only; an empty segment has no flat-capped stroke.
+    for (const double v : {left, right, top, bottom})
+      if (!(std::abs(v) < 1e9) || std::floor(v) != v)
+        return false;
+    if (a == b)
+      return true;
+    const int x0 = std::max(clip_.Left, static_cast<int>(left));
+    const int x1 = std::min(clip_.Right, static_cast<int>(right));
+    const int y0 = std::max(clip_.Top, static_cast<int>(top));
+    const int y1 = std::min(clip_.Bottom, static_cast<int>(bottom));
+    // Smooth drawing targets 32-bit images only; an opaque colour reads the
+    // same in each of their formats.
+    const std::uint32_t raw = 0xFF000000u | ToQRgb(d_.pen.Color());
+    for (int y = y0; y < y1 && x0 < x1; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
+      std::fill(row + x0, row + x1, raw);
+    }
+    return true;
+  }
   // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
   void SmoothPolyline(const QPolygonF& pts)
   {
+    if (SmoothSolidBar(pts))
+      return;
     const std::vector<QPolygonF> runs = ClipPolyline(pts, CutRect());
     if (runs.empty())
       return;

@@ -14,9 +14,11 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace vrk {
@@ -347,6 +349,74 @@ QImage TransparentImage(const TGraphic& graphic)
         line[x] = 0;
   }
   return image;
+}
+
+std::string Fixed(double v)
+{
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+  return std::string(text, r.ptr);
+}
+
+// Qt keeps a PDF page's size in whole points, so a page of w x h pixels at 96
+// per inch came out up to half a point larger or smaller. Each page box is
+// set to the exact size here, its top kept where Qt flips the drawing about
+// (the box may start above or below 0), and the cross-reference table's
+// offsets behind each change moved with it.
+void ExactPdfPages(QByteArray& pdf, double width, double height)
+{
+  const QByteArray tag = "/MediaBox [";
+  // Where each change was in the bytes Qt wrote, and the bytes it added.
+  std::vector<std::pair<qsizetype, qsizetype>> moves;
+  qsizetype added = 0;
+  for (qsizetype at = pdf.indexOf(tag); at >= 0; at = pdf.indexOf(tag, at + 1)) {
+    const qsizetype from = at + tag.size();
+    const qsizetype to = pdf.indexOf(']', from);
+    if (to < 0)
+      return;
+    const QList<QByteArray> box = pdf.mid(from, to - from).simplified().split(' ');
+    bool ok = box.size() == 4;
+    const double top = ok ? box[3].toDouble(&ok) : 0;
+    if (!ok)
+      return;
+    const double bottom = top - height;
+    const std::string exact =
+        "0 " + (bottom == 0 ? std::string("0") : Fixed(bottom)) + " " + Fixed(width) + " " + Fixed(top);
+    pdf.replace(from, to - from, QByteArray::fromStdString(exact));
+    const qsizetype by = static_cast<qsizetype>(exact.size()) - (to - from);
+    moves.emplace_back(from - added, by);
+    added += by;
+  }
+  const auto moved = [&](qsizetype offset) {
+    for (const auto& [where, by] : moves)
+      if (offset > where)
+        offset += by;
+    return offset;
+  };
+  const qsizetype xref = pdf.lastIndexOf("\nxref\n");
+  const qsizetype start = pdf.lastIndexOf("startxref\n");
+  if (moves.empty() || xref < 0 || start < xref)
+    return;
+  // Entries of 20 bytes each after the line "0 count".
+  qsizetype line = pdf.indexOf('\n', xref + 6) + 1;
+  const QList<QByteArray> head = pdf.mid(xref + 6, line - xref - 7).split(' ');
+  const int count = head.size() == 2 ? head[1].toInt() : 0;
+  for (int n = 0; n < count && line + 20 <= pdf.size(); ++n, line += 20) {
+    if (pdf[line + 17] != 'n')
+      continue;
+    bool ok = false;
+    const qsizetype offset = pdf.mid(line, 10).toLongLong(&ok);
+    if (ok)
+      pdf.replace(line, 10, QByteArray::number(moved(offset)).rightJustified(10, '0'));
+  }
+  const qsizetype digits = start + 10;
+  qsizetype end = digits;
+  while (end < pdf.size() && pdf[end] >= '0' && pdf[end] <= '9')
+    ++end;
+  bool ok = false;
+  const qsizetype offset = pdf.mid(digits, end - digits).toLongLong(&ok);
+  if (ok)
+    pdf.replace(digits, end - digits, QByteArray::number(moved(offset)));
 }
 
 }  // namespace
@@ -800,7 +870,9 @@ std::vector<std::uint8_t> TExportCanvas::SaveToBytes()
     } else if (!e_->painter.end()) {
       throw EInvalidGraphicOperation("The picture could not be finished");
     }
-    const QByteArray& data = e_->buffer.data();
+    QByteArray& data = e_->buffer.buffer();
+    if (e_->format == efPdf)
+      ExactPdfPages(data, e_->page.width() * 72.0 / PixelsPerInch(), e_->page.height() * 72.0 / PixelsPerInch());
     e_->bytes.assign(data.begin(), data.end());
   }
   return e_->bytes;

@@ -28,6 +28,7 @@ struct TCanvasData {
   TCanvas::TStretchMode stretchMode = TCanvas::smColorOnColor;
   bool hasClip = false;
   TRect clip;
+  TPoint brushOrigin;
   bool printer = false;
   TCanvas::TMapMode mapMode = TCanvas::mmText;
   TSize windowExt{1, 1};
@@ -91,17 +92,39 @@ struct FontEntry {
   QFont font;
   QFontMetrics metrics;
   std::unordered_map<std::string, int> widths;  // text -> advance, bounded
+  std::unordered_map<std::string, int> smoothWidths;  // the same in the antialiased font
+  // Unturned text as drawn without smoothing, one byte a pixel of its cell
+  // (0 untouched, 1 ink, 2 paper): it moves with the text unchanged, so a
+  // label drawn again (a chart's tick labels, every frame) skips Qt's layout
+  // and a scratch picture. Keyed by opacity and text, bounded.
+  struct TextCell {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+  };
+  std::unordered_map<std::string, TextCell> cells;
 
   int Width(const std::string& text)
   {
-    const auto it = widths.find(text);
-    if (it != widths.end())
+    return Memo(widths, text, [&](const QString& qs) { return metrics.horizontalAdvance(qs); });
+  }
+  // The advance of text in smooth, the antialiased form of the font.
+  int SmoothWidth(const std::string& text, const QFont& smooth)
+  {
+    return Memo(smoothWidths, text, [&](const QString& qs) { return QFontMetrics(smooth).horizontalAdvance(qs); });
+  }
+
+private:
+  template <typename Measure>
+  static int Memo(std::unordered_map<std::string, int>& memo, const std::string& text, Measure measure)
+  {
+    const auto it = memo.find(text);
+    if (it != memo.end())
       return it->second;
     constexpr std::size_t kLimit = 4096;
-    if (widths.size() >= kLimit)
-      widths.clear();
-    const int w = metrics.horizontalAdvance(QString::fromStdString(text));
-    widths.emplace(text, w);
+    if (memo.size() >= kLimit)
+      memo.clear();
+    const int w = measure(QString::fromStdString(text));
+    memo.emplace(text, w);
     return w;
   }
 };

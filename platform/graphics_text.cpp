@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace vrk {
 
@@ -52,9 +54,10 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
   // Smoothed glyphs may advance further than the exact ones that TextWidth
   // measures (at ratio 1 by a few pixels a line): the box takes the longer,
   // so that the end of the text is not cut.
-  int w = p.Smooth() ? std::max(entry.Width(text), QFontMetrics(smooth).horizontalAdvance(qs)) : entry.Width(text);
+  int w = p.Smooth() ? std::max(entry.Width(text), entry.SmoothWidth(text, smooth)) : entry.Width(text);
   const int h = fm.ascent() + fm.descent();
   const double angle = font.Orientation() / 10.0;
+  bool spaced = false;
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-angle);
@@ -71,6 +74,7 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     for (int tries = 0; tries < 3 && room > 0 && w > target && x + w > limit.Right; ++tries) {
       drawn.setLetterSpacing(QFont::AbsoluteSpacing, drawn.letterSpacing() - static_cast<double>(w - target) / qs.size());
       w = QFontMetrics(drawn).horizontalAdvance(qs);
+      spaced = true;
     }
   }
   const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
@@ -91,30 +95,67 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     });
     return;
   }
-  QImage scratch(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
-  scratch.fill(0);
-  {
+  // Whole pixels of the text in a scratch picture whose top left corner lies
+  // at (left, top) of the device.
+  const auto draw = [&](int width, int height, int left, int top) {
+    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(0);
     QPainter qp(&scratch);
     qp.setRenderHint(QPainter::Antialiasing, false);
     qp.setRenderHint(QPainter::TextAntialiasing, false);
-    qp.translate(-box.Left, -box.Top);
+    qp.translate(-left, -top);
     qp.setTransform(turn, true);
     if (opaque)
       qp.fillRect(QRect(0, 0, w, h), QColor::fromRgba(kTextPaper));
     qp.setFont(qf);
     qp.setPen(QColor::fromRgba(kTextInk));
     qp.drawText(QPointF(0, fm.ascent()), qs);
-  }
+    qp.end();
+    return scratch;
+  };
   const std::uint32_t ink = p.T().EncodeColor(font.Color());
   const std::uint32_t paper = p.BrushRaw();
+  const auto put = [&](std::uint8_t what, int col, int row) {
+    if (what == 1)
+      p.T().Put(col, row, ink);
+    else if (what == 2)
+      p.T().Put(col, row, paper);
+  };
+  const auto kind = [](QRgb pixel) -> std::uint8_t {
+    return pixel == kTextInk ? 1 : pixel == kTextPaper ? 2 : 0;
+  };
+  if (angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y)) {
+    // The whole cell once, then the part of it inside the box.
+    std::string key(1, opaque ? 'o' : 't');
+    key += text;
+    auto it = entry.cells.find(key);
+    if (it == entry.cells.end()) {
+      constexpr std::size_t kLimit = 1024;
+      if (entry.cells.size() >= kLimit)
+        entry.cells.clear();
+      FontEntry::TextCell c{cell.width(), cell.height(), {}};
+      const QImage scratch = draw(c.width, c.height, cell.left(), cell.top());
+      c.pixels.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+      for (int row = 0; row < c.height; ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
+        for (int col = 0; col < c.width; ++col)
+          c.pixels.push_back(kind(line[col]));
+      }
+      it = entry.cells.emplace(key, std::move(c)).first;
+    }
+    const FontEntry::TextCell& c = it->second;
+    for (int row = box.Top; row < box.Bottom; ++row) {
+      const std::uint8_t* line = c.pixels.data() + static_cast<std::ptrdiff_t>(row - cell.top()) * c.width;
+      for (int col = box.Left; col < box.Right; ++col)
+        put(line[col - cell.left()], col, row);
+    }
+    return;
+  }
+  const QImage scratch = draw(box.Width(), box.Height(), box.Left, box.Top);
   for (int row = 0; row < scratch.height(); ++row) {
     const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
-    for (int col = 0; col < scratch.width(); ++col) {
-      if (line[col] == kTextInk)
-        p.T().Put(box.Left + col, box.Top + row, ink);
-      else if (line[col] == kTextPaper)
-        p.T().Put(box.Left + col, box.Top + row, paper);
-    }
+    for (int col = 0; col < scratch.width(); ++col)
+      put(kind(line[col]), box.Left + col, box.Top + row);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -428,6 +429,48 @@ TEST_F(DAdiveExport, ALargerFigureIsLaidOutAtItsSize)
   for (const double scale : {1.0, 2.0, 300.0 / 96}) {
     chart->SaveToPng(Path("chart.png"), scale);
     EXPECT_NEAR(PngPixelsPerInch(testing_figure::ReadText(Path("chart.png"))), 96 * scale, 0.1) << scale;
+  }
+}
+
+// A PDF of w x h pixels is a page of exactly w x h pixels at 96 per inch,
+// also where that is no whole number of points, and its cross-reference
+// table still finds every object: rendered back at 96 per inch it is that
+// many pixels, and the reader has nothing to complain of.
+TEST_F(DAdiveExport, PdfPageIsExactlyTheSizeAsked)
+{
+  auto chart = MakeChart();
+  const std::pair<int, int> sizes[] = {{400, 300}, {401, 301}, {402, 299}, {403, 302}, {1333, 1001}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    chart->SaveToPdf(Path("sized.pdf"), w, h);
+    const std::string pdf = testing_figure::ReadText(Path("sized.pdf"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        pdf, m, std::regex(R"re(/MediaBox \[([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\])re")));
+    EXPECT_NEAR(std::stod(m[3]) - std::stod(m[1]), w * 0.75, 1e-6);
+    EXPECT_NEAR(std::stod(m[4]) - std::stod(m[2]), h * 0.75, 1e-6);
+    // Each object where the table says, and the table where the trailer says.
+    ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"re(startxref\s+([0-9]+))re")));
+    const std::size_t xref = std::stoul(m[1]);
+    ASSERT_EQ(pdf.compare(xref, 4, "xref"), 0);
+    std::istringstream table(pdf.substr(xref + 4));
+    int first = 0, count = 0;
+    table >> first >> count;
+    for (int k = first; k < first + count; ++k) {
+      std::string offset, generation, kind;
+      table >> offset >> generation >> kind;
+      if (kind == "n")
+        EXPECT_EQ(pdf.compare(std::stoul(offset), std::to_string(k).size() + 6, std::to_string(k) + " 0 obj"), 0)
+            << "object " << k;
+    }
+    if (!testing_figure::ConvertersPresent())
+      continue;
+    EXPECT_TRUE(testing_figure::Run("pdftoppm -r 96 -singlefile -png '" + Path("sized.pdf") + "' '" +
+                                    Path("sized") + "'"));
+    TBitmap back;
+    back.LoadFromPngFile(Path("sized.png"));
+    EXPECT_EQ(back.Width(), w);
+    EXPECT_EQ(back.Height(), h);
   }
 }
 

@@ -1013,6 +1013,43 @@ TEST(DAdiveRender, RenderEvents)
   EXPECT_EQ(target.Canvas()->Pixels(80, 90), clLime);
 }
 
+// A handler's hatching in the data area starts at the data area's corner, as
+// on a bitmap of the data area's own, whatever the margins and the ratio.
+TEST(DAdiveRender, HandlersHatchFromTheDataAreasCorner)
+{
+  for (const bool smooth : {false, true})
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(smooth ? "smooth" : "sharp") + " at ratio " + std::to_string(ratio));
+      auto chart = MakeChart();
+      chart->SetMarginLeft(53);  // neither margin a multiple of the hatching's period
+      chart->SetMarginTop(21);
+      chart->SetSmooth(smooth);
+      chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+      const auto hatch = [](TCanvas& canvas, int dx, int dy) {
+        canvas.Brush()->SetColor(clBlue);
+        canvas.Brush()->SetStyle(bsDiagCross);
+        canvas.FillRect(Rect(1 + dx, 1 + dy, 40 + dx, 30 + dy));
+      };
+      // Control pixel (x, y) is (x - left, y - top) of the canvas handed over.
+      chart->OnDataRendered = [&](TObject*, TCanvas*& canvas, int top, int left) {
+        hatch(*canvas, 53 - left, 21 - top);
+      };
+      chart->Repaint();
+      TBitmap own;
+      own.SetPixelFormat(pf32bit);
+      own.SetDevicePixelRatio(ratio);
+      own.SetSize(41, 31);
+      hatch(*own.Canvas(), 0, 0);
+      TCanvas& picture = *chart->ControlBitmap()->Canvas();
+      int differ = 0;
+      for (int y = 1; y < 30; ++y)
+        for (int x = 1; x < 40; ++x)
+          if ((picture.Pixels(53 + x, 21 + y) == clBlue) != (own.Canvas()->Pixels(x, y) == clBlue))
+            ++differ;
+      EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(DAdiveRender, SuspendRepaintAndAutoRedraw)
 {
   auto chart = MakeChart();

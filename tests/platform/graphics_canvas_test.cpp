@@ -584,6 +584,69 @@ TEST(TCanvas, TextBackgroundFollowsTheBrush)
   EXPECT_GT(CountColor(c, cell, clBlack), 0);
 }
 
+// Text is the same pixels wherever it lands and however it is cut: each
+// case is drawn whole in a large bitmap first, then moved, cut by a clip, a
+// TextRect or the bitmap's edge, opaque and clear, in an order where a label
+// drawn again could reuse what an earlier one left.
+TEST(TCanvas, TextIsTheSamePixelsWhereverItLandsAndHoweverItIsCut)
+{
+  struct Case {
+    const char* name;
+    int x, y;        // where the text starts
+    TRect cut;       // the clip or TextRect bounds
+    bool textRect;   // cut by TextRect rather than by the clip
+  };
+  const Case cases[] = {
+      {"whole", 9, 7, Rect(0, 0, 70, 40), false},
+      {"moved by one", 10, 8, Rect(0, 0, 70, 40), false},
+      {"cut left and top by the clip", 9, 7, Rect(13, 10, 70, 40), false},
+      {"cut right and bottom by the clip", 9, 7, Rect(0, 0, 20, 14), false},
+      {"cut by TextRect", 12, 5, Rect(14, 8, 30, 16), true},
+      {"past the bitmap's left and top", -6, -4, Rect(0, 0, 70, 40), false},
+      {"past the bitmap's right and bottom", 55, 30, Rect(0, 0, 70, 40), false},
+  };
+  for (const bool opaque : {true, false})
+    for (const char* text : {"-0.25", "1e+06", "Wq|"})
+      for (const int size : {8, 13}) {
+        const auto prepare = [&](TBitmap& bmp, int w, int h) -> TCanvas& {
+          TCanvas& c = *WhiteBitmap(bmp, w, h)->Canvas();
+          c.Font()->SetSize(size);
+          c.Font()->SetColor(clBlack);
+          c.Brush()->SetStyle(opaque ? bsSolid : bsClear);
+          return c;
+        };
+        // The text whole at (100, 100) of a bitmap far larger than it.
+        TBitmap whole;
+        prepare(whole, 300, 300).TextOut(100, 100, text);
+        for (const Case& k : cases) {
+          SCOPED_TRACE(std::string(k.name) + ", \"" + text + "\" at " + std::to_string(size) + " pt" +
+                       (opaque ? ", opaque" : ", clear"));
+          TBitmap bmp;
+          TCanvas& c = prepare(bmp, 70, 40);
+          if (k.textRect) {
+            c.TextRect(k.cut, k.x, k.y, text);
+          } else {
+            c.SetClipRect(k.cut);
+            c.TextOut(k.x, k.y, text);
+            c.ResetClip();
+          }
+          // TextRect paints its bounds with an opaque brush before the text.
+          const TColor outside = k.textRect && opaque ? clRed : clWhite;
+          int differ = 0;
+          for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 70; ++x) {
+              const bool in = k.cut.Left <= x && x < k.cut.Right && k.cut.Top <= y && y < k.cut.Bottom;
+              const int wx = x - k.x + 100, wy = y - k.y + 100;
+              const TColor expected = !in ? clWhite : wx >= 0 && wy >= 0 && wx < 300 && wy < 300 ? whole.Canvas()->Pixels(wx, wy) : clWhite;
+              const TColor got = c.Pixels(x, y);
+              if (got != expected && !(in && expected == clWhite && got == outside))
+                ++differ;
+            }
+          EXPECT_EQ(differ, 0);
+        }
+      }
+}
+
 TEST(TCanvas, TextRectClipsAndRotatedTextRisesFromItsOrigin)
 {
   TBitmap bmp;

@@ -1,4 +1,5 @@
 #include "platform/graphics.h"
+#include "platform/graphics_brushorigin.h"
 #include "platform/graphics_p.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,42 @@ TEST(TCanvasRatio, PicturesDrawAtTheBestResolutionTheyHave)
 }
 
 // Smooth drawing blends edges into the background; off, the pixel rules hold.
+// A hatched picture drawn into a larger one at an offset, the brush origin
+// moved by that offset, is the picture on a bitmap of its own moved whole:
+// the hatching does not slide by the offset's remainder of its period.
+TEST(TCanvasRatio, HatchingFollowsTheBrushOriginAtEveryRatio)
+{
+  const TBrushStyle styles[] = {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross};
+  const TPoint offsets[] = {{0, 0}, {3, 5}, {13, 6}, {-2, 9}};
+  for (const double ratio : {1.0, 2.0})
+    for (const TBrushStyle style : styles) {
+      TBitmap own;
+      White(own, 20, 16, ratio);
+      own.Canvas()->Brush()->SetStyle(style);
+      own.Canvas()->FillRect(Rect(0, 0, 20, 16));
+      const QImage& ownImage = BitmapImage(own);
+      for (const TPoint& at : offsets) {
+        SCOPED_TRACE("style " + std::to_string(style) + " at ratio " + std::to_string(ratio) + ", offset " +
+                     std::to_string(at.X) + ", " + std::to_string(at.Y));
+        TBitmap big;
+        White(big, 40, 32, ratio);
+        TCanvas& c = *big.Canvas();
+        c.Brush()->SetStyle(style);
+        SetBrushOrigin(c, at);
+        EXPECT_EQ(BrushOrigin(c), at);
+        c.FillRect(Bounds(at.X, at.Y, 20, 16));
+        const QImage& image = BitmapImage(big);
+        const int dx = static_cast<int>(at.X * ratio), dy = static_cast<int>(at.Y * ratio);
+        int differ = 0;
+        for (int y = 0; y < ownImage.height(); ++y)
+          for (int x = 0; x < ownImage.width(); ++x)
+            if (x + dx >= 0 && image.pixel(x + dx, y + dy) != ownImage.pixel(x, y))
+              ++differ;
+        EXPECT_EQ(differ, 0);
+      }
+    }
+}
+
 TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
 {
   struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <functional>
@@ -94,6 +95,47 @@ TEST(TCanvasSubPixel, AThinSmoothPenIsOneDevicePixelAtEveryRatio)
       ink += Ink(image.pixel(col, row));
     EXPECT_NEAR(ink, 1.0, 0.05);
   }
+}
+
+// A thin int line along a row or column at an even ratio covers whole device
+// pixels: the canvas writes that bar itself, and it must be the very pixels
+// Qt's antialiased stroke of the same line gives, clip and ends included.
+TEST(TCanvasSubPixel, ASmoothRowOrColumnIsTheBarQtStrokes)
+{
+  struct Case {
+    const char* name;
+    TPoint a, b;
+  };
+  const Case cases[] = {
+      {"row", {3, 7}, {30, 7}},         {"row backwards", {30, 9}, {2, 9}},   {"column", {5, 2}, {5, 26}},
+      {"column upwards", {8, 27}, {8, 1}}, {"a point", {12, 12}, {12, 12}}, {"past the clip", {-9, 20}, {50, 20}},
+      {"outside the clip", {2, 1}, {33, 1}},
+  };
+  const TRect clip = Rect(1, 3, 34, 28);
+  for (const double ratio : {2.0, 4.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio));
+      TBitmap bmp;
+      White(bmp, 36, 30, ratio, true);
+      QImage expected = BitmapImage(bmp).copy();
+      TCanvas& canvas = *bmp.Canvas();
+      canvas.Pen()->SetColor(RGB(200, 40, 90));
+      canvas.SetClipRect(clip);
+      canvas.MoveTo(c.a.X, c.a.Y);
+      canvas.LineTo(c.b.X, c.b.Y);
+      {
+        QPainter qp(&expected);
+        qp.setRenderHint(QPainter::Antialiasing, true);
+        qp.setClipRect(QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio));
+        QPen pen(QColor(200, 40, 90), ratio);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        qp.setPen(pen);
+        const double h = ratio / 2;
+        qp.drawLine(QPointF(c.a.X * ratio + h, c.a.Y * ratio + h), QPointF(c.b.X * ratio + h, c.b.Y * ratio + h));
+      }
+      EXPECT_TRUE(BitmapImage(bmp) == expected);
+    }
 }
 
 // Without Smooth the F forms are the int forms at the nearest pixels.
