@@ -703,11 +703,15 @@ struct TDAdiveRenderer {
       c.last = p;
       return;
     }
-    EmitColumnF();
+    EmitColumnF(false);
     c = ColumnF{true, reducible, col, p, p, p, p, 1, 1, 1};
   }
 
-  void EmitColumnF()
+  // A column the line goes on from is inked from its lowest to its highest
+  // point, and joined to its neighbours: its extremes alone show that, the
+  // one nearer the line's end so far first. The final column keeps its path
+  // to its last point, where the pen stays for what follows.
+  void EmitColumnF(bool final)
   {
     ColumnF& c = columnF;
     if (!c.active)
@@ -717,6 +721,13 @@ struct TDAdiveRenderer {
       if (bufferF.empty() || !(bufferF.back() == p))
         bufferF.push_back(p);
     };
+    if (c.count > 2 && !final && !bufferF.empty()) {
+      const double from = bufferF.back().Y;
+      const bool loFirst = std::abs(from - c.lo.Y) <= std::abs(from - c.hi.Y);
+      put(loFirst ? c.lo : c.hi);
+      put(loFirst ? c.hi : c.lo);
+      return;
+    }
     put(c.first);
     if (c.count == 1)
       return;
@@ -727,7 +738,7 @@ struct TDAdiveRenderer {
 
   void FlushF()
   {
-    EmitColumnF();
+    EmitColumnF(true);
     if (bufferF.empty())
       return;
     if (bufferF.size() >= 2)
@@ -1132,12 +1143,19 @@ struct TDAdiveRenderer {
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    std::size_t b = NextColumn(list, from, to, mx, 1);
+    // Sub-pixel drawing sums up device columns, so that the extremes stand
+    // in the column they ink.
+    AxisMap cols = mx;
+    if (subPixel) {
+      cols.k *= deviceColumns;
+      cols.d = (cols.d + 0.5L) * deviceColumns - 0.5L;
+    }
+    std::size_t b = NextColumn(list, from, to, cols, 1);
     std::size_t length = b - from;
     walk(from, b);
     while (b < to) {
       const std::size_t a = b;
-      b = NextColumn(list, a, to, mx, length);
+      b = NextColumn(list, a, to, cols, length);
       length = b - a;
       double lo = 0;
       double hi = 0;
@@ -1151,9 +1169,13 @@ struct TDAdiveRenderer {
         const TPointF first = PixelF(layer, list.xy[a].X1, list.xy[a].Y1);
         const TPointF last = PixelF(layer, list.xy[b - 1].X1, list.xy[b - 1].Y1);
         const double mid = (first.X + last.X) / 2;
+        double yLo = PixelF(layer, list.xy[a].X1, lo).Y;
+        double yHi = PixelF(layer, list.xy[a].X1, hi).Y;
+        if (std::abs(first.Y - yLo) > std::abs(first.Y - yHi))
+          std::swap(yLo, yHi);  // the shorter way round
         AddF(first);
-        AddF({mid, PixelF(layer, list.xy[a].X1, lo).Y});
-        AddF({mid, PixelF(layer, list.xy[a].X1, hi).Y});
+        AddF({mid, yLo});
+        AddF({mid, yHi});
         AddF(last);
         continue;
       }
