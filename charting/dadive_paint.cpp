@@ -684,6 +684,33 @@ struct TDAdiveRenderer {
     }
   }
 
+  // CollapseF's common step, a further point in the open column, without
+  // its rounding: most points of a dense curve take only this.
+  bool ExtendColumnF(TPointF p)
+  {
+    ColumnF& c = columnF;
+    const double dx = p.X * deviceColumns - static_cast<double>(c.col);
+    if (!c.active || !c.reducible || !(dx >= 0 && dx < 1) || !(std::abs(p.Y) < HUGE_VAL))
+      return false;
+    GrowColumnF(p);
+    return true;
+  }
+
+  void GrowColumnF(TPointF p)
+  {
+    ColumnF& c = columnF;
+    ++c.count;
+    if (p.Y < c.lo.Y) {
+      c.lo = p;
+      c.loAt = c.count;
+    }
+    if (p.Y > c.hi.Y) {
+      c.hi = p;
+      c.hiAt = c.count;
+    }
+    c.last = p;
+  }
+
   void CollapseF(TPointF p)
   {
     ColumnF& c = columnF;
@@ -691,16 +718,7 @@ struct TDAdiveRenderer {
     const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
     const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
     if (c.active && reducible && c.reducible && col == c.col) {
-      ++c.count;
-      if (p.Y < c.lo.Y) {
-        c.lo = p;
-        c.loAt = c.count;
-      }
-      if (p.Y > c.hi.Y) {
-        c.hi = p;
-        c.hiAt = c.count;
-      }
-      c.last = p;
+      GrowColumnF(p);
       return;
     }
     EmitColumnF(false);
@@ -1202,8 +1220,11 @@ struct TDAdiveRenderer {
       // Linear axes in doubles: a hundredth of a pixel needs no more.
       const double kx = static_cast<double>(ax.k), dx = static_cast<double>(ax.d) + shiftX;
       const double ky = static_cast<double>(ay.k), dy = static_cast<double>(ay.d) + shiftY;
-      for (std::size_t i = 0; i < n; ++i)
-        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
+      for (std::size_t i = 0; i < n; ++i) {
+        const TPointF p{kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy};
+        if (!ExtendColumnF(p))
+          AddF(p);
+      }
       return;
     }
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
