@@ -20,6 +20,9 @@ namespace {
 constexpr int kPolylinePoints = 200;
 // Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
 constexpr std::size_t kPolylinePointsF = 8192;
+// Device pixels from a dense column's lowest point to its highest from which
+// it is drawn upright through its centre.
+constexpr double kUprightColumn = 2;
 
 // A world value to a canvas position without rounding (sub-pixel drawing);
 // NaN stays NaN, which breaks the line there.
@@ -689,7 +692,7 @@ struct TDAdiveRenderer {
   bool ExtendColumnF(TPointF p)
   {
     ColumnF& c = columnF;
-    const double dx = p.X * deviceColumns - static_cast<double>(c.col);
+    const double dx = p.X * deviceColumns + deviceColumns / 2 - static_cast<double>(c.col);
     if (!c.active || !c.reducible || !(dx >= 0 && dx < 1) || !(std::abs(p.Y) < HUGE_VAL))
       return false;
     GrowColumnF(p);
@@ -714,7 +717,8 @@ struct TDAdiveRenderer {
   void CollapseF(TPointF p)
   {
     ColumnF& c = columnF;
-    const double dx = p.X * deviceColumns;
+    // Device columns as the canvas places them: logical x at x * ratio + ratio / 2.
+    const double dx = p.X * deviceColumns + deviceColumns / 2;
     const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
     const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
     if (c.active && reducible && c.reducible && col == c.col) {
@@ -726,8 +730,8 @@ struct TDAdiveRenderer {
   }
 
   // A column the line goes on from is inked from its lowest to its highest
-  // point, and joined to its neighbours: its extremes alone show that, the
-  // one nearer the line's end so far first. The final column keeps its path
+  // point, and joined to its neighbours: a stroke between its extremes, the
+  // one nearer the line's end so far first, shows that. The final column keeps its path
   // to its last point, where the pen stays for what follows.
   void EmitColumnF(bool final)
   {
@@ -742,8 +746,15 @@ struct TDAdiveRenderer {
     if (c.count > 2 && !final && !bufferF.empty()) {
       const double from = bufferF.back().Y;
       const bool loFirst = std::abs(from - c.lo.Y) <= std::abs(from - c.hi.Y);
-      put(loFirst ? c.lo : c.hi);
-      put(loFirst ? c.hi : c.lo);
+      TPointF a = loFirst ? c.lo : c.hi;
+      TPointF b = loFirst ? c.hi : c.lo;
+      // A tall column goes upright through its centre: its points spread
+      // over the column, and the stroke inks that column alone (and cheaply).
+      // A flat one keeps its extremes' own x, which place its ink finer.
+      if ((c.hi.Y - c.lo.Y) * deviceColumns >= kUprightColumn)
+        a.X = b.X = (static_cast<double>(c.col) + 0.5 - deviceColumns / 2) / deviceColumns;
+      put(a);
+      put(b);
       return;
     }
     put(c.first);

@@ -1094,9 +1094,9 @@ TEST(DAdiveRender, SmoothCurvesLieOnTheirTruePositions)
 
 // A dense smooth curve reaches the canvas thinned: of each device column its
 // extremes, from the points (20 a pixel) or from the summary (200 a pixel).
-// Beside every point drawn as one smooth line, a column's inside differs by
-// nature: there many overlapping antialiased segments leave it speckled,
-// here one stroke fills it. So each device column is compared by its ink:
+// Beside every point drawn as one smooth line, a column differs by nature:
+// there many overlapping antialiased segments leave its inside speckled and
+// spill into the next columns, here one stroke fills it. So each device column is compared by its ink:
 // its ink-weighted centre (RMS over the columns), its top and bottom (95th
 // percentile of the columns' differences) and the total. The limits are
 // about 1.5 times what the drawing gives; a column drawn without one of its
@@ -1109,7 +1109,7 @@ TEST(DAdiveRender, SmoothDenseCurvesShowWhatEveryPointWould)
     int endsP95;       // device pixels
   };
   for (const double ratio : {1.0, 2.0}) {
-    for (const Case& k : {Case{4000, 1.0, 4}, Case{40000, 5.0, 25}}) {
+    for (const Case& k : {Case{4000, 1.6, 9}, Case{40000, 5.5, 30}}) {
       const int points = k.points;
       SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(points));
       auto chart = MakeChart(200);
