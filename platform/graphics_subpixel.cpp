@@ -97,12 +97,17 @@ void HairlineRun(QImage& image, const TRect& clip, std::uint32_t colour, const Q
     if (c != i || i < clip.Left || i >= clip.Right)
       return false;
     const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-    const int first = std::max(static_cast<int>(std::floor(lo)), clip.Top);
-    const int last = std::min(static_cast<int>(std::ceil(hi)), clip.Bottom);
-    for (int j = first; j < last; ++j) {
-      const double cover = std::min(hi, j + 1.0) - std::max(lo, static_cast<double>(j));
-      put(i, j, cover);
+    const auto top = static_cast<int>(std::floor(lo)), bottom = static_cast<int>(std::floor(hi));
+    if (top == bottom) {
+      put(i, top, hi - lo);
+      return true;
     }
+    put(i, top, top + 1 - lo);
+    put(i, bottom, hi - bottom);
+    const int from = std::max(top + 1, clip.Top), to = std::min(bottom, clip.Bottom);
+    uchar* row = bits + static_cast<qsizetype>(from) * stride + 4 * static_cast<qsizetype>(i);
+    for (int j = from; j < to; ++j, row += stride)
+      *reinterpret_cast<std::uint32_t*>(row) = colour;
     return true;
   };
   for (qsizetype n = 1; n < run.size(); ++n) {
