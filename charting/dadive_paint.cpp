@@ -408,6 +408,9 @@ struct TDAdiveRenderer {
   // canvas. Thin solid runs keep, of the points in one device column, the
   // first, the extremes and the last, which is all a line through them shows.
   bool subPixel = false;
+  // Dense columns may go upright through their centres: not in figures,
+  // whose paths keep each vertex where its point lies.
+  bool upright = false;
   double deviceColumns = 1;  // device columns per canvas pixel
   TPointF penPosF;
   std::vector<TPointF> bufferF;
@@ -423,6 +426,7 @@ struct TDAdiveRenderer {
       : chart(c), canvas(cv), left(l), top(t), bw(blackAndWhite)
   {
     subPixel = cv.SubPixel();
+    upright = dynamic_cast<const TExportCanvas*>(&cv) == nullptr;
     deviceColumns = std::max(1.0, cv.DevicePixelRatio());
     for (std::size_t n = 1; n <= kDAdiveLayers; ++n) {
       const auto& k = c.coef_[n];
@@ -751,7 +755,7 @@ struct TDAdiveRenderer {
       // A tall column goes upright through its centre: its points spread
       // over the column, and the stroke inks that column alone (and cheaply).
       // A flat one keeps its extremes' own x, which place its ink finer.
-      if ((c.hi.Y - c.lo.Y) * deviceColumns >= kUprightColumn)
+      if (upright && (c.hi.Y - c.lo.Y) * deviceColumns >= kUprightColumn)
         a.X = b.X = (static_cast<double>(c.col) + 0.5 - deviceColumns / 2) / deviceColumns;
       put(a);
       put(b);
