@@ -20,6 +20,9 @@ namespace {
 constexpr int kPolylinePoints = 200;
 // Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
 constexpr std::size_t kPolylinePointsF = 8192;
+// Device pixels from a dense column's lowest point to its highest from which
+// it is drawn upright through its centre.
+constexpr double kUprightColumn = 2;
 
 // A world value to a canvas position without rounding (sub-pixel drawing);
 // NaN stays NaN, which breaks the line there.
@@ -410,6 +413,9 @@ struct TDAdiveRenderer {
   // canvas. Thin solid runs keep, of the points in one device column, the
   // first, the extremes and the last, which is all a line through them shows.
   bool subPixel = false;
+  // Dense columns may go upright through their centres: not in figures,
+  // whose paths keep each vertex where its point lies.
+  bool upright = false;
   double deviceColumns = 1;  // device columns per canvas pixel
   TPointF penPosF;
   std::vector<TPointF> bufferF;
@@ -425,6 +431,7 @@ struct TDAdiveRenderer {
       : chart(c), canvas(cv), left(l), top(t), bw(blackAndWhite)
   {
     subPixel = cv.SubPixel();
+    upright = dynamic_cast<const TExportCanvas*>(&cv) == nullptr;
     deviceColumns = std::max(1.0, cv.DevicePixelRatio());
     for (std::size_t n = 1; n <= kDAdiveLayers; ++n) {
       const auto& k = c.coef_[n];
@@ -689,30 +696,53 @@ struct TDAdiveRenderer {
     }
   }
 
+  // CollapseF's common step, a further point in the open column, without
+  // its rounding: most points of a dense curve take only this.
+  bool ExtendColumnF(TPointF p)
+  {
+    ColumnF& c = columnF;
+    const double dx = p.X * deviceColumns + deviceColumns / 2 - static_cast<double>(c.col);
+    if (!c.active || !c.reducible || !(dx >= 0 && dx < 1) || !(std::abs(p.Y) < HUGE_VAL))
+      return false;
+    GrowColumnF(p);
+    return true;
+  }
+
+  void GrowColumnF(TPointF p)
+  {
+    ColumnF& c = columnF;
+    ++c.count;
+    if (p.Y < c.lo.Y) {
+      c.lo = p;
+      c.loAt = c.count;
+    }
+    if (p.Y > c.hi.Y) {
+      c.hi = p;
+      c.hiAt = c.count;
+    }
+    c.last = p;
+  }
+
   void CollapseF(TPointF p)
   {
     ColumnF& c = columnF;
-    const double dx = p.X * deviceColumns;
+    // Device columns as the canvas places them: logical x at x * ratio + ratio / 2.
+    const double dx = p.X * deviceColumns + deviceColumns / 2;
     const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
     const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
     if (c.active && reducible && c.reducible && col == c.col) {
-      ++c.count;
-      if (p.Y < c.lo.Y) {
-        c.lo = p;
-        c.loAt = c.count;
-      }
-      if (p.Y > c.hi.Y) {
-        c.hi = p;
-        c.hiAt = c.count;
-      }
-      c.last = p;
+      GrowColumnF(p);
       return;
     }
-    EmitColumnF();
+    EmitColumnF(false);
     c = ColumnF{true, reducible, col, p, p, p, p, 1, 1, 1};
   }
 
-  void EmitColumnF()
+  // A column the line goes on from is inked from its lowest to its highest
+  // point, and joined to its neighbours: a stroke between its extremes, the
+  // one nearer the line's end so far first, shows that. The final column keeps its path
+  // to its last point, where the pen stays for what follows.
+  void EmitColumnF(bool final)
   {
     ColumnF& c = columnF;
     if (!c.active)
@@ -722,6 +752,20 @@ struct TDAdiveRenderer {
       if (bufferF.empty() || !(bufferF.back() == p))
         bufferF.push_back(p);
     };
+    if (c.count > 2 && !final && !bufferF.empty()) {
+      const double from = bufferF.back().Y;
+      const bool loFirst = std::abs(from - c.lo.Y) <= std::abs(from - c.hi.Y);
+      TPointF a = loFirst ? c.lo : c.hi;
+      TPointF b = loFirst ? c.hi : c.lo;
+      // A tall column goes upright through its centre: its points spread
+      // over the column, and the stroke inks that column alone (and cheaply).
+      // A flat one keeps its extremes' own x, which place its ink finer.
+      if (upright && (c.hi.Y - c.lo.Y) * deviceColumns >= kUprightColumn)
+        a.X = b.X = (static_cast<double>(c.col) + 0.5 - deviceColumns / 2) / deviceColumns;
+      put(a);
+      put(b);
+      return;
+    }
     put(c.first);
     if (c.count == 1)
       return;
@@ -732,7 +776,7 @@ struct TDAdiveRenderer {
 
   void FlushF()
   {
-    EmitColumnF();
+    EmitColumnF(true);
     if (bufferF.empty())
       return;
     if (bufferF.size() >= 2)
@@ -1137,12 +1181,19 @@ struct TDAdiveRenderer {
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    std::size_t b = NextColumn(list, from, to, mx, 1);
+    // Sub-pixel drawing sums up device columns, so that the extremes stand
+    // in the column they ink.
+    AxisMap cols = mx;
+    if (subPixel) {
+      cols.k *= deviceColumns;
+      cols.d = (cols.d + 0.5L) * deviceColumns - 0.5L;
+    }
+    std::size_t b = NextColumn(list, from, to, cols, 1);
     std::size_t length = b - from;
     walk(from, b);
     while (b < to) {
       const std::size_t a = b;
-      b = NextColumn(list, a, to, mx, length);
+      b = NextColumn(list, a, to, cols, length);
       length = b - a;
       double lo = 0;
       double hi = 0;
@@ -1156,9 +1207,13 @@ struct TDAdiveRenderer {
         const TPointF first = PixelF(layer, list.xy[a].X1, list.xy[a].Y1);
         const TPointF last = PixelF(layer, list.xy[b - 1].X1, list.xy[b - 1].Y1);
         const double mid = (first.X + last.X) / 2;
+        double yLo = PixelF(layer, list.xy[a].X1, lo).Y;
+        double yHi = PixelF(layer, list.xy[a].X1, hi).Y;
+        if (std::abs(first.Y - yLo) > std::abs(first.Y - yHi))
+          std::swap(yLo, yHi);  // the shorter way round
         AddF(first);
-        AddF({mid, PixelF(layer, list.xy[a].X1, lo).Y});
-        AddF({mid, PixelF(layer, list.xy[a].X1, hi).Y});
+        AddF({mid, yLo});
+        AddF({mid, yHi});
         AddF(last);
         continue;
       }
@@ -1185,8 +1240,11 @@ struct TDAdiveRenderer {
       // Linear axes in doubles: a hundredth of a pixel needs no more.
       const double kx = static_cast<double>(ax.k), dx = static_cast<double>(ax.d) + shiftX;
       const double ky = static_cast<double>(ay.k), dy = static_cast<double>(ay.d) + shiftY;
-      for (std::size_t i = 0; i < n; ++i)
-        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
+      for (std::size_t i = 0; i < n; ++i) {
+        const TPointF p{kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy};
+        if (!ExtendColumnF(p))
+          AddF(p);
+      }
       return;
     }
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];

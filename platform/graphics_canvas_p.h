@@ -259,6 +259,10 @@ struct Mapping {
   }
 };
 
+// A thin smooth pen's polyline (device positions) blended straight into a
+// 32-bit picture of opaque or premultiplied pixels (graphics_subpixel.cpp).
+void HairlineRun(QImage& image, const TRect& clip, std::uint32_t colour, const QPolygonF& run);
+
 // One drawing call: the image, its clip and the canvas state.
 class Painter {
 public:
@@ -538,6 +542,12 @@ public:
     const std::vector<QPolygonF> runs = ClipPolyline(pts, CutRect());
     if (runs.empty())
       return;
+    if (fine_ && penWidth_ == 1 && d_.pen.Style() == psSolid && d_.image->depth() == 32 &&
+        d_.image->format() != QImage::Format_ARGB32) {
+      for (const QPolygonF& run : runs)
+        HairlineRun(*d_.image, clip_, 0xFF000000u | PenRaw(), run);
+      return;
+    }
     PaintSmooth([&](QPainter& qp) {
       qp.setPen(SmoothPen());
       for (const QPolygonF& run : runs)

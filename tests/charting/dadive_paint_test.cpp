@@ -22,6 +22,7 @@ public:
   using TDAdive::TDAdive;
   using TCustomDAdive::DrawBackground;
   using TCustomDAdive::DrawItems;
+  using TCustomDAdive::WorldToScreenF;
 };
 
 // Data area 100 x 100 pixels from control pixel (50, 20); layer 1 spans 0..100
@@ -1125,5 +1126,103 @@ TEST(DAdiveRender, SmoothCurvesLieOnTheirTruePositions)
     }
     ASSERT_GT(n, cols / 2);
     EXPECT_LT(std::sqrt(sum / n), 0.1);
+  }
+}
+
+// A dense smooth curve reaches the canvas thinned: of each device column its
+// extremes, from the points (20 a pixel) or from the summary (200 a pixel).
+// Beside every point drawn as one smooth line, a column differs by nature:
+// there many overlapping antialiased segments leave its inside speckled and
+// spill into the next columns, here one stroke fills it. So each device column is compared by its ink:
+// its ink-weighted centre (RMS over the columns), its top and bottom (95th
+// percentile of the columns' differences) and the total. The limits are
+// about 1.5 times what the drawing gives; a column drawn without one of its
+// extremes, or away from its own column, is off by far more.
+TEST(DAdiveRender, SmoothDenseCurvesShowWhatEveryPointWould)
+{
+  struct Case {
+    int points;
+    double centreRms;  // device pixels
+    int endsP95;       // device pixels
+  };
+  for (const double ratio : {1.0, 2.0}) {
+    for (const Case& k : {Case{4000, 1.6, 9}, Case{40000, 5.5, 30}}) {
+      const int points = k.points;
+      SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(points));
+      auto chart = MakeChart(200);
+      chart->SetSmooth(true);
+      chart->SetDataColor(clBlack);
+      std::vector<TPointF> every;
+      unsigned seed = 5;
+      double y = 50;
+      for (int i = 0; i < points; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.4, 5.0, 95.0);
+        const double x = 200.0 * i / points;
+        if (i == 0)
+          chart->MoveTo(x, y);
+        else
+          chart->DrawTo(x, y);
+        TPointF p;
+        chart->WorldToScreenF(1, x, y, p.X, p.Y);
+        every.push_back({p.X - chart->MarginLeft(), p.Y - chart->MarginTop()});
+      }
+      const auto picture = [&](const std::function<void(TCanvas&)>& draw) {
+        auto b = std::make_unique<TBitmap>(200, 100);
+        b->SetDevicePixelRatio(ratio);
+        TCanvas& c = *b->Canvas();
+        c.SetSmooth(true);
+        c.Brush()->SetColor(clWhite);
+        c.FillRect(Rect(0, 0, 200, 100));
+        c.Pen()->SetColor(clBlack);
+        draw(c);
+        return b;
+      };
+      const auto got = picture([&](TCanvas& c) { chart->DrawItems(c, 0, 0, false, true); });
+      const auto want = picture([&](TCanvas& c) { c.PolylineF(every); });
+      struct Column {
+        double ink = 0, moment = 0;
+        int top = -1, bottom = -1;
+      };
+      const auto columns = [&](const TBitmap& b) {
+        const int rows = static_cast<int>(std::lround(100 * ratio));
+        std::vector<Column> out(static_cast<std::size_t>(std::lround(200 * ratio)));
+        // Clear of the frame DrawItems puts round the data area.
+        for (int row = static_cast<int>(2 * ratio); row < rows - static_cast<int>(2 * ratio); ++row) {
+          const std::uint8_t* px = b.ScanLine(row);
+          for (std::size_t col = 0; col < out.size(); ++col) {
+            const double w = (765.0 - px[4 * col] - px[4 * col + 1] - px[4 * col + 2]) / 765.0;
+            Column& c = out[col];
+            c.ink += w;
+            c.moment += w * row;
+            if (w > 0.25) {
+              c.top = c.top < 0 ? row : c.top;
+              c.bottom = row;
+            }
+          }
+        }
+        return out;
+      };
+      const std::vector<Column> g = columns(*got), w = columns(*want);
+      // Clear of the frame and of the walk's ends.
+      double sq = 0, gInk = 0, wInk = 0;
+      std::vector<int> ends;
+      int compared = 0;
+      for (std::size_t col = 4; col + 4 < w.size(); ++col) {
+        ASSERT_GT(w[col].ink, 0.5) << col;
+        sq += std::pow(g[col].moment / g[col].ink - w[col].moment / w[col].ink, 2);
+        gInk += g[col].ink;
+        wInk += w[col].ink;
+        ends.push_back(std::max(std::abs(g[col].top - w[col].top), std::abs(g[col].bottom - w[col].bottom)));
+        ++compared;
+      }
+      std::sort(ends.begin(), ends.end());
+      const double rms = std::sqrt(sq / compared);
+      const int p95 = ends[ends.size() * 95 / 100];
+      EXPECT_LT(rms, k.centreRms);
+      EXPECT_LE(p95, k.endsP95);
+      EXPECT_NEAR(gInk / wInk, 1.0, 0.2);
+      EXPECT_GT(compared, 190 * ratio);
+    }
   }
 }

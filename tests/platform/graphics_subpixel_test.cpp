@@ -138,6 +138,65 @@ TEST(TCanvasSubPixel, ASmoothRowOrColumnIsTheBarQtStrokes)
     }
 }
 
+// Across a thin smooth line each step along it holds one pixel's worth of
+// ink centred on the line, whether it runs upright through pixel centres
+// (whole pixels down one column), between them or slanted; an upright line
+// inks the pixels at its ends by the part of it they hold.
+TEST(TCanvasSubPixel, AThinSmoothLineHoldsOnePixelOfInkPerStep)
+{
+  struct Case {
+    const char* name;
+    TPointF from, to;
+  };
+  const Case cases[] = {
+      {"upright on a centre", {10, 3.25}, {10, 16.75}},
+      {"upright going up", {10, 16.75}, {10, 3.25}},
+      {"upright between centres", {10.3, 3.25}, {10.3, 16.75}},
+      {"steep", {8.2, 2}, {12.7, 18}},
+      {"flat", {2, 7.6}, {38, 12.1}},
+  };
+  for (const double ratio : {1.0, 2.0}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(ratio));
+      TBitmap bmp;
+      White(bmp, 40, 20, ratio, true);
+      bmp.Canvas()->PolylineF({k.from, k.to});
+      const QImage& image = BitmapImage(bmp);
+      const auto dev = [&](double v) { return v * ratio + ratio / 2; };
+      const bool steep = std::abs(k.to.Y - k.from.Y) > std::abs(k.to.X - k.from.X);
+      const double u0 = dev(steep ? std::min(k.from.Y, k.to.Y) : std::min(k.from.X, k.to.X));
+      const double u1 = dev(steep ? std::max(k.from.Y, k.to.Y) : std::max(k.from.X, k.to.X));
+      int steps = 0;
+      for (int u = static_cast<int>(u0) + 2; u < static_cast<int>(u1) - 2; ++u) {
+        double ink = 0, moment = 0;
+        for (int v = 0; v < (steep ? image.width() : image.height()); ++v) {
+          const double w = Ink(steep ? image.pixel(v, u) : image.pixel(u, v));
+          ink += w;
+          moment += w * (v + 0.5);
+        }
+        const double t = (u + 0.5 - u0) / (u1 - u0);
+        const TPointF a = steep ? (k.from.Y < k.to.Y ? k.from : k.to) : (k.from.X < k.to.X ? k.from : k.to);
+        const TPointF b = steep ? (k.from.Y < k.to.Y ? k.to : k.from) : (k.from.X < k.to.X ? k.to : k.from);
+        const double line = steep ? dev(a.X + t * (b.X - a.X)) : dev(a.Y + t * (b.Y - a.Y));
+        EXPECT_NEAR(ink, 1.0, 0.02) << u;
+        EXPECT_NEAR(moment / ink, line, 0.02) << u;
+        ++steps;
+      }
+      EXPECT_GT(steps, 8);
+    }
+  }
+  // The ends of an upright line: 3.25 .. 16.75 at ratio 1 is 3.75 .. 17.25 in
+  // device pixels, a quarter of pixel 3 and of pixel 17.
+  TBitmap bmp;
+  White(bmp, 40, 20, 1, true);
+  bmp.Canvas()->PolylineF({{10, 3.25}, {10, 16.75}});
+  const QImage& image = BitmapImage(bmp);
+  EXPECT_NEAR(Ink(image.pixel(10, 3)), 0.25, 0.01);
+  EXPECT_NEAR(Ink(image.pixel(10, 17)), 0.25, 0.01);
+  EXPECT_NEAR(Ink(image.pixel(10, 10)), 1.0, 0.01);
+  EXPECT_EQ(Ink(image.pixel(9, 10)) + Ink(image.pixel(11, 10)), 0);
+}
+
 // Without Smooth the F forms are the int forms at the nearest pixels.
 TEST(TCanvasSubPixel, WithoutSmoothTheExactPixelsHold)
 {
