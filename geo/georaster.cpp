@@ -550,8 +550,8 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
       for (std::size_t i = 3; i < stripBytes; i += 4)
         into[i] = 0xFF;
   };
+  // Sized by the decoding: with workers, it only changes places with theirs.
   std::vector<std::uint8_t> buffer;
-  prepare(buffer);
   std::vector<std::uint32_t> row(static_cast<std::size_t>(words ? 0 : w));
   std::uint32_t lut[256];
   if (palette)
