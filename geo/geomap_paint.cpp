@@ -251,6 +251,16 @@ void TGeoMap::DrawGraticule(TCanvas& c)
     const TPoint p = Clamped(MapImageToControl(mapPixel));
     DrawCalibMarker(c, p.X, p.Y);
   };
+  // Lines stop at the image's edge, as the picture does: round a pole the
+  // exact model's parallels would otherwise run on over the background. The
+  // canvas is clipped to the control (DrawMap) and returns to that.
+  const TRect control = Rect(0, 0, Width(), Height());
+  TRect image = Rect(RoundInt(-topLeft_.X * magnification_), RoundInt(-topLeft_.Y * magnification_),
+                     RoundInt((mapWidth_ - topLeft_.X) * magnification_),
+                     RoundInt((mapHeight_ - topLeft_.Y) * magnification_));
+  if (!IntersectRect(image, image, control))
+    image = TRect{};
+  auto linesOnly = [&](bool on) { c.SetClipRect(on ? image : control); };
   const TCalibData& d = calib_->CalibData();
   const TCalibModel model = calib_->CalibModel();
   const bool lines = showGrat_ == sgLines || showGrat_ == sgPointsAndLines;
@@ -262,6 +272,7 @@ void TGeoMap::DrawGraticule(TCanvas& c)
     for (int i = 1; i <= d.NumGratLines; ++i) {
       const TGratLine& l = d.GratLines[i];
       if (lines && l.NumPoints >= 3) {
+        linesOnly(true);
         const bool parallel = l.Kind == gtlParallel;
         reg.Init();
         for (int k = 1; k <= l.NumPoints; ++k)
@@ -291,6 +302,7 @@ void TGeoMap::DrawGraticule(TCanvas& c)
           if (curveF.size() >= 2)
             c.PolylineF(curveF);
         }
+        linesOnly(false);
       }
       if (points)
         for (int k = 1; k <= l.NumPoints; ++k)
@@ -383,6 +395,7 @@ void TGeoMap::DrawGraticule(TCanvas& c)
       flush();
     };
     c.Pen()->SetColor(colorGraticule_);
+    linesOnly(true);
     if (latMax > latMin && lonMax > lonMin) {
       double f = density(latMax - latMin);
       double h = std::trunc(latMin * f) / f;
@@ -400,6 +413,7 @@ void TGeoMap::DrawGraticule(TCanvas& c)
           lat = latMin + (latMax - latMin) * i / segments;
         }, segments);
     }
+    linesOnly(false);
   }
   if (points)
     for (int i = 1; i <= d.NumCalQuads; ++i)

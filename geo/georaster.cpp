@@ -534,12 +534,25 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
   first->GetBlockSize(&blockW, &blockH);
   blockH = std::clamp(blockH, 1, h);
   const std::int64_t sampleBytes = bytes || palette ? 1 : 4;
-  const std::int64_t rowBytes = std::int64_t{w} * colourBands * sampleBytes;
+  // Three bands of bytes decode straight into the rows' words (bytes B, G,
+  // R, then an opaque one the decoding leaves alone): no pass converts them.
+  const bool words = bytes && colourBands == 3;
+  const std::int64_t rowBytes = std::int64_t{w} * (words ? 4 : colourBands * sampleBytes);
   int strip = blockH;
   while (strip < 256 && strip < h && rowBytes * (strip + blockH) <= (std::int64_t{64} << 20))
     strip += blockH;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(rowBytes * strip));
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+  const std::size_t stripBytes = static_cast<std::size_t>(rowBytes * strip);
+  auto prepare = [words, stripBytes](std::vector<std::uint8_t>& into) {
+    if (into.size() == stripBytes)
+      return;
+    into.resize(stripBytes);
+    if (words)
+      for (std::size_t i = 3; i < stripBytes; i += 4)
+        into[i] = 0xFF;
+  };
+  // Sized by the decoding: with workers, it only changes places with theirs.
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(words ? 0 : w));
   std::uint32_t lut[256];
   if (palette)
     for (int i = 0; i < 256; ++i) {
@@ -552,12 +565,12 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
   const GDALDataType type = sampleBytes == 1 ? GDT_Byte : GDT_Float32;
   const int strips = (h + strip - 1) / strip;
   // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
-  const std::size_t stripBytes = buffer.size();
-  auto decode = [&, stripBytes](GDALDataset& d, int index, std::vector<std::uint8_t>& into) {
+  int wordBands[3] = {3, 2, 1};
+  auto decode = [&](GDALDataset& d, int index, std::vector<std::uint8_t>& into) {
     const int y0 = index * strip, n = std::min(strip, h - y0);
-    into.resize(stripBytes);
-    const bool ok = d.RasterIO(GF_Read, 0, y0, w, n, into.data(), w, n, type, colourBands, bandMap,
-                               colourBands * sampleBytes, rowBytes, sampleBytes, nullptr) == CE_None;
+    prepare(into);
+    const bool ok = d.RasterIO(GF_Read, 0, y0, w, n, into.data(), w, n, type, colourBands, words ? wordBands : bandMap,
+                               words ? 4 : colourBands * sampleBytes, rowBytes, sampleBytes, nullptr) == CE_None;
     d.FlushCache(false);
     return ok;
   };
@@ -587,12 +600,13 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
     }
     for (int k = 0; k < n; ++k) {
       const std::uint8_t* src = buffer.data() + rowBytes * k;
+      if (words) {
+        sink.Row(y0 + k, reinterpret_cast<const std::uint32_t*>(src));
+        continue;
+      }
       if (palette) {
         for (int x = 0; x < w; ++x)
           row[x] = lut[src[x]];
-      } else if (bytes && colourBands == 3) {
-        for (int x = 0; x < w; ++x, src += 3)
-          row[x] = 0xFF000000u | std::uint32_t{src[0]} << 16 | std::uint32_t{src[1]} << 8 | src[2];
       } else if (bytes) {
         for (int x = 0; x < w; ++x)
           row[x] = 0xFF000000u | std::uint32_t{src[x]} * 0x010101u;

@@ -119,6 +119,34 @@ TEST_F(UnsafeMapImages, OnlyTheNamedFormatsOpen)
   ExpectRefused("cut.tif", "cannot read map image \"" + Path("cut.tif") + "\": the file is damaged or incomplete");
 }
 
+TEST_F(UnsafeMapImages, ImagesOverThePixelLimitAreRefusedByName)
+{
+  // Refused from the header, before any rows are decoded.
+  const struct {
+    const char* file;
+    const char* size;
+  } cases[] = {{"strips.tif", "300 x 2000"}, {"strips.png", "300 x 2000"}, {"lcc.jp2", "240 x 180"}};
+  map->SetMaxMapPixels(40000);
+  for (const auto& c : cases) {
+    Copy(c.file, c.file);
+    ExpectRefused(c.file, std::string("Cannot use map image, maximum of 40000 pixels exceeded (size of map is ") +
+                              c.size + "): \"" + Path(c.file) + "\"");
+  }
+}
+
+TEST_F(UnsafeMapImages, ImagesCutShortAreRefusedByName)
+{
+  // Cut after their headers, so that the reading fails partway, on the
+  // threads that decode the strips where the format has them.
+  for (const char* name : {"strips.tif", "strips.png", "lcc.jp2"}) {
+    std::ifstream whole(kData / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    const std::string cut = std::string("cut") + fs::path(name).extension().string();
+    Write(cut, bytes.substr(0, bytes.size() / 2));
+    ExpectRefused(cut, "cannot read map image \"" + Path(cut) + "\": the file is damaged or incomplete");
+  }
+}
+
 TEST_F(UnsafeMapImages, ACoordinateSystemIsReadFromTheProjFileItself)
 {
   const Listener server;

@@ -263,6 +263,49 @@ TEST_F(ProjectedMapFile, TheGraticuleOfAPolarMapCirclesThePole)
   EXPECT_NE(shown.Pixels(x, y), clRed);
 }
 
+TEST_F(ProjectedMapFile, ThePolarGraticuleStopsAtTheImageEdge)
+{
+  // The map's places reach every longitude round the pole, so its parallels
+  // would run on past the image over the background of a larger control.
+  Copy("polar3413.tif", "arctic.tif");
+  ASSERT_TRUE(map->LoadGeoMapImage(Path("arctic.tif")));
+  map->SetBounds(0, 0, 400, 400);
+  map->SetFrameStyle(fsNone);
+  map->SetColorBakGnd(clWhite);
+  map->SetShowGrat(sgLines);
+  map->SetColorGratLine(clRed);
+  for (const bool smooth : {false, true})
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(smooth ? "smooth" : "whole pixels") + ", ratio " + std::to_string(ratio));
+      map->SetSmooth(smooth);
+      map->ControlBitmap()->SetDevicePixelRatio(ratio);
+      map->Repaint();
+      const TBitmap& shown = *map->ControlBitmap();
+      const int edge = static_cast<int>(240 * ratio), size = static_cast<int>(400 * ratio);
+      // Blue, green, red.
+      auto pixel = [&](int col, int row) { return shown.ScanLine(row) + 4 * col; };
+      int outside = 0;
+      for (int row = 0; row < size; ++row)
+        for (int col = 0; col < size; ++col) {
+          const std::uint8_t* p = pixel(col, row);
+          outside += (row >= edge || col >= edge) && (p[0] != 255 || p[1] != 255 || p[2] != 255);
+        }
+      EXPECT_EQ(outside, 0);
+      // Inside, the lines still reach each edge (the picture there is black).
+      const int band = static_cast<int>(2 * ratio);
+      auto reddish = [&](int col, int row) { return pixel(col, row)[2] > 100 && pixel(col, row)[1] < 100; };
+      int left = 0, top = 0, right = 0, bottom = 0;
+      for (int i = 0; i < edge; ++i)
+        for (int k = 0; k < band; ++k) {
+          left += reddish(k, i);
+          top += reddish(i, k);
+          right += reddish(edge - 1 - k, i);
+          bottom += reddish(i, edge - 1 - k);
+        }
+      EXPECT_GT(std::min({left, top, right, bottom}), 10) << left << " " << top << " " << right << " " << bottom;
+    }
+}
+
 TEST_F(ProjectedMapFile, ALoadCancelledHalfwayKeepsTheMapShown)
 {
   Copy("utm33.tif", "shown.tif");
