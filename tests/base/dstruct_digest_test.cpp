@@ -14,12 +14,12 @@
 namespace vrk {
 namespace {
 
-std::span<const std::uint8_t> Bytes(const std::string& s)
+std::span<const std::uint8_t> DigestBytes(const std::string& s)
 {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-std::string TempName(const char* stem)
+std::string DigestTempName(const char* stem)
 {
   return std::string(testing::TempDir()) + stem + std::to_string(::getpid());
 }
@@ -42,21 +42,21 @@ int Decode85(const std::string& text, std::string& data)
 TEST(Checksums, CRCCheckValues)
 {
   const std::string check = "123456789";
-  EXPECT_EQ(CRC16ofBuffer(Bytes(check), 9, crcZModem), 0x31C3);
-  EXPECT_EQ(CRC16ofBuffer(Bytes(check), 9, crcCCITT), 0x29B1);
-  EXPECT_EQ(CRC32ofBuffer(Bytes(check), 9), 0xCBF43926u);
+  EXPECT_EQ(CRC16ofBuffer(DigestBytes(check), 9, crcZModem), 0x31C3);
+  EXPECT_EQ(CRC16ofBuffer(DigestBytes(check), 9, crcCCITT), 0x29B1);
+  EXPECT_EQ(CRC32ofBuffer(DigestBytes(check), 9), 0xCBF43926u);
   const std::string fox = "The quick brown fox jumps over the lazy dog";
-  EXPECT_EQ(CRC32ofBuffer(Bytes(fox), static_cast<int>(fox.size())), 0x414FA339u);
-  EXPECT_EQ(CRC32ofBuffer(Bytes(check), 0), 0u);
-  EXPECT_EQ(CRC16ofBuffer(Bytes(check), 0, crcCCITT), 0xFFFF);
+  EXPECT_EQ(CRC32ofBuffer(DigestBytes(fox), static_cast<int>(fox.size())), 0x414FA339u);
+  EXPECT_EQ(CRC32ofBuffer(DigestBytes(check), 0), 0u);
+  EXPECT_EQ(CRC16ofBuffer(DigestBytes(check), 0, crcCCITT), 0xFFFF);
 }
 
 TEST(Checksums, ByteCountIsLimitedToTheBuffer)
 {
   const std::string check = "123456789";
-  EXPECT_EQ(CRC32ofBuffer(Bytes(check), 1000), 0xCBF43926u);
-  EXPECT_EQ(CRC32ofBuffer(Bytes(check), -5), 0u);
-  EXPECT_EQ(CRC16ofBuffer(Bytes(check), 4, crcZModem), CRC16ofBuffer(Bytes("1234"), 4, crcZModem));
+  EXPECT_EQ(CRC32ofBuffer(DigestBytes(check), 1000), 0xCBF43926u);
+  EXPECT_EQ(CRC32ofBuffer(DigestBytes(check), -5), 0u);
+  EXPECT_EQ(CRC16ofBuffer(DigestBytes(check), 4, crcZModem), CRC16ofBuffer(DigestBytes("1234"), 4, crcZModem));
 }
 
 TEST(Checksums, SingleStepsBuildTheBufferCRC)
@@ -74,12 +74,12 @@ TEST(Checksums, SingleStepsBuildTheBufferCRC)
 
 TEST(Checksums, CRC32OfAFile)
 {
-  const std::string file = TempName("crc.bin");
+  const std::string file = DigestTempName("crc.bin");
   std::string data;
   for (int i = 0; i < 10000; ++i)  // more than two read blocks
     data += static_cast<char>(i * 7);
   TStringStream(data).SaveToFile(file);
-  EXPECT_EQ(CalcCRC32ofFile(file), CRC32ofBuffer(Bytes(data), static_cast<int>(data.size())));
+  EXPECT_EQ(CalcCRC32ofFile(file), CRC32ofBuffer(DigestBytes(data), static_cast<int>(data.size())));
   DeleteFile(file);
   EXPECT_EQ(CalcCRC32ofFile(file), 0u);
 }
@@ -177,7 +177,7 @@ TEST(SHA1, PaddingAtBlockBoundaries)
 
 TEST(SHA1, FromFile)
 {
-  const std::string file = TempName("sha.txt");
+  const std::string file = DigestTempName("sha.txt");
   std::string data;
   for (int i = 0; i < 3000; ++i)
     data += static_cast<char>('a' + i % 26);

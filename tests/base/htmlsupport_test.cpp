@@ -14,7 +14,7 @@
 namespace vrk {
 namespace {
 
-std::string TempName(const char* stem)
+std::string HtmlTempName(const char* stem)
 {
   return std::string(testing::TempDir()) + stem + std::to_string(::getpid());
 }
@@ -68,7 +68,7 @@ TEST(HtmlProducer, WithoutHandlerTheTemplateComesBackUnchanged)
 
 TEST(HtmlProducer, TemplateFromFileAndStreamAndResultOut)
 {
-  const std::string in = TempName("tmpl.htm");
+  const std::string in = HtmlTempName("tmpl.htm");
   {
     TextFile f(in);
     f.Rewrite();
@@ -90,7 +90,7 @@ TEST(HtmlProducer, TemplateFromFileAndStreamAndResultOut)
   EXPECT_EQ(second->Position(), 0);
   EXPECT_EQ(second->DataString(), "<p>X</p>\r\nlast\r\n");
 
-  const std::string out = TempName("out.htm");
+  const std::string out = HtmlTempName("out.htm");
   p.WriteConvertedHTMLToFile(out);
   TMemoryStream written;
   written.LoadFromFile(out);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kMax = static_cast<double>(uc_MaxDouble);
 
-std::string Bytes(TStringStream& s) { return s.DataString(); }
+std::string StreamBytes(TStringStream& s) { return s.DataString(); }
 
 TEST(StreamHelpers, WritesBytesAndLines) {
   TStringStream s;
@@ -22,14 +22,14 @@ TEST(StreamHelpers, WritesBytesAndLines) {
   WriteStringStream(s, big);
   WriteStringStream(s, "");
   WriteLnStream(s, "ab");
-  EXPECT_EQ(Bytes(s), big + "ab\r\n");
+  EXPECT_EQ(StreamBytes(s), big + "ab\r\n");
 }
 
 TEST(StreamHelpers, LongintIsLittleEndian) {
   TStringStream s;
   WriteLongintToStream(s, 0x12345678);
   WriteLongintToStream(s, -2);
-  EXPECT_EQ(Bytes(s), std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFF", 8));
+  EXPECT_EQ(StreamBytes(s), std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFF", 8));
   s.SetPosition(0);
   bool error = true;
   EXPECT_EQ(ReadLongintFromStream(s, error), 0x12345678);
@@ -47,7 +47,7 @@ TEST(StreamHelpers, LongintIsLittleEndian) {
 TEST(StreamHelpers, ExtendedIsTheTenByteFormat) {
   TStringStream s;
   WriteExtendedToStream(s, 1.0L);
-  EXPECT_EQ(Bytes(s), std::string("\0\0\0\0\0\0\0\x80\xFF\x3F", 10));
+  EXPECT_EQ(StreamBytes(s), std::string("\0\0\0\0\0\0\0\x80\xFF\x3F", 10));
   const long double third = 1.0L / 3.0L;  // needs all 64 mantissa bits
   WriteExtendedToStream(s, third);
   WriteExtendedToStream(s, -uc_MaxExtended);

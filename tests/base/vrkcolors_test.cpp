@@ -17,7 +17,7 @@
 namespace vrk {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kColorNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Colour routines -----------------------------------------------------------
 
@@ -33,7 +33,7 @@ TEST(ColorRoutines, InterpolateColorClampsAndTruncates)
       {"half way truncates", clBlack, clWhite, 0.5, 0x7F7F7F},
       {"f above 1", clBlack, clWhite, 2, clWhite},
       {"f below 0", clBlack, clWhite, -1, clBlack},
-      {"f not a number", clRed, clWhite, kNaN, clRed},
+      {"f not a number", clRed, clWhite, kColorNaN, clRed},
       {"channels apart", RGB(10, 200, 0), RGB(20, 100, 255), 0.25, RGB(12, 175, 63)},
       {"downward truncates too", clWhite, clBlack, 0.5, 0x7F7F7F},
       {"system colour resolved", clBtnFace, clBtnFace, 0.5, ColorToRGB(clBtnFace)},

@@ -16,11 +16,11 @@ using vrk::test::MakeChart;
 
 namespace {
 
-struct Ranges {
+struct MouseRanges {
   double xl, yl, xh, yh;
 };
 
-void ExpectRanges(const TDAdive& chart, int layer, Ranges want, const std::string& what, double tol = 1e-9)
+void ExpectMouseRanges(const TDAdive& chart, int layer, MouseRanges want, const std::string& what, double tol = 1e-9)
 {
   EXPECT_NEAR(chart.LayerXProps(layer)->RangeLow(), want.xl, tol) << what;
   EXPECT_NEAR(chart.LayerYProps(layer)->RangeLow(), want.yl, tol) << what;
@@ -47,8 +47,8 @@ TEST(DAdiveMouse, PanByKnownPixels)
     TMouseActMode action;
     bool xLog;
     int dx, dy;
-    Ranges start;
-    Ranges want;
+    MouseRanges start;
+    MouseRanges want;
   };
   const double f = std::pow(1000.0, -0.1);  // 50 of 500 pixels on three decades
   const Case cases[] = {
@@ -68,10 +68,10 @@ TEST(DAdiveMouse, PanByKnownPixels)
     chart->OnZoomPan = [&](TObject*) { ++zoomPans; };
     const int history = chart->ZoomHistoryIndex();
     Drag(*chart, 300, 70, 300 + c.dx, 70 + c.dy);
-    ExpectRanges(*chart, 1, c.want, c.name, 1e-9);
+    ExpectMouseRanges(*chart, 1, c.want, c.name, 1e-9);
     EXPECT_EQ(zoomPans, 1) << c.name;
     EXPECT_EQ(chart->ZoomHistoryIndex(), history % 16 + 1) << c.name << ": recorded at the release";
-    ExpectRanges(*chart, 2, {0, 0, 1, 1}, std::string(c.name) + ": layer 2 does not follow the mouse");
+    ExpectMouseRanges(*chart, 2, {0, 0, 1, 1}, std::string(c.name) + ": layer 2 does not follow the mouse");
   }
 }
 
@@ -81,14 +81,14 @@ TEST(DAdiveMouse, PanOutsideTheDataAreaOrWithoutTheButtonDoesNothing)
   chart->SetMouseAction(maPan);
   chart->HandleMouseMove(ssLeft, 100, 70);
   chart->HandleMouseMove(ssLeft, 160, 70);  // right of the data area
-  ExpectRanges(*chart, 1, {0, 0, 100, 100}, "outside");
+  ExpectMouseRanges(*chart, 1, {0, 0, 100, 100}, "outside");
   chart->HandleMouseMove(0, 120, 70);
   chart->HandleMouseMove(ssLeft, 130, 70);  // a new drag starts: this move only captures
-  ExpectRanges(*chart, 1, {0, 0, 100, 100}, "capture");
+  ExpectMouseRanges(*chart, 1, {0, 0, 100, 100}, "capture");
   // A layer joined to layer 1 follows it.
   chart->JointLayers()->SetL02xControlledBy(1);
   chart->HandleMouseMove(ssLeft, 120, 70);
-  ExpectRanges(*chart, 1, {10, 0, 110, 100}, "pan");
+  ExpectMouseRanges(*chart, 1, {10, 0, 110, 100}, "pan");
   EXPECT_DOUBLE_EQ(chart->LayerXProps(2)->RangeLow(), 10);
 }
 
@@ -99,7 +99,7 @@ TEST(DAdiveMouse, ZoomWindowInBothOrientations)
     const char* name;
     TMouseActMode action;
     int x1, y1, x2, y2;
-    Ranges want;
+    MouseRanges want;
   };
   const Case cases[] = {
       {"top-left to bottom-right reverses y", maZoomWind, 60, 30, 110, 80, {10, 90, 60, 40}},
@@ -119,7 +119,7 @@ TEST(DAdiveMouse, ZoomWindowInBothOrientations)
     chart->HandleMouseMove(ssLeft, c.x2, c.y2);
     // The release position does not count, the last band corner does.
     chart->HandleMouseUp(mbLeft, 0, 0, 0);
-    ExpectRanges(*chart, 1, c.want, c.name);
+    ExpectMouseRanges(*chart, 1, c.want, c.name);
     EXPECT_EQ(zoomPans, 1) << c.name;
     EXPECT_EQ(chart->ZoomHistoryIndex(), history % 16 + 1) << c.name;
   }
@@ -137,18 +137,18 @@ TEST(DAdiveMouse, ZoomWindowBandAndDegenerateWindows)
   chart->HandleMouseMove(ssLeft, 100, 80);
   chart->HandleMouseUp(mbRight, 0, 100, 80);
   EXPECT_EQ(picture.Canvas()->Pixels(80, 30), before) << "a right release erases the band";
-  ExpectRanges(*chart, 1, {0, 0, 100, 100}, "right button");
+  ExpectMouseRanges(*chart, 1, {0, 0, 100, 100}, "right button");
 
   for (const auto& [x, y] : {std::pair{60, 30}, std::pair{60, 80}, std::pair{110, 30}}) {
     chart->HandleMouseDown(mbLeft, ssLeft, 60, 30);
     chart->HandleMouseMove(ssLeft, x, y);
     chart->HandleMouseUp(mbLeft, 0, x, y);
-    ExpectRanges(*chart, 1, {0, 0, 100, 100}, "zero width or height");
+    ExpectMouseRanges(*chart, 1, {0, 0, 100, 100}, "zero width or height");
   }
   chart->HandleMouseDown(mbLeft, ssLeft, 10, 10);  // outside: no band starts
   chart->HandleMouseMove(ssLeft, 100, 100);
   chart->HandleMouseUp(mbLeft, 0, 100, 100);
-  ExpectRanges(*chart, 1, {0, 0, 100, 100}, "press outside");
+  ExpectMouseRanges(*chart, 1, {0, 0, 100, 100}, "press outside");
 }
 
 TEST(DAdiveMouse, ZoomDrag)
@@ -157,8 +157,8 @@ TEST(DAdiveMouse, ZoomDrag)
     const char* name;
     bool log;
     int dx, dy;
-    Ranges start;
-    Ranges want;
+    MouseRanges start;
+    MouseRanges want;
   };
   const Case cases[] = {
       // 17 of 170 pixels: factor 0.9; 16 of 160 pixels down: factor 1.1.
@@ -176,7 +176,7 @@ TEST(DAdiveMouse, ZoomDrag)
     chart->SetMouseAction(maZoomDrag);
     const int x0 = c.dx < 0 ? 140 : 60;  // both ends inside the data area
     Drag(*chart, x0, 70, x0 + c.dx, 70 + c.dy);
-    ExpectRanges(*chart, 1, c.want, c.name, 1e-9);
+    ExpectMouseRanges(*chart, 1, c.want, c.name, 1e-9);
   }
   // Isometric: y scales by the x factor.
   auto chart = MakeChart();
@@ -199,7 +199,7 @@ TEST(DAdiveMouse, HistoryRingAfterSeventeenRecordings)
   EXPECT_EQ(chart->ZoomHistory(2, 1).Right, 1);
   EXPECT_EQ(chart->ZoomHistory(16, 1).Right, 15);
   ASSERT_TRUE(chart->RestoreZoomHistory(3));
-  ExpectRanges(*chart, 1, {0, 0, 13, 13}, "three back");
+  ExpectMouseRanges(*chart, 1, {0, 0, 13, 13}, "three back");
   EXPECT_FALSE(chart->RestoreZoomHistory(16));
   chart->ClearZoomHistory();
   EXPECT_FALSE(chart->RestoreZoomHistory(1)) << "an empty slot";

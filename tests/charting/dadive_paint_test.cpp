@@ -27,7 +27,7 @@ public:
 
 // Data area 100 x 100 pixels from control pixel (50, 20); layer 1 spans 0..100
 // on both axes, so world (x, y) is pixel (x, 100 - y) of the data bitmap.
-std::unique_ptr<TestChart> MakeChart(int dataWidth = 100)
+std::unique_ptr<TestChart> MakeTestChart(int dataWidth = 100)
 {
   auto chart = std::make_unique<TestChart>(nullptr);
   chart->SetBounds(0, 0, 70 + dataWidth, 160);
@@ -94,7 +94,7 @@ int Count(TestChart& chart, TColor color, const TRect& area)
 
 TEST(DAdiveRender, DataBitmapFrameAndCopy)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartColor(clYellow);
   chart->SetChartFrameColor(clNavy);
   chart->ShowItems();
@@ -118,7 +118,7 @@ TEST(DAdiveRender, DataBitmapFrameAndCopy)
 TEST(DAdiveRender, AtRatioTwoTheBitmapsDoubleAndThinLinesCoverTwoDevicePixels)
 {
   auto lined = [](double ratio) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartColor(clYellow);
     chart->SetChartFrameColor(clNavy);
     chart->ControlBitmap()->SetDevicePixelRatio(ratio);
@@ -157,7 +157,7 @@ TEST(DAdiveRender, SmoothDrawingBlendsSlantedLinesAndIsOffByDefault)
 {
   for (bool smooth : {false, true}) {
     SCOPED_TRACE(smooth);
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     EXPECT_FALSE(chart->Smooth());
     chart->SetSmooth(smooth);
     chart->SetChartColor(clWhite);
@@ -177,7 +177,7 @@ TEST(DAdiveRender, SmoothDrawingBlendsSlantedLinesAndIsOffByDefault)
 
 TEST(DAdiveRender, ControlFrameShadowAndCaption)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetWindColor(clSilver);
   chart->SetShadowWidth(6);
   chart->SetShadowColor(clGray);
@@ -223,7 +223,7 @@ TEST(DAdiveRender, AreaModes)
       {bamBottom, {0, 70, 101, 101}}, {bamVStripe, {20, 0, 40, 101}}, {bamHStripe, {0, 40, 101, 70}},
       {bamRect, {20, 40, 40, 70}},
   };
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   TBakGndImg& img = *chart->BackGroundImg();
   img.SetAreaColor(clLime);
@@ -255,7 +255,7 @@ TEST(DAdiveRender, BackgroundPicture)
     pic.Canvas()->SetPixels(0, 0, clBlue);
     pic.SaveToFile(file);
   }
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   TBakGndImg& img = *chart->BackGroundImg();
   img.SetIncludePath(true);
   img.SetName(file);
@@ -292,7 +292,7 @@ TEST(DAdiveRender, PictureThatFailsToLoadIsForgotten)
   const std::string empty = ::testing::TempDir() + "/dadive_empty.bmp";
   TBitmap(0, 0).SaveToFile(empty);
   for (const std::string& name : {std::string("/nonexistent/none.bmp"), empty}) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartColor(clYellow);
     chart->BackGroundImg()->SetIncludePath(true);
     chart->BackGroundImg()->SetFillMode(bfTile);
@@ -308,7 +308,7 @@ TEST(DAdiveRender, PictureThatFailsToLoadIsForgotten)
 
 TEST(DAdiveRender, LineItems)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
   chart->AddLine(10, 90, 20, 90);  // row 10, end pixel left out
@@ -329,7 +329,7 @@ TEST(DAdiveRender, LineItems)
 
 TEST(DAdiveRender, RectanglesCoverBothCornerPixels)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
@@ -350,7 +350,7 @@ TEST(DAdiveRender, RectanglesCoverBothCornerPixels)
 
 TEST(DAdiveRender, EllipseSpansItsHalfAxes)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
@@ -371,7 +371,7 @@ TEST(DAdiveRender, FramedRectangles)
   const Case cases[] = {
       {fsLowered, clGray, clWhite}, {fsRaised, clWhite, clGray}, {fsNone, clBlue, clYellow}};
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartColor(clYellow);
     chart->SetFillColor(clBlue);
     chart->AddFramedRect(10, 90, 30, 70, c.style, clGray, clWhite);  // pixels 10..30, rows 10..30
@@ -387,7 +387,7 @@ TEST(DAdiveRender, FramedRectangles)
   }
   // Embossed: dark outline one pixel in from the left and top, light one
   // ending one pixel short of the right and bottom.
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetFillColor(clBlue);
   chart->AddFramedRect(10, 90, 30, 70, fsEmbossed, clGray, clWhite);
   chart->ShowItems();
@@ -404,7 +404,7 @@ TEST(DAdiveRender, BarFaces)
     int faceCol;  // a pixel of the side face
   };
   for (const Case& c : {Case{45, 34}, Case{135, 16}}) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetDataColor(clNavy);
     chart->SetFillColor(clBlue);
@@ -432,7 +432,7 @@ TEST(DAdiveRender, BarFaces)
 TEST(DAdiveRender, TextItems)
 {
   for (TAlignment align : {taLeftJustify, taRightJustify, taCenter}) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetDataColor(clRed);
     chart->SetTextAlignment(align);
@@ -449,7 +449,7 @@ TEST(DAdiveRender, TextItems)
       case taCenter: EXPECT_NEAR(50 - r.Left, r.Right - 50, 3); break;
     }
   }
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetTextBkStyle(tbSolid);
   chart->SetTextBkColor(clLime);
   chart->AddText(50, 50, 10, "HH");
@@ -459,7 +459,7 @@ TEST(DAdiveRender, TextItems)
 
 TEST(DAdiveRender, MarksAndPens)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->AddMark(50, 50, 1);
@@ -474,7 +474,7 @@ TEST(DAdiveRender, MarksAndPens)
 
 TEST(DAdiveRender, RelativeMovesAndLines)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetDataColor(clRed);
   chart->MoveTo(10, 90);  // pixel (10, 10)
   chart->MoveRel(5, 5);   // (15, 15)
@@ -487,7 +487,7 @@ TEST(DAdiveRender, RelativeMovesAndLines)
 
 TEST(DAdiveRender, ArrowsRunStraightWithTheHeadBehindTheTip)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
@@ -518,7 +518,7 @@ TEST(DAdiveRender, ArrowsRunStraightWithTheHeadBehindTheTip)
 
 TEST(DAdiveRender, DrawToRunsRestartTheirPatternEvery200Points)
 {
-  auto chart = MakeChart(500);
+  auto chart = MakeTestChart(500);
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
@@ -563,7 +563,7 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
   cases.push_back({"columns back and forth", {{10, 10}, {20, 30}, {10.2, 50}, {20.2, 20}, {20.3, 80}}});
   cases.push_back({"single point", {{40, 40}}});
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetDataColor(clRed);
     chart->MoveTo(c.points[0].x, c.points[0].y);
@@ -667,7 +667,7 @@ TEST(DAdiveRender, RunsAfterChangesMatchEverySegment)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetDataColor(clRed);
     Segments segments;
@@ -699,7 +699,7 @@ TEST(DAdiveRender, RunsAfterChangesMatchEverySegment)
 // column is rebuilt from its points.
 TEST(DAdiveRender, HiddenItemsInsideARun)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetClassVisible(9, false);
@@ -734,7 +734,7 @@ TEST(DAdiveRender, HiddenItemsInsideARun)
 
 TEST(DAdiveRender, PointsAreClampedBeforeDrawing)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetDataColor(clRed);
   // The far end lands beyond 30000 pixels in x and y and is clamped, which
   // bends the line to nearly 45 degrees.
@@ -746,7 +746,7 @@ TEST(DAdiveRender, PointsAreClampedBeforeDrawing)
 
 TEST(DAdiveRender, HiddenLayersAndClassesAndBlackAndWhite)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetDataColor(clRed);
   chart->SetFillColor(clBlue);
@@ -774,7 +774,7 @@ TEST(DAdiveRender, HiddenLayersAndClassesAndBlackAndWhite)
 
 TEST(DAdiveRender, LinearGrid)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetGridColor(clGreen);
   chart->SetGridDx(25);
@@ -798,7 +798,7 @@ TEST(DAdiveRender, LinearGrid)
 
 TEST(DAdiveRender, GridPointsStopAtAThousand)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetGridColor(clGreen);
   chart->SetGridDx(1);
@@ -824,7 +824,7 @@ TEST(DAdiveRender, LogarithmicGridRules)
       {250, {250, 500, 750}},
   };
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetRange(1, 1, 0, 1000, 100);
     chart->LayerXProps(1)->SetLogarithmic(true);
@@ -845,7 +845,7 @@ TEST(DAdiveRender, LogarithmicGridRules)
 
 TEST(DAdiveRender, GridFollowsTheScaleTicks)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   chart->SetGridColor(clGreen);
   chart->SetGridStyle(gsVertLines);
@@ -865,7 +865,7 @@ TEST(DAdiveRender, GridFollowsTheScaleTicks)
 
 TEST(DAdiveRender, TwoLineLabelStandsOnItsAnchor)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   chart->SetChartFrameColor(clWhite);
   TTextLabel& l = *chart->GetTextLabel(1);
   l.SetTxtLblScreenPos(tlamNone);
@@ -919,7 +919,7 @@ TEST(DAdiveRender, LabelsFollowTheirAttachMode)
   // pixels it is data pixel (10, 60).
   const Case cases[] = {{tlamBoth, 60, 20}, {tlamXOnly, 60, 60}, {tlamYOnly, 10, 20}, {tlamNone, 10, 60}};
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     TTextLabel& l = *chart->GetTextLabel(1);
     l.SetTxtLblScreenPos(c.mode);
@@ -940,7 +940,7 @@ TEST(DAdiveRender, LabelsFollowTheirAttachMode)
 
 TEST(DAdiveRender, CrossHairs)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   TCrossHair& c = *chart->CrossHair(1);
   c.SetCrossHPosX(40);  // control pixel (90, 60)
   c.SetCrossHPosY(60);
@@ -978,7 +978,7 @@ TEST(DAdiveRender, CrossHairs)
 
 TEST(DAdiveRender, RenderEvents)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   std::vector<std::string> order;
   std::vector<int> where;
   chart->OnBeforeRenderData = [&](TObject* sender, TCanvas*& canvas, int top, int left) {
@@ -1053,7 +1053,7 @@ TEST(DAdiveRender, HandlersHatchFromTheDataAreasCorner)
 
 TEST(DAdiveRender, SuspendRepaintAndAutoRedraw)
 {
-  auto chart = MakeChart();
+  auto chart = MakeTestChart();
   TCanvas& screen = *chart->ControlBitmap()->Canvas();
   chart->Repaint();
   ASSERT_EQ(screen.Pixels(100, 70), clWhite);
@@ -1089,7 +1089,7 @@ TEST(DAdiveRender, SmoothCurvesLieOnTheirTruePositions)
   const auto curve = [&](double x) { return 0.6 * std::sin(x * 2 * pi / 3.7 + 0.3); };
   for (const double ratio : {1.0, 2.0}) {
     SCOPED_TRACE(ratio);
-    auto chart = MakeChart(330);
+    auto chart = MakeTestChart(330);
     chart->SetChartColor(clWhite);
     chart->ControlBitmap()->SetDevicePixelRatio(ratio);
     chart->SetSmooth(true);

@@ -12,7 +12,7 @@ using namespace vrk;
 namespace {
 
 // Margins 50, 20, 20, 40: the data area is (w - 70) x (h - 60) pixels.
-std::unique_ptr<TDAdive> MakeChart(int w = 170, int h = 160)
+std::unique_ptr<TDAdive> MakeRangesChart(int w = 170, int h = 160)
 {
   auto chart = std::make_unique<TDAdive>(nullptr);
   chart->SetName("Chart1");
@@ -81,7 +81,7 @@ TEST(DAdiveRanges, AutoRangeFromItemBounds)
        {4, 5, 6, 7}},
   };
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeRangesChart();
     c.add(*chart);
     chart->AutoRange(1, c.margin);
     ExpectRanges(*chart, 1, c.want, c.name);
@@ -90,7 +90,7 @@ TEST(DAdiveRanges, AutoRangeFromItemBounds)
 
 TEST(DAdiveRanges, AutoRangeOfAllLayersGivesEmptyLayersMinusOneToOne)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->AddLine(10, 20, 30, 40);
   chart->AutoRange(0, 5);
   ExpectRanges(*chart, 1, {9, 19, 31, 41}, "layer 1");
@@ -100,7 +100,7 @@ TEST(DAdiveRanges, AutoRangeOfAllLayersGivesEmptyLayersMinusOneToOne)
 
 TEST(DAdiveRanges, LogarithmicAutoRangeIgnoresNonPositiveValuesAndWidensInLogSpace)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->SetRange(1, 1, 0, 10, 1);
   chart->LayerXProps(1)->SetLogarithmic(true);
   ASSERT_TRUE(chart->LayerXProps(1)->Logarithmic());
@@ -116,7 +116,7 @@ TEST(DAdiveRanges, LogarithmicAutoRangeIgnoresNonPositiveValuesAndWidensInLogSpa
 
 TEST(DAdiveRanges, LogarithmicAxisRefusesEndsAtOrBelowZero)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->SetRange(1, 1, 1, 1000, 10);
   chart->LayerYProps(1)->SetLogarithmic(true);
   chart->SetRange(1, -5, 0, 50, 100);  // y low 0: the y axis keeps its range
@@ -133,7 +133,7 @@ TEST(DAdiveRanges, LogarithmicAxisRefusesEndsAtOrBelowZero)
 
 TEST(DAdiveRanges, ZeroWidthRequestsWidenByMinRange)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->SetLayerRange(1, 5, 7, 5, 7, false, false);
   ExpectRanges(*chart, 1, {5 - 5e-11, 7 - 5e-11, 5 + 5e-11, 7 + 5e-11}, "MinRange 1e-10", 1e-15);
   chart->LayerXProps(2)->SetMinRange(4);
@@ -144,7 +144,7 @@ TEST(DAdiveRanges, ZeroWidthRequestsWidenByMinRange)
 TEST(DAdiveRanges, IsometricRanges)
 {
   // 400 x 200 pixel data area.
-  auto chart = MakeChart(470, 260);
+  auto chart = MakeRangesChart(470, 260);
   chart->SetIsometric(true);
   const double ratio = 201.0 / 401.0;  // square pixels
   struct Case {
@@ -193,14 +193,14 @@ TEST(DAdiveRanges, PanLimits)
       {"no limits", maPan, {0, 0, 0, 0}, {-1000, -1000, 1000, 1000}, {-1000, -1000, 1000, 1000}},
   };
   for (const Case& c : cases) {
-    auto chart = MakeChart();
+    auto chart = MakeRangesChart();
     chart->SetPanLimits(c.limits.xl, c.limits.yl, c.limits.xh, c.limits.yh);
     chart->SetMouseAction(c.action);
     chart->SetLayerRange(1, c.request.xl, c.request.yl, c.request.xh, c.request.yh, false, true);
     ExpectRanges(*chart, 1, c.want, c.name);
   }
   // SetRange does not apply the limits.
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->SetPanLimits(0, 0, 100, 100);
   chart->SetRange(1, -50, -50, 50, 50);
   ExpectRanges(*chart, 1, {-50, -50, 50, 50}, "SetRange");
@@ -208,7 +208,7 @@ TEST(DAdiveRanges, PanLimits)
 
 TEST(DAdiveRanges, JointLayersFollowTheirController)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   chart->SetRange(1, 0, 0, 10, 20);
   chart->SetRange(2, 100, 200, 300, 400);
   TJointLayers& j = *chart->JointLayers();
@@ -230,7 +230,7 @@ TEST(DAdiveRanges, JointLayersFollowTheirController)
 
 TEST(DAdiveRanges, JointLayerErrorsLeaveTheMapUnchanged)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   TJointLayers& j = *chart->JointLayers();
   j.SetL02xControlledBy(1);
   j.SetL04xControlledBy(1);
@@ -267,7 +267,7 @@ TEST(DAdiveRanges, JointLayerErrorsLeaveTheMapUnchanged)
 
 TEST(DAdiveRanges, OneRangeOperationOnOneLayerRecordsOneHistorySlot)
 {
-  auto chart = MakeChart();
+  auto chart = MakeRangesChart();
   struct Case {
     const char* name;
     std::function<void(TDAdive&)> act;
@@ -304,7 +304,7 @@ TEST(DAdiveRanges, OneRangeOperationOnOneLayerRecordsOneHistorySlot)
 
 TEST(DAdiveRanges, SetRangeOfAllLayersRecordsEachLayerInTheHistory)
 {
-  auto chart = MakeChart();  // every layer at 0..100
+  auto chart = MakeRangesChart();  // every layer at 0..100
   chart->ClearZoomHistory();  // slot 1 holds the start, slot 2 comes next
   chart->SetRange(0, -1, -2, 3, 4);
   // Slot k + 1 holds the ranges once layer k was set (the sixteenth wraps to slot 1).

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Case {
+struct FigureCase {
   const char* name;
   std::function<std::unique_ptr<TControl>()> make;
   TColor background;
@@ -67,13 +67,13 @@ TEST(ChartFigures, EachControlSavesPathsAndTextThatMatchItsPicture)
   if (!testing_figure::ConvertersPresent())
     GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
   const fs::path dir = fs::temp_directory_path() / ("vrk_figures_" + std::to_string(::getpid()));
-  const Case cases[] = {
+  const FigureCase cases[] = {
       {"Smith chart", Smith, clWhite},
       {"box plot", Box, clWhite},
       {"surface plot", Surface, clWhite},
       {"rotating display", Rotating, clWhite},
   };
-  for (const Case& c : cases) {
+  for (const FigureCase& c : cases) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::unique_ptr<TControl> control = c.make();

@@ -369,7 +369,7 @@ std::vector<Label> PaintedLabels(TPlot3D& p)
   return labels;
 }
 
-std::vector<std::string> Texts(const std::vector<Label>& labels, TP3ScaleKind kind)
+std::vector<std::string> LabelTexts(const std::vector<Label>& labels, TP3ScaleKind kind)
 {
   std::vector<std::string> out;
   for (const Label& l : labels)
@@ -385,15 +385,15 @@ TEST(Plot3DScales, TicksCoverTheRangeWithTheirDecimals)
   p.SetDecPlaceX(0);
   p.SetDecPlaceZ(-2);
   const std::vector<Label> labels = PaintedLabels(p);
-  const std::vector<std::string> x = Texts(labels, p3skX);
+  const std::vector<std::string> x = LabelTexts(labels, p3skX);
   ASSERT_GE(x.size(), 3u);
   EXPECT_EQ(x.front(), "0");
   EXPECT_EQ(x.back(), "10");
-  const std::vector<std::string> y = Texts(labels, p3skY);
+  const std::vector<std::string> y = LabelTexts(labels, p3skY);
   ASSERT_GE(y.size(), 3u);
   EXPECT_EQ(y.front(), "-1.0");
   EXPECT_EQ(y.back(), "1.0");
-  const std::vector<std::string> z = Texts(labels, p3skZ);
+  const std::vector<std::string> z = LabelTexts(labels, p3skZ);
   ASSERT_GE(z.size(), 3u);
   EXPECT_EQ(z.front(), "0");
   EXPECT_EQ(z.back(), "1000");
@@ -411,14 +411,14 @@ TEST(Plot3DScales, AutomaticDecimalsFollowTheRange)
     p.SetVisibleYCoords(false);
     p.SetRange(-1, 1, -1, 1, c.low, c.high);
     p.SetDecPlaceZ(-2);
-    const std::vector<std::string> z = Texts(PaintedLabels(p), p3skZ);
+    const std::vector<std::string> z = LabelTexts(PaintedLabels(p), p3skZ);
     ASSERT_FALSE(z.empty()) << c.high;
     EXPECT_EQ(z.front(), c.first) << c.low << ".." << c.high;
   }
   TPlot3D p(nullptr);
   p.SetRange(-1, 1, -1, 1, -1e7, 1e7);
   p.SetDecPlaceZ(-2);
-  const std::vector<std::string> z = Texts(PaintedLabels(p), p3skZ);
+  const std::vector<std::string> z = LabelTexts(PaintedLabels(p), p3skZ);
   ASSERT_FALSE(z.empty());
   EXPECT_NE(z.front().find("E+"), std::string::npos) << z.front();
   EXPECT_LE(z.front().size(), 14u);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr TColor kBackground = 0xF8F0E0;
 
-TRot3DPoint Record(double x, double y, double z, std::uint8_t kind, TColor color, std::uint8_t mark = 0)
+TRot3DPoint OutputRecord(double x, double y, double z, std::uint8_t kind, TColor color, std::uint8_t mark = 0)
 {
   TRot3DPoint p;
   p.X = x;
@@ -37,7 +37,7 @@ TRot3DPoint Record(double x, double y, double z, std::uint8_t kind, TColor color
   return p;
 }
 
-void Add(TRot3D& r, const TRot3DPoint& p)
+void AddToOutput(TRot3D& r, const TRot3DPoint& p)
 {
   r.AddMark(0, 0, 0, 0);
   r.SetDataPoint(r.RecordCount() - 1, p);
@@ -85,14 +85,14 @@ TEST(Rot3DDrawing, EntriesDrawAtTheirPlacesInTheirColours)
   PlainPicture(r);
   r.SetDrawColor(clRed);
   r.AddMark(0, 0, 0, 9);                                 // a 7 x 7 square at (225, 150)
-  Add(r, Record(40, 0, 0, 2, clBlue));                   // a line on from the mark
-  TRot3DPoint line = Record(0, 50, 0, 3, clGreen);       // a line of its own
+  AddToOutput(r, OutputRecord(40, 0, 0, 2, clBlue));                   // a line on from the mark
+  TRot3DPoint line = OutputRecord(0, 50, 0, 3, clGreen);       // a line of its own
   line.X2 = 40;
   line.Y2 = 50;
-  Add(r, line);
-  Add(r, Record(-50, -50, 0, 4, clBlack));               // a move ...
-  Add(r, Record(-10, -50, 0, 2, clPurple));              // ... and a line from there
-  Add(r, Record(60, 60, 0, 7, clNavy, 9));               // an unknown kind draws nothing
+  AddToOutput(r, line);
+  AddToOutput(r, OutputRecord(-50, -50, 0, 4, clBlack));               // a move ...
+  AddToOutput(r, OutputRecord(-10, -50, 0, 2, clPurple));              // ... and a line from there
+  AddToOutput(r, OutputRecord(60, 60, 0, 7, clNavy, 9));               // an unknown kind draws nothing
   r.MakeDisplayList();
   struct Probe {
     int x, y;
@@ -116,7 +116,7 @@ TEST(Rot3DDrawing, CharacterMarksAreWrittenNotBlocked)
   EXPECT_GT(teal, 30);
   EXPECT_LT(teal, 40 * 40 / 2);
   // The mark no longer lands on a line that follows it.
-  Add(r, Record(0, 100, 0, 2, clRed));
+  AddToOutput(r, OutputRecord(0, 100, 0, 2, clRed));
   r.MakeDisplayList();
   EXPECT_EQ(Pixel(r, 225, 200), clRed);
 }
@@ -133,10 +133,10 @@ TEST(Rot3DDrawing, StampedMarksSetTheSamePixelsAsMarksDrawnOneByOne)
   for (int i = 0; i < 48 * 5; ++i) {
     const double x = -236 + (i * 37) % 472, y = -158 + (i * 23) % 316;
     const std::uint8_t kind = i % 7 == 3 ? 2 : 1;
-    Add(r, Record(x, y, (i * 13) % 50 - 25, kind, colours[i % 5], static_cast<std::uint8_t>(i % 48)));
+    AddToOutput(r, OutputRecord(x, y, (i * 13) % 50 - 25, kind, colours[i % 5], static_cast<std::uint8_t>(i % 48)));
   }
-  Add(r, Record(3, 4, 0, 1, clGreen, 'W'));
-  Add(r, Record(-3, 40, 0, 1, clGreen, 16));
+  AddToOutput(r, OutputRecord(3, 4, 0, 1, clGreen, 'W'));
+  AddToOutput(r, OutputRecord(-3, 40, 0, 1, clGreen, 16));
   r.MakeDisplayList();
 
   struct View {
@@ -536,7 +536,7 @@ double CircleBumps(double ratio, bool smooth)
   r.SetColodAdive(clWhite);
   for (int i = 0; i <= 180; ++i) {
     const double a = i * 2 * 3.14159265358979323846 / 180;
-    Add(r, Record(720 * std::cos(a), 720 * std::sin(a), 0, i == 0 ? 4 : 2, clBlack));
+    AddToOutput(r, OutputRecord(720 * std::cos(a), 720 * std::sin(a), 0, i == 0 ? 4 : 2, clBlack));
   }
   r.MakeDisplayList();
   const TBitmap& picture = *r.ControlBitmap();

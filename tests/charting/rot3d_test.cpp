@@ -11,8 +11,8 @@ using namespace vrk;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kRotNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRotInf = std::numeric_limits<double>::infinity();
 
 // Seen from straight above at D = 1000 with the records unscaled about the
 // zero origin: record (X, Y, Z) lands on screen (X + 225, Y + 150).
@@ -91,7 +91,7 @@ TEST(Rot3DProperties, OutOfRangeValuesAreClampedOrIgnored)
        [](const TRot3D& r) { return double(r.Distance()); }, 40000},
       {"magnification above 5", [](TRot3D& r) { r.SetMagnification(50); },
        [](const TRot3D& r) { return double(r.Distance()); }, 800},
-      {"magnification NaN", [](TRot3D& r) { r.SetMagnification(kNaN); },
+      {"magnification NaN", [](TRot3D& r) { r.SetMagnification(kRotNaN); },
        [](const TRot3D& r) { return double(r.Distance()); }, 5000},
       {"box 801 keeps half 400", [](TRot3D& r) { r.SetBoundBoxSize(801); },
        [](const TRot3D& r) { return double(r.BoundBoxSize()); }, 800},
@@ -109,7 +109,7 @@ TEST(Rot3DProperties, OutOfRangeValuesAreClampedOrIgnored)
       {"centre y below 0", [](TRot3D& r) { r.SetCentY(-4); }, [](const TRot3D& r) { return double(r.CentY()); }, 0},
       {"angles are not reduced", [](TRot3D& r) { r.SetViewAngleZ(725); },
        [](const TRot3D& r) { return r.ViewAngleZ(); }, 725},
-      {"angle infinity", [](TRot3D& r) { r.SetViewAngleX(kInf); }, [](const TRot3D& r) { return r.ViewAngleX(); },
+      {"angle infinity", [](TRot3D& r) { r.SetViewAngleX(kRotInf); }, [](const TRot3D& r) { return r.ViewAngleX(); },
        110},
   };
   for (const Case& c : cases) {
@@ -214,10 +214,10 @@ TEST(Rot3DRecords, EmptyAndNonFiniteRecordsLeaveTheOriginAlone)
   r.SetAutoOrigin(true);
   r.MakeDisplayList();
   EXPECT_DOUBLE_EQ(r.OriginX(), 3);  // no records: nothing to average
-  r.AddMark(kNaN, 0, 0, 1);
-  r.AddMark(1, kInf, 0, 1);
+  r.AddMark(kRotNaN, 0, 0, 1);
+  r.AddMark(1, kRotInf, 0, 1);
   TRot3DPoint line = Record(0, 0, 0, 3);
-  line.Z2 = kNaN;
+  line.Z2 = kRotNaN;
   Add(r, line);
   r.MakeDisplayList();
   EXPECT_EQ(r.DisplayEntryCount(), 0);
@@ -356,7 +356,7 @@ struct DragResult {
   double magnification;
 };
 
-DragResult Drag(TMouseActMode mode, bool threeAxes, TMouseButton button, TPoint from, TPoint to)
+DragResult DragRot(TMouseActMode mode, bool threeAxes, TMouseButton button, TPoint from, TPoint to)
 {
   TRot3D r(nullptr);
   r.SetMouseAction(mode);
@@ -397,7 +397,7 @@ TEST(Rot3DMouse, DragsTurnZoomAndShiftTheView)
       {"none", maNone, false, mbLeft, {200, 150}, {245, 180}, {10, 20, 30, 225, 150, 1}},
   };
   for (const Case& c : cases) {
-    const DragResult d = Drag(c.mode, c.threeAxes, c.button, c.from, c.to);
+    const DragResult d = DragRot(c.mode, c.threeAxes, c.button, c.from, c.to);
     EXPECT_DOUBLE_EQ(d.x, c.expected.x) << c.what;
     EXPECT_DOUBLE_EQ(d.y, c.expected.y) << c.what;
     EXPECT_DOUBLE_EQ(d.z, c.expected.z) << c.what;

@@ -39,7 +39,7 @@ std::unique_ptr<TScale> MakeScale(double lo, double hi, const ScaleSetup& setup 
   return s;
 }
 
-std::vector<double> TickList(const TScale& s)
+std::vector<double> TickValues(const TScale& s)
 {
   std::vector<double> v;
   for (int i = 1; i <= s.NumTicks(); ++i)
@@ -91,7 +91,7 @@ TEST(ScaleSecondsWalk, ShortTicksAreRecordedBeforeTheMajorOnes)
     expected.push_back(v);
   for (int v = 0; v <= 3600; v += 1200)
     expected.push_back(v);
-  EXPECT_EQ(TickList(*s), expected);
+  EXPECT_EQ(TickValues(*s), expected);
 }
 
 TEST(ScaleSecondsWalk, NegativeStartKeepsItsFirstShortTicks)

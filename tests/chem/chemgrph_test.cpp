@@ -416,7 +416,7 @@ const char* const kMethanolD3 =
     "    0.0000   -1.5000    0.0000 D   0  0  0  0  0  0  0  0  0  0  0  0\n"
     "  1  2  1  0\n  1  3  1  0\n  1  4  1  0\n  1  5  1  0\nM  END\n";
 
-bool ReadMolText(TCTab& t, const std::string& text)
+bool ReadMolViaFile(TCTab& t, const std::string& text)
 {
   TempFile file(text);
   return ReadMolFile(t, file.Path());
@@ -463,10 +463,10 @@ const LabelCase kLabelCases[] = {
     {"a triplet", "real/methylene_triplet.mol", 1, "", "C", "\u2022\u2022", "C"},
 };
 
-void Load(TChemGraph& g, const LabelCase& c)
+void LoadCase(TChemGraph& g, const LabelCase& c)
 {
   if (std::string(c.file).empty())
-    ASSERT_TRUE(ReadMolText(*g.Structure(), kMethanolD3));
+    ASSERT_TRUE(ReadMolViaFile(*g.Structure(), kMethanolD3));
   else if (std::string(c.file) == "Fe")
     IronChloride(*g.Structure());
   else
@@ -478,7 +478,7 @@ TEST(ChemGraph, LabelsOfIsotopesChargesAndRadicals)
   for (const LabelCase& c : kLabelCases) {
     SCOPED_TRACE(c.what);
     TChemGraph g(nullptr);
-    Load(g, c);
+    LoadCase(g, c);
     const TChemGraph::TAtomLabel label = g.AtomLabel(c.atom);
     EXPECT_EQ(label.mass, c.mass);
     EXPECT_EQ(label.body, c.body);
@@ -521,7 +521,7 @@ TEST(ChemGraph, SuperscriptsStandBesideTheirLabelsAtBothRatios)
       TChemGraph g(nullptr);
       g.SetColorBakG(clWhite);
       g.ControlBitmap()->SetDevicePixelRatio(ratio);
-      Load(g, c);
+      LoadCase(g, c);
       g.Repaint();
       const std::vector<SvgText> texts = SvgTexts(g);
       const double x = (g.Structure()->GetCoords(c.atom, 1) + g.DrawShiftX(c.atom)) * g.DrawScale() + g.DrawOffsetX();

@@ -30,7 +30,7 @@ TCTab& Build(TCTab& t, std::initializer_list<int> elements, std::initializer_lis
   return t;
 }
 
-TCTab& LoadSub(TCTab& t, const std::string& name)
+TCTab& LoadSubstructure(TCTab& t, const std::string& name)
 {
   EXPECT_TRUE(ReadMolFile(t, FixtureDir() + "sub/" + name + ".mol")) << name;
   return t;
@@ -66,8 +66,8 @@ TEST(Hydrogens, ValenceRulesAndTheirExceptions)
     int atom, hydrogens;
   };
   const Case cases[] = {
-      {"benzene carbon", [](TCTab& t) { LoadSub(t, "benzene"); }, 1, 1},
-      {"pyridine nitrogen", [](TCTab& t) { LoadSub(t, "pyridine"); }, 4, 0},
+      {"benzene carbon", [](TCTab& t) { LoadSubstructure(t, "benzene"); }, 1, 1},
+      {"pyridine nitrogen", [](TCTab& t) { LoadSubstructure(t, "pyridine"); }, 4, 0},
       {"ammonium", [](TCTab& t) { Build(t, {7}, {}); t.SetCharge(1, 1); }, 1, 4},
       {"hydroxide", [](TCTab& t) { Build(t, {8}, {}); t.SetCharge(1, -1); }, 1, 1},
       {"oxide dianion is no negative count", [](TCTab& t) { Build(t, {8}, {}); t.SetCharge(1, -3); }, 1, 0},
@@ -147,7 +147,7 @@ TEST(Fragments, CodesAndTheirText)
   EXPECT_EQ(t.FragmentCode(2, second), -1);  // a neighbour outside the table
   EXPECT_EQ(t.FragmentCode(9, second), -1);
   EXPECT_EQ(TCTab::FragmentStr(-1), "ERROR");
-  LoadSub(t, "benzene");
+  LoadSubstructure(t, "benzene");
   EXPECT_EQ(TCTab::FragmentStr(t.FragmentCode(1, second)), "C4C4C");
   EXPECT_EQ(TCTab::FragmentStr(15 + ((4 * 3 + 2) << 4)), "RR2C");
 }
@@ -161,19 +161,19 @@ TEST(Fragments, BondAndGroupCounts)
     int count;
   };
   const Case cases[] = {
-      {"toluene single", [](TCTab& t) { LoadSub(t, "toluene"); }, NSglBnd, 1},
-      {"toluene C-C single", [](TCTab& t) { LoadSub(t, "toluene"); }, NCCSgl, 1},
-      {"toluene aromatic", [](TCTab& t) { LoadSub(t, "toluene"); }, NAroBnd, 6},
-      {"cyclohexene double", [](TCTab& t) { LoadSub(t, "cyclohexene"); }, NCCDbl, 1},
+      {"toluene single", [](TCTab& t) { LoadSubstructure(t, "toluene"); }, NSglBnd, 1},
+      {"toluene C-C single", [](TCTab& t) { LoadSubstructure(t, "toluene"); }, NCCSgl, 1},
+      {"toluene aromatic", [](TCTab& t) { LoadSubstructure(t, "toluene"); }, NAroBnd, 6},
+      {"cyclohexene double", [](TCTab& t) { LoadSubstructure(t, "cyclohexene"); }, NCCDbl, 1},
       {"acetonitrile triple", [](TCTab& t) { Build(t, {6, 6, 7}, {{1, 2, 1}, {2, 3, 3}}); }, NTrplBnd, 1},
       {"acetonitrile no C-C triple", [](TCTab& t) { Build(t, {6, 6, 7}, {{1, 2, 1}, {2, 3, 3}}); }, NCCTrpl, 0},
       {"acetonitrile CN", [](TCTab& t) { Build(t, {6, 6, 7}, {{1, 2, 1}, {2, 3, 3}}); }, CN, 1},
-      {"isobutane branch", [](TCTab& t) { LoadSub(t, "isobutane"); }, NBranch, 1},
+      {"isobutane branch", [](TCTab& t) { LoadSubstructure(t, "isobutane"); }, NBranch, 1},
       {"halogens without F and I", [](TCTab& t) { Build(t, {6, 17, 17, 35, 9, 53}, {}); }, XCnt, 3},
-      {"acetic acid COOH", [](TCTab& t) { LoadSub(t, "acetic_acid"); }, COOH, 1},
-      {"acetic acid COO", [](TCTab& t) { LoadSub(t, "acetic_acid"); }, COO, 0},
-      {"acetic acid AnyCO", [](TCTab& t) { LoadSub(t, "acetic_acid"); }, AnyCO, 1},
-      {"acetic acid AnyOH", [](TCTab& t) { LoadSub(t, "acetic_acid"); }, AnyOH, 1},
+      {"acetic acid COOH", [](TCTab& t) { LoadSubstructure(t, "acetic_acid"); }, COOH, 1},
+      {"acetic acid COO", [](TCTab& t) { LoadSubstructure(t, "acetic_acid"); }, COO, 0},
+      {"acetic acid AnyCO", [](TCTab& t) { LoadSubstructure(t, "acetic_acid"); }, AnyCO, 1},
+      {"acetic acid AnyOH", [](TCTab& t) { LoadSubstructure(t, "acetic_acid"); }, AnyOH, 1},
       {"methyl acetate COO",
        [](TCTab& t) { Build(t, {6, 6, 8, 8, 6}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}, {4, 5, 1}}); }, COO, 1},
       {"methyl acetate OCH3",
@@ -184,18 +184,18 @@ TEST(Fragments, BondAndGroupCounts)
        [](TCTab& t) { Build(t, {6, 7, 8, 8}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); t.SetCharge(2, 3); }, NO2, 0},
       {"nitro with two double bonds", [](TCTab& t) { Build(t, {6, 7, 8, 8}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 2}}); },
        NO2, 1},
-      {"chlorobenzene AroCl", [](TCTab& t) { LoadSub(t, "chlorobenzene"); }, AroCl, 1},
-      {"bromobenzene AroBr", [](TCTab& t) { LoadSub(t, "chlorobenzene"); t.SetAtNum(1, 35); }, AroBr, 1},
-      {"chloromethane is not aromatic", [](TCTab& t) { LoadSub(t, "chloromethane"); }, AroCl, 0},
-      {"phenol PhOH", [](TCTab& t) { LoadSub(t, "phenol"); }, PhOH, 1},
-      {"ethanol is no PhOH", [](TCTab& t) { LoadSub(t, "ethanol"); }, PhOH, 0},
+      {"chlorobenzene AroCl", [](TCTab& t) { LoadSubstructure(t, "chlorobenzene"); }, AroCl, 1},
+      {"bromobenzene AroBr", [](TCTab& t) { LoadSubstructure(t, "chlorobenzene"); t.SetAtNum(1, 35); }, AroBr, 1},
+      {"chloromethane is not aromatic", [](TCTab& t) { LoadSubstructure(t, "chloromethane"); }, AroCl, 0},
+      {"phenol PhOH", [](TCTab& t) { LoadSubstructure(t, "phenol"); }, PhOH, 1},
+      {"ethanol is no PhOH", [](TCTab& t) { LoadSubstructure(t, "ethanol"); }, PhOH, 0},
       {"methylamine NH2", [](TCTab& t) { Build(t, {7, 6}, {{1, 2, 1}}); }, NH2, 1},
       {"dimethylamine NHR", [](TCTab& t) { Build(t, {6, 7, 6}, {{1, 2, 1}, {2, 3, 1}}); }, NHR, 1},
       {"trimethylamine NR2", [](TCTab& t) { Build(t, {7, 6, 6, 6}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}}); }, NR2, 1},
       {"urea NCON", [](TCTab& t) { Build(t, {6, 8, 7, 7}, {{1, 2, 2}, {1, 3, 1}, {1, 4, 1}}); }, NCON, 1},
       {"urea has no NH2", [](TCTab& t) { Build(t, {6, 8, 7, 7}, {{1, 2, 2}, {1, 3, 1}, {1, 4, 1}}); }, NH2, 0},
       {"acetamide CONR2", [](TCTab& t) { Build(t, {6, 6, 8, 7}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); }, CONR2, 1},
-      {"propanal CHO", [](TCTab& t) { LoadSub(t, "propanal"); }, CHO, 1},
+      {"propanal CHO", [](TCTab& t) { LoadSubstructure(t, "propanal"); }, CHO, 1},
       {"acetyl chloride COX", [](TCTab& t) { Build(t, {6, 6, 8, 17}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}}); }, COX, 1},
       // The halogen counts whatever type its bond to the carbonyl carbon has.
       {"an aromatic-typed acyl bromide COX", [](TCTab& t) { Build(t, {6, 8, 35}, {{1, 2, 2}, {1, 3, 4}}); }, COX, 1},

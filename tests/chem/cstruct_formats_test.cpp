@@ -22,9 +22,9 @@ using namespace chemtest;
 
 namespace {
 
-constexpr auto kRead = TCTab::TSDResult::Read;
-constexpr auto kRefused = TCTab::TSDResult::Refused;
-constexpr auto kEnd = TCTab::TSDResult::End;
+constexpr auto kSDRead = TCTab::TSDResult::Read;
+constexpr auto kSDRefused = TCTab::TSDResult::Refused;
+constexpr auto kSDEnd = TCTab::TSDResult::End;
 
 std::string RealDir() { return FixtureDir() + "real/"; }
 
@@ -198,8 +198,8 @@ TEST(RealFiles, TheSDFileReadsEveryRecordOfBothVersions)
   TCTab t(nullptr);
   TPropRec props;
   std::size_t n = 0;
-  for (TCTab::TSDResult r; (r = t.ReadFromMDLSDFile(f, props)) != kEnd;) {
-    ASSERT_EQ(r, kRead) << t.SDRecordNumber() << ": " << t.ReadError();
+  for (TCTab::TSDResult r; (r = t.ReadFromMDLSDFile(f, props)) != kSDEnd;) {
+    ASSERT_EQ(r, kSDRead) << t.SDRecordNumber() << ": " << t.ReadError();
     ASSERT_LT(n, expected.size());
     EXPECT_EQ(t.StrucName(), expected[n].name);
     EXPECT_EQ(t.NAtoms(), expected[n].atoms);
@@ -496,23 +496,23 @@ TEST(SDFiles, ALoopReadsEveryGoodRecordAndNamesTheRefusedOnes)
   TCTab t(nullptr);
   TPropRec props;
   std::vector<std::string> read, refused;
-  for (TCTab::TSDResult r; (r = t.ReadFromMDLSDFile(f, props)) != kEnd;) {
-    if (r == kRead && t.StrucName() == "query") {
+  for (TCTab::TSDResult r; (r = t.ReadFromMDLSDFile(f, props)) != kSDEnd;) {
+    if (r == kSDRead && t.StrucName() == "query") {
       EXPECT_EQ(t.AtomCount(0), 2);  // "R" and "*" are query atoms: atomic number 0
       EXPECT_EQ(t.CheckConnect(1, 2), 1);
     }
-    if (r == kRead)
+    if (r == kSDRead)
       read.push_back(std::to_string(t.SDRecordNumber()) + " " + t.StrucName());
     else
       refused.push_back(std::to_string(t.SDRecordNumber()) + " " + t.ReadError());
-    EXPECT_EQ(props.Entries[1].Name, r == kRead && t.SDRecordNumber() == 1 ? "MELTP" : "");
+    EXPECT_EQ(props.Entries[1].Name, r == kSDRead && t.SDRecordNumber() == 1 ? "MELTP" : "");
   }
   EXPECT_EQ(read, (std::vector<std::string>{"1 good", "3 query", "6 salt", "7 good"}));
   ASSERT_EQ(refused.size(), 3u);
   EXPECT_EQ(refused[0], "2 line 6: a bond from an atom to itself");
   EXPECT_EQ(refused[1], "4 the record ends before its counts line");
   EXPECT_EQ(refused[2], "5 line 5: the block ends before atom line 2");
-  EXPECT_EQ(t.ReadFromMDLSDFile(f, props), kEnd);
+  EXPECT_EQ(t.ReadFromMDLSDFile(f, props), kSDEnd);
   EXPECT_EQ(t.StrucName(), "good");
 }
 

@@ -248,7 +248,7 @@ std::string MolTextOf(const TCTab& t)
   return {static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())};
 }
 
-std::string AtomLine(const char* symbol, const char* chargeColumns)
+std::string ChargedAtomLine(const char* symbol, const char* chargeColumns)
 {
   return std::string("    0.0000    0.0000    0.0000 ") + symbol + " 0" + chargeColumns +
          "  0  0  0  0  0  0  0  0  0\n";
@@ -265,8 +265,8 @@ TEST(StructureFiles, EveryChargeTheColumnsGiveIsWrittenBack)
                {"-99", -99}, {" +9", 9}, {"   ", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.columns);
-    const std::string mol = "ion\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" + AtomLine("C  ", c.columns) +
-                            AtomLine("O  ", "  5") + "  1  2  1  0\nM  END\n";
+    const std::string mol = "ion\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n" + ChargedAtomLine("C  ", c.columns) +
+                            ChargedAtomLine("O  ", "  5") + "  1  2  1  0\nM  END\n";
     TCTab t(nullptr), back(nullptr);
     ASSERT_TRUE(ReadMolText(t, mol));
     EXPECT_EQ(t.GetCharge(1), c.charge);
@@ -355,7 +355,7 @@ TEST(StructureFiles, NameBytesAreKeptAsTheyStand)
   const std::string name = "\xe9thanol \xdf\xcf\xc7 \x80 tab end";
   TCTab t(nullptr);
   ASSERT_TRUE(ReadMolText(t, read + "\r\n\r\n\r\n  1  0  0  0  0  0  0  0  0  0999 V2000\r\n" +
-                                 AtomLine("C  ", "  0") + "M  END\r\n"));
+                                 ChargedAtomLine("C  ", "  0") + "M  END\r\n"));
   EXPECT_EQ(t.StrucName(), read);
   TCTab back(nullptr);
   ASSERT_TRUE(ReadMolText(back, MolTextOf(t)));

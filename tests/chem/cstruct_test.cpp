@@ -12,12 +12,12 @@ using namespace vrk;
 
 namespace {
 
-struct Bond {
+struct BondRec {
   int a, b, type;
 };
 
 // A table of the given elements bonded as listed, atom i at (x, y) = (i, i * i).
-void Build(TCTab& t, std::initializer_list<int> elements, std::initializer_list<Bond> bonds)
+void BuildTab(TCTab& t, std::initializer_list<int> elements, std::initializer_list<BondRec> bonds)
 {
   t.Clear();
   int i = 0;
@@ -29,7 +29,7 @@ void Build(TCTab& t, std::initializer_list<int> elements, std::initializer_list<
     e.Coords = {0, static_cast<float>(i), static_cast<float>(i * i), 0};
     ASSERT_TRUE(t.AddAtom(e));
   }
-  for (const Bond& b : bonds)
+  for (const BondRec& b : bonds)
     ASSERT_TRUE(t.MakeConnection(b.a, b.b, b.type));
 }
 
@@ -81,7 +81,7 @@ TEST(CTab, CASNumberIsTakenOnlyWhenValidAndAlwaysReported)
 TEST(CTab, AccessorsIgnoreWhatIsOutOfRangeAndReportChanges)
 {
   TCTab t(nullptr);
-  Build(t, {6, 8}, {{1, 2, 2}});
+  BuildTab(t, {6, 8}, {{1, 2, 2}});
   int changes = 0;
   t.OnChange = [&](TObject*) { ++changes; };
   t.SetAtNum(3, 6);
@@ -119,7 +119,7 @@ TEST(CTab, BondQueries)
 {
   TCTab t(nullptr);
   // Acetic acid skeleton and a lone sodium: C1-C2(=O3)-O4, Na5.
-  Build(t, {6, 6, 8, 8, 11}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}});
+  BuildTab(t, {6, 6, 8, 8, 11}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}});
   int a = 0;
   EXPECT_EQ(t.MaxNBonds(a), 3);
   EXPECT_EQ(a, 2);
@@ -138,7 +138,7 @@ TEST(CTab, BondQueries)
 TEST(CTab, EnterConnStopsAtTenNeighbours)
 {
   TCTab t(nullptr);
-  Build(t, {6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {});
+  BuildTab(t, {6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {});
   for (int b = 2; b <= 12; ++b)
     t.EnterConn(1, b, 1);
   EXPECT_EQ(t.GetNBonds(1), 10);
@@ -154,7 +154,7 @@ TEST(CTab, EnterConnStopsAtTenNeighbours)
 TEST(CTab, MakeConnectionAddsAndRemovesBothSides)
 {
   TCTab t(nullptr);
-  Build(t, {6, 6, 6}, {{1, 2, 1}, {1, 3, 2}});
+  BuildTab(t, {6, 6, 6}, {{1, 2, 1}, {1, 3, 2}});
   EXPECT_FALSE(t.MakeConnection(2, 3, 0));  // not bonded: nothing to remove
   EXPECT_FALSE(t.MakeConnection(1, 4, 1));
   EXPECT_TRUE(t.MakeConnection(1, 2, 0));
@@ -167,7 +167,7 @@ TEST(CTab, MakeConnectionAddsAndRemovesBothSides)
 TEST(CTab, DeletingAnAtomBondsItsNeighboursAndRenumbers)
 {
   TCTab t(nullptr);
-  Build(t, {6, 8, 7}, {{1, 2, 1}, {2, 3, 2}});
+  BuildTab(t, {6, 8, 7}, {{1, 2, 1}, {2, 3, 2}});
   t.DeleteAtom(2);  // the chain 1-2-3 loses its middle
   ASSERT_EQ(t.NAtoms(), 2);
   EXPECT_EQ(t.GetAtNum(2), 7);  // the last atom moved into place 2
@@ -178,7 +178,7 @@ TEST(CTab, DeletingAnAtomBondsItsNeighboursAndRenumbers)
   EXPECT_EQ(t.GetAtomEntries(3).AtNum, 0);
 
   // A ring of four losing an atom becomes a ring of three; no double entries.
-  Build(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}});
+  BuildTab(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}});
   t.DeleteAtom(1);
   ASSERT_EQ(t.NAtoms(), 3);
   EXPECT_EQ(t.GetNBonds(1), 2);
@@ -192,7 +192,7 @@ TEST(CTab, RemoveHydrogenAndStripChains)
 {
   TCTab t(nullptr);
   // Methanol with hydrogens: C1 O2 H3 H4 H5 H6.
-  Build(t, {6, 8, 1, 1, 1, 1}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}, {2, 6, 1}});
+  BuildTab(t, {6, 8, 1, 1, 1, 1}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}, {2, 6, 1}});
   t.RemoveHydrogen();
   ASSERT_EQ(t.NAtoms(), 2);
   EXPECT_EQ(t.GetAtNum(1), 6);
@@ -200,17 +200,17 @@ TEST(CTab, RemoveHydrogenAndStripChains)
   EXPECT_EQ(Neighbours(t, 1), "2:1");
 
   // Methylcyclopropane: the methyl goes, the ring stays.
-  Build(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 1, 1}, {1, 4, 1}});
+  BuildTab(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 1, 1}, {1, 4, 1}});
   EXPECT_EQ(t.StripfromChains(), 3);
   // A chain goes altogether.
-  Build(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
+  BuildTab(t, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
   EXPECT_EQ(t.StripfromChains(), 0);
 }
 
 TEST(CTab, CopyAndCompare)
 {
   TCTab a(nullptr), b(nullptr);
-  Build(a, {6, 8}, {{1, 2, 2}});
+  BuildTab(a, {6, 8}, {{1, 2, 2}});
   a.SetStrucName("Formaldehyde");
   a.SetCASNr("50-00-0");
   int changes = 0;
@@ -271,9 +271,9 @@ TEST(CTab, JoinFragmentByLabels)
 {
   TCTab t(nullptr), frag(nullptr);
   // Ethane C1-C2 with C2 labelled 7; the fragment O(7)... joins its oxygen-bearing atom at C2.
-  Build(t, {6, 6}, {{1, 2, 1}});
+  BuildTab(t, {6, 6}, {{1, 2, 1}});
   t.SetAtFlag(2, 7);
-  Build(frag, {6, 8}, {{1, 2, 1}});
+  BuildTab(frag, {6, 8}, {{1, 2, 1}});
   frag.SetAtFlag(1, 7);
   ASSERT_TRUE(t.JoinFragment(frag));
   ASSERT_EQ(t.NAtoms(), 3);
@@ -290,7 +290,7 @@ TEST(CTab, JoinAndLinkRefuseToPassTheAtomLimit)
   e.AtNum = 6;
   for (int i = 0; i < kMaxAtoms - 3; ++i)
     t.AddAtom(e);
-  Build(frag, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
+  BuildTab(frag, {6, 6, 6, 6}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
   TCTab before(nullptr);
   before.CopyFrom(t);
   EXPECT_FALSE(t.JoinFragment(frag));
@@ -307,9 +307,9 @@ TEST(CTab, JoinAndLinkRefuseToPassTheAtomLimit)
 TEST(CTab, LinkFragmentBondsLabelledAtoms)
 {
   TCTab t(nullptr), frag(nullptr);
-  Build(t, {6, 6}, {{1, 2, 1}});
+  BuildTab(t, {6, 6}, {{1, 2, 1}});
   t.SetAtFlag(2, 4);
-  Build(frag, {8, 1}, {{1, 2, 1}});
+  BuildTab(frag, {8, 1}, {{1, 2, 1}});
   frag.SetAtFlag(1, 4);
   t.LinkFragment(frag);
   ASSERT_EQ(t.NAtoms(), 4);
@@ -332,7 +332,7 @@ TEST(CTab, CentreAndExtents)
   EXPECT_EQ(cy, 3500);
 
   // A molecule wholly at negative coordinates gets its own box.
-  Build(t, {6, 6, 6}, {{1, 2, 1}, {2, 3, 1}});
+  BuildTab(t, {6, 6, 6}, {{1, 2, 1}, {2, 3, 1}});
   for (int a = 1; a <= 3; ++a) {
     t.SetCoords(a, 1, -10.0f - 3 * a);
     t.SetCoords(a, 2, -20.0f - 4 * a);
@@ -359,7 +359,7 @@ TEST(CTab, CentreAndExtents)
 TEST(CTab, FindingAtomsByPosition)
 {
   TCTab t(nullptr);
-  Build(t, {6, 6, 6, 6}, {});  // at (1,1) (2,4) (3,9) (4,16)
+  BuildTab(t, {6, 6, 6, 6}, {});  // at (1,1) (2,4) (3,9) (4,16)
   EXPECT_EQ(t.FindAtomInBox(2, 4, 0, 0.5, 0.5, 0.5), 2);
   EXPECT_EQ(t.FindAtomInBox(2.5, 6, 0, 1, 3, 0), 3);  // the highest number of two in the box
   EXPECT_EQ(t.FindAtomInBox(10, 10, 0, 1, 1, 1), -1);
@@ -377,7 +377,7 @@ TEST(CTab, PrincipalAxesRotationKeepsDistancesAsReals)
 {
   TCTab t(nullptr);
   // Three atoms on a slanted line, 1.5 apart: rounding would turn them into integers.
-  Build(t, {6, 6, 6}, {{1, 2, 1}, {2, 3, 1}});
+  BuildTab(t, {6, 6, 6}, {{1, 2, 1}, {2, 3, 1}});
   for (int a = 1; a <= 3; ++a) {
     t.SetCoords(a, 1, static_cast<float>(1.5 * a * 0.6));
     t.SetCoords(a, 2, static_cast<float>(1.5 * a * 0.8));

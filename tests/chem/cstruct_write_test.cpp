@@ -19,7 +19,7 @@ using namespace chemtest;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -36,7 +36,7 @@ std::string FileContent(const std::string& path)
 
 std::string StreamText(TMemoryStream& s) { return {static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size())}; }
 
-bool ReadMolText(TCTab& t, const std::string& text)
+bool ReadMolFromText(TCTab& t, const std::string& text)
 {
   TMemoryStream stream;
   stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
@@ -126,7 +126,7 @@ TEST(StructureWriters, ValuesTheColumnsHoldOrAClearError)
     t.WriteToMDLMolStream(out, s1, "more", 2, "");
     EXPECT_EQ(s1, "vrk more 2");
     const std::string written = StreamText(out);
-    const auto lines = Lines(written);
+    const auto lines = SplitLines(written);
     if (lines.size() < 6) {
       ADD_FAILURE() << written;
       continue;
@@ -135,7 +135,7 @@ TEST(StructureWriters, ValuesTheColumnsHoldOrAClearError)
     EXPECT_EQ(lines[5], *c.chargeLineOrError ? c.chargeLineOrError : "M  END");
 
     TCTab back(nullptr);
-    if (!ReadMolText(back, written)) {
+    if (!ReadMolFromText(back, written)) {
       ADD_FAILURE() << "not read back: " << written;
       continue;
     }

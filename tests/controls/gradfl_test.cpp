@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include <vector>
 
 using namespace vrk;
@@ -9,11 +11,7 @@ using namespace vrk;
 namespace {
 
 // The picture as the screen would show it: painted first when stale.
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 // A fill from black to white, so that each channel shows the step directly.
 struct GreyFill {

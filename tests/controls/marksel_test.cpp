@@ -10,9 +10,9 @@ using namespace vrk;
 
 namespace {
 
-constexpr TColor kBack = 0x102030;
+constexpr TColor kMarkBack = 0x102030;
 
-TColor Pixel(TControl& c, int x, int y)
+TColor BitmapPixel(TControl& c, int x, int y)
 {
   return c.ControlBitmap()->Canvas()->Pixels(x, y);
 }
@@ -23,7 +23,7 @@ struct Picker {
   Picker()
   {
     m.SetBounds(0, 0, 4 + 8 * 30, 4 + 6 * 30);
-    m.SetColorBackGnd(kBack);
+    m.SetColorBackGnd(kMarkBack);
     m.Update();
   }
   int Click(int x, int y)
@@ -140,14 +140,14 @@ TEST(MarkSel, MouseMoveHighlightsTheCellAndRestoresTheOldOne)
 {
   Picker p;
   // Top left corner inside the highlight rectangle of code 9: (45-15+4, 45-15+4).
-  EXPECT_EQ(Pixel(p.m, 35, 35), kBack);
+  EXPECT_EQ(BitmapPixel(p.m, 35, 35), kMarkBack);
   p.m.HandleMouseMove(0, 44, 46);
-  EXPECT_EQ(Pixel(p.m, 35, 35), clRed);
-  EXPECT_EQ(Pixel(p.m, 61, 61), clRed);  // right/bottom end at centre + 15 + 2, excluded
-  EXPECT_EQ(Pixel(p.m, 62, 62), kBack);
+  EXPECT_EQ(BitmapPixel(p.m, 35, 35), clRed);
+  EXPECT_EQ(BitmapPixel(p.m, 61, 61), clRed);  // right/bottom end at centre + 15 + 2, excluded
+  EXPECT_EQ(BitmapPixel(p.m, 62, 62), kMarkBack);
   p.m.HandleMouseMove(0, 75, 45);
-  EXPECT_EQ(Pixel(p.m, 35, 35), kBack);
-  EXPECT_EQ(Pixel(p.m, 65, 35), clRed);
+  EXPECT_EQ(BitmapPixel(p.m, 35, 35), kMarkBack);
+  EXPECT_EQ(BitmapPixel(p.m, 65, 35), clRed);
 }
 
 TEST(MarkSel, SelectedCellIsDrawnInTheSelectionColours)
@@ -157,10 +157,10 @@ TEST(MarkSel, SelectedCellIsDrawnInTheSelectionColours)
   p.m.SetSelected(9);
   p.m.Update();
   // Rectangle from (45-15+3) to (45+15+3): outline in ColorSelFG, inside ColorSelBG.
-  EXPECT_EQ(Pixel(p.m, 33, 40), clNavy);
-  EXPECT_EQ(Pixel(p.m, 34, 40), 0x00AA00);
-  EXPECT_EQ(Pixel(p.m, 34, 60), 0x00AA00);
-  EXPECT_EQ(Pixel(p.m, 47, 47), clNavy);  // the symbol's centre
+  EXPECT_EQ(BitmapPixel(p.m, 33, 40), clNavy);
+  EXPECT_EQ(BitmapPixel(p.m, 34, 40), 0x00AA00);
+  EXPECT_EQ(BitmapPixel(p.m, 34, 60), 0x00AA00);
+  EXPECT_EQ(BitmapPixel(p.m, 47, 47), clNavy);  // the symbol's centre
 }
 
 TEST(MarkSel, TinyPickerDrawsWithoutCrashing)
@@ -266,19 +266,19 @@ TEST(MarkSel, TheFocusedPickerFramesItsSelectedCell)
   p.m->Update();
   // Cell 9 spans (33, 33) to (63, 63): its outline in the focus colour, two
   // pixels thick, while the picker holds the focus.
-  EXPECT_EQ(Pixel(*p.m, 33, 40), clRed);
-  EXPECT_EQ(Pixel(*p.m, 34, 40), clRed);
-  EXPECT_EQ(Pixel(*p.m, 35, 40), clWhite);
+  EXPECT_EQ(BitmapPixel(*p.m, 33, 40), clRed);
+  EXPECT_EQ(BitmapPixel(*p.m, 34, 40), clRed);
+  EXPECT_EQ(BitmapPixel(*p.m, 35, 40), clWhite);
   p.edit->SetFocus();
   ASSERT_FALSE(p.m->Focused());
   p.m->Update();
-  EXPECT_EQ(Pixel(*p.m, 33, 40), clNavy);
-  EXPECT_EQ(Pixel(*p.m, 34, 40), clWhite);
+  EXPECT_EQ(BitmapPixel(*p.m, 33, 40), clNavy);
+  EXPECT_EQ(BitmapPixel(*p.m, 34, 40), clWhite);
   // Nothing selected: the first cell shows where the keys start.
   p.m->SetFocus();
   p.m->SetSelected(-1);
   p.m->Update();
-  EXPECT_EQ(Pixel(*p.m, 3, 10), clRed);
+  EXPECT_EQ(BitmapPixel(*p.m, 3, 10), clRed);
 }
 
 TEST(MarkSel, MinimumSizeHoldsEveryCell)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,13 +16,9 @@ using namespace vrk;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMeterNaN = std::numeric_limits<double>::quiet_NaN();
 
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 // True when colour is at (x, y) or one of its eight neighbours.
 bool Near(TControl& c, int x, int y, TColor colour)
@@ -207,7 +205,7 @@ TEST(Meter, ValueIsClampedAndAnUnchangedValueDoesNothing)
   EXPECT_EQ(n.rendered, painted);
   m.SetValue(-3);
   EXPECT_EQ(m.Value(), 0);
-  m.SetValue(kNaN);
+  m.SetValue(kMeterNaN);
   EXPECT_EQ(m.Value(), 0) << "not a number is ignored";
 }
 
@@ -260,7 +258,7 @@ TEST(Meter, RangeBoundsPushEachOtherAndPullValuesIn)
   m.SetMinValue(1e300);
   EXPECT_GT(m.MeterMaxValue(), 1e300) << "one unit lost in rounding still parts the bounds";
   m.SetMinValue(std::numeric_limits<double>::infinity());
-  m.SetMaxValue(kNaN);
+  m.SetMaxValue(kMeterNaN);
   EXPECT_EQ(m.MeterMinValue(), 1e300) << "bounds that are not finite are ignored";
 
   TMeter k(nullptr);

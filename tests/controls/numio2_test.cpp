@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -60,11 +62,7 @@ void Type(TNumIO2& io, const std::string& text)
   }
 }
 
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 // Runs the event loop until done() or the time is up.
 template <typename F>

@@ -50,7 +50,7 @@ void ExpectTexts(const TextCase* cases, std::size_t n, bool comma, bool plus)
   }
 }
 
-TColor Pixel(TControl& c, int x, int y) { return c.ControlBitmap()->Canvas()->Pixels(x, y); }
+TColor DrawnPixel(TControl& c, int x, int y) { return c.ControlBitmap()->Canvas()->Pixels(x, y); }
 
 // ---- Text of the number ---------------------------------------------------------------
 
@@ -280,9 +280,9 @@ TEST(NumLabProperties, AnUnchangedValueDoesNotRepaint)
   lab.SetLabValue(1);
   lab.ControlBitmap()->Canvas()->SetPixels(0, 0, clRed);
   lab.SetLabValue(1);
-  EXPECT_EQ(Pixel(lab, 0, 0), clRed);
+  EXPECT_EQ(DrawnPixel(lab, 0, 0), clRed);
   lab.SetLabValue(2);
-  EXPECT_NE(Pixel(lab, 0, 0), clRed);
+  EXPECT_NE(DrawnPixel(lab, 0, 0), clRed);
 }
 
 TEST(NumLabProperties, AssignCopiesTheLookButNotSeparatorSignFormatOrEvent)
@@ -346,7 +346,7 @@ std::pair<int, int> InkColumns(TNumLab& lab)
   const TColor bak = ColorToRGB(lab.ColorLabBakG());
   for (int x = lab.LeftSpace() + 3; x < lab.LeftSpace() + lab.LabelWidth() - 1; ++x)
     for (int y = 2; y < lab.Height() - 3; ++y)
-      if (Pixel(lab, x, y) != bak) {
+      if (DrawnPixel(lab, x, y) != bak) {
         if (first < 0)
           first = x;
         last = x;
@@ -396,16 +396,16 @@ TEST(NumLabDrawing, FrameEdgesFollowStyleAndScheme)
     lab.SetFrameStyle(c.style);
     lab.SetColorScheme(c.scheme);
     lab.Repaint();
-    EXPECT_EQ(Pixel(lab, 36, 10), c.topLeft) << int(c.style);
-    EXPECT_EQ(Pixel(lab, 60, 1), c.topLeft) << int(c.style);
-    EXPECT_EQ(Pixel(lab, 60, 27), c.bottomRight) << int(c.style);
-    EXPECT_EQ(Pixel(lab, 117, 10), c.bottomRight) << int(c.style);
+    EXPECT_EQ(DrawnPixel(lab, 36, 10), c.topLeft) << int(c.style);
+    EXPECT_EQ(DrawnPixel(lab, 60, 1), c.topLeft) << int(c.style);
+    EXPECT_EQ(DrawnPixel(lab, 60, 27), c.bottomRight) << int(c.style);
+    EXPECT_EQ(DrawnPixel(lab, 117, 10), c.bottomRight) << int(c.style);
   }
   TNumLab plain(nullptr);
   plain.SetFrameStyle(fsNone);
   plain.SetColorLabBakG(clYellow);
-  EXPECT_EQ(Pixel(plain, 35, 0), clYellow);
-  EXPECT_EQ(Pixel(plain, 116, 27), clYellow);
+  EXPECT_EQ(DrawnPixel(plain, 35, 0), clYellow);
+  EXPECT_EQ(DrawnPixel(plain, 116, 27), clYellow);
 }
 
 TEST(NumLabDrawing, TransparentLabelLetsTheParentShowThrough)
@@ -420,16 +420,16 @@ TEST(NumLabDrawing, TransparentLabelLetsTheParentShowThrough)
   lab->SetColorLabBakG(clSilver);
   lab->SetLeftText("X:");
   lab->SetLabValue(8);
-  EXPECT_EQ(Pixel(*lab, 2, 2), clYellow);
+  EXPECT_EQ(DrawnPixel(*lab, 2, 2), clYellow);
 
   lab->SetTransparent(true);
-  EXPECT_EQ(Pixel(*lab, 2, 2), clTeal);
-  EXPECT_EQ(Pixel(*lab, 150, 2), clTeal);
-  EXPECT_EQ(Pixel(*lab, 60, 4), clSilver);  // the field keeps its own background
+  EXPECT_EQ(DrawnPixel(*lab, 2, 2), clTeal);
+  EXPECT_EQ(DrawnPixel(*lab, 150, 2), clTeal);
+  EXPECT_EQ(DrawnPixel(*lab, 60, 4), clSilver);  // the field keeps its own background
   bool leftTextInk = false;
   for (int x = 0; x < 35; ++x)
     for (int y = 0; y < 28; ++y)
-      leftTextInk = leftTextInk || Pixel(*lab, x, y) == clBlack;
+      leftTextInk = leftTextInk || DrawnPixel(*lab, x, y) == clBlack;
   EXPECT_TRUE(leftTextInk);
 }
 
@@ -442,7 +442,7 @@ TEST(NumLabDrawing, DisabledLabelDrawsItsTextsGrey)
     int n = 0;
     for (int x = 36; x < 114; ++x)
       for (int y = 2; y < 25; ++y)
-        n += Pixel(lab, x, y) == colour;
+        n += DrawnPixel(lab, x, y) == colour;
     return n;
   };
   EXPECT_GT(count(clRed), 0);
@@ -498,8 +498,8 @@ TEST(NumLabPaint, TheMinimumWidthEndsAtTheFieldsFrame)
   EXPECT_EQ(least.X, 75 + 94 + 3);
   lab.SetBounds(0, 0, least.X, 22);
   lab.Repaint();
-  EXPECT_NE(Pixel(lab, least.X - 1, 10), clRed);
+  EXPECT_NE(DrawnPixel(lab, least.X - 1, 10), clRed);
   lab.SetBounds(0, 0, least.X + 1, 22);
   lab.Repaint();
-  EXPECT_EQ(Pixel(lab, least.X, 10), clRed);
+  EXPECT_EQ(DrawnPixel(lab, least.X, 10), clRed);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -14,13 +16,9 @@ using namespace vrk;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kBarNaN = std::numeric_limits<double>::quiet_NaN();
 
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 // A bar without frames or text, so that only margin, area and bar show:
 // margin white, area silver, bar blue.
@@ -127,7 +125,7 @@ TEST(ProgBar, ValuesOutsideTheRangeNeitherWrapNorHang)
       {"far beyond max fills to the edge", 0, 100, 1e12, 296},
       {"infinitely beyond", 0, 100, std::numeric_limits<double>::infinity(), 296},
       {"below min draws nothing", 0, 100, -20, 0},
-      {"not a number draws nothing", 0, 100, kNaN, 0},
+      {"not a number draws nothing", 0, 100, kBarNaN, 0},
       {"empty range draws nothing", 5, 5, 5, 0},
       {"reversed range", 100, 0, 90, 29},
   };
@@ -376,14 +374,14 @@ TEST(ProgBar, FramesAreDrawnRoundControlAndBarArea)
   EXPECT_EQ(Pixel(b, 0, 0), ColorToRGB(clBtnShadow));
 }
 
-std::string TempPath(const std::string& name)
+std::string TempFileName(const std::string& name)
 {
   return (std::filesystem::temp_directory_path() / ("progbar_test_" + name)).string();
 }
 
 TEST(ProgBar, BackgroundPictureIsStretchedOverTheBarArea)
 {
-  const std::string file = TempPath("green.bmp");
+  const std::string file = TempFileName("green.bmp");
   {
     TBitmap picture(2, 2);
     picture.Canvas()->Brush()->SetColor(clGreen);
@@ -397,7 +395,7 @@ TEST(ProgBar, BackgroundPictureIsStretchedOverTheBarArea)
   EXPECT_EQ(Pixel(p.bar, 20, 14), clBlue);
   EXPECT_EQ(Pixel(p.bar, 2, 14), clWhite);
 
-  p.bar.SetBakGndFile(TempPath("missing.bmp"));
+  p.bar.SetBakGndFile(TempFileName("missing.bmp"));
   EXPECT_EQ(p.bar.BackGroundImg(), file) << "an unreadable file changes nothing";
   EXPECT_EQ(Pixel(p.bar, 200, 14), clGreen);
 

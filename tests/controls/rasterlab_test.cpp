@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include "platform/forms.h"
 
 #include <chrono>
@@ -24,11 +26,7 @@ public:
   void Tick() { DoTimer(); }
 };
 
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 // A frameless label with the text's top left at (0, 0), pitch 4.
 void Place(TRasterLab& lab, const std::string& text, TRDBlockMode mode)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/control_pixel.h"
+
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -13,11 +15,7 @@ using namespace vrk;
 
 namespace {
 
-TColor Pixel(TControl& c, int x, int y)
-{
-  c.Update();
-  return c.ControlBitmap()->Canvas()->Pixels(x, y);
-}
+using testsupport::Pixel;
 
 std::unique_ptr<TBitmap> Filled(int w, int h, TColor colour)
 {

@@ -29,7 +29,7 @@ void WriteText(const std::string& name, const std::string& text)
   out << text;
 }
 
-std::string Message(const std::function<void()>& f)
+std::string MapErrorMessage(const std::function<void()>& f)
 {
   try {
     f();
@@ -330,14 +330,14 @@ TEST_F(GeoMapFile, MalformedFilesLeaveTheCalibrationUntouched)
     const TCalibData before = cal.CalibData();
     bool valid = false;
     const double lat = cal.CalcLatitude(100, 100, valid);
-    EXPECT_EQ(Message([&] { cal.LoadCalDataFromXML(name, "x"); }), "Component \"Map\": " + c.message);
+    EXPECT_EQ(MapErrorMessage([&] { cal.LoadCalDataFromXML(name, "x"); }), "Component \"Map\": " + c.message);
     EXPECT_TRUE(cal.CalibData() == before);
     EXPECT_EQ(cal.CalibModel(), cmMillerCylindrical);
     EXPECT_EQ(cal.CalcLatitude(100, 100, valid), lat);
 
     TCalibData d = before;
     TCalibModel m = cmConicConformal;
-    EXPECT_EQ(Message([&] { ParseCalibData(name, "x", d, m); }), "ParseCalibData: " + c.message);
+    EXPECT_EQ(MapErrorMessage([&] { ParseCalibData(name, "x", d, m); }), "ParseCalibData: " + c.message);
     EXPECT_TRUE(d == before);
     EXPECT_EQ(m, cmConicConformal);
   }
@@ -367,7 +367,7 @@ TEST_F(GeoMapFile, CutShortFilesAreRefused)
     SCOPED_TRACE(cut);
     WriteText(name, whole.substr(0, cut));
     TGeoCalibration b;
-    EXPECT_EQ(Message([&] { b.LoadCalDataFromXML(name, "x"); }),
+    EXPECT_EQ(MapErrorMessage([&] { b.LoadCalDataFromXML(name, "x"); }),
               "Component \"\": calibration data ends before \"</geomap>\"");
     EXPECT_EQ(b.CalibData().NumCalQuads, 0);
   }
@@ -493,12 +493,12 @@ TEST_F(GeoMapFile, BlankMapArgumentsAreMadeSound)
 
   for (const auto& [lat2, long2] : {std::pair{40.0, 15.0}, std::pair{50.0, 5.0}}) {
     SCOPED_TRACE(lat2);
-    EXPECT_EQ(Message([&] { cal.CreateAndLoadEmptyMap(Path("flat"), 40, 5, lat2, long2, 1, 1, 600, 400, nullptr); })
+    EXPECT_EQ(MapErrorMessage([&] { cal.CreateAndLoadEmptyMap(Path("flat"), 40, 5, lat2, long2, 1, 1, 600, 400, nullptr); })
                   .substr(0, 60),
               "Component \"\": cannot generate a map of an empty area (latitu");
     EXPECT_FALSE(fs::exists(Path("flat.bmp")));
   }
-  EXPECT_EQ(Message([&] { cal.CreateAndLoadEmptyMap(Path("huge"), 40, 5, 50, 15, 1, 1, 8000, 5000, nullptr); }),
+  EXPECT_EQ(MapErrorMessage([&] { cal.CreateAndLoadEmptyMap(Path("huge"), 40, 5, 50, 15, 1, 1, 8000, 5000, nullptr); }),
             "Component \"\": Cannot use map image, maximum of 38000000 pixels exceeded (size of map is "
             "8000 x 5000)");
   EXPECT_NEAR(cal.CalcLongitude(70, 30, valid), 3, 1e-9);  // the previous map stays

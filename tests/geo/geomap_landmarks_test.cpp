@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr TColor kRed = static_cast<TColor>(0x0000FF);
+constexpr TColor kLandmarkRed = static_cast<TColor>(0x0000FF);
 constexpr TColor kGreen = static_cast<TColor>(0x00FF00);
 constexpr TColor kYellow = static_cast<TColor>(0x00FFFF);
 
@@ -227,7 +227,7 @@ TEST_F(LandMarks, ReadingTakesOnlyAWholeWellFormedSet)
 
 TEST(LandMarkSymbols, PixelsOfEachElement)
 {
-  const TColor fg = kRed, bg = kYellow, paper = clWhite;
+  const TColor fg = kLandmarkRed, bg = kYellow, paper = clWhite;
   const struct {
     TLandMarkElement element;
     bool transp;
@@ -262,7 +262,7 @@ TEST(LandMarkSymbols, PixelsOfEachElement)
 TEST(LandMarkSymbols, SizesFromAFileAtTheIntLimitsStillDraw)
 {
   // A file may hold any 32-bit size and length; the point arithmetic must not overflow.
-  const TColor fg = kRed, bg = kYellow;
+  const TColor fg = kLandmarkRed, bg = kYellow;
   for (int e = lmCross; e <= lmUserDef; ++e)
     for (const int extent : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
       for (const bool transp : {false, true}) {
@@ -302,9 +302,9 @@ TEST_F(LandMarks, DrawnAtTheirPixelsUnlessHiddenOrHandled)
   map->OnDrawLandmark = nullptr;
 
   // The highlighted landmark in the highlight colours over its own symbol.
-  map->SetHighLightProperties(kRed, kYellow, false);
+  map->SetHighLightProperties(kLandmarkRed, kYellow, false);
   map->SetHighLM(1);
-  EXPECT_EQ(Pixel(300, 197), kRed);
+  EXPECT_EQ(Pixel(300, 197), kLandmarkRed);
   EXPECT_EQ(Pixel(301, 197), kYellow);
   map->SetHighLM(5);
   EXPECT_EQ(map->HighLM(), 0);

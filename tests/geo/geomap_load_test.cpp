@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(VRK_TEST_DATA_DIR) / "georef";
+const fs::path kLoadData = fs::path(VRK_TEST_DATA_DIR) / "georef";
 
 class MapLoad : public test::MapFixture {
 protected:
@@ -29,7 +29,7 @@ protected:
   {
     MapFixture::SetUp();
     for (const char* name : {"elevation.tif", "strips.tif"})
-      fs::copy_file(kData / name, dir / name);
+      fs::copy_file(kLoadData / name, dir / name);
     map->OnMapLoaded = [this](TObject*, const TMapLoadResult& r) { ended.push_back(r); };
   }
   // The control's picture at every 10th pixel.

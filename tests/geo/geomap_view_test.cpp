@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr TColor kSilver = static_cast<TColor>(0xC0C0C0);
+constexpr TColor kViewSilver = static_cast<TColor>(0xC0C0C0);
 
 using vrk::test::Message;
 
@@ -78,7 +78,7 @@ std::unique_ptr<TBitmap> WholeMapView(TBitmap& image, int w, int h, double mag, 
   auto out = std::make_unique<TBitmap>(w, h);
   out->SetPixelFormat(pf32bit);
   TCanvas& c = *out->Canvas();
-  c.Brush()->SetColor(kSilver);
+  c.Brush()->SetColor(kViewSilver);
   c.FillRect(Rect(0, 0, w, h));
   const TCanvas::TStretchMode mode = antiAlias ? TCanvas::smHalftone : TCanvas::smColorOnColor;
   const int mw = image.Width(), mh = image.Height();

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(VRK_TEST_DATA_DIR) / "georef";
+const fs::path kInputData = fs::path(VRK_TEST_DATA_DIR) / "georef";
 
 // A server on the loopback that counts who knocked, to prove nobody did.
 class Listener {
@@ -70,7 +70,7 @@ protected:
   }
   void Copy(const std::string& fixture, const std::string& as) const
   {
-    fs::copy_file(kData / fixture, dir / as, fs::copy_options::overwrite_existing);
+    fs::copy_file(kInputData / fixture, dir / as, fs::copy_options::overwrite_existing);
   }
   void Write(const std::string& name, const std::string& text) const
   {
@@ -113,7 +113,7 @@ TEST_F(UnsafeMapImages, OnlyTheNamedFormatsOpen)
   // Nothing in it, or less than its header promises.
   Write("empty.tif", "");
   ExpectRefused("empty.tif", "cannot read map image \"" + Path("empty.tif") + "\": the file is empty");
-  std::ifstream whole(kData / "lcc.tif", std::ios::binary);
+  std::ifstream whole(kInputData / "lcc.tif", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
   Write("cut.tif", bytes.substr(0, bytes.size() * 2 / 3));
   ExpectRefused("cut.tif", "cannot read map image \"" + Path("cut.tif") + "\": the file is damaged or incomplete");
@@ -155,8 +155,8 @@ TEST_F(UnsafeMapImages, ACoordinateSystemIsReadFromTheProjFileItself)
     std::string prj;
   } cases[] = {
       {"url", server.Url("/utm.prj")},
-      {"path", (kData / "utm.prj").string()},
-      {"file", "file://" + (kData / "utm.prj").string()},
+      {"path", (kInputData / "utm.prj").string()},
+      {"file", "file://" + (kInputData / "utm.prj").string()},
   };
   for (const auto& c : cases) {
     const std::string base = c.name;

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(VRK_TEST_DATA_DIR) / "georef";
+const fs::path kProjData = fs::path(VRK_TEST_DATA_DIR) / "georef";
 
 // GDAL's answers: a pixel and its place, or a place and its (fractional) pixel.
 struct Reference {
@@ -38,7 +38,7 @@ struct Reference {
 
 Reference ReadReference(const std::string& name)
 {
-  std::ifstream f(kData / (name + ".reference"));
+  std::ifstream f(kProjData / (name + ".reference"));
   Reference r;
   std::string kind;
   while (f >> kind) {
@@ -71,7 +71,7 @@ struct Calibrated {
 // How far (lat, lon) lies from GDAL's place of pixel q, in pixels: metres on
 // the ground over the ground size of the pixel there, so that longitudes
 // near the pole or the date line need no care.
-double PixelsOff(const TGeoCalibration& cal, const TCalQuad& q, double lat, double lon)
+double QuadPixelsOff(const TGeoCalibration& cal, const TCalQuad& q, double lat, double lon)
 {
   constexpr double kRadius = 6378000;
   bool v1 = false, v2 = false, v3 = false, v4 = false;
@@ -95,7 +95,7 @@ Misfit Compare(const TGeoCalibration& cal, const Reference& ref)
     const double lat = cal.CalcLatitude(q.X, q.Y, validLat);
     const double lon = cal.CalcLongitude(q.X, q.Y, validLong);
     EXPECT_TRUE(validLat && validLong) << q.X << ", " << q.Y;
-    m.toPlace = std::max(m.toPlace, validLat && validLong ? PixelsOff(cal, q, lat, lon) : HUGE_VAL);
+    m.toPlace = std::max(m.toPlace, validLat && validLong ? QuadPixelsOff(cal, q, lat, lon) : HUGE_VAL);
   }
   for (const Reference::Place& p : ref.places) {
     double x = 0, y = 0;
@@ -125,7 +125,7 @@ TEST(ProjectedMaps, AgreeWithGDALEverywhereAndTellTheirError)
     const Reference ref = ReadReference(c.name);
     ASSERT_EQ(ref.pixels.size(), 100u);
     ASSERT_EQ(ref.places.size(), 100u);
-    Calibrated m((kData / (std::string(c.name) + ".tif")).string());
+    Calibrated m((kProjData / (std::string(c.name) + ".tif")).string());
     ASSERT_TRUE(m.cal.CalibrationValid());
     EXPECT_EQ(m.cal.CalibModel() == cmGeoreference, c.exact);
 
@@ -161,7 +161,7 @@ TEST(ProjectedMaps, APointModelOnAProjectedMapTellsHowFarOffItIs)
   } cases[] = {{"polar3413", 100}, {"polar3031", 5}, {"merc3857", 1}, {"swiss2056", 0.6}, {"laea3035", 0.6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Calibrated m((kData / (std::string(c.name) + ".tif")).string());
+    Calibrated m((kProjData / (std::string(c.name) + ".tif")).string());
     double best = HUGE_VAL;
     for (const TCalibModel model : {cmBiquadraticPn, cmConicConformal, cmMillerCylindrical}) {
       m.cal.SetCalibModel(model);
@@ -180,7 +180,7 @@ protected:
   ProjectedMapFile() : MapFixture("vrk_projected_") {}
   void Copy(const std::string& fixture, const std::string& as) const
   {
-    fs::copy_file(kData / fixture, dir / as, fs::copy_options::overwrite_existing);
+    fs::copy_file(kProjData / fixture, dir / as, fs::copy_options::overwrite_existing);
   }
   std::string Read(const std::string& name) const
   {
@@ -414,7 +414,7 @@ TEST(WidePictures, AreStretchedFromTheirSmallestToTheirLargestValue)
       pixels.resize(static_cast<std::size_t>(w) * h);
     };
     sink.Row = [&](int y, const std::uint32_t* row) { std::copy(row, row + width, pixels.begin() + y * width); };
-    EXPECT_TRUE(detail::ReadMapRows((kData / name).string(), "", 1 << 20, sink));
+    EXPECT_TRUE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
     return std::make_pair(width, pixels);
   };
   {
@@ -463,7 +463,7 @@ TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
       EXPECT_GE(percent, progress);
       progress = percent;
     };
-    ASSERT_TRUE(detail::ReadMapRows((kData / name).string(), "", 1 << 20, sink));
+    ASSERT_TRUE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
     EXPECT_EQ(rows, 2000);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(progress, 100);
@@ -472,7 +472,7 @@ TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
     sink.Row = [&](int, const std::uint32_t*) { ++seen; };
     sink.Progress = nullptr;
     sink.Stop = [&] { return seen >= 1000; };
-    EXPECT_FALSE(detail::ReadMapRows((kData / name).string(), "", 1 << 20, sink));
+    EXPECT_FALSE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
     EXPECT_LT(seen, 2000);
   }
 }

@@ -15,7 +15,7 @@ namespace vrk {
 namespace {
 
 using Complex = std::complex<long double>;
-constexpr double kPi = std::numbers::pi;
+constexpr double kFftPi = std::numbers::pi;
 
 // X_k = sum_n x_n e^{+2 pi i nk/N}, term by term at extended precision.
 Complex DirectLine(const std::vector<Complex>& x, int k) {
@@ -28,7 +28,7 @@ Complex DirectLine(const std::vector<Complex>& x, int k) {
   return sum;
 }
 
-std::vector<Complex> RandomSignal(int n, unsigned seed) {
+std::vector<Complex> RandomComplexSignal(int n, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   std::vector<Complex> x(static_cast<std::size_t>(n));
@@ -36,7 +36,7 @@ std::vector<Complex> RandomSignal(int n, unsigned seed) {
   return x;
 }
 
-void Load(TFastFourier& fft, const std::vector<Complex>& x) {
+void LoadFft(TFastFourier& fft, const std::vector<Complex>& x) {
   fft.SetSpectrumSize(static_cast<int>(x.size()));
   for (int i = 1; i <= fft.SpectrumSize(); ++i) {
     fft.SetRealInput(i, static_cast<double>(x[i - 1].real()));
@@ -44,7 +44,7 @@ void Load(TFastFourier& fft, const std::vector<Complex>& x) {
   }
 }
 
-Complex Element(const TFastFourier& fft, int k) {
+Complex FftElement(const TFastFourier& fft, int k) {
   return Complex(fft.GetRealInput(k + 1), fft.GetImagInput(k + 1));
 }
 
@@ -203,12 +203,12 @@ INSTANTIATE_TEST_SUITE_P(TFastFourier, EveryKernel,
 TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
   for (int n : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048}) {
     SCOPED_TRACE(n);
-    const auto x = RandomSignal(n, static_cast<unsigned>(n));
+    const auto x = RandomComplexSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
-    Load(fft, x);
+    LoadFft(fft, x);
     fft.Transform();
     for (int k = 0; k < n; ++k) {
-      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
+      ASSERT_LT(std::abs(FftElement(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
     }
   }
 }
@@ -219,15 +219,15 @@ TEST_P(EveryKernel, TransformIsTheUnscaledPositiveExponentDft) {
 TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
   for (int n : {1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17, 1 << 18}) {
     SCOPED_TRACE(n);
-    const auto x = RandomSignal(n, static_cast<unsigned>(n));
+    const auto x = RandomComplexSignal(n, static_cast<unsigned>(n));
     TFastFourier fft(nullptr);
-    Load(fft, x);
+    LoadFft(fft, x);
     fft.Transform();
     std::mt19937 gen(7);
     std::vector<int> lines = {0, 1, n / 4, n / 2, n - 1};
     for (int i = 0; i < 24; ++i) lines.push_back(static_cast<int>(gen() % static_cast<unsigned>(n)));
     for (int k : lines) {
-      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
+      ASSERT_LT(std::abs(FftElement(fft, k) - DirectLine(x, k)), RelativeTolerance(x)) << "line " << k;
     }
   }
 }
@@ -275,7 +275,7 @@ TEST(TFastFourier, CosineAndSineGiveTheirAmplitudes) {
   const int n = 256;
   TFastFourier fft(nullptr);
   fft.SetSpectrumSize(n);
-  for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::cos(2 * kPi * 5 * (i - 1) / n));
+  for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::cos(2 * kFftPi * 5 * (i - 1) / n));
   fft.Transform();
   EXPECT_NEAR(fft.RealSpectrum(5), 1.0, 1e-12);
   EXPECT_NEAR(fft.ImagSpectrum(5), 0.0, 1e-12);
@@ -283,7 +283,7 @@ TEST(TFastFourier, CosineAndSineGiveTheirAmplitudes) {
   EXPECT_NEAR(fft.RealSpectrum(4), 0.0, 1e-12);
 
   fft.SetSpectrumSize(n);
-  for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::sin(2 * kPi * 5 * (i - 1) / n));
+  for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::sin(2 * kFftPi * 5 * (i - 1) / n));
   fft.Transform();
   EXPECT_NEAR(fft.RealSpectrum(5), 0.0, 1e-12);
   EXPECT_NEAR(fft.ImagSpectrum(5), 1.0, 1e-12);  // positive exponent
@@ -316,9 +316,9 @@ TEST(TFastFourier, NyquistLineIsCountedTwice) {
 // The spectral lines combine X_k and X_{N-k} of a complex signal as written.
 TEST(TFastFourier, SpectrumLinesOfAComplexSignal) {
   const int n = 16;
-  const auto x = RandomSignal(n, 3);
+  const auto x = RandomComplexSignal(n, 3);
   TFastFourier fft(nullptr);
-  Load(fft, x);
+  LoadFft(fft, x);
   fft.Transform();
   for (int k = 1; k <= n / 2; ++k) {
     SCOPED_TRACE(k);
@@ -343,14 +343,14 @@ TEST(TFastFourier, PhaseLiesWithinPlusMinusHalfPi) {
       {"no shift", 0.0, 0.0},
       {"small shift", 0.3, -0.3},
       {"negative shift", -1.2, 1.2},
-      {"beyond a quarter turn", 2.5, -2.5 + kPi},
+      {"beyond a quarter turn", 2.5, -2.5 + kFftPi},
   };
   const int n = 32;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TFastFourier fft(nullptr);
     fft.SetSpectrumSize(n);
-    for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::cos(2 * kPi * (i - 1) / n + c.shift));
+    for (int i = 1; i <= n; ++i) fft.SetRealInput(i, std::cos(2 * kFftPi * (i - 1) / n + c.shift));
     fft.Transform();
     EXPECT_NEAR(fft.Phase(1), c.expected, 1e-12);
   }
@@ -364,19 +364,19 @@ TEST(TFastFourier, PhaseOfAPurelyImaginaryLine) {
   fft.SetRealInput(4, -1.0);
   fft.Transform();
   ASSERT_EQ(fft.GetRealInput(2), 0.0);
-  EXPECT_DOUBLE_EQ(fft.Phase(1), kPi / 2);
+  EXPECT_DOUBLE_EQ(fft.Phase(1), kFftPi / 2);
   EXPECT_EQ(fft.Phase(0), 0.0);
 
   fft.SetSpectrumSize(4);
   fft.SetRealInput(2, -1.0);
   fft.SetRealInput(4, 1.0);
   fft.Transform();
-  EXPECT_DOUBLE_EQ(fft.Phase(1), -kPi / 2);
+  EXPECT_DOUBLE_EQ(fft.Phase(1), -kFftPi / 2);
 
   // A zero line counts as "otherwise".
   fft.SetSpectrumSize(4);
   fft.Transform();
-  EXPECT_DOUBLE_EQ(fft.Phase(2), -kPi / 2);
+  EXPECT_DOUBLE_EQ(fft.Phase(2), -kFftPi / 2);
 }
 
 TEST(TFastFourier, FrequencyOfLines) {
@@ -400,7 +400,7 @@ TEST(TFastFourier, FrequencyOfLines) {
 // transform of a windowed random signal shows every weight.
 TEST(TFastFourier, WindowsWeightTheSamples) {
   using Weight = std::function<double(int i, int n)>;
-  auto c = [](int m, int i, int n) { return std::cos(m * kPi * (i - n / 2.0) / n); };
+  auto c = [](int m, int i, int n) { return std::cos(m * kFftPi * (i - n / 2.0) / n); };
   struct Case {
     const char* name;
     TFastFourierWgtWin window;
@@ -430,17 +430,17 @@ TEST(TFastFourier, WindowsWeightTheSamples) {
        }},
   };
   const int n = 32;
-  const auto x = RandomSignal(n, 11);
+  const auto x = RandomComplexSignal(n, 11);
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.name);
     std::vector<Complex> windowed(x);
     for (int i = 1; i <= n; ++i) windowed[i - 1] *= cs.weight(i, n);
     TFastFourier fft(nullptr);
-    Load(fft, x);
+    LoadFft(fft, x);
     fft.SetWeightingWindow(cs.window);
     fft.Transform();
     for (int k = 0; k < n; ++k) {
-      ASSERT_LT(std::abs(Element(fft, k) - DirectLine(windowed, k)), 1e-13) << "line " << k;
+      ASSERT_LT(std::abs(FftElement(fft, k) - DirectLine(windowed, k)), 1e-13) << "line " << k;
     }
   }
 }
@@ -466,7 +466,7 @@ TEST(TFastFourier, WindowsHaveTheirUsualShape) {
     fft.SetRealInput(c.i, 1.0);
     fft.SetWeightingWindow(c.window);
     fft.Transform();
-    EXPECT_NEAR(std::abs(Element(fft, 1)), c.weight, 1e-9);
+    EXPECT_NEAR(std::abs(FftElement(fft, 1)), c.weight, 1e-9);
   }
 }
 
@@ -479,17 +479,17 @@ TEST(TFastFourier, UserWindowUsesTheGivenWeights) {
   EXPECT_DOUBLE_EQ(fresh.RealSpectrum(0), 1.0);
 
   const int n = 8;
-  const auto x = RandomSignal(n, 5);
+  const auto x = RandomComplexSignal(n, 5);
   TFastFourier fft(nullptr);
   fft.SetWeightingWindow(fwUserDef);
-  Load(fft, x);
+  LoadFft(fft, x);
   std::vector<Complex> windowed(x);
   for (int i = 1; i <= n; ++i) {
     fft.SetUserWeight(i, 0.25 * i);
     windowed[i - 1] *= 0.25 * i;
   }
   fft.Transform();
-  for (int k = 0; k < n; ++k) EXPECT_LT(std::abs(Element(fft, k) - DirectLine(windowed, k)), 1e-13);
+  for (int k = 0; k < n; ++k) EXPECT_LT(std::abs(FftElement(fft, k) - DirectLine(windowed, k)), 1e-13);
 }
 
 }  // namespace

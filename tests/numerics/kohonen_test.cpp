@@ -47,7 +47,7 @@ private:
   std::string path_;
 };
 
-std::string ReadAll(const std::string& path) {
+std::string ReadKohonenFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -61,10 +61,10 @@ void WriteAll(const std::string& path, const std::string& text) {
 std::string Saved(const TKohonen& map, std::string_view id = "") {
   TempFile file;
   map.SaveAsXMLFile(file.Path(), id);
-  return ReadAll(file.Path());
+  return ReadKohonenFile(file.Path());
 }
 
-bool Load(TKohonen& map, const std::string& text, std::string_view id = "") {
+bool LoadMap(TKohonen& map, const std::string& text, std::string_view id = "") {
   TempFile file;
   WriteAll(file.Path(), text);
   return map.LoadFromXMLFile(file.Path(), id);
@@ -294,7 +294,7 @@ TEST(KohonenTraining, OneStepUpdatesTheNeighbourhoodOfItsScheduledRadius) {
     for (int x = 1; x <= c.sizeX; ++x)
       for (int y = 1; y <= c.sizeY; ++y)
         body += Cell(x, y, 1, std::make_pair(x, y) == c.winner ? 0.9 : 0.0);
-    ASSERT_TRUE(Load(map, Root(body)));
+    ASSERT_TRUE(LoadMap(map, Root(body)));
 
     EXPECT_EQ(TrainCollectingPercent(map, false, 0).size(), 1u);
 
@@ -447,7 +447,7 @@ TEST(KohonenFindWinner, StandardizesTheInputAndTakesTheFirstOfEqualNeurons) {
                            Cell(1, 1, 1, 0) + Cell(1, 1, 2, 0) + Cell(1, 2, 1, 1) + Cell(1, 2, 2, 1) +
                            Cell(2, 1, 1, 1) + Cell(2, 1, 2, 1) + Cell(2, 2, 1, -1) + Cell(2, 2, 2, -1);
   TKohonen map(nullptr);
-  ASSERT_TRUE(Load(map, Root(body)));
+  ASSERT_TRUE(LoadMap(map, Root(body)));
 
   struct Case {
     const char* name;
@@ -490,7 +490,7 @@ TEST(KohonenXML, SavedFileFollowsTheCommonLayout) {
                            "<meanstddev ix=\"1\">1.5 0.25</meanstddev>\n" + Cell(1, 1, 1, 0.25) +
                            Cell(1, 2, 1, -1.25);
   TKohonen map(nullptr);
-  ASSERT_TRUE(Load(map, Root(body)));
+  ASSERT_TRUE(LoadMap(map, Root(body)));
   EXPECT_EQ(map.Comment(), "a <b> & c");
 
   const std::string expected =
@@ -521,7 +521,7 @@ TEST(KohonenXML, SavedFileFollowsTheCommonLayout) {
     map.WriteToXMLText(f, false, "Run7");
     f.Close();
   }
-  EXPECT_EQ(ReadAll(file.Path()), expected.substr(expected.find("\r\n") + 2));
+  EXPECT_EQ(ReadKohonenFile(file.Path()), expected.substr(expected.find("\r\n") + 2));
 }
 
 TEST(KohonenXML, SaveThenLoadRestoresTheMapExactly) {
@@ -547,7 +547,7 @@ TEST(KohonenXML, SaveThenLoadRestoresTheMapExactly) {
   const std::string xml = Saved(trained, "som");
 
   TKohonen copy(nullptr);
-  ASSERT_TRUE(Load(copy, xml, "SOM"));
+  ASSERT_TRUE(LoadMap(copy, xml, "SOM"));
   EXPECT_EQ(Saved(copy, "som"), xml);
   EXPECT_EQ(copy.SizeX(), 3);
   EXPECT_EQ(copy.SizeY(), 2);
@@ -575,7 +575,7 @@ TEST(KohonenXML, SaveThenLoadRestoresTheMapExactly) {
   larger.SetNrOfInSens(2);
   larger.RandomizeWeights();
   const std::string largerXML = Saved(larger);
-  ASSERT_TRUE(Load(copy, largerXML));
+  ASSERT_TRUE(LoadMap(copy, largerXML));
   EXPECT_EQ(copy.SizeX(), 5);
   EXPECT_EQ(copy.NrOfInSens(), 2);
   EXPECT_EQ(Saved(copy), largerXML);
@@ -599,7 +599,7 @@ TEST(KohonenXML, TheRootIsChosenByItsIdentifier) {
     SCOPED_TRACE(c.id);
     TKohonen map(nullptr);
     const std::string before = Saved(map);
-    EXPECT_EQ(Load(map, text, c.id), c.found);
+    EXPECT_EQ(LoadMap(map, text, c.id), c.found);
     if (c.found)
       EXPECT_EQ(Cells(Saved(map)), c.cells);
     else
@@ -648,13 +648,13 @@ TEST(KohonenXML, MalformedFilesFailAndLeaveTheMapAsItWasAndSayWhere) {
     map.SetSizeX(3);
     map.RandomizeWeights();
     const std::string before = Saved(map);
-    EXPECT_FALSE(Load(map, c.text));
+    EXPECT_FALSE(LoadMap(map, c.text));
     EXPECT_EQ(map.SizeX(), 3);
     EXPECT_EQ(Saved(map), before);
     EXPECT_EQ(map.LoadErrorLine(), c.line);
     EXPECT_EQ(map.LoadErrorReason(), c.reason);
     // A good read clears the error.
-    ASSERT_TRUE(Load(map, Root(good)));
+    ASSERT_TRUE(LoadMap(map, Root(good)));
     EXPECT_EQ(map.LoadErrorLine(), 0);
     EXPECT_EQ(map.LoadErrorReason(), "");
   }
@@ -679,8 +679,8 @@ TEST(KohonenXML, IncompleteButWellFormedMapsLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TKohonen map(nullptr);
-    ASSERT_TRUE(Load(map, Root(Sizes(1, 1, 1) + Cell(1, 1, 1, 0.125))));
-    ASSERT_TRUE(Load(map, Root(c.body)));
+    ASSERT_TRUE(LoadMap(map, Root(Sizes(1, 1, 1) + Cell(1, 1, 1, 0.125))));
+    ASSERT_TRUE(LoadMap(map, Root(c.body)));
     EXPECT_EQ(map.SizeX(), c.sizeX);
     EXPECT_EQ(Cells(Saved(map)), c.cells);
   }
@@ -688,13 +688,13 @@ TEST(KohonenXML, IncompleteButWellFormedMapsLoad) {
 
 TEST(KohonenXML, ScalarElementsAcceptTheirLooserForms) {
   TKohonen map(nullptr);
-  ASSERT_TRUE(Load(map, Root(Element("maxalpha", "0,25") + Element("cyclic", " True ") +
+  ASSERT_TRUE(LoadMap(map, Root(Element("maxalpha", "0,25") + Element("cyclic", " True ") +
                              Element("maxneighb", " 4") + Element("comment", "plain & simple"))));
   EXPECT_EQ(map.InitialAlpha(), 0.25);
   EXPECT_TRUE(map.Cyclic());
   EXPECT_EQ(map.InitialNeighbors(), 4);
   EXPECT_EQ(map.Comment(), "plain & simple");
-  ASSERT_TRUE(Load(map, Root(Element("cyclic", "yes"))));
+  ASSERT_TRUE(LoadMap(map, Root(Element("cyclic", "yes"))));
   EXPECT_FALSE(map.Cyclic());
 }
 

@@ -14,7 +14,7 @@
 namespace vrk {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kMathPi = std::numbers::pi;
 
 TEST(CalcTickSpacing, NiceStepsAndFirstTicks)
 {
@@ -357,9 +357,9 @@ TEST(PolarAngle, Quadrants)
     double x, y, angle;
   };
   const Case cases[] = {
-      {0, 0, 3 * kPi / 2}, {0, 1, kPi / 2},       {0, -1, 3 * kPi / 2},  {1, 0, 0},
-      {-1, 0, kPi},        {1, 1, kPi / 4},       {-1, 1, 3 * kPi / 4}, {-1, -1, 5 * kPi / 4},
-      {1, -1, 7 * kPi / 4},
+      {0, 0, 3 * kMathPi / 2}, {0, 1, kMathPi / 2},       {0, -1, 3 * kMathPi / 2},  {1, 0, 0},
+      {-1, 0, kMathPi},        {1, 1, kMathPi / 4},       {-1, 1, 3 * kMathPi / 4}, {-1, -1, 5 * kMathPi / 4},
+      {1, -1, 7 * kMathPi / 4},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(PolarAngle(c.x, c.y), c.angle, 1e-15) << c.x << "," << c.y;

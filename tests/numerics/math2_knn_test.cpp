@@ -22,7 +22,7 @@ void LoadSamples(TMatrix& data, const std::vector<std::vector<double>>& rows)
       data.SetVal(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
 }
 
-void LoadVector(TVector& v, const std::vector<double>& values)
+void LoadQuery(TVector& v, const std::vector<double>& values)
 {
   v.Resize(static_cast<int>(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i)
@@ -36,7 +36,7 @@ TEST(EuclidDistance, ComparesTheQuerysVariablesOnly)
   TMatrix data(nullptr);
   LoadSamples(data, {{0, 0, 100}, {3, 4, 100}});
   TVector query(nullptr);
-  LoadVector(query, {0, 0});
+  LoadQuery(query, {0, 0});
   EXPECT_EQ(EuclidDistance(data, query, 1), 0);
   EXPECT_EQ(EuclidDistance(data, query, 2), 5);
 }
@@ -52,7 +52,7 @@ TEST(FindNearestNeighbors, MatchesABruteForceRanking)
   TMatrix data(nullptr);
   LoadSamples(data, rows);
   TVector query(nullptr);
-  LoadVector(query, {5, 5, 5});
+  LoadQuery(query, {5, 5, 5});
 
   std::vector<std::pair<double, int>> ranking;
   for (int r = 1; r <= 300; ++r)
@@ -76,7 +76,7 @@ TEST(FindNearestNeighbors, ReturnsAtMostAHundredNeighbours)
   TMatrix data(nullptr);
   LoadSamples(data, rows);
   TVector query(nullptr);
-  LoadVector(query, {0});
+  LoadQuery(query, {0});
   TMatrix result(nullptr);
   result.Resize(2, 150);
   result.Fill(-1);
@@ -91,7 +91,7 @@ TEST(FindNearestNeighbors, RanksTheLaterOfTwoEqualDistancesFirst)
   TMatrix data(nullptr);
   LoadSamples(data, {{5}, {-1}, {1}, {9}});
   TVector query(nullptr);
-  LoadVector(query, {0});
+  LoadQuery(query, {0});
   TMatrix result(nullptr);
   result.Resize(2, 3);
   FindNearestNeighbors(3, data, 1, 4, query, result);
@@ -119,7 +119,7 @@ TEST(FindNearestNeighbors, KeepsToTheRowsOfTheData)
   TMatrix data(nullptr);
   LoadSamples(data, {{1}, {2}});
   TVector query(nullptr);
-  LoadVector(query, {0});
+  LoadQuery(query, {0});
   TMatrix result(nullptr);
   result.Resize(2, 5);
   result.Fill(-1);
@@ -148,8 +148,8 @@ TEST_P(EstimateByKNNCases, EstimatesFromTheNearestSamples)
   TMatrix data(nullptr);
   LoadSamples(data, {{0}, {1}, {2}, {3}, {10}});
   TVector targets(nullptr), query(nullptr);
-  LoadVector(targets, {1, 2, 3, 4, 50});
-  LoadVector(query, {c.query});
+  LoadQuery(targets, {1, 2, 3, 4, 50});
+  LoadQuery(query, {c.query});
   double estimate = -99, meanDistance = -99;
   EstimateByKNN(data, targets, c.k, c.mode, c.smoothing, query, estimate, meanDistance);
   EXPECT_NEAR(estimate, c.estimate, 1e-12);
@@ -185,8 +185,8 @@ TEST(EstimateByKNN, AQueryOnTopOfEverySampleWeighsThemAllAlike)
   TMatrix data(nullptr);
   LoadSamples(data, {{4, 4}, {4, 4}, {4, 4}});
   TVector targets(nullptr), query(nullptr);
-  LoadVector(targets, {1, 2, 6});
-  LoadVector(query, {4, 4});
+  LoadQuery(targets, {1, 2, 6});
+  LoadQuery(query, {4, 4});
   double estimate = 0, meanDistance = -1;
   EstimateByKNN(data, targets, 3, 0, 1, query, estimate, meanDistance);
   EXPECT_EQ(meanDistance, 0);

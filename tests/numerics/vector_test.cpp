@@ -14,10 +14,10 @@ namespace {
 using testsupport::Exchange;
 
 // A vector with counted events and recorded exchanges.
-struct Watched : testsupport::EventLog {
+struct WatchedVector : testsupport::EventLog {
   TVector v{nullptr};
 
-  explicit Watched(std::vector<double> values = {})
+  explicit WatchedVector(std::vector<double> values = {})
   {
     if (!values.empty()) {
       v.Resize(static_cast<int>(values.size()));
@@ -40,12 +40,12 @@ TEST(Vector, StartsWithOneZero)
 TEST(Vector, SetVecSizeIgnoresCountsBelowOneAndTheCurrentCount)
 {
   for (int count : {0, -5, 3}) {
-    Watched w({1, 2, 3});
+    WatchedVector w({1, 2, 3});
     w.v.SetVecSize(count);
     EXPECT_EQ(w.v.NrOfElem(), 3) << count;
     EXPECT_EQ(w.changes, 0) << count;
   }
-  Watched w({1, 2, 3});
+  WatchedVector w({1, 2, 3});
   w.v.SetVecSize(4);
   EXPECT_EQ(w.v.NrOfElem(), 4);
   EXPECT_EQ(w.changes, 1);
@@ -67,7 +67,7 @@ TEST(Vector, ResizeKeepsLeadingValuesAndZeroesNewOnes)
       {-1, false, {1, 2, 3}, 0},
   };
   for (const auto& c : cases) {
-    Watched w({1, 2, 3});
+    WatchedVector w({1, 2, 3});
     EXPECT_EQ(w.v.Resize(c.count), c.result) << c.count;
     EXPECT_EQ(w.Values(), c.values) << c.count;
     EXPECT_EQ(w.changes, c.changes) << c.count;
@@ -76,7 +76,7 @@ TEST(Vector, ResizeKeepsLeadingValuesAndZeroesNewOnes)
 
 TEST(Vector, OutOfRangeReadsZeroAndDropsWritesSilently)
 {
-  Watched w({1, 2, 3});
+  WatchedVector w({1, 2, 3});
   for (int index : {0, -1, 4, 1000}) {
     EXPECT_EQ(w.v.GetVal(index), 0) << index;
     w.v.SetVal(index, 9);
@@ -111,7 +111,7 @@ TEST(Vector, QuartilesInterpolateBetweenSortedValues)
       {"equal values", {2, 2, 2, 2}, 1, 4, 2, 2, 2},
   };
   for (const auto& c : cases) {
-    Watched w(c.values);
+    WatchedVector w(c.values);
     double q1 = -1, q2 = -1, q3 = -1;
     EXPECT_TRUE(w.v.Quartiles(c.first, c.last, q1, q2, q3)) << c.name;
     EXPECT_DOUBLE_EQ(q1, c.q1) << c.name;
@@ -162,7 +162,7 @@ TEST(Vector, QuartilesAgreeWithTheDefinitionOnRandomData)
 
 TEST(Vector, SortElemsReportsEachExchange)
 {
-  Watched w({3, 1, 2});
+  WatchedVector w({3, 1, 2});
   w.v.SortElems(true, 1, 3);
   EXPECT_EQ(w.Values(), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(w.exchanges, (std::vector<Exchange>{{0, 1, 2, 0, 0}, {0, 2, 3, 0, 0}}));
@@ -173,7 +173,7 @@ TEST(Vector, SortElemsKeepsTheCombSortOrderOfEqualKeys)
 {
   // Payload follows the keys through the exchanges; which of two equal keys
   // ends first is the comb sort's and callers see it.
-  Watched w({2, 1, 2, 1});
+  WatchedVector w({2, 1, 2, 1});
   std::vector<char> payload = {'A', 'B', 'C', 'D'};
   w.v.OnSortExchange = [&](TObject*, std::uint8_t, int i1, int i2, int, int) {
     std::swap(payload[static_cast<std::size_t>(i1 - 1)], payload[static_cast<std::size_t>(i2 - 1)]);
@@ -201,7 +201,7 @@ TEST(Vector, SortElemsRanges)
       {"descending, nothing moves, still one event", false, 1, 5, start, 1},
   };
   for (const auto& c : cases) {
-    Watched w(start);
+    WatchedVector w(start);
     w.v.SortElems(c.ascending, c.first, c.last);
     EXPECT_EQ(w.Values(), c.sorted) << c.name;
     EXPECT_EQ(w.changes, c.changes) << c.name;
@@ -216,7 +216,7 @@ TEST(Vector, SortElemsAgreesWithTheReportedExchangesOnRandomData)
     std::vector<double> values(300);
     for (auto& x : values)
       x = dist(gen);
-    Watched w(values);
+    WatchedVector w(values);
     std::vector<double> replay = values;
     w.v.OnSortExchange = [&](TObject*, std::uint8_t, int i1, int i2, int, int) {
       std::swap(replay[static_cast<std::size_t>(i1 - 1)], replay[static_cast<std::size_t>(i2 - 1)]);

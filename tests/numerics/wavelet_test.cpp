@@ -22,7 +22,7 @@ std::vector<double> RandomSignal(int n, unsigned seed) {
   return x;
 }
 
-void Load(TWavelet1D& w, const std::vector<double>& x) {
+void LoadWavelet(TWavelet1D& w, const std::vector<double>& x) {
   w.SetSize(static_cast<int>(x.size()));
   for (int i = 1; i <= w.Size(); ++i) w.SetElem(i, x[i - 1]);
 }
@@ -146,7 +146,7 @@ TEST(TWavelet1D, ElementsOutOfRangeReadZeroAndAreIgnored) {
 TEST(TWavelet1D, HaarStepOfAConstant) {
   TWavelet1D w(nullptr);
   w.SetOrder(1);
-  Load(w, {1, 1, 1, 1});
+  LoadWavelet(w, {1, 1, 1, 1});
   w.SingleStep(false);
   const double s = std::sqrt(2.0);
   const double expected[] = {s, s, 0, 0};
@@ -172,7 +172,7 @@ TEST(TWavelet1D, ExtensionModesSupplyTheValuesBeforeTheStart) {
     SCOPED_TRACE(c.name);
     TWavelet1D w(nullptr);
     w.SetSignalExtMode(c.mode);
-    Load(w, {1, 2, 3, 4});
+    LoadWavelet(w, {1, 2, 3, 4});
     w.SingleStep(false);
     long double approx = 0;
     long double detail = 0;
@@ -196,7 +196,7 @@ TEST(TWavelet1D, ModesAgreeForHaar) {
     TWavelet1D w(nullptr);
     w.SetOrder(1);
     w.SetSignalExtMode(mode);
-    Load(w, x);
+    LoadWavelet(w, x);
     w.TransformLevels(4, false);
     std::vector<double> out;
     for (int i = 1; i <= 16; ++i) out.push_back(w.GetElem(i));
@@ -214,7 +214,7 @@ TEST(TWavelet1D, LongFiltersOnShortSegmentsSeeAConstantSignal) {
       TWavelet1D w(nullptr);
       w.SetOrder(order);
       w.SetSignalExtMode(mode);
-      Load(w, std::vector<double>(8, 1.0));
+      LoadWavelet(w, std::vector<double>(8, 1.0));
       w.TransformLevels(3, false);
       // Three levels of the low pass multiply a constant by sqrt(2)^3.
       EXPECT_NEAR(w.GetElem(1), std::pow(std::sqrt(2.0), 3), 1e-12);
@@ -250,7 +250,7 @@ TEST(TWavelet1D, FullTransformRoundTripsForEveryOrder) {
     SCOPED_TRACE(order);
     TWavelet1D w(nullptr);
     w.SetOrder(order);
-    Load(w, x);
+    LoadWavelet(w, x);
     w.TransformLevels(10, false);
     w.InverseTransform(10);
     EXPECT_LT(MaxDifference(w, x), 1e-13);
@@ -273,7 +273,7 @@ TEST(TWavelet1D, InverseUndoesTheLevelsItIsGiven) {
     const auto x = RandomSignal(c.size, static_cast<unsigned>(c.levels));
     TWavelet1D w(nullptr);
     w.SetOrder(c.order);
-    Load(w, x);
+    LoadWavelet(w, x);
     w.TransformLevels(c.levels, false);
     w.TransformLevels(c.levels, true);
     EXPECT_LT(MaxDifference(w, x), 1e-13);
@@ -283,10 +283,10 @@ TEST(TWavelet1D, InverseUndoesTheLevelsItIsGiven) {
 TEST(TWavelet1D, LevelsBelowOneMeanOne) {
   const auto x = RandomSignal(16, 9);
   TWavelet1D once(nullptr);
-  Load(once, x);
+  LoadWavelet(once, x);
   once.SingleStep(false);
   TWavelet1D w(nullptr);
-  Load(w, x);
+  LoadWavelet(w, x);
   w.TransformLevels(0, false);
   for (int i = 1; i <= 16; ++i) EXPECT_EQ(w.GetElem(i), once.GetElem(i)) << i;
   w.TransformLevels(-3, true);

@@ -13,7 +13,7 @@ using namespace vrk;
 
 namespace {
 
-void Click(TControl& control)
+void ClickButton(TControl& control)
 {
   control.HandleMouseDown(mbLeft, ssLeft, 5, 5);
   control.HandleMouseUp(mbLeft, 0, 5, 5);
@@ -87,7 +87,7 @@ TEST(SpeedButton, AGroupKeepsOneButtonDown)
   for (const Case& c : cases) {
     TGroup g(c.allowAllUp);
     for (int i : c.clicked)
-      Click(*g.buttons[static_cast<std::size_t>(i)]);
+      ClickButton(*g.buttons[static_cast<std::size_t>(i)]);
     EXPECT_EQ(g.Downs(), c.downs) << c.name;
     EXPECT_EQ(g.clicks, c.clicks) << c.name;
   }
@@ -108,7 +108,7 @@ TEST(SpeedButton, WritingDownFiresNothingAndObeysTheGroup)
 
   TGroup plain(false, 0);  // without a group a button never stays down
   plain.buttons[0]->SetDown(true);
-  Click(*plain.buttons[0]);
+  ClickButton(*plain.buttons[0]);
   EXPECT_EQ(plain.Downs(), "000");
   EXPECT_EQ(plain.clicks[0], 1);
 
@@ -127,7 +127,7 @@ TEST(SpeedButton, ReleaseOutsideAndDisabledButtonsDoNotClick)
   b.HandleMouseMove(ssLeft, 100, 5);
   b.HandleMouseUp(mbLeft, 0, 100, 5);
   b.SetEnabled(false);
-  Click(b);
+  ClickButton(b);
   EXPECT_EQ(g.clicks[0], 0);
   EXPECT_EQ(g.Downs(), "000");
 }
@@ -173,7 +173,7 @@ TEST(BitBtn, GlyphBesideTheCaptionAndAClickSetsTheModalResult)
   EXPECT_TRUE(HasColor(*b, clBlue));  // one picture: both cells show
   int clicks = 0;
   b->OnClick = [&](TObject*) { ++clicks; };
-  Click(*b);
+  ClickButton(*b);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(form.ModalResult(), mrOk);
 }
@@ -194,7 +194,7 @@ TEST(SpeedButton, TabReachesItSpaceAndEnterPressItAndAClickLeavesTheFocus)
   button->OnClick = [&](TObject*) { ++clicks; };
   form.Show();
   ASSERT_TRUE(edit->Focused());
-  Click(*button);  // a toolbar button leaves the typing where it was
+  ClickButton(*button);  // a toolbar button leaves the typing where it was
   EXPECT_TRUE(edit->Focused());
   EXPECT_EQ(clicks, 1);
   std::uint16_t tab = VK_TAB;

@@ -12,7 +12,7 @@ using namespace vrk;
 
 namespace {
 
-void ClickAt(TControl& control, const TRect& r)
+void ClickIn(TControl& control, const TRect& r)
 {
   const int x = (r.Left + r.Right) / 2;
   const int y = (r.Top + r.Bottom) / 2;
@@ -20,7 +20,7 @@ void ClickAt(TControl& control, const TRect& r)
   control.HandleMouseUp(mbLeft, 0, x, y);
 }
 
-void Key(TWinControl& control, std::uint16_t key)
+void PressKey(TWinControl& control, std::uint16_t key)
 {
   control.HandleKeyDown(key, 0);
 }
@@ -62,12 +62,12 @@ TEST(PageControl, TheFirstPageShowsAndAClickedTabAsksBeforeChanging)
     a = allow;
   };
   p.pc.OnChange = [&](TObject*) { log.push_back("change"); };
-  ClickAt(p.pc, p.pc.TabRect(2));
+  ClickIn(p.pc, p.pc.TabRect(2));
   EXPECT_EQ(p.pc.ActivePageIndex(), 0);  // refused
   allow = true;
-  ClickAt(p.pc, p.pc.TabRect(2));
+  ClickIn(p.pc, p.pc.TabRect(2));
   EXPECT_EQ(p.pc.ActivePageIndex(), 2);
-  ClickAt(p.pc, p.pc.TabRect(2));  // already there
+  ClickIn(p.pc, p.pc.TabRect(2));  // already there
   EXPECT_EQ(log, (std::vector<std::string>{"changing", "changing", "change"}));
   EXPECT_TRUE(p.sheets[2]->Visible());
   EXPECT_FALSE(p.sheets[0]->Visible());
@@ -76,7 +76,7 @@ TEST(PageControl, TheFirstPageShowsAndAClickedTabAsksBeforeChanging)
   p.pc.SetActivePageIndex(1);  // the program's choice fires nothing
   EXPECT_EQ(p.pc.ActivePage(), p.sheets[1]);
   EXPECT_TRUE(log.empty());
-  Key(p.pc, VK_RIGHT);
+  PressKey(p.pc, VK_RIGHT);
   EXPECT_EQ(p.pc.ActivePageIndex(), 2);
   EXPECT_EQ(log, (std::vector<std::string>{"changing", "change"}));
 }
@@ -86,7 +86,7 @@ TEST(PageControl, PagesComeAndGo)
   TPages p;
   p.sheets[1]->SetTabVisible(false);
   EXPECT_TRUE(IsRectEmpty(p.pc.TabRect(1)));
-  Key(p.pc, VK_RIGHT);  // skips the hidden tab
+  PressKey(p.pc, VK_RIGHT);  // skips the hidden tab
   EXPECT_EQ(p.pc.ActivePageIndex(), 2);
   EXPECT_EQ(p.sheets[2]->PageIndex(), 2);
 
@@ -119,7 +119,7 @@ TEST(TabbedNotebook, NamedPagesAndTheirChange)
     asked = newTab;
     allow = false;
   };
-  ClickAt(*book.TabControl(), book.TabControl()->TabRect(0));
+  ClickIn(*book.TabControl(), book.TabControl()->TabRect(0));
   EXPECT_EQ(asked, 0);
   EXPECT_EQ(book.PageIndex(), 1);
 
@@ -165,13 +165,13 @@ TEST(DateTimePicker, ArrowKeysStepTheChosenFieldAndEveryChangeNotifies)
   picker.SetDateTime(EncodeDateTime(2004, 1, 31, 10, 0, 0, 0));
   int changes = 0;
   picker.OnChange = [&](TObject*) { ++changes; };
-  Key(picker, VK_UP);  // the year
+  PressKey(picker, VK_UP);  // the year
   EXPECT_EQ(picker.Text(), "2005-01-31");
-  Key(picker, VK_RIGHT);
-  Key(picker, VK_UP);  // the month: February has no 31st
+  PressKey(picker, VK_RIGHT);
+  PressKey(picker, VK_UP);  // the month: February has no 31st
   EXPECT_EQ(picker.Text(), "2005-02-28");
-  Key(picker, VK_RIGHT);
-  Key(picker, VK_UP);  // the day wraps round within the month
+  PressKey(picker, VK_RIGHT);
+  PressKey(picker, VK_UP);  // the day wraps round within the month
   EXPECT_EQ(picker.Text(), "2005-02-01");
   EXPECT_EQ(changes, 3);
   EXPECT_NEAR(picker.Time(), EncodeTime(10, 0, 0, 0), 1e-9);  // the time stays
@@ -194,12 +194,12 @@ TEST(SpinEdit, ValueStaysWithinItsLimits)
   EXPECT_EQ(spin.Value(), 1);
   int changes = 0;
   spin.OnChange = [&](TObject*) { ++changes; };
-  Key(spin, VK_UP);
-  Key(spin, VK_UP);
+  PressKey(spin, VK_UP);
+  PressKey(spin, VK_UP);
   EXPECT_EQ(spin.Value(), 3);
   spin.SetValue(20);
   EXPECT_EQ(spin.Text(), "8");
-  Key(spin, VK_UP);  // already at the top
+  PressKey(spin, VK_UP);  // already at the top
   EXPECT_EQ(changes, 3);
   spin.HandleMouseDown(mbLeft, ssLeft, spin.Width() - 8, spin.Height() - 4);  // down button
   EXPECT_EQ(spin.Value(), 7);

@@ -22,15 +22,15 @@ using namespace vrk;
 
 namespace {
 
-void ClickAt(TControl& control, int x, int y)
+void MouseClickAt(TControl& control, int x, int y)
 {
   control.HandleMouseDown(mbLeft, ssLeft, x, y);
   control.HandleMouseUp(mbLeft, 0, x, y);
 }
 
-void Click(TControl& control)
+void MouseClick(TControl& control)
 {
-  ClickAt(control, control.Width() / 2, control.Height() / 2);
+  MouseClickAt(control, control.Width() / 2, control.Height() / 2);
 }
 
 template <class T>
@@ -116,7 +116,7 @@ TEST(Form, ShowModalReturnsTheButtonsResultAndFiresEachEventOnce)
     TShowModalHookScope hook([&](TForm& shown) {
       EXPECT_EQ(&shown, &dialog);
       EXPECT_TRUE(shown.Visible());
-      Click(*ok);
+      MouseClick(*ok);
       return mrNone;
     });
     EXPECT_EQ(dialog.ShowModal(), mrOk);
@@ -126,7 +126,7 @@ TEST(Form, ShowModalReturnsTheButtonsResultAndFiresEachEventOnce)
                               {"show", 1}, {"activate", 1}, {"ok", 1}, {"close", 1}, {"hide", 1}}));
 
   // A button clicked later from the event loop ends it too.
-  QTimer::singleShot(1, [&] { Click(*cancel); });
+  QTimer::singleShot(1, [&] { MouseClick(*cancel); });
   EXPECT_EQ(dialog.ShowModal(), mrCancel);
   // Close on a modal form cancels it.
   dialog.OnShow = [&](TObject*) { dialog.Close(); };
@@ -216,9 +216,9 @@ TEST(Form, DisabledFormTakesNoInputAndKeyPreviewSeesKeysFirst)
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   form.SetEnabled(false);
-  Click(*button);
+  MouseClick(*button);
   form.SetEnabled(true);
-  Click(*button);
+  MouseClick(*button);
   EXPECT_EQ(clicks, 1);
 
   form.OnKeyDown = [](TObject*, std::uint16_t& key, TShiftState) {
@@ -326,10 +326,10 @@ TEST(RadioGroup, ItemsInColumnsAndEveryChangeClicks)
   int clicks = 0;
   group->OnClick = [&](TObject*) { ++clicks; };
   const TRect zoom = group->ItemRect(1);
-  ClickAt(*group, zoom.Left + 5, (zoom.Top + zoom.Bottom) / 2);
+  MouseClickAt(*group, zoom.Left + 5, (zoom.Top + zoom.Bottom) / 2);
   EXPECT_EQ(group->ItemIndex(), 1);
-  ClickAt(*group, zoom.Left + 5, (zoom.Top + zoom.Bottom) / 2);  // no change
-  ClickAt(*group, 199, 79);  // between items
+  MouseClickAt(*group, zoom.Left + 5, (zoom.Top + zoom.Bottom) / 2);  // no change
+  MouseClickAt(*group, 199, 79);  // between items
   EXPECT_EQ(clicks, 1);
   group->SetItemIndex(0);  // the program's change clicks as well
   EXPECT_EQ(clicks, 2);
@@ -483,12 +483,12 @@ TEST(EveryControl, SyntheticInputChangesValuesAndFiresEachEventOnce)
 {
   TEveryControl f;
   f.form.Show();
-  Click(*f.exit);
-  Click(*f.execute);
-  Click(*f.autoCalc);
-  Click(*f.wireFrame);
+  MouseClick(*f.exit);
+  MouseClick(*f.execute);
+  MouseClick(*f.autoCalc);
+  MouseClick(*f.wireFrame);
   const TRect median = f.weighting->ItemRect(2);
-  ClickAt(*f.weighting, median.Left + 4, (median.Top + median.Bottom) / 2);
+  MouseClickAt(*f.weighting, median.Left + 4, (median.Top + median.Bottom) / 2);
   f.label->SetFocus();
   f.label->SelectAll();
   TypeInto(*f.label, U"X");
@@ -498,12 +498,12 @@ TEST(EveryControl, SyntheticInputChangesValuesAndFiresEachEventOnce)
   f.window->SetFocus();
   std::uint16_t down = VK_DOWN;
   f.window->HandleKeyDown(down, 0);
-  ClickAt(*f.angle, f.angle->Width() - 3, 8);
+  MouseClickAt(*f.angle, f.angle->Width() - 3, 8);
   std::uint16_t up = VK_UP;
   f.order->HandleKeyDown(up, 0);
   up = VK_UP;
   f.expires->HandleKeyDown(up, 0);
-  Click(*f.modes[2]);
+  MouseClick(*f.modes[2]);
   {
     TPopupMenuHookScope hook([](TPopupMenu& m, int, int) { return m.Items()->Items(1); });
     f.dataPage->HandleMouseUp(mbRight, 0, 20, 20);
@@ -536,7 +536,7 @@ TEST(EveryControl, SyntheticInputChangesValuesAndFiresEachEventOnce)
 
   // The other page, then a modal dialog of the program's.
   f.events.fired.clear();
-  ClickAt(*f.pages, f.pages->TabRect(1).Left + 5, 8);
+  MouseClickAt(*f.pages, f.pages->TabRect(1).Left + 5, 8);
   EXPECT_EQ(f.pages->ActivePage(), f.plotPage);
   EXPECT_FALSE(f.label->IsShowing());
   {

@@ -20,7 +20,7 @@ namespace {
 // The F forms of the canvas: positions finer than a pixel where the canvas
 // smooths, the exact pixel rules where it does not.
 
-void White(TBitmap& bmp, int w, int h, double ratio, bool smooth)
+void WhiteSubpixel(TBitmap& bmp, int w, int h, double ratio, bool smooth)
 {
   bmp.SetPixelFormat(pf32bit);
   bmp.SetDevicePixelRatio(ratio);
@@ -44,7 +44,7 @@ double Sine(double x) { return 30 + 17.3 * std::sin(x / 23.0 + 0.37); }
 double SineError(double ratio, bool smooth)
 {
   TBitmap bmp;
-  White(bmp, kW, kH, ratio, smooth);
+  WhiteSubpixel(bmp, kW, kH, ratio, smooth);
   std::vector<TPointF> pts;
   for (double x = -2; x <= kW + 2; x += 0.25)
     pts.push_back({x, Sine(x)});
@@ -86,7 +86,7 @@ TEST(TCanvasSubPixel, AThinSmoothPenIsOneDevicePixelAtEveryRatio)
   for (const double ratio : {1.0, 2.0, 3.0}) {
     SCOPED_TRACE(ratio);
     TBitmap bmp;
-    White(bmp, 40, 20, ratio, true);
+    WhiteSubpixel(bmp, 40, 20, ratio, true);
     bmp.Canvas()->PolylineF({{2, 10.3}, {38, 10.3}});
     const QImage& image = BitmapImage(bmp);
     const int col = image.width() / 2;
@@ -216,8 +216,8 @@ TEST(TCanvasSubPixel, WithoutSmoothTheExactPixelsHold)
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio));
       TBitmap a, b;
-      White(a, 36, 30, ratio, false);
-      White(b, 36, 30, ratio, false);
+      WhiteSubpixel(a, 36, 30, ratio, false);
+      WhiteSubpixel(b, 36, 30, ratio, false);
       a.Canvas()->Brush()->SetColor(clRed);
       b.Canvas()->Brush()->SetColor(clRed);
       c.whole(*a.Canvas());
@@ -237,7 +237,7 @@ TEST(TCanvasSubPixel, FarAndBadPointsAreCutAtTheClip)
     for (const double ratio : {1.0, 2.0}) {
       SCOPED_TRACE(std::string(smooth ? "smooth" : "exact") + " at ratio " + std::to_string(ratio));
       TBitmap bmp;
-      White(bmp, 100, 80, ratio, smooth);
+      WhiteSubpixel(bmp, 100, 80, ratio, smooth);
       TCanvas& c = *bmp.Canvas();
       c.SetClipRect(Rect(10, 10, 90, 70));
       c.PolylineF({{20, 20}, {1e300, 20}});                     // along row 20 to the clip's edge

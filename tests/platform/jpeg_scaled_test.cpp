@@ -14,7 +14,7 @@ namespace {
 
 // Left half red, right half blue, so that a decode at any scale shows where
 // the edge is.
-std::vector<std::uint8_t> WriteJpeg(int width, int height, bool progressive)
+std::vector<std::uint8_t> WriteScaledJpeg(int width, int height, bool progressive)
 {
   const auto halves = [width](int x, int, int& r, int& g, int& b) {
     const bool left = x < width / 2;
@@ -58,7 +58,7 @@ TEST(LoadJPEGScaled, DecodesAtTheSmallestEighthThatCoversTheBox)
   };
   for (const Case& c : cases) {
     TBitmap bitmap;
-    LoadJPEGScaled(WriteJpeg(c.width, c.height, false), c.boxW, c.boxH, bitmap);
+    LoadJPEGScaled(WriteScaledJpeg(c.width, c.height, false), c.boxW, c.boxH, bitmap);
     EXPECT_EQ(bitmap.Width(), c.outW) << c.width << "x" << c.height << " in " << c.boxW << "x" << c.boxH;
     EXPECT_EQ(bitmap.Height(), c.outH) << c.width << "x" << c.height << " in " << c.boxW << "x" << c.boxH;
   }
@@ -68,7 +68,7 @@ TEST(LoadJPEGScaled, KeepsThePictureAtReducedSize)
 {
   for (bool progressive : {false, true}) {
     TBitmap bitmap;
-    LoadJPEGScaled(WriteJpeg(320, 240, progressive), 40, 40, bitmap);
+    LoadJPEGScaled(WriteScaledJpeg(320, 240, progressive), 40, 40, bitmap);
     ASSERT_EQ(bitmap.Width(), 40);
     ASSERT_EQ(bitmap.PixelFormat(), pf24bit);
     const TColor left = bitmap.Canvas()->Pixels(5, 15);
@@ -82,7 +82,7 @@ TEST(LoadJPEGScaled, KeepsThePictureAtReducedSize)
 
 TEST(LoadJPEGScaled, DataThatIsNoJpegFailsAndLeavesTheBitmapAlone)
 {
-  std::vector<std::uint8_t> truncatedHeader = WriteJpeg(64, 64, false);
+  std::vector<std::uint8_t> truncatedHeader = WriteScaledJpeg(64, 64, false);
   truncatedHeader.resize(20);
   const std::vector<std::vector<std::uint8_t>> inputs = {
       {},
@@ -108,7 +108,7 @@ TEST(LoadJPEGScaled, PictureTooLargeToDecodeFailsClearly)
   };
   const Case cases[] = {{true, 60000, 60000, 100}, {false, 60000, 60000, 60000}};
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> jpeg = WriteJpeg(16, 16, c.progressive);
+    std::vector<std::uint8_t> jpeg = WriteScaledJpeg(16, 16, c.progressive);
     PatchSize(jpeg, c.width, c.height);
     TBitmap bitmap(7, 5);
     try {

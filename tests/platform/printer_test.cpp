@@ -17,7 +17,7 @@ std::string PdfPath(const std::string& name)
   return (std::filesystem::temp_directory_path() / ("vrk_printer_" + name + ".pdf")).string();
 }
 
-std::string ReadAll(const std::string& path)
+std::string ReadPrinted(const std::string& path)
 {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -73,7 +73,7 @@ TEST_F(PrinterTest, TwoPagesComeOutAsPdf)
   p.EndDoc();
   EXPECT_FALSE(p.Printing());
 
-  const std::string pdf = ReadAll(file);
+  const std::string pdf = ReadPrinted(file);
   ASSERT_GT(pdf.size(), 100u);
   EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
   EXPECT_EQ(CountPages(pdf), 2);

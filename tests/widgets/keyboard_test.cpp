@@ -228,7 +228,7 @@ TEST(KeyboardRound, ControlsHearTheFocusLeaveAndComeBack)
 }
 
 // Pixels of the widget's top row in the highlight colour, as the focus frame draws them.
-int HighlightOnTopRow(QWidget* widget)
+int TopRowHighlight(QWidget* widget)
 {
   const QImage image = widget->grab().toImage();
   const QRgb highlight = widget->palette().color(QPalette::Highlight).rgb();
@@ -258,7 +258,7 @@ TEST(FocusFrame, APanelClickedThroughItsButtonDrawsNoFrame)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panelWidget->window()));
   QTest::mouseClick(buttonWidget, Qt::LeftButton, {}, QPoint(20, 10));
   EXPECT_FALSE(panelWidget->hasFocus());
-  EXPECT_EQ(HighlightOnTopRow(panelWidget), 0);
+  EXPECT_EQ(TopRowHighlight(panelWidget), 0);
   EXPECT_TRUE(edit->Focused());
   form.Hide();
 }
@@ -276,7 +276,7 @@ TEST(FocusFrame, EveryControlThatTakesKeysShowsTheFocus)
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   widget->setFocus(Qt::TabFocusReason);
-  EXPECT_GT(HighlightOnTopRow(widget), 50);
+  EXPECT_GT(TopRowHighlight(widget), 50);
 }
 
 TEST(SizeHints, EveryControlReportsTheSmallestSizeItCanShowItselfIn)
