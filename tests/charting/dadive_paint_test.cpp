@@ -1021,7 +1021,7 @@ TEST(DAdiveRender, HandlersHatchFromTheDataAreasCorner)
   for (const bool smooth : {false, true})
     for (const double ratio : {1.0, 2.0}) {
       SCOPED_TRACE(std::string(smooth ? "smooth" : "sharp") + " at ratio " + std::to_string(ratio));
-      auto chart = MakeChart();
+      auto chart = MakeTestChart();
       chart->SetMarginLeft(53);  // neither margin a multiple of the hatching's period
       chart->SetMarginTop(21);
       chart->SetSmooth(smooth);
@@ -1149,7 +1149,7 @@ TEST(DAdiveRender, SmoothDenseCurvesShowWhatEveryPointWould)
     for (const Case& k : {Case{4000, 1.6, 9}, Case{40000, 5.5, 30}}) {
       const int points = k.points;
       SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(points));
-      auto chart = MakeChart(200);
+      auto chart = MakeTestChart(200);
       chart->SetSmooth(true);
       chart->SetDataColor(clBlack);
       std::vector<TPointF> every;

@@ -139,7 +139,7 @@ TEST_F(UnsafeMapImages, ImagesCutShortAreRefusedByName)
   // Cut after their headers, so that the reading fails partway, on the
   // threads that decode the strips where the format has them.
   for (const char* name : {"strips.tif", "strips.png", "lcc.jp2"}) {
-    std::ifstream whole(kData / name, std::ios::binary);
+    std::ifstream whole(kInputData / name, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     const std::string cut = std::string("cut") + fs::path(name).extension().string();
     Write(cut, bytes.substr(0, bytes.size() / 2));

@@ -116,7 +116,7 @@ TEST(TCanvasSubPixel, ASmoothRowOrColumnIsTheBarQtStrokes)
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio));
       TBitmap bmp;
-      White(bmp, 36, 30, ratio, true);
+      WhiteSubpixel(bmp, 36, 30, ratio, true);
       QImage expected = BitmapImage(bmp).copy();
       TCanvas& canvas = *bmp.Canvas();
       canvas.Pen()->SetColor(RGB(200, 40, 90));
@@ -159,7 +159,7 @@ TEST(TCanvasSubPixel, AThinSmoothLineHoldsOnePixelOfInkPerStep)
     for (const Case& k : cases) {
       SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(ratio));
       TBitmap bmp;
-      White(bmp, 40, 20, ratio, true);
+      WhiteSubpixel(bmp, 40, 20, ratio, true);
       bmp.Canvas()->PolylineF({k.from, k.to});
       const QImage& image = BitmapImage(bmp);
       const auto dev = [&](double v) { return v * ratio + ratio / 2; };
@@ -188,7 +188,7 @@ TEST(TCanvasSubPixel, AThinSmoothLineHoldsOnePixelOfInkPerStep)
   // The ends of an upright line: 3.25 .. 16.75 at ratio 1 is 3.75 .. 17.25 in
   // device pixels, a quarter of pixel 3 and of pixel 17.
   TBitmap bmp;
-  White(bmp, 40, 20, 1, true);
+  WhiteSubpixel(bmp, 40, 20, 1, true);
   bmp.Canvas()->PolylineF({{10, 3.25}, {10, 16.75}});
   const QImage& image = BitmapImage(bmp);
   EXPECT_NEAR(Ink(image.pixel(10, 3)), 0.25, 0.01);

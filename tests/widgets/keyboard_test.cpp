@@ -25,6 +25,7 @@
 #include "platform/buttons.h"
 #include "platform/comctrls.h"
 #include "platform/controlhost.h"
+#include "common/hosted_widget.h"
 #include "platform/extctrls.h"
 #include "platform/forms.h"
 #include "platform/grids.h"
@@ -48,17 +49,9 @@
 #include <vector>
 
 using namespace vrk;
+using testsupport::WidgetOf;
 
 namespace {
-
-// The widget showing control.
-QWidget* WidgetOf(const TControl* control)
-{
-  for (QWidget* w : QApplication::allWidgets())
-    if (HostedControl(w) == control)
-      return w;
-  return nullptr;
-}
 
 std::vector<std::string> Expected(const std::vector<std::string>& lap, int laps, bool forward)
 {

@@ -2,6 +2,7 @@
 // again and the control that had the focus has it back, whatever the modal
 // window was and however it was closed.
 #include "platform/controlhost.h"
+#include "common/hosted_widget.h"
 #include "platform/dialogs.h"
 #include "platform/forms.h"
 #include "platform/stdctrls.h"
@@ -17,16 +18,9 @@
 #include <vector>
 
 using namespace vrk;
+using testsupport::WidgetOf;
 
 namespace {
-
-QWidget* WidgetOf(const TControl* control)
-{
-  for (QWidget* w : QApplication::allWidgets())
-    if (HostedControl(w) == control)
-      return w;
-  return nullptr;
-}
 
 // A window with two fields and a button, the second field holding the focus.
 struct TOwner {

@@ -2,6 +2,7 @@
 // screen reader learns of its tabs.
 #include "platform/comctrls.h"
 #include "platform/controlhost.h"
+#include "common/hosted_widget.h"
 #include "platform/forms.h"
 #include "platform/stdctrls.h"
 
@@ -15,16 +16,9 @@
 #include <vector>
 
 using namespace vrk;
+using testsupport::WidgetOf;
 
 namespace {
-
-QWidget* WidgetOf(const TControl* control)
-{
-  for (QWidget* w : QApplication::allWidgets())
-    if (HostedControl(w) == control)
-      return w;
-  return nullptr;
-}
 
 // A window of a field and a page control of three pages, each with a button.
 struct TPagedWindow {
@@ -107,7 +101,7 @@ TEST(PagesInAWindow, TheTabsAreOneStopAndArrowsChooseThePage)
   EXPECT_EQ(w.form.FocusedControl(), w.field);
 }
 
-QAccessibleInterface* Access(const TControl* control)
+QAccessibleInterface* AccessOfControl(const TControl* control)
 {
   return QAccessible::queryAccessibleInterface(WidgetOf(control));
 }
@@ -115,7 +109,7 @@ QAccessibleInterface* Access(const TControl* control)
 TEST(PagesInAWindow, ScreenReadersSeeTheTabsWithTheirNamesAndTheOneChosen)
 {
   TPagedWindow w;
-  QAccessibleInterface* list = Access(w.pages);
+  QAccessibleInterface* list = AccessOfControl(w.pages);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->role(), QAccessible::PageTabList);
   ASSERT_GE(list->childCount(), 3);
