@@ -446,7 +446,7 @@ protected:
     // A key that moved the focus makes no character.
     if (focusMoved)
       return;
-    if (key == VK_APPS) {
+    if (key == VK_APPS || (key == VK_F10 && shift == ssShift)) {
       Guard([&] { control_->HandleContextMenuKey(); });
       return;
     }

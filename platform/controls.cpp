@@ -202,6 +202,12 @@ bool IsWithin(const TControl* control, const TControl* ancestor)
 
 }  // namespace
 
+bool& PopupByKeys()
+{
+  static bool byKeys = false;
+  return byKeys;
+}
+
 void SetPopupMenuHandler(TPopupMenuHandler handler)
 {
   PopupMenuHandler() = std::move(handler);
@@ -587,8 +593,10 @@ void TControl::HandleMouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TControl::HandleContextMenuKey()
 {
-  if (IsEnabledInTree())
-    HandleContextPopup(Point(-1, -1), Point(width_ / 2, height_ / 2));
+  if (!IsEnabledInTree())
+    return;
+  const TFlagScope byKeys(PopupByKeys());
+  HandleContextPopup(Point(-1, -1), Point(width_ / 2, height_ / 2));
 }
 
 namespace {

@@ -42,14 +42,21 @@ void InstallHostAccessibility();
 // widget (nothing while no screen reader listens).
 void SendAccessibilityEvent(QWidget* widget, TAccessibleEvent what);
 
-// For the length of a modal window: when it closes, the window that was
-// active when it opened is activated again and the widget that had the
-// keyboard gets it back. A window manager does this for Qt's own dialogs;
-// without one nobody would, and keys would go nowhere until a click.
+// For the length of a modal window (or of a shown form that takes the
+// keyboard): when it closes, the window that was active when it opened is
+// activated again and the widget that had the keyboard gets it back. A window
+// manager does this for Qt's own dialogs; without one nobody would, and keys
+// would go nowhere until a click.
 class TKeyboardReturn {
 public:
   TKeyboardReturn();
   ~TKeyboardReturn();
+  // Gives nothing back at the end: the keyboard went elsewhere meanwhile.
+  void Forget()
+  {
+    window_ = nullptr;
+    widget_ = nullptr;
+  }
   TKeyboardReturn(const TKeyboardReturn&) = delete;
   TKeyboardReturn& operator=(const TKeyboardReturn&) = delete;
 
@@ -57,6 +64,10 @@ private:
   QPointer<QWidget> window_;
   QPointer<QWidget> widget_;
 };
+
+// Set while a popup menu is asked for from the keyboard (Menu key,
+// Shift+F10) rather than by a right click.
+bool& PopupByKeys();
 
 // Sets a flag for a scope and clears it at the end, also by an exception.
 class TFlagScope {

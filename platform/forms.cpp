@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -524,6 +525,8 @@ struct TFormData {
   QPointer<QWidget> window;
   std::unique_ptr<TFormWindowFilter> filter;
   int appliedBorderStyle = -1;
+  // While a form shown without ShowModal is visible.
+  std::optional<TKeyboardReturn> keyboard;
 };
 
 TShowModalHook SetShowModalHook(TShowModalHook hook)
@@ -554,6 +557,8 @@ TForm::~TForm()
     Application().SetMainForm(nullptr);
   if (d_->window)
     d_->window->removeEventFilter(d_->filter.get());
+  if (d_->keyboard)
+    d_->keyboard->Forget();
 }
 
 void TForm::SetCaption(const std::string& caption)
@@ -654,16 +659,24 @@ void TForm::SetVisible(bool visible)
   if (visible == Visible())
     return;
   if (!visible) {
+    // A form that no longer holds the keyboard leaves it where it went.
+    const bool held = d_->window && d_->window->isActiveWindow();
     // Shown again, the form starts at its first field.
     ForgetFocusWithin(this);
     TCustomControl::SetVisible(false);
     WindowActivated(false);
+    if (d_->keyboard && !held)
+      d_->keyboard->Forget();
+    d_->keyboard.reset();
     DoHide();
     return;
   }
   DoShow();
   EnsureWindow();
   PlaceWindow();
+  // A modal window gives the keyboard back in ShowModal.
+  if (!modal_)
+    d_->keyboard.emplace();
   TCustomControl::SetVisible(true);
   if (d_->window) {
     d_->window->show();

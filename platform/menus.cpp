@@ -1,6 +1,7 @@
 #include "platform/menus.h"
 
 #include "platform/controls.h"
+#include "platform/controls_p.h"
 #include "platform/graphics_p.h"
 #include "platform/stdctrls_p.h"
 #include "platform/sysutils.h"
@@ -10,6 +11,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -167,6 +169,16 @@ TMenuItem* ShowMenuWindow(TPopupMenu& popup, int x, int y)
     at.rx() -= width;
   else if (popup.Alignment() == paCenter)
     at.rx() -= width / 2;
+  // As in any Qt menu opened by keys, the first item is ready for Enter;
+  // set once the menu is up, as opening it clears the highlight.
+  if (popup.ByKeys())
+    QTimer::singleShot(0, &menu, [&menu] {
+      for (QAction* action : menu.actions())
+        if (action->isEnabled() && !action->isSeparator()) {
+          menu.setActiveAction(action);
+          return;
+        }
+    });
   QAction* chosen = menu.exec(at);
   const auto it = actions.find(chosen);
   return it == actions.end() ? nullptr : it->second;
@@ -199,6 +211,7 @@ TPopupMenu::~TPopupMenu() = default;
 void TPopupMenu::Popup(int x, int y)
 {
   popupPoint_ = Point(x, y);
+  byKeys_ = PopupByKeys();
   if (OnPopup)
     OnPopup(this);
   TMenuItem* chosen = nullptr;

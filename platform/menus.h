@@ -103,6 +103,11 @@ public:
   // Where the menu last opened, in screen pixels.
   TPoint PopupPoint() const { return popupPoint_; }
 
+  // Whether the menu was last asked for from the keyboard (Menu key,
+  // Shift+F10) rather than by a click or a call of Popup; a menu so opened
+  // starts with its first enabled item highlighted.
+  bool ByKeys() const { return byKeys_; }
+
   // OnPopup, then the menu.
   virtual void Popup(int x, int y);
   TNotifyEvent OnPopup;
@@ -112,6 +117,7 @@ private:
   TPopupAlignment alignment_ = paLeft;
   bool autoPopup_ = true;
   TPoint popupPoint_;
+  bool byKeys_ = false;
 };
 
 // Answers popup menus in place of a window: the hook gets the menu after

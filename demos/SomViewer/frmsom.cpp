@@ -291,9 +291,10 @@ bool TFrmSOM::RunTraining(void (TKohonen::*train)())
     failure = ReasonOf(e);
   }
   training_ = false;
+  // Enabled first, so that the keyboard the progress window gives back lands.
+  SetEnabled(true);
   if (progress_)
     progress_->Hide();
-  SetEnabled(true);
   InvalidateTree(this);
   if (!failure.empty()) {
     ShowMessage("The training failed: " + failure);

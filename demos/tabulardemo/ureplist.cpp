@@ -113,18 +113,19 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
   constexpr int dots = 20;
   Label2 = PlaceLabel(*this, x, 202, "Background Color 1");
   Label2->SetWidth(w - dots - 2);
-  CSBkg1 = Place<TColSel>(*this, x, 220, w, 22);
-  CSBkg1->SetSelColor(clWhite);
+  // Each button is placed before its selector, so Tab goes as the eye does.
   SpeedButton1 = Place<TSpeedButton>(*this, x + w - dots, 198, dots, 20);
   SpeedButton1->SetCaption("...");
   SpeedButton1->Font()->SetStyle(fsBold);
+  CSBkg1 = Place<TColSel>(*this, x, 220, w, 22);
+  CSBkg1->SetSelColor(clWhite);
   Label3 = PlaceLabel(*this, x, 252, "Background Color 2");
   Label3->SetWidth(w - dots - 2);
-  CSBkg2 = Place<TColSel>(*this, x, 270, w, 22);
-  CSBkg2->SetSelColor(0xEAECE3);
   SpeedButton2 = Place<TSpeedButton>(*this, x + w - dots, 248, dots, 20);
   SpeedButton2->SetCaption("...");
   SpeedButton2->Font()->SetStyle(fsBold);
+  CSBkg2 = Place<TColSel>(*this, x, 270, w, 22);
+  CSBkg2->SetSelColor(0xEAECE3);
   Label4 = PlaceLabel(*this, x, 302, "Background Pattern");
   SBarRowPat = Place<TScrollBar>(*this, x, 320, w, 17);
   SBarRowPat->SetParams(1, 0, 10);
@@ -213,6 +214,7 @@ void TForm1::CSBkg2Change(TObject*) { RL1->SetColorBkgdShaded(CSBkg2->GetSelColo
 
 void TForm1::SpeedButton1Click(TObject*)
 {
+  ColorDialog1->SetColor(CSBkg1->GetSelColor());
   if (ColorDialog1->Execute()) {
     CSBkg1->SetSelColor(ColorDialog1->Color());
     RL1->SetColorBkgdNormal(ColorDialog1->Color());
@@ -221,6 +223,7 @@ void TForm1::SpeedButton1Click(TObject*)
 
 void TForm1::SpeedButton2Click(TObject*)
 {
+  ColorDialog1->SetColor(CSBkg2->GetSelColor());
   if (ColorDialog1->Execute()) {
     CSBkg2->SetSelColor(ColorDialog1->Color());
     RL1->SetColorBkgdShaded(ColorDialog1->Color());

@@ -1,10 +1,18 @@
 #include "platform/menus.h"
 
+#include "platform/controlhost.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,4 +132,52 @@ TEST(PopupMenu, RightClickOpensTheMenuOfTheControlOrItsNearestParent)
   inner->HandleMouseUp(mbRight, 0, 5, 5);
   EXPECT_EQ(opened, (std::vector<TPopupMenu*>{&formMenu, &ownMenu}));
   EXPECT_EQ(formMenu.PopupPoint(), Point(15, 25));  // screen position of the click
+}
+
+// A menu asked for by keys is told so (it then opens at its first item);
+// one opened by a click is not, also right after one opened by keys.
+TEST(PopupMenu, KnowsWhetherTheKeyboardOpenedIt)
+{
+  TPanelStandIn control(nullptr);
+  control.SetBounds(0, 0, 60, 40);
+  TPopupMenu menu(nullptr);
+  control.SetPopupMenu(&menu);
+  std::unique_ptr<QWidget> widget(CreateHostWidget(&control));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, k, modifiers);
+    QApplication::sendEvent(widget.get(), &press);
+  };
+  const auto rightClick = [&] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::RightButton,
+                    type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(widget.get(), &e);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    int opened;  // how many times the menu opened
+    bool byKeys;
+  };
+  const Case cases[] = {
+      {"Menu key", [&] { key(Qt::Key_Menu, Qt::NoModifier); }, 1, true},
+      {"right click", rightClick, 1, false},
+      {"Shift+F10", [&] { key(Qt::Key_F10, Qt::ShiftModifier); }, 1, true},
+      {"right click", rightClick, 1, false},
+      {"F10 alone", [&] { key(Qt::Key_F10, Qt::NoModifier); }, 0, false},
+      {"Ctrl+Shift+F10", [&] { key(Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    int opened = 0;
+    bool byKeys = false;
+    TPopupMenuHookScope hook([&](TPopupMenu& m, int, int) {
+      ++opened;
+      byKeys = m.ByKeys();
+      return nullptr;
+    });
+    c.send();
+    EXPECT_EQ(opened, c.opened) << c.what;
+    EXPECT_EQ(byKeys, c.byKeys) << c.what;
+  }
 }

@@ -1,6 +1,6 @@
-// The keyboard after a modal window closes: the window under it is active
-// again and the control that had the focus has it back, whatever the modal
-// window was and however it was closed.
+// The keyboard after a modal window closes, or a shown form that took it is
+// hidden: the window under it is active again and the control that had the
+// focus has it back, whatever the window was and however it was closed.
 #include "platform/controlhost.h"
 #include "common/hosted_widget.h"
 #include "platform/dialogs.h"
@@ -95,7 +95,25 @@ void RunForm(Qt::Key key)
   EXPECT_EQ(dialog.ShowModal(), key == Qt::Key_Escape ? mrCancel : mrOk);
 }
 
-TEST(ModalFocus, TheControlThatHadTheKeyboardHasItBackWhenAModalWindowCloses)
+// A form shown without ShowModal (a progress window) that takes the keyboard
+// and is then hidden, or closed, by the program.
+void RunShownForm(bool close)
+{
+  TForm shown(nullptr);
+  shown.SetBounds(150, 150, 200, 80);
+  auto* field = new TEdit(&shown);
+  field->SetParent(&shown);
+  field->SetBounds(8, 8, 100, 24);
+  shown.Show();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(WidgetOf(&shown)));
+  EXPECT_EQ(HostedControl(QApplication::focusWidget()), field);
+  if (close)
+    shown.Close();
+  else
+    shown.Hide();
+}
+
+TEST(ModalFocus, TheControlThatHadTheKeyboardHasItBackWhenTheWindowOverItCloses)
 {
   struct Case {
     const char* what;
@@ -113,6 +131,8 @@ TEST(ModalFocus, TheControlThatHadTheKeyboardHasItBackWhenAModalWindowCloses)
          });
          EXPECT_FALSE(open.Execute());
        }},
+      {"a form shown without ShowModal and hidden", [] { RunShownForm(false); }},
+      {"a form shown without ShowModal and closed", [] { RunShownForm(true); }},
       {"a message box",
        [] {
          TMessageBoxHookScope hook([](const TMessageBoxRequest&) {

@@ -110,6 +110,43 @@ TEST_F(TabularDemo, TabReachesTheSpeedButtonsAndEachStopShowsItsFocus)
   form_->Hide();
 }
 
+// The column of controls beside the list is Tabbed through from top to
+// bottom, each "..." button on its label row before the selector below it.
+TEST_F(TabularDemo, TabGoesDownTheColumnAsItIsSeen)
+{
+  std::vector<TWinControl*> lap;
+  EXPECT_TRUE(testsupport::EveryTabStopShowsItsFocus(*form_, lap));
+  std::vector<int> tops;
+  for (TWinControl* c : lap)
+    if (c->Left() >= form_->BButAddRow->Left())
+      tops.push_back(c->Top());
+  EXPECT_GT(tops.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+  form_->Hide();
+}
+
+// A colour dialog starts at the colour its box shows, not at black.
+TEST_F(TabularDemo, ColourDialogStartsAtTheBoxsColour)
+{
+  struct Case {
+    TSpeedButton* button;
+    TColSel* box;
+    TColor shown;
+  };
+  const Case cases[] = {{form_->SpeedButton1, form_->CSBkg1, clYellow}, {form_->SpeedButton2, form_->CSBkg2, clTeal}};
+  for (const Case& c : cases) {
+    c.box->SetSelColor(c.shown);
+    TColor start = clNone;
+    TDialogHookScope hook([&](TCommonDialog& d) {
+      start = dynamic_cast<TColorDialog&>(d).Color();
+      return false;
+    });
+    ClickOn(*c.button);
+    EXPECT_EQ(start, c.shown) << c.button->Left() << "," << c.button->Top();
+    EXPECT_EQ(c.box->GetSelColor(), c.shown);
+  }
+}
+
 TEST_F(TabularDemo, AddingCustomersAndUnsorting)
 {
   ClickOn(*form_->BButAddRow);
