@@ -6,10 +6,12 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QStaticText>
 
 #include <cstdint>
 #include <string>
@@ -102,6 +104,9 @@ struct FontEntry {
     std::vector<std::uint8_t> pixels;
   };
   std::unordered_map<std::string, TextCell> cells;
+  // Texts laid out in the antialiased font, bounded.
+  std::unordered_map<std::string, QStaticText> laid;
+  double laidAscent = -1;  // LaidAscent, once measured
 
   int Width(const std::string& text)
   {
@@ -111,6 +116,28 @@ struct FontEntry {
   int SmoothWidth(const std::string& text, const QFont& smooth)
   {
     return Memo(smoothWidths, text, [&](const QString& qs) { return QFontMetrics(smooth).horizontalAdvance(qs); });
+  }
+
+  // The text laid out once in smooth, the antialiased form of the font.
+  const QStaticText& Laid(const std::string& text, const QFont& smooth)
+  {
+    auto it = laid.find(text);
+    if (it != laid.end())
+      return it->second;
+    constexpr std::size_t kLimit = 1024;
+    if (laid.size() >= kLimit)
+      laid.clear();
+    QStaticText st(QString::fromStdString(text));
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), smooth);
+    return laid.emplace(text, std::move(st)).first->second;
+  }
+  // How far below its top left a laid-out text puts its baseline.
+  double LaidAscent(const QFont& smooth)
+  {
+    if (laidAscent < 0)
+      laidAscent = QFontMetricsF(smooth).ascent();
+    return laidAscent;
   }
 
 private:

@@ -84,6 +84,11 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
   if (IsRectEmpty(box))
     return;
   if (p.Smooth()) {
+    // Unturned at a whole pixel, the text laid out once gives the very pixels
+    // of laying it out again (not so between pixels), and a chart draws the
+    // same labels every frame.
+    const QStaticText* laid =
+        angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y) ? &entry.Laid(text, smooth) : nullptr;
     p.PaintSmooth([&](QPainter& qp) {
       qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
       qp.setTransform(turn);
@@ -91,7 +96,10 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
         qp.fillRect(QRect(0, 0, w, h), QColor::fromRgb(ToQRgb(p.d_.brush.Color())));
       qp.setFont(smooth);
       qp.setPen(QColor::fromRgb(ToQRgb(font.Color())));
-      qp.drawText(QPointF(0, fm.ascent()), qs);
+      if (laid)
+        qp.drawStaticText(QPointF(0, fm.ascent() - entry.LaidAscent(smooth)), *laid);
+      else
+        qp.drawText(QPointF(0, fm.ascent()), qs);
     });
     return;
   }

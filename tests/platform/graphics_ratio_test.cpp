@@ -378,6 +378,79 @@ TEST(TCanvasSmooth, TextIsDrawnToItsEndAtEveryRatio)
   }
 }
 
+// Smooth text at a whole device pixel is drawn from its layout kept per
+// font: pixel for pixel what Qt sets when it lays the text out afresh,
+// including where a clip cuts the glyphs and where the background is painted.
+TEST(TCanvasSmooth, TextDrawnAgainIsQtsOwnText)
+{
+  struct Face {
+    const char* name;
+    int height;
+    TFontStyles style;
+  };
+  const Face faces[] = {{"DejaVu Sans", -11, 0}, {"DejaVu Sans", -13, fsBold}, {"DejaVu Serif", -16, fsItalic}};
+  const char* texts[] = {"Ag/x", "1.25e-3", "Frequency (Hz)", "W\xC3\xBCrfel \xCE\xB1\xCE\xB2"};
+  // Clips in the bitmap's pixels: none, then edges through the glyphs (not
+  // the right one: a text cut there may be narrowed to its room instead).
+  const TRect clips[] = {Rect(0, 0, 200, 30), Rect(9, 0, 200, 30), Rect(0, 8, 200, 30), Rect(0, 0, 200, 12)};
+  for (const double ratio : {1.0, 2.0})
+    for (const Face& face : faces)
+      for (const char* text : texts)
+        for (const TRect& clip : clips)
+          for (const bool opaque : {false, true}) {
+            SCOPED_TRACE(std::string(text) + " in " + face.name + " " + std::to_string(face.height) + " at ratio " +
+                         std::to_string(ratio) + ", clip left " + std::to_string(clip.Left) + " top " +
+                         std::to_string(clip.Top) + " right " + std::to_string(clip.Right) + " bottom " +
+                         std::to_string(clip.Bottom) + (opaque ? ", opaque" : ""));
+            TBitmap bmp;
+            White(bmp, 200, 30, ratio);
+            TCanvas& canvas = *bmp.Canvas();
+            canvas.SetSmooth(true);
+            canvas.Font()->SetName(face.name);
+            canvas.Font()->SetHeight(face.height);
+            canvas.Font()->SetStyle(face.style);
+            canvas.Font()->SetColor(clNavy);
+            canvas.Brush()->SetColor(clYellow);
+            canvas.Brush()->SetStyle(opaque ? bsSolid : bsClear);
+            canvas.SetClipRect(clip);
+            // Twice: the second from the layout the first kept.
+            canvas.TextOut(5, 5, text);
+            canvas.TextOut(5, 5, text);
+
+            TFont device;
+            device.Assign(canvas.Font());
+            device.SetHeight(-static_cast<int>(std::lround(-face.height * ratio)));
+            FontEntry& entry = CachedFont(device);
+            QFont font = entry.font;
+            font.setStyleStrategy(QFont::PreferAntialias);
+            const QString qs = QString::fromUtf8(text);
+            const int at = static_cast<int>(std::lround(5 * ratio));
+            QImage alone(BitmapImage(bmp).size(), BitmapImage(bmp).format());
+            alone.fill(Qt::white);
+            {
+              QPainter qp(&alone);
+              qp.setRenderHint(QPainter::Antialiasing, true);
+              qp.setRenderHint(QPainter::TextAntialiasing, true);
+              // The text's cell, two pixels round, bounds its ink.
+              const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
+              const QRect cell(at, at, w, entry.metrics.ascent() + entry.metrics.descent());
+              qp.setClipRect(
+                  QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio)
+                      .toAlignedRect() &
+                  cell.adjusted(-2, -2, 2, 2));
+              const QColor ink = QColor::fromRgb(ToQRgb(clNavy));
+              for (int twice = 0; twice < 2; ++twice) {
+                if (opaque)
+                  qp.fillRect(cell, QColor::fromRgb(ToQRgb(clYellow)));
+                qp.setFont(font);
+                qp.setPen(ink);
+                qp.drawText(QPointF(at, at + entry.metrics.ascent()), qs);
+              }
+            }
+            EXPECT_TRUE(BitmapImage(bmp) == alone);
+          }
+}
+
 // Smoothed glyphs can run past the exact width TextWidth gives; the text
 // still ends whole: a trailing space, which adds width but no ink, changes
 // no pixel. (Enlarged, a text is narrowed to its room instead: below.)
