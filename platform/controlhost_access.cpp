@@ -52,19 +52,25 @@ QString FromUtf8(const std::string& text)
 
 class THostAccessible;
 
-// One cell of a grid. Rows and columns count from the grid's first scrolling
-// cell, as Qt's table interface expects; fixed cells are the headers.
-class TGridCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface {
+// A part of a control that Qt has no object for and that holds no parts of
+// its own: a grid cell, a page tab.
+class TLeafAccessible : public QAccessibleInterface {
 public:
-  TGridCellAccessible(THostAccessible* table, int col, int row) : table_(table), col_(col), row_(row) {}
-
-  bool isValid() const override;
   QObject* object() const override { return nullptr; }
-  QAccessibleInterface* parent() const override;
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
+// One cell of a grid. Rows and columns count from the grid's first scrolling
+// cell, as Qt's table interface expects; fixed cells are the headers.
+class TGridCellAccessible final : public TLeafAccessible, public QAccessibleTableCellInterface {
+public:
+  TGridCellAccessible(THostAccessible* table, int col, int row) : table_(table), col_(col), row_(row) {}
+
+  bool isValid() const override;
+  QAccessibleInterface* parent() const override;
   QString text(QAccessible::Text t) const override;
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override;
@@ -92,17 +98,12 @@ private:
 
 // One tab of a page control, as Qt's own tab bars show theirs: named by its
 // page, selected while its page shows.
-class TPageTabAccessible final : public QAccessibleInterface {
+class TPageTabAccessible final : public TLeafAccessible {
 public:
   TPageTabAccessible(THostAccessible* tabs, int index) : tabs_(tabs), index_(index) {}
 
   bool isValid() const override { return Page() != nullptr; }
-  QObject* object() const override { return nullptr; }
   QAccessibleInterface* parent() const override;
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override
   {
     const TTabSheet* page = Page();

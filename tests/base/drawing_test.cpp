@@ -628,8 +628,9 @@ TEST(MarkSymbols, SmoothMarksStandWhereTheirPositionsLieBetweenPixels) {
         worstRounded = std::max(worstRounded, MarkShiftError(mark, ratio, false, d.X, d.Y));
       }
       // Rounded to whole pixels, a mark is off by up to half a pixel.
-      if (mark < 48)
+      if (mark < 48) {
         EXPECT_GT(worstRounded, 0.4 * ratio) << "mark " << mark << " ratio " << ratio;
+      }
     }
   }
 }

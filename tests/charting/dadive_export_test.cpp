@@ -459,9 +459,10 @@ TEST_F(DAdiveExport, PdfPageIsExactlyTheSizeAsked)
     for (int k = first; k < first + count; ++k) {
       std::string offset, generation, kind;
       table >> offset >> generation >> kind;
-      if (kind == "n")
+      if (kind == "n") {
         EXPECT_EQ(pdf.compare(std::stoul(offset), std::to_string(k).size() + 6, std::to_string(k) + " 0 obj"), 0)
             << "object " << k;
+      }
     }
     if (!testing_figure::ConvertersPresent())
       continue;

@@ -206,8 +206,9 @@ TEST(TCanvas, ArcsOfFlatBoxesStayInTheirBox)
     canvas.Arc(c.box.Left, c.box.Top, c.box.Right, c.box.Bottom, c.start.X, c.start.Y, c.end.X, c.end.Y);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 40; ++x)
-        if (canvas.Pixels(x, y) != clWhite)
+        if (canvas.Pixels(x, y) != clWhite) {
           EXPECT_TRUE(x >= c.box.Left && x < c.box.Right && y >= c.box.Top && y < c.box.Bottom) << x << ", " << y;
+        }
   }
 }
 

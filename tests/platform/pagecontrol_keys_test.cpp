@@ -1,5 +1,6 @@
 // Pages chosen from the keyboard, and where the focus goes as they change.
 #include "platform/comctrls.h"
+#include "common/placed_control.h"
 #include "platform/forms.h"
 #include "platform/grids.h"
 #include "platform/stdctrls.h"
@@ -30,10 +31,7 @@ struct TPagedForm {
   template <class T>
   T* Put(TWinControl* parent, int top)
   {
-    auto* c = new T(&form);
-    c->SetParent(parent);
-    c->SetBounds(8, top, 120, 24);
-    return c;
+    return testsupport::PlaceControl<T>(form, parent, top, 24);
   }
 
   TPagedForm()
@@ -163,8 +161,9 @@ TEST(PageControlKeys, CtrlTabWorksFromEveryControlOnAPageAndTheFocusMovesToTheNe
                                                                         : "elsewhere";
     EXPECT_EQ(focus, c.focusAfter);
     // The control losing its page heard the focus go.
-    if (start == f.dataField)
+    if (start == f.dataField) {
       EXPECT_EQ(f.log.front(), "field exit");
+    }
   }
 }
 

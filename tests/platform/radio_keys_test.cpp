@@ -1,6 +1,7 @@
 // Radio buttons from the keyboard: a group is one Tab stop, and the arrow
 // keys move and check within it.
 #include "platform/extctrls.h"
+#include "common/placed_control.h"
 #include "platform/forms.h"
 #include "platform/stdctrls.h"
 
@@ -27,10 +28,7 @@ struct TRadioForm {
   template <class T>
   T* Put(TWinControl* parent, int top)
   {
-    auto* c = new T(&form);
-    c->SetParent(parent);
-    c->SetBounds(8, top, 120, 20);
-    return c;
+    return testsupport::PlaceControl<T>(form, parent, top, 20);
   }
 
   TRadioForm()
@@ -66,7 +64,7 @@ struct TRadioForm {
     std::vector<std::string> seen;
     for (int i = 0; i < presses; ++i) {
       std::uint16_t key = VK_TAB;
-      form.FocusedControl()->HandleKeyDown(key, forward ? 0 : ssShift);
+      form.FocusedControl()->HandleKeyDown(key, forward ? TShiftState{0} : TShiftState{ssShift});
       if (key == VK_TAB)
         form.SelectFirst(forward);
       seen.push_back(Name(form.FocusedControl()));
