@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QtMath>
 
+#include <algorithm>
 #include <utility>
 
 namespace vrk {
@@ -530,12 +534,38 @@ private:
     if (!control_ || !hasFocus() || isWindow() || (win && win->DrawsFocus()) || width() < 3 || height() < 3)
       return;
     QPainter painter(this);
-    // One logical pixel wide on the widget's edge, so that at a device pixel
-    // ratio above 1 the frame does not shrink to a hairline.
-    QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-    pen.setCosmetic(false);
-    painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The ratio of what the painter really draws into (a grab or print may
+    // differ from the screen's).
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    const QColor color = palette().color(QPalette::Highlight);
+    if (focusFrame_.isNull() || focusFrameSize_ != size() || focusFrame_.devicePixelRatio() != ratio ||
+        focusFrameColor_ != color.rgba()) {
+      // Dashing the frame costs more than drawing a whole picture does, and a
+      // control that repaints at every screen frame pays it each time: the
+      // dots are drawn once per size, ratio and colour and then copied.
+      focusFrame_ = QImage(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_ARGB32_Premultiplied);
+      focusFrame_.setDevicePixelRatio(ratio);
+      focusFrame_.fill(Qt::transparent);
+      focusFrameSize_ = size();
+      focusFrameColor_ = color.rgba();
+      QPainter dots(&focusFrame_);
+      // One logical pixel wide on the widget's edge, so that at a device pixel
+      // ratio above 1 the frame does not shrink to a hairline.
+      QPen pen(color, 1, Qt::DotLine);
+      pen.setCosmetic(false);
+      dots.setPen(pen);
+      dots.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    // The four edge strips (the inside is clear): the device pixels copied one
+    // for one, transparent ones leaving the picture as it is.
+    const int w = focusFrame_.width();
+    const int h = focusFrame_.height();
+    const int band = std::min({qCeil(2 * ratio), w, h});
+    for (const QRect& strip : {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, band, h - 2 * band),
+                               QRect(w - band, band, band, h - 2 * band)})
+      if (!strip.isEmpty())
+        painter.drawImage(QRectF(strip.x() / ratio, strip.y() / ratio, strip.width() / ratio, strip.height() / ratio),
+                          focusFrame_, QRectF(strip));
   }
 
   // Runs a call into the control; an exception goes to the application's
@@ -591,6 +621,9 @@ private:
   bool child_;
   bool syncing_ = false;
   bool hiddenByControl_ = false;
+  QImage focusFrame_;  // the dotted focus frame, drawn once per size, ratio and colour
+  QSize focusFrameSize_;
+  QRgb focusFrameColor_ = 0;
 };
 
 }  // namespace
