@@ -138,7 +138,10 @@ void TDAdiveItems::drop_front(std::size_t n)
     xy.compact();
     mark.compact();
     summary.valid = false;
+    // A run that was sorted still is; one that was not may be now.
     for (std::size_t k = 0; k < runs.size(); ++k) {
+      if (runSorted[k])
+        continue;
       bool sorted = xy[runs[k]].X1 == xy[runs[k]].X1;
       for (std::size_t i = runs[k] + 1; sorted && i < runEnd(k); ++i)
         sorted = xy[i].X1 >= xy[i - 1].X1;

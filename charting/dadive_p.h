@@ -160,6 +160,19 @@ public:
     return true;
   }
   bool has_room() const { return tailLeft_ != 0; }
+  // The rest of the current block, written straight into: up to `left`
+  // values, then commit(count).
+  T* room(std::size_t& left) const
+  {
+    left = tailLeft_;
+    return tail_;
+  }
+  void commit(std::size_t n)
+  {
+    tail_ += n;
+    tailLeft_ -= n;
+    size_ += n;
+  }
   T& back() { return At(size_ - 1); }
   void pop_back()
   {
@@ -182,8 +195,14 @@ public:
     if (head_ == 0)
       return;
     const std::size_t n = size();
-    for (std::size_t i = 0; i < n; ++i)
-      At(i) = At(i + head_);
+    // Piece by piece where neither side crosses a block's end.
+    for (std::size_t to = 0; to < n;) {
+      const std::size_t from = to + head_;
+      const std::size_t run = std::min({n - to, (kFirst << BlockOf(to)) - OffsetOf(to),
+                                        (kFirst << BlockOf(from)) - OffsetOf(from)});
+      std::memmove(&At(to), &At(from), run * sizeof(T));
+      to += run;
+    }
     head_ = 0;
     size_ = n;
     Seek();
@@ -407,6 +426,48 @@ struct TDAdiveItems {
       runSorted.back() = 0;
     lastX = p.X1;
     return true;
+  }
+
+  // The finite points of p[0, n) (members X and Y) appended to the last run
+  // as push_point_in_place would, while the current blocks have room: a
+  // batch from another thread pays no call and no checks per point. Returns
+  // how many of p were used, skipped ones too (0: the list is empty or the
+  // next point needs a new block).
+  template <typename P>
+  std::size_t push_finite_in_place(const P* p, std::size_t n)
+  {
+    if (size() == 0)
+      return 0;
+    std::size_t xyLeft = 0;
+    std::size_t markLeft = 0;
+    TDAdiveXY* to = xy.room(xyLeft);
+    std::uint8_t* marks = mark.room(markLeft);
+    const std::size_t room = std::min(xyLeft, markLeft);
+    const std::size_t first = xy.dropped() + size();
+    const bool summed = summary.valid;
+    double last = lastX;
+    bool sorted = true;
+    std::size_t used = 0;
+    std::size_t i = 0;
+    for (; i < n && used < room; ++i) {
+      const double x = p[i].X;
+      const double y = p[i].Y;
+      if (!std::isfinite(x) || !std::isfinite(y))
+        continue;
+      if (summed)
+        summary.add(first + used, y);
+      to[used++] = {x, y};
+      sorted &= x >= last;
+      last = x;
+    }
+    std::memset(marks, 0, used);
+    xy.commit(used);
+    mark.commit(used);
+    appended += used;
+    lastX = last;
+    if (!sorted)
+      runSorted.back() = 0;
+    return i;
   }
 
   // An item with nothing in the side table: what adding points comes to.
