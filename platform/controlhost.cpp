@@ -12,11 +12,13 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTransform>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vrk {
@@ -538,34 +540,44 @@ private:
     // differ from the screen's).
     const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
     const QColor color = palette().color(QPalette::Highlight);
-    if (focusFrame_.isNull() || focusFrameSize_ != size() || focusFrame_.devicePixelRatio() != ratio ||
+    if (focusStrips_[0].isNull() || focusFrameSize_ != size() || focusFrameRatio_ != ratio ||
         focusFrameColor_ != color.rgba()) {
       // Dashing the frame costs more than drawing a whole picture does, and a
       // control that repaints at every screen frame pays it each time: the
-      // dots are drawn once per size, ratio and colour and then copied.
-      focusFrame_ = QImage(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_ARGB32_Premultiplied);
-      focusFrame_.setDevicePixelRatio(ratio);
-      focusFrame_.fill(Qt::transparent);
+      // dots are drawn once per size, ratio and colour, and the four strips
+      // along the edges that hold them (the inside is clear) kept.
+      QImage frame(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_ARGB32_Premultiplied);
+      frame.setDevicePixelRatio(ratio);
+      frame.fill(Qt::transparent);
+      {
+        QPainter dots(&frame);
+        // One logical pixel wide on the widget's edge, so that at a device
+        // pixel ratio above 1 the frame does not shrink to a hairline.
+        QPen pen(color, 1, Qt::DotLine);
+        pen.setCosmetic(false);
+        dots.setPen(pen);
+        dots.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+      }
+      const int w = frame.width();
+      const int h = frame.height();
+      const int band = std::min({qCeil(2 * ratio), w, h});
+      const QRect strips[] = {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, band, h - 2 * band),
+                              QRect(w - band, band, band, h - 2 * band)};
+      for (std::size_t k = 0; k < focusStrips_.size(); ++k) {
+        focusStrips_[k] = strips[k].isEmpty() ? QImage() : frame.copy(strips[k]);
+        focusStrips_[k].setDevicePixelRatio(1);
+        focusAt_[k] = strips[k].topLeft();
+      }
       focusFrameSize_ = size();
+      focusFrameRatio_ = ratio;
       focusFrameColor_ = color.rgba();
-      QPainter dots(&focusFrame_);
-      // One logical pixel wide on the widget's edge, so that at a device pixel
-      // ratio above 1 the frame does not shrink to a hairline.
-      QPen pen(color, 1, Qt::DotLine);
-      pen.setCosmetic(false);
-      dots.setPen(pen);
-      dots.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    // The four edge strips (the inside is clear): the device pixels copied one
-    // for one, transparent ones leaving the picture as it is.
-    const int w = focusFrame_.width();
-    const int h = focusFrame_.height();
-    const int band = std::min({qCeil(2 * ratio), w, h});
-    for (const QRect& strip : {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, band, h - 2 * band),
-                               QRect(w - band, band, band, h - 2 * band)})
-      if (!strip.isEmpty())
-        painter.drawImage(QRectF(strip.x() / ratio, strip.y() / ratio, strip.width() / ratio, strip.height() / ratio),
-                          focusFrame_, QRectF(strip));
+    // In device pixels, copied one for one (a scaled draw takes Qt's slow
+    // path even at a whole ratio); transparent ones leave the picture as it is.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    for (std::size_t k = 0; k < focusStrips_.size(); ++k)
+      if (!focusStrips_[k].isNull())
+        painter.drawImage(QPointF(focusAt_[k]), focusStrips_[k]);
   }
 
   // Runs a call into the control; an exception goes to the application's
@@ -621,8 +633,11 @@ private:
   bool child_;
   bool syncing_ = false;
   bool hiddenByControl_ = false;
-  QImage focusFrame_;  // the dotted focus frame, drawn once per size, ratio and colour
+  // The dotted focus frame's edges in device pixels, drawn once per size, ratio and colour.
+  std::array<QImage, 4> focusStrips_;
+  std::array<QPoint, 4> focusAt_;
   QSize focusFrameSize_;
+  qreal focusFrameRatio_ = 0;
   QRgb focusFrameColor_ = 0;
 };
 
