@@ -190,20 +190,22 @@ public:
   // Values dropped from the front whose room is not yet reused.
   std::size_t dropped() const { return head_; }
   // Moves the values down over the dropped ones.
-  void compact()
+  void compact() { compact(head_); }
+  // Moves the values down over the first `by` dropped ones (by <= dropped()).
+  void compact(std::size_t by)
   {
-    if (head_ == 0)
+    if (by == 0)
       return;
-    const std::size_t n = size();
+    const std::size_t n = size_ - by;
     // Piece by piece where neither side crosses a block's end.
     for (std::size_t to = 0; to < n;) {
-      const std::size_t from = to + head_;
+      const std::size_t from = to + by;
       const std::size_t run = std::min({n - to, (kFirst << BlockOf(to)) - OffsetOf(to),
                                         (kFirst << BlockOf(from)) - OffsetOf(from)});
       std::memmove(&At(to), &At(from), run * sizeof(T));
       to += run;
     }
-    head_ = 0;
+    head_ -= by;
     size_ = n;
     Seek();
   }
@@ -331,6 +333,10 @@ struct TDAdiveSummary {
     addSlow(i, y);
   }
   void addSlow(std::size_t i, double y);
+  // The items moved down by `by`, a multiple of kFan, `count` of them left
+  // (dropped ones too): the lowest level's buckets move with them and the
+  // levels above are built again from it, not from every item.
+  void shiftDown(std::size_t by, std::size_t count);
   // Level `level` bucket j completed: it joins the level above.
   void carry(std::size_t level, std::size_t j);
   void clear()

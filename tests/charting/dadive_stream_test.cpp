@@ -173,9 +173,9 @@ TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
       {"window after text", 9000, 50, 4096, true, false},
   };
   const double nan = std::nan("");
-  const auto point = [&](int i, double& x, double& y) {
-    x = i * 100.0 / 5000 - (i % 101 == 100 ? 3 : 0);  // now and then back a little
-    y = 50 + 40 * std::sin(i * 0.01) + (i % 7) - 3;
+  const auto point = [&](int i, int points, double& x, double& y) {
+    x = i * 100.0 / 5000 - (i % 101 == 100 && i < points / 3 ? 3 : 0);  // at first now and then back a little
+    y = (i / 150 % 2 == 0 ? 25 : 75) + 10 * std::sin(i * 0.01) + (i % 7) - 3;  // steps inside columns
     if (i % 13 == 5)
       y = nan;
     if (i % 211 == 17)
@@ -198,7 +198,7 @@ TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
     for (int i = 0; i < c.points; ++i) {
       double x = 0;
       double y = 0;
-      point(i, x, y);
+      point(i, c.points, x, y);
       if (!std::isfinite(x) || !std::isfinite(y))
         continue;
       if (first)
@@ -215,7 +215,7 @@ TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
       std::vector<double> xs(static_cast<std::size_t>(n));
       std::vector<double> ys(static_cast<std::size_t>(n));
       for (int k = 0; k < n; ++k)
-        point(sent + k, xs[static_cast<std::size_t>(k)], ys[static_cast<std::size_t>(k)]);
+        point(sent + k, c.points, xs[static_cast<std::size_t>(k)], ys[static_cast<std::size_t>(k)]);
       batched->PostPoints(xs.data(), ys.data(), static_cast<std::size_t>(n));
       drained += batched->DrainPosted();
       sent += n;
@@ -233,7 +233,32 @@ TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
       ASSERT_EQ(b.Y1, a.Y1) << i;
       ASSERT_EQ(b.Color, a.Color) << i;
     }
+    if (c.keep > 0) {  // the window in view, many points to a pixel column
+      const double lo = ItemAt(*one, 0).X1;
+      const double hi = ItemAt(*one, one->NumItems() - 1).X1;
+      for (TDAdive* chart : {one.get(), batched.get()})
+        chart->SetRange(1, lo, 0, hi + (hi - lo) * 20, 100);
+    }
     EXPECT_EQ(Differences(Picture(*batched), Picture(*one)), 0);
+    if (c.keep > 0) {
+      const double lo = ItemAt(*one, 0).X1;
+      const double hi = ItemAt(*one, one->NumItems() - 1).X1;
+      // The kept items alone in a fresh chart: what the window's moved
+      // summary must still give.
+      auto fresh = MakeChart();
+      fresh->SetSmooth(c.smooth);
+      for (int i = 0; i < one->NumItems(); ++i) {
+        const TDAdiveItem a = ItemAt(*one, i);
+        if (a.Kind == 8)
+          fresh->MoveTo(a.X1, a.Y1);
+        else if (a.Kind == 3)
+          fresh->DrawTo(a.X1, a.Y1);
+        else
+          fresh->AddText(a.X1, a.Y1, 8, "t");
+      }
+      fresh->SetRange(1, lo, 0, hi + (hi - lo) * 20, 100);
+      EXPECT_EQ(Differences(Picture(*batched), Picture(*fresh)), 0);
+    }
   }
 }
 
