@@ -135,10 +135,18 @@ void TDAdiveItems::drop_front(std::size_t n)
   // Moving the rest down once as many were dropped as are kept costs a
   // constant per dropped item, and keeps the blocks in use bounded.
   if (xy.dropped() >= std::max<std::size_t>(size(), 4096)) {
-    xy.compact();
-    mark.compact();
-    summary.valid = false;
+    // By whole buckets of the summary, which then moves along instead of
+    // being built again from every item; the few dropped ones left over go
+    // at the next compaction.
+    const std::size_t by = xy.dropped() / TDAdiveSummary::kFan * TDAdiveSummary::kFan;
+    xy.compact(by);
+    mark.compact(by);
+    if (summary.valid)
+      summary.shiftDown(by, xy.dropped() + size());
+    // A run that was sorted still is; one that was not may be now.
     for (std::size_t k = 0; k < runs.size(); ++k) {
+      if (runSorted[k])
+        continue;
       bool sorted = xy[runs[k]].X1 == xy[runs[k]].X1;
       for (std::size_t i = runs[k] + 1; sorted && i < runEnd(k); ++i)
         sorted = xy[i].X1 >= xy[i - 1].X1;

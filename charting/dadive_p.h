@@ -160,6 +160,19 @@ public:
     return true;
   }
   bool has_room() const { return tailLeft_ != 0; }
+  // The rest of the current block, written straight into: up to `left`
+  // values, then commit(count).
+  T* room(std::size_t& left) const
+  {
+    left = tailLeft_;
+    return tail_;
+  }
+  void commit(std::size_t n)
+  {
+    tail_ += n;
+    tailLeft_ -= n;
+    size_ += n;
+  }
   T& back() { return At(size_ - 1); }
   void pop_back()
   {
@@ -177,14 +190,22 @@ public:
   // Values dropped from the front whose room is not yet reused.
   std::size_t dropped() const { return head_; }
   // Moves the values down over the dropped ones.
-  void compact()
+  void compact() { compact(head_); }
+  // Moves the values down over the first `by` dropped ones (by <= dropped()).
+  void compact(std::size_t by)
   {
-    if (head_ == 0)
+    if (by == 0)
       return;
-    const std::size_t n = size();
-    for (std::size_t i = 0; i < n; ++i)
-      At(i) = At(i + head_);
-    head_ = 0;
+    const std::size_t n = size_ - by;
+    // Piece by piece where neither side crosses a block's end.
+    for (std::size_t to = 0; to < n;) {
+      const std::size_t from = to + by;
+      const std::size_t run = std::min({n - to, (kFirst << BlockOf(to)) - OffsetOf(to),
+                                        (kFirst << BlockOf(from)) - OffsetOf(from)});
+      std::memmove(&At(to), &At(from), run * sizeof(T));
+      to += run;
+    }
+    head_ -= by;
     size_ = n;
     Seek();
   }
@@ -312,6 +333,10 @@ struct TDAdiveSummary {
     addSlow(i, y);
   }
   void addSlow(std::size_t i, double y);
+  // The items moved down by `by`, a multiple of kFan, `count` of them left
+  // (dropped ones too): the lowest level's buckets move with them and the
+  // levels above are built again from it, not from every item.
+  void shiftDown(std::size_t by, std::size_t count);
   // Level `level` bucket j completed: it joins the level above.
   void carry(std::size_t level, std::size_t j);
   void clear()
@@ -407,6 +432,48 @@ struct TDAdiveItems {
       runSorted.back() = 0;
     lastX = p.X1;
     return true;
+  }
+
+  // The finite points of p[0, n) (members X and Y) appended to the last run
+  // as push_point_in_place would, while the current blocks have room: a
+  // batch from another thread pays no call and no checks per point. Returns
+  // how many of p were used, skipped ones too (0: the list is empty or the
+  // next point needs a new block).
+  template <typename P>
+  std::size_t push_finite_in_place(const P* p, std::size_t n)
+  {
+    if (size() == 0)
+      return 0;
+    std::size_t xyLeft = 0;
+    std::size_t markLeft = 0;
+    TDAdiveXY* to = xy.room(xyLeft);
+    std::uint8_t* marks = mark.room(markLeft);
+    const std::size_t room = std::min(xyLeft, markLeft);
+    const std::size_t first = xy.dropped() + size();
+    const bool summed = summary.valid;
+    double last = lastX;
+    bool sorted = true;
+    std::size_t used = 0;
+    std::size_t i = 0;
+    for (; i < n && used < room; ++i) {
+      const double x = p[i].X;
+      const double y = p[i].Y;
+      if (!std::isfinite(x) || !std::isfinite(y))
+        continue;
+      if (summed)
+        summary.add(first + used, y);
+      to[used++] = {x, y};
+      sorted &= x >= last;
+      last = x;
+    }
+    std::memset(marks, 0, used);
+    xy.commit(used);
+    mark.commit(used);
+    appended += used;
+    lastX = last;
+    if (!sorted)
+      runSorted.back() = 0;
+    return i;
   }
 
   // An item with nothing in the side table: what adding points comes to.

@@ -3,6 +3,7 @@
 #include "charting/dadive.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/extctrls.h"
 #include "platform/sysutils.h"
@@ -117,12 +118,29 @@ int TCustomDAdive::DrainPosted()
   const bool kept = kept_;
   kept_ = false;
   int count = 0;
+  // Draw-tos into the current run go in block by block, as DrawTo would put
+  // them one by one; the rest (a new run or block, tags, shared lists) the long way.
+  const TDAdiveAttr drawTo{dataColor_, fillColor_, lineWidth_, 3, classDefault_,
+                           static_cast<std::uint8_t>(currentLayer_), static_cast<std::uint8_t>(penStyle_)};
+  const bool direct = itemTag_ == 0 && owner_ == nullptr && sharers_.empty();
   try {
-    for (std::size_t i = from; i < s.taken.size(); ++i) {
-      const TPostedPoint p = s.taken[i];
+    for (std::size_t i = from; i < s.taken.size();) {
+      TDAdiveItems& list = *items_;
+      if (direct && list.size() > 0 && TDAdiveAttr::Same(list.runAttr.back(), drawTo)) {
+        const std::uint64_t before = list.appended;
+        const std::size_t used = list.push_finite_in_place(s.taken.data() + i, s.taken.size() - i);
+        if (used > 0) {
+          i += used;
+          count += static_cast<int>(list.appended - before);
+          const auto size = static_cast<std::int64_t>(list.size());
+          if (size > list.capacity)
+            list.capacity += static_cast<int>((size - list.capacity + allocSize_ - 1) / allocSize_ * allocSize_);
+          continue;
+        }
+      }
+      const TPostedPoint p = s.taken[i++];
       if (!std::isfinite(p.X) || !std::isfinite(p.Y))
         continue;
-      const TDAdiveItems& list = *items_;
       const std::uint8_t kind = list.size() == 0 ? 0 : list.runAttr.back().Kind;
       if (kind == 3 || kind == 8)
         DrawTo(p.X, p.Y);

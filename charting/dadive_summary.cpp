@@ -75,6 +75,18 @@ void TDAdiveSummary::addSlow(std::size_t i, double y)
     carry(0, i >> kBits);
 }
 
+void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
+{
+  if (levels.empty())
+    return;
+  levels[0].drop_front(by >> kBits);
+  levels[0].compact();
+  levels.resize(1);
+  for (std::size_t j = 0; j < count >> kBits; ++j)
+    carry(0, j);
+  open_ = (count & (kFan - 1)) != 0 ? &levels[0].back() : nullptr;
+}
+
 void TDAdiveSummary::carry(std::size_t level, std::size_t j)
 {
   for (;;) {

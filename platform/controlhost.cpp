@@ -7,12 +7,18 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTransform>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QtMath>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vrk {
@@ -530,12 +536,48 @@ private:
     if (!control_ || !hasFocus() || isWindow() || (win && win->DrawsFocus()) || width() < 3 || height() < 3)
       return;
     QPainter painter(this);
-    // One logical pixel wide on the widget's edge, so that at a device pixel
-    // ratio above 1 the frame does not shrink to a hairline.
-    QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
-    pen.setCosmetic(false);
-    painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The ratio of what the painter really draws into (a grab or print may
+    // differ from the screen's).
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    const QColor color = palette().color(QPalette::Highlight);
+    if (focusStrips_[0].isNull() || focusFrameSize_ != size() || focusFrameRatio_ != ratio ||
+        focusFrameColor_ != color.rgba()) {
+      // Dashing the frame costs more than drawing a whole picture does, and a
+      // control that repaints at every screen frame pays it each time: the
+      // dots are drawn once per size, ratio and colour, and the four strips
+      // along the edges that hold them (the inside is clear) kept.
+      QImage frame(qCeil(width() * ratio), qCeil(height() * ratio), QImage::Format_ARGB32_Premultiplied);
+      frame.setDevicePixelRatio(ratio);
+      frame.fill(Qt::transparent);
+      {
+        QPainter dots(&frame);
+        // One logical pixel wide on the widget's edge, so that at a device
+        // pixel ratio above 1 the frame does not shrink to a hairline.
+        QPen pen(color, 1, Qt::DotLine);
+        pen.setCosmetic(false);
+        dots.setPen(pen);
+        dots.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+      }
+      const int w = frame.width();
+      const int h = frame.height();
+      const int band = std::min({qCeil(2 * ratio), w, h});
+      const QRect strips[] = {QRect(0, 0, w, band), QRect(0, h - band, w, band), QRect(0, band, band, h - 2 * band),
+                              QRect(w - band, band, band, h - 2 * band)};
+      for (std::size_t k = 0; k < focusStrips_.size(); ++k) {
+        focusStrips_[k] = strips[k].isEmpty() ? QImage() : frame.copy(strips[k]);
+        focusStrips_[k].setDevicePixelRatio(1);
+        focusAt_[k] = strips[k].topLeft();
+      }
+      focusFrameSize_ = size();
+      focusFrameRatio_ = ratio;
+      focusFrameColor_ = color.rgba();
+    }
+    // In device pixels, copied one for one (a scaled draw takes Qt's slow
+    // path even at a whole ratio); transparent ones leave the picture as it is.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    for (std::size_t k = 0; k < focusStrips_.size(); ++k)
+      if (!focusStrips_[k].isNull())
+        painter.drawImage(QPointF(focusAt_[k]), focusStrips_[k]);
   }
 
   // Runs a call into the control; an exception goes to the application's
@@ -591,6 +633,12 @@ private:
   bool child_;
   bool syncing_ = false;
   bool hiddenByControl_ = false;
+  // The dotted focus frame's edges in device pixels, drawn once per size, ratio and colour.
+  std::array<QImage, 4> focusStrips_;
+  std::array<QPoint, 4> focusAt_;
+  QSize focusFrameSize_;
+  qreal focusFrameRatio_ = 0;
+  QRgb focusFrameColor_ = 0;
 };
 
 }  // namespace

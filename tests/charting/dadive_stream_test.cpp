@@ -153,6 +153,115 @@ TEST(DAdiveStream, PostedPointsJoinTheCurve)
   EXPECT_EQ(chart->DrainPosted(), 0);
 }
 
+// A batch taken at once leaves the very items, capacity, order flag and
+// picture (summary included) that the same points drawn one by one do:
+// across the blocks the storage grows in, with points to skip, x that falls,
+// a window, a run to start after and batches of every size.
+TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
+{
+  struct Case {
+    const char* name;
+    int points;
+    int allocSize;
+    int keep;        // 0: all
+    bool textFirst;  // a run of another kind before the curve
+    bool smooth;
+  };
+  const Case cases[] = {
+      {"plain", 5000, 1000, 0, false, true},      {"odd alloc", 3000, 7, 0, false, false},
+      {"window", 20000, 1000, 777, false, true},  {"after text", 4100, 1, 0, true, true},
+      {"window after text", 9000, 50, 4096, true, false},
+  };
+  const double nan = std::nan("");
+  const auto point = [&](int i, int points, double& x, double& y) {
+    x = i * 100.0 / 5000 - (i % 101 == 100 && i < points / 3 ? 3 : 0);  // at first now and then back a little
+    y = (i / 150 % 2 == 0 ? 25 : 75) + 10 * std::sin(i * 0.01) + (i % 7) - 3;  // steps inside columns
+    if (i % 13 == 5)
+      y = nan;
+    if (i % 211 == 17)
+      x = -HUGE_VAL;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto one = MakeChart();
+    auto batched = MakeChart();
+    for (TDAdive* chart : {one.get(), batched.get()}) {
+      chart->SetAllocSize(c.allocSize);
+      chart->SetSmooth(c.smooth);
+      if (c.keep > 0)
+        chart->KeepLastItems(c.keep);
+      if (c.textFirst)
+        chart->AddText(5, 5, 8, "t");
+    }
+    bool first = true;
+    int finite = 0;
+    for (int i = 0; i < c.points; ++i) {
+      double x = 0;
+      double y = 0;
+      point(i, c.points, x, y);
+      if (!std::isfinite(x) || !std::isfinite(y))
+        continue;
+      if (first)
+        one->MoveTo(x, y);
+      else
+        one->DrawTo(x, y);
+      first = false;
+      ++finite;
+    }
+    int sent = 0;
+    int drained = 0;
+    for (int batch = 1; sent < c.points; batch = batch * 3 % 2000 + 1) {
+      const int n = std::min(batch, c.points - sent);
+      std::vector<double> xs(static_cast<std::size_t>(n));
+      std::vector<double> ys(static_cast<std::size_t>(n));
+      for (int k = 0; k < n; ++k)
+        point(sent + k, c.points, xs[static_cast<std::size_t>(k)], ys[static_cast<std::size_t>(k)]);
+      batched->PostPoints(xs.data(), ys.data(), static_cast<std::size_t>(n));
+      drained += batched->DrainPosted();
+      sent += n;
+    }
+    EXPECT_EQ(drained, finite);
+    ASSERT_EQ(batched->NumItems(), one->NumItems());
+    if (c.keep == 0)  // a window drops a batch's oldest after the whole batch went in
+      EXPECT_EQ(batched->ItemCapacity(), one->ItemCapacity());
+    EXPECT_EQ(batched->SortedX(), one->SortedX());
+    for (int i = 0; i < one->NumItems(); ++i) {
+      const TDAdiveItem a = ItemAt(*one, i);
+      const TDAdiveItem b = ItemAt(*batched, i);
+      ASSERT_EQ(b.Kind, a.Kind) << i;
+      ASSERT_EQ(b.X1, a.X1) << i;
+      ASSERT_EQ(b.Y1, a.Y1) << i;
+      ASSERT_EQ(b.Color, a.Color) << i;
+    }
+    if (c.keep > 0) {  // the window in view, many points to a pixel column
+      const double lo = ItemAt(*one, 0).X1;
+      const double hi = ItemAt(*one, one->NumItems() - 1).X1;
+      for (TDAdive* chart : {one.get(), batched.get()})
+        chart->SetRange(1, lo, 0, hi + (hi - lo) * 20, 100);
+    }
+    EXPECT_EQ(Differences(Picture(*batched), Picture(*one)), 0);
+    if (c.keep > 0) {
+      const double lo = ItemAt(*one, 0).X1;
+      const double hi = ItemAt(*one, one->NumItems() - 1).X1;
+      // The kept items alone in a fresh chart: what the window's moved
+      // summary must still give.
+      auto fresh = MakeChart();
+      fresh->SetSmooth(c.smooth);
+      for (int i = 0; i < one->NumItems(); ++i) {
+        const TDAdiveItem a = ItemAt(*one, i);
+        if (a.Kind == 8)
+          fresh->MoveTo(a.X1, a.Y1);
+        else if (a.Kind == 3)
+          fresh->DrawTo(a.X1, a.Y1);
+        else
+          fresh->AddText(a.X1, a.Y1, 8, "t");
+      }
+      fresh->SetRange(1, lo, 0, hi + (hi - lo) * 20, 100);
+      EXPECT_EQ(Differences(Picture(*batched), Picture(*fresh)), 0);
+    }
+  }
+}
+
 // A producer faster than the GUI: the oldest waiting points go, counted.
 TEST(DAdiveStream, PostedPointsAreCapped)
 {

@@ -9,12 +9,18 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +170,69 @@ TEST(FocusFrame, AFocusedControlShowsItAndAWindowDoesNot)
   window->setFocus(Qt::OtherFocusReason);
   ASSERT_TRUE(window->hasFocus());
   EXPECT_EQ(HighlightOnTopRow(window.get()), 0);
+}
+
+// The frame's pixels where the widget is drawn into a picture of the given
+// ratio: one where the highlight is, zero elsewhere.
+std::vector<std::uint8_t> FramePixels(QWidget* widget, double ratio, bool straight)
+{
+  const QColor highlight = widget->palette().color(QPalette::Highlight);
+  QImage image(qCeil(widget->width() * ratio), qCeil(widget->height() * ratio), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  if (straight) {
+    // The dotted rectangle as Qt draws it straight onto the widget.
+    QPainter painter(&image);
+    QPen pen(highlight, 1, Qt::DotLine);
+    pen.setCosmetic(false);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  } else {
+    widget->render(&image);
+  }
+  std::vector<std::uint8_t> marks;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      marks.push_back(image.pixel(x, y) == highlight.rgb());
+  return marks;
+}
+
+// The frame is dotted once per size, ratio and colour and then copied: it
+// has the pixels of the rectangle drawn straight, and follows each change.
+TEST(FocusFrame, HasThePixelsOfTheDottedRectangleAfterEachChange)
+{
+  TDAdive chart(nullptr);
+  chart.SetBounds(0, 0, 300, 200);
+  QWidget top;
+  top.resize(400, 300);
+  QWidget* widget = CreateHostWidget(&chart, &top);
+  top.show();
+  top.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+  widget->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(widget->hasFocus());
+  struct Case {
+    int width, height;
+    double ratio;
+    QColor highlight;  // invalid: the palette's own
+  };
+  const std::vector<Case> cases = {
+      {300, 200, 1, {}},    {300, 200, 2, {}},    {301, 97, 2, {}},         {301, 97, 1.5, {}},
+      {17, 9, 1, {}},       {4, 4, 2, {}},        {3, 50, 3, {}},           {300, 200, 2, QColor(200, 30, 40)},
+      {300, 200, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.ratio));
+    widget->resize(c.width, c.height);
+    QPalette palette = top.palette();
+    if (c.highlight.isValid())
+      palette.setColor(QPalette::Highlight, c.highlight);
+    widget->setPalette(palette);
+    const std::vector<std::uint8_t> shown = FramePixels(widget, c.ratio, false);
+    const std::vector<std::uint8_t> straight = FramePixels(widget, c.ratio, true);
+    EXPECT_GT(std::count(straight.begin(), straight.end(), 1), 0);
+    EXPECT_EQ(shown, straight);
+  }
 }
 
 }  // namespace
