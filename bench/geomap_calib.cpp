@@ -25,6 +25,11 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180;
 constexpr double kRadius = 6378000;
 constexpr int kSide = 1000;  // a 1000 x 1000 pixel image: 10^6 conversions
+// A pass takes 60 to 90 ms, so the default half second timed a handful of
+// passes and one burst of load on the shared cores moved a whole figure.
+// Both sides get the same longer window after the same warm-up.
+constexpr double kMinSeconds = 2.0;
+constexpr double kWarmUpSeconds = 0.3;
 constexpr double kMetresPerPixel = 500;
 
 // Pixel (x, y) <-> projected metres: the image's top-left corner at (x0, y0).
@@ -157,11 +162,15 @@ int main(int argc, char** argv)
   for (const char* which : {"Miller", "Conic", "Biquadratic", "Parabolic"})
     benchmark::RegisterBenchmark((std::string("Ours/") + which).c_str(),
                                  [which](benchmark::State& s) { Ours(s, which); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MinWarmUpTime(kWarmUpSeconds)
+        ->MinTime(kMinSeconds);
   for (const char* which : {"Miller", "Conic"})
     benchmark::RegisterBenchmark((std::string("PROJ/") + which).c_str(),
                                  [which](benchmark::State& s) { Proj(s, which); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MinWarmUpTime(kWarmUpSeconds)
+        ->MinTime(kMinSeconds);
 
   // Ratios from the reports' real times.
   class Reporter : public benchmark::ConsoleReporter {
@@ -169,7 +178,7 @@ int main(int argc, char** argv)
     void ReportRuns(const std::vector<Run>& runs) override
     {
       for (const Run& r : runs)
-        Timings()[r.benchmark_name()] = r.GetAdjustedRealTime();
+        Timings()[r.run_name.function_name] = r.GetAdjustedRealTime();
       ConsoleReporter::ReportRuns(runs);
     }
   } reporter;
