@@ -184,12 +184,14 @@ constexpr std::size_t kSortedNear = 256;
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
 // left out whose root equals that of the last kept is noted, for the ranking
-// by root ranks such a row by its number.
+// by root ranks such a row by its number. Kept are positions in order, not
+// row numbers: a later query can weigh them again without a look-up, and row
+// numbers are needed only where squares are equal.
 class TBestRows {
 public:
   // Rows beyond reach (a square known to hold k rows) are passed over from the start.
-  TBestRows(int k, const std::int32_t* order, double* squares, int* rows, double reach = INFINITY)
-      : k_(k), order_(order), squares_(squares), rows_(rows), reach_(reach)
+  TBestRows(int k, const std::int32_t* order, double* squares, int* positions, double reach = INFINITY)
+      : k_(k), order_(order), squares_(squares), positions_(positions), reach_(reach)
   {
   }
 
@@ -203,7 +205,7 @@ public:
   {
     if (!(s <= kMaxReal && s <= reach_))
       return;  // the scan passes over a distance that overflows
-    Insert(found_++, s, order_[at]);
+    Insert(found_++, s, at);
     if (found_ == k_)
       reach_ = squares_[k_ - 1] * kMargin;
   }
@@ -211,17 +213,18 @@ public:
   // Once full; called only for squares within Reach.
   void Offer(int at, double s)
   {
-    const int row = order_[at];
     const double dropped = squares_[k_ - 1];
     if (s >= dropped) {
-      if (s > dropped)
+      if (s > dropped) {
         tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
-      else if (row < rows_[k_ - 1])
-        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-      if (s > dropped || row < rows_[k_ - 1])
         return;
+      }
+      if (order_[at] < order_[positions_[k_ - 1]]) {
+        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+        return;
+      }
     }
-    Insert(k_ - 1, s, row);
+    Insert(k_ - 1, s, at);
     const double last = squares_[k_ - 1];
     reach_ = last * kMargin;
     if (dropped == last)
@@ -230,20 +233,27 @@ public:
       tieLeftOut_ = true;
   }
 
+  // The kept positions into row numbers.
+  void ToRows(int* rows) const
+  {
+    for (int p = 0; p < found_; ++p)
+      rows[p] = order_[positions_[p]];
+  }
+
 private:
-  // Puts (s, row) in its place among places 0..p, moving down those it precedes.
-  void Insert(int p, double s, int row)
+  // Puts (s, at) in its place among places 0..p, moving down those it precedes.
+  void Insert(int p, double s, int at)
   {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
-      rows_[p] = rows_[p - 1];
+      positions_[p] = positions_[p - 1];
     }
-    for (; p > 0 && squares_[p - 1] == s && rows_[p - 1] < row; --p) {
+    for (; p > 0 && squares_[p - 1] == s && order_[positions_[p - 1]] < order_[at]; --p) {
       squares_[p] = squares_[p - 1];
-      rows_[p] = rows_[p - 1];
+      positions_[p] = positions_[p - 1];
     }
     squares_[p] = s;
-    rows_[p] = row;
+    positions_[p] = at;
   }
 
   // A row left out for its number at the square of the last kept may outrank
@@ -261,7 +271,7 @@ private:
   int k_;
   const std::int32_t* order_;
   double* squares_;
-  int* rows_;
+  int* positions_;
   double reach_;
   int found_ = 0;
   bool tieLeftOut_ = false;
@@ -623,6 +633,7 @@ void TNeighborIndex::Rank(int k, const Best& best, const double* query, double* 
                           double* dists) const
 {
   const int found = best.Found();
+  best.ToRows(rows);
   for (int r = 0; r < found; ++r)
     dists[r] = std::sqrt(dists[r]);
   bool sharedRoots = false;
@@ -728,7 +739,107 @@ struct TNeighborIndex::Run {
   double kth = -1;
   // That query or centre.
   std::vector<double> last;
+  // Positions of k rows a search met lately, or -1 first: the farthest of
+  // them from the next query bounds its k-th nearest, mostly far tighter
+  // than the last query's reach does.
+  int kept[kMaxNeighbours] = {-1};
+  // The nodes from the root to where the last search started, and per node
+  // the space (low and high of every dimension) whose rows all lie under it.
+  std::vector<int> path;
+  std::vector<double> spaces;
+  // A query's estimate waits for the next query's search: its rows' targets,
+  // far apart when their numbers are, are fetched meanwhile.
+  int waitingRows[kMaxNeighbours];
+  double waitingDists[kMaxNeighbours];
+  double* waitingEstimate = nullptr;
+  double* waitingMean = nullptr;
+  void Settle(const TVector& targets, std::uint8_t mode, double smoothing, int k)
+  {
+    if (waitingEstimate)
+      EstimateFromRows(targets, mode, smoothing, k, waitingRows, waitingDists, *waitingEstimate, *waitingMean);
+    waitingEstimate = nullptr;
+  }
 };
+
+// The search from the root walks down the same dozen or more nodes for
+// every query of a line before it meets rows. Rows within reach of a query
+// all lie under the deepest node whose space holds the whole ball of that
+// reach; the last query's path leads there in a few steps up and down, and
+// the search starts from that node, as if every node above it had sent it
+// to its nearer side. Which rows are met is the same: the rows left out are
+// beyond reach, and those the search passes over.
+template <int Dims>
+void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* rows, double* dists,
+                                  double reach) const
+{
+  const int dims = Dims > 0 ? Dims : dims_;
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  double onStack[kOnStack];
+  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
+  double* const offsets = onHeap.empty() ? onStack : onHeap.data();
+  if (run.path.empty()) {
+    run.path.push_back(0);
+    run.spaces.assign(2 * static_cast<std::size_t>(dims), 0);
+    for (int j = 0; j < dims; ++j) {
+      run.spaces[2 * j] = -INFINITY;
+      run.spaces[2 * j + 1] = INFINITY;
+    }
+  }
+  // The ball a little wider than the reach, for the rounding of the root
+  // and of the sums beside it.
+  const double radius = std::sqrt(reach) * (1 + 1e-9);
+  const auto holds = [&](const double* space) {
+    for (int j = 0; j < dims; ++j)
+      if (!(query[j] - radius > space[2 * j] && query[j] + radius < space[2 * j + 1]))
+        return false;
+    return true;
+  };
+  std::size_t level = run.path.size() - 1;
+  while (level > 0 && !holds(&run.spaces[level * 2 * dims]))
+    --level;
+  run.path.resize(level + 1);
+  run.spaces.resize((level + 1) * 2 * dims);
+  int id = run.path.back();
+  for (;;) {
+    const Node& node = nodes_[id];
+    if (node.Leaf())
+      break;
+    const int j = node.dim;
+    int child;
+    double low, high;
+    const double* const space = &run.spaces[run.spaces.size() - 2 * dims];
+    if (query[j] + radius < node.highMin) {
+      child = id + 1;
+      low = space[2 * j];
+      high = std::min(space[2 * j + 1], node.highMin);
+    } else if (query[j] - radius > node.lowMax) {
+      child = node.upper;
+      low = std::max(space[2 * j], node.lowMax);
+      high = space[2 * j + 1];
+    } else {
+      break;
+    }
+    const std::size_t at = run.spaces.size();
+    run.spaces.resize(at + 2 * dims);
+    std::copy_n(&run.spaces[at - 2 * dims], 2 * dims, &run.spaces[at]);
+    run.spaces[at + 2 * j] = low;
+    run.spaces[at + 2 * j + 1] = high;
+    run.path.push_back(child);
+    id = child;
+  }
+  // Below the root the query lies inside the node's space: no offset on
+  // any dimension is known.
+  double cellDistance = 0;
+  if (id == 0)
+    cellDistance = BoxOffsets(box_.data(), query, dims, offsets);
+  else
+    std::fill_n(offsets, dims, 0.0);
+  TBestRows best(k, order_.data(), dists, rows, reach);
+  Descend<Dims>(id, cellDistance, offsets, query, best);
+  if (best.Full())
+    std::copy_n(rows, k, run.kept);
+  Rank<Dims>(k, best, query, offsets, rows, dists);
+}
 
 // Estimates for queries first..last (rows of queries) from the rows near
 // them all. The k nearest rows to any query lie within d + 2h of c, where c
@@ -767,6 +878,8 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // Each query searches by itself, but from a reach the last one gives:
   // its k-th neighbour is no farther than the last one's plus the step
   // between them, so the search passes over far rows from its start.
+  const double* const targetValues = targets.Data();
+  const int nrOfTargets = targets.NrOfElem();
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
       const double* query = points + static_cast<std::size_t>(q) * dims;
@@ -776,8 +889,30 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
         if (bound >= 1e-140 && bound <= 1e140)
           reach = bound * bound;
       }
-      Search(k, query, rows, dists, reach);
-      estimate(q);
+      bool inside = !nodes_.empty();
+      for (int j = 0; j < dims && inside; ++j)
+        inside = std::isfinite(query[j]);
+      if (inside && run.kept[0] >= 0) {
+        double farthest = 0;
+        for (int r = 0; r < k; ++r)
+          farthest = std::max(farthest, SquareBetween(&values_[static_cast<std::size_t>(run.kept[r]) * dims], query, dims));
+        // As the search's own reach once k places are full; squares far
+        // from 1 would lose their relative precision.
+        if (farthest >= 1e-280 && farthest <= 1e280)
+          reach = std::min(reach, farthest * kMargin);
+      }
+      if (inside)
+        NearestInRun<Dims>(run, k, query, rows, dists, reach);
+      else
+        Search(k, query, rows, dists, reach);
+      for (int r = 0; r < k; ++r)
+        if (rows[r] >= 1 && rows[r] <= nrOfTargets)
+          __builtin_prefetch(targetValues + rows[r] - 1);
+      run.Settle(targets, mode, smoothing, k);
+      std::copy_n(rows, k, run.waitingRows);
+      std::copy_n(dists, k, run.waitingDists);
+      run.waitingEstimate = estimates + q;
+      run.waitingMean = meanDistances + q;
       remember(query, dists[k - 1]);
     }
     run.guess = 0;
@@ -900,6 +1035,7 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
         EstimateRun<0>(run, targets, k, mode, smoothing, queries, first, last, e, m);
     }
   }
+  run.Settle(targets, mode, smoothing, k);
 }
 
 }  // namespace vrk
