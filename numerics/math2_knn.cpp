@@ -947,8 +947,12 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // relative precision.
   const auto worthIt = [&](double d) {
     const double reach = d + 2 * h;
-    return d > 0 && reach >= 1e-140 && reach <= 1e140 &&
-           std::pow(reach / d, dims) <= 1.5 + kSearchOverhead / k;
+    if (!(d > 0 && reach >= 1e-140 && reach <= 1e140))
+      return false;
+    double rise = 1;
+    for (int j = 0; j < dims; ++j)
+      rise *= reach / d;
+    return rise <= 1.5 + kSearchOverhead / k;
   };
   if (run.kth >= 0 && !worthIt(run.kth)) {
     eachByItself();
@@ -989,13 +993,29 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // The k nearest the centre stay first: the places fill with rows near
   // every query of the run, and most rows after them fall outside the reach.
   const double needSquare = need * need;
+  const auto within = [&](const auto& p) { return p.first <= needSquare; };
+  const bool sorted = run.near.size() <= kSortedNear;
   const std::size_t n = static_cast<std::size_t>(
-      std::partition(run.near.begin() + k, run.near.end(), [&](const auto& p) { return p.first <= needSquare; }) -
+      (sorted ? std::partition_point(run.near.begin(), run.near.end(), within)
+              : std::partition(run.near.begin() + k, run.near.end(), within)) -
       run.near.begin());
   for (int q = 0; q < count; ++q) {
     const double* query = points + static_cast<std::size_t>(q) * dims;
     TBestRows best(k, order_.data(), dists, rows);
+    // Sorted by their distance from the centre, the rows beyond the query's
+    // reach plus its own distance from the centre are all beyond its reach.
+    const double fromCentre = sorted ? std::sqrt(SquareBetween(query, centre, dims)) : INFINITY;
+    double limitOf = -1, limit = INFINITY;
     for (std::size_t t = 0; t < n; ++t) {
+      if (best.Full() && sorted) {
+        if (best.Reach() != limitOf) {
+          limitOf = best.Reach();
+          const double bound = (std::sqrt(limitOf) + fromCentre) * kRounding;
+          limit = bound * bound;
+        }
+        if (run.near[t].first > limit)
+          break;
+      }
       const int at = run.near[t].second;
       const double s = SquareBetween(&values_[static_cast<std::size_t>(at) * dims], query, dims);
       if (!best.Full())
