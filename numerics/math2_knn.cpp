@@ -743,10 +743,14 @@ struct TNeighborIndex::Run {
   // them from the next query bounds its k-th nearest, mostly far tighter
   // than the last query's reach does.
   int kept[kMaxNeighbours] = {-1};
+  // Whether the last query set kept.
+  bool keptFresh = false;
   // The nodes from the root to where the last search started, and per node
   // the space (low and high of every dimension) whose rows all lie under it.
+  // Only the first depth of each are in use.
   std::vector<int> path;
   std::vector<double> spaces;
+  std::size_t depth = 0;
   // A query's estimate waits for the next query's search: its rows' targets,
   // far apart when their numbers are, are fetched meanwhile.
   int waitingRows[kMaxNeighbours];
@@ -777,13 +781,14 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
   double onStack[kOnStack];
   std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
   double* const offsets = onHeap.empty() ? onStack : onHeap.data();
-  if (run.path.empty()) {
-    run.path.push_back(0);
+  if (run.depth == 0) {
+    run.path.assign(1, 0);
     run.spaces.assign(2 * static_cast<std::size_t>(dims), 0);
     for (int j = 0; j < dims; ++j) {
       run.spaces[2 * j] = -INFINITY;
       run.spaces[2 * j + 1] = INFINITY;
     }
+    run.depth = 1;
   }
   // The ball a little wider than the reach, for the rounding of the root
   // and of the sums beside it.
@@ -794,12 +799,10 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
         return false;
     return true;
   };
-  std::size_t level = run.path.size() - 1;
+  std::size_t level = run.depth - 1;
   while (level > 0 && !holds(&run.spaces[level * 2 * dims]))
     --level;
-  run.path.resize(level + 1);
-  run.spaces.resize((level + 1) * 2 * dims);
-  int id = run.path.back();
+  int id = run.path[level];
   for (;;) {
     const Node& node = nodes_[id];
     if (node.Leaf())
@@ -807,7 +810,7 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
     const int j = node.dim;
     int child;
     double low, high;
-    const double* const space = &run.spaces[run.spaces.size() - 2 * dims];
+    const double* const space = &run.spaces[level * 2 * dims];
     if (query[j] + radius < node.highMin) {
       child = id + 1;
       low = space[2 * j];
@@ -819,14 +822,19 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
     } else {
       break;
     }
-    const std::size_t at = run.spaces.size();
-    run.spaces.resize(at + 2 * dims);
-    std::copy_n(&run.spaces[at - 2 * dims], 2 * dims, &run.spaces[at]);
-    run.spaces[at + 2 * j] = low;
-    run.spaces[at + 2 * j + 1] = high;
-    run.path.push_back(child);
+    ++level;
+    if (run.path.size() <= level) {
+      run.path.resize(level + 1);
+      run.spaces.resize((level + 1) * 2 * dims);
+    }
+    double* const inner = &run.spaces[level * 2 * dims];
+    std::copy_n(inner - 2 * dims, 2 * dims, inner);
+    inner[2 * j] = low;
+    inner[2 * j + 1] = high;
+    run.path[level] = child;
     id = child;
   }
+  run.depth = level + 1;
   // Below the root the query lies inside the node's space: no offset on
   // any dimension is known.
   double cellDistance = 0;
@@ -836,8 +844,10 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
     std::fill_n(offsets, dims, 0.0);
   TBestRows best(k, order_.data(), dists, rows, reach);
   Descend<Dims>(id, cellDistance, offsets, query, best);
-  if (best.Full())
+  if (best.Full()) {
     std::copy_n(rows, k, run.kept);
+    run.keptFresh = true;
+  }
   Rank<Dims>(k, best, query, offsets, rows, dists);
 }
 
@@ -883,8 +893,12 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
       const double* query = points + static_cast<std::size_t>(q) * dims;
+      // The last query's neighbours bound this one's at least as tightly
+      // as its reach does.
+      const bool fresh = run.keptFresh;
+      run.keptFresh = false;
       double reach = INFINITY;
-      if (run.kth >= 0) {
+      if (run.kth >= 0 && !fresh) {
         const double bound = (run.kth + std::sqrt(SquareBetween(run.last.data(), query, dims))) * kRounding;
         if (bound >= 1e-140 && bound <= 1e140)
           reach = bound * bound;
@@ -913,7 +927,8 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
       std::copy_n(dists, k, run.waitingDists);
       run.waitingEstimate = estimates + q;
       run.waitingMean = meanDistances + q;
-      remember(query, dists[k - 1]);
+      if (q == count - 1 || !run.keptFresh)
+        remember(query, dists[k - 1]);
     }
     run.guess = 0;
   };
@@ -992,6 +1007,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // Rows the reach the run needs leaves out are never among its neighbours.
   // The k nearest the centre stay first: the places fill with rows near
   // every query of the run, and most rows after them fall outside the reach.
+  run.keptFresh = false;
   const double needSquare = need * need;
   const auto within = [&](const auto& p) { return p.first <= needSquare; };
   const bool sorted = run.near.size() <= kSortedNear;
