@@ -184,14 +184,16 @@ constexpr std::size_t kSortedNear = 256;
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
 // left out whose root equals that of the last kept is noted, for the ranking
-// by root ranks such a row by its number. Kept are positions in order, not
-// row numbers: a later query can weigh them again without a look-up, and row
-// numbers are needed only where squares are equal.
-class TBestRows {
+// by root ranks such a row by its number. With Positions, kept are positions
+// in order rather than row numbers, for a later query to weigh them again:
+// their row numbers are looked up only where squares are equal, and once
+// for all at the end.
+template <bool Positions>
+class TBestRowsOf {
 public:
   // Rows beyond reach (a square known to hold k rows) are passed over from the start.
-  TBestRows(int k, const std::int32_t* order, double* squares, int* positions, double reach = INFINITY)
-      : k_(k), order_(order), squares_(squares), positions_(positions), reach_(reach)
+  TBestRowsOf(int k, const std::int32_t* order, double* squares, int* kept, double reach = INFINITY)
+      : k_(k), order_(order), squares_(squares), kept_(kept), reach_(reach)
   {
   }
 
@@ -205,7 +207,7 @@ public:
   {
     if (!(s <= kMaxReal && s <= reach_))
       return;  // the scan passes over a distance that overflows
-    Insert(found_++, s, at);
+    Insert(found_++, s, Kept(at));
     if (found_ == k_)
       reach_ = squares_[k_ - 1] * kMargin;
   }
@@ -219,12 +221,12 @@ public:
         tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
         return;
       }
-      if (order_[at] < order_[positions_[k_ - 1]]) {
+      if (RowOf(Kept(at)) < RowOf(kept_[k_ - 1])) {
         tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
         return;
       }
     }
-    Insert(k_ - 1, s, at);
+    Insert(k_ - 1, s, Kept(at));
     const double last = squares_[k_ - 1];
     reach_ = last * kMargin;
     if (dropped == last)
@@ -233,27 +235,31 @@ public:
       tieLeftOut_ = true;
   }
 
-  // The kept positions into row numbers.
+  // What was kept into row numbers.
   void ToRows(int* rows) const
   {
-    for (int p = 0; p < found_; ++p)
-      rows[p] = order_[positions_[p]];
+    if (Positions)
+      for (int p = 0; p < found_; ++p)
+        rows[p] = order_[kept_[p]];
   }
 
 private:
-  // Puts (s, at) in its place among places 0..p, moving down those it precedes.
-  void Insert(int p, double s, int at)
+  int Kept(int at) const { return Positions ? at : order_[at]; }
+  int RowOf(int kept) const { return Positions ? order_[kept] : kept; }
+
+  // Puts (s, kept) in its place among places 0..p, moving down those it precedes.
+  void Insert(int p, double s, int kept)
   {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
-      positions_[p] = positions_[p - 1];
+      kept_[p] = kept_[p - 1];
     }
-    for (; p > 0 && squares_[p - 1] == s && order_[positions_[p - 1]] < order_[at]; --p) {
+    for (; p > 0 && squares_[p - 1] == s && RowOf(kept_[p - 1]) < RowOf(kept); --p) {
       squares_[p] = squares_[p - 1];
-      positions_[p] = positions_[p - 1];
+      kept_[p] = kept_[p - 1];
     }
     squares_[p] = s;
-    positions_[p] = at;
+    kept_[p] = kept;
   }
 
   // A row left out for its number at the square of the last kept may outrank
@@ -271,11 +277,13 @@ private:
   int k_;
   const std::int32_t* order_;
   double* squares_;
-  int* positions_;
+  int* kept_;
   double reach_;
   int found_ = 0;
   bool tieLeftOut_ = false;
 };
+
+using TBestRows = TBestRowsOf<false>;
 
 // Every row whose distance has the given root, within a fixed reach.
 class TRowsAtDistance {
@@ -842,7 +850,7 @@ void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* row
     cellDistance = BoxOffsets(box_.data(), query, dims, offsets);
   else
     std::fill_n(offsets, dims, 0.0);
-  TBestRows best(k, order_.data(), dists, rows, reach);
+  TBestRowsOf<true> best(k, order_.data(), dists, rows, reach);
   Descend<Dims>(id, cellDistance, offsets, query, best);
   if (best.Full()) {
     std::copy_n(rows, k, run.kept);
