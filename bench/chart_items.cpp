@@ -194,8 +194,8 @@ void BM_PeerAppend(benchmark::State& state)
 
 // ---- Views ---------------------------------------------------------------------------
 
-// 10^8 points take about 3.5 GB in each process (the points, then the chart or
-// the plot): measured only when VRK_BENCH_1E8 is set and not 0 (bench.sh sets
+// 10^8 points take up to 3.5 GB in a process (the points and a chart or plot
+// beside them): measured only when VRK_BENCH_1E8 is set and not 0 (bench.sh sets
 // it when the machine's free memory allows).
 bool HugeWanted()
 {
@@ -210,7 +210,8 @@ double ModeRatio(long mode) { return mode == 1 || mode == 3 ? 2 : 1; }
 bool ModeSmooth(long mode) { return mode == 1 || mode == 2; }
 
 // The x range of frame i of a view of `visible` points: every frame a new
-// range, as while the user drags. The view pans by 1/64 of its width a frame,
+// range, as while the user drags (a repaint at an unchanged range reuses what
+// the chart kept for it, as no pan or zoom frame can). The view pans by 1/64 of its width a frame,
 // back and forth across the series; the whole series sways by an eighth.
 std::pair<double, double> PanRange(int points, double visible, std::int64_t frame)
 {
