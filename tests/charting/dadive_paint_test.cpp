@@ -175,6 +175,39 @@ TEST(DAdiveRender, SmoothDrawingBlendsSlantedLinesAndIsOffByDefault)
   }
 }
 
+// With Smooth at a whole ratio the data area's frame is as crisp as without:
+// each device pixel of its ring the frame colour, corners included, and none
+// of its colour bleeding inwards. A smooth stroke of it rounds three corners
+// and leaves a notch where it starts and ends.
+TEST(DAdiveRender, SmoothFrameIsSolidWithSquareCorners)
+{
+  for (const double ratio : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(ratio);
+    auto chart = MakeTestChart();
+    chart->SetSmooth(true);
+    chart->SetChartColor(clYellow);
+    chart->SetChartFrameColor(clNavy);
+    chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+    chart->ShowItems();
+    const TBitmap& data = *chart->DataBitmap();
+    const int side = static_cast<int>(101 * ratio), ring = static_cast<int>(ratio);
+    int wrongRing = 0, wrongInside = 0;
+    for (int y = 0; y < side; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data.ScanLine(y));
+      for (int x = 0; x < side; ++x) {
+        const std::uint32_t rgb = row[x] & 0xFFFFFFu;
+        const int edge = std::min({x, y, side - 1 - x, side - 1 - y});
+        if (edge < ring)
+          wrongRing += rgb != 0x000080u;
+        else if (edge < 2 * ring)
+          wrongInside += rgb != 0xFFFF00u;
+      }
+    }
+    EXPECT_EQ(wrongRing, 0);
+    EXPECT_EQ(wrongInside, 0);
+  }
+}
+
 TEST(DAdiveRender, ControlFrameShadowAndCaption)
 {
   auto chart = MakeTestChart();
