@@ -138,7 +138,52 @@ struct Hairline {
       *reinterpret_cast<std::uint32_t*>(row) = colour;
     return true;
   }
+
+  void Line(QPointF a, QPointF b) const
+  {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    if (dx == 0 && Upright(a.x(), a.y(), b.y()))
+      return;
+    if (std::abs(dy) >= std::abs(dx)) {
+      if (dy != 0)
+        Segment<true>(a.y(), a.x(), b.y(), b.x());
+    } else {
+      Segment<false>(a.x(), a.y(), b.x(), b.y());
+    }
+  }
 };
+
+// What SmoothPolyline does with a thin solid pen on a 32-bit picture (each
+// segment cut to the pen's reach round the clip, then blended by
+// HairlineRun), in one pass over the points: no device copy of the
+// polyline, no runs. False where the pen or picture asks for Qt's stroke.
+bool HairlinePolyline(Painter& p, const TCanvasData& d, const std::vector<TPointF>& points)
+{
+  const QImage& image = *d.image;
+  if (p.PenWidth() != 1 || d.pen.Style() != psSolid || image.depth() != 32 ||
+      image.format() == QImage::Format_ARGB32)
+    return false;
+  const Hairline line{d.image->bits(), image.bytesPerLine(), p.Clip(), 0xFF000000u | p.PenRaw()};
+  const QRectF cut = p.CutRect();
+  const double left = cut.left(), right = cut.right(), top = cut.top(), bottom = cut.bottom();
+  const auto within = [&](QPointF q) { return q.x() >= left && q.x() <= right && q.y() >= top && q.y() <= bottom; };
+  QPointF a = p.DevF(points[0].X, points[0].Y);
+  bool aWithin = within(a);
+  for (std::size_t n = 1; n < points.size(); ++n) {
+    const QPointF b = p.DevF(points[n].X, points[n].Y);
+    const bool bWithin = within(b);
+    if (aWithin && bWithin) {
+      line.Line(a, b);
+    } else {
+      QPointF u = a, v = b;
+      if (ClipSegment(u, v, cut))
+        line.Line(u, v);
+    }
+    a = b;
+    aWithin = bWithin;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -149,18 +194,8 @@ struct Hairline {
 void HairlineRun(QImage& image, const TRect& clip, std::uint32_t colour, const QPolygonF& run)
 {
   const Hairline line{image.bits(), image.bytesPerLine(), clip, colour};
-  for (qsizetype n = 1; n < run.size(); ++n) {
-    const QPointF a = run[n - 1], b = run[n];
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    if (dx == 0 && line.Upright(a.x(), a.y(), b.y()))
-      continue;
-    if (std::abs(dy) >= std::abs(dx)) {
-      if (dy != 0)
-        line.Segment<true>(a.y(), a.x(), b.y(), b.x());
-    } else {
-      line.Segment<false>(a.x(), a.y(), b.x(), b.y());
-    }
-  }
+  for (qsizetype n = 1; n < run.size(); ++n)
+    line.Line(run[n - 1], run[n]);
 }
 
 bool TCanvas::SubPixel() const
@@ -182,7 +217,8 @@ void TCanvas::PolylineF(const std::vector<TPointF>& points)
     if (p.Smooth()) {
       Changing();
       p.SetFine();
-      p.SmoothPolyline(DeviceF(p, points));
+      if (!HairlinePolyline(p, *d_, points))
+        p.SmoothPolyline(DeviceF(p, points));
       Changed();
       return;
     }
