@@ -189,6 +189,17 @@ public:
     Seek();
   }
 
+  // The values from i on that lie in i's block: a pointer to value i, and
+  // in n how many (i < size()).
+  const T* run(std::size_t i, std::size_t& n) const
+  {
+    i += head_;
+    const unsigned k = BlockOf(i);
+    const std::size_t offset = OffsetOf(i);
+    n = std::min(size_ - i, (kFirst << k) - offset);
+    return blocks_[k] + offset;
+  }
+
   // f(values, count, index of the first) for each piece of [first, end)
   // that lies in one block, in order.
   template <typename F>

@@ -926,11 +926,14 @@ struct TDAdiveRenderer {
     walk(from, b);
     while (b < to) {
       const std::size_t a = b;
-      b = NextColumn(list, a, to, cols, length);
-      length = b - a;
       double lo = 0;
       double hi = 0;
-      if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
+      // Columns of a few buckets are read straight from their points.
+      const bool scan = subPixel && length < 4 * TDAdiveSummary::kFan;
+      bool defined = true;
+      b = scan ? ScanColumn(list, a, to, cols, lo, hi, defined) : NextColumn(list, a, to, cols, length);
+      length = b - a;
+      if (b == to || b - a <= 4 || !(scan ? defined : list.extremes(a, b, lo, hi))) {
         walk(a, b);
         continue;
       }
@@ -957,6 +960,45 @@ struct TDAdiveRenderer {
       Collapse({x, CanvasY(layer, hi)});
       Collapse({x, CanvasY(layer, list.xy[b - 1].Y1)});
     }
+  }
+
+  // The end of the column of item a (as NextColumn finds it, mapped by
+  // cols) and its extremes, in one pass over its points in world units;
+  // false in `defined` when one of them has no y.
+  static std::size_t ScanColumn(const TDAdiveItems& list, std::size_t a, std::size_t to, const AxisMap& cols,
+                                double& lo, double& hi, bool& defined)
+  {
+    const int c = ClipCoord(cols.Pixel(list.xy[a].X1));
+    lo = HUGE_VAL;
+    hi = -HUGE_VAL;
+    bool undefined = false;
+    const auto take = [&](double y) {
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+      undefined |= y != y;
+    };
+    std::size_t j = a;
+    if (std::abs(c) < kClipLimit) {
+      // Where x rounds into the next column, less a margin beyond any
+      // rounding of the mapping: the points before it surely stay in c.
+      const long double edge = (c + (cols.k > 0 ? 0.5L : -0.5L) - cols.d) / cols.k;
+      const auto safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
+      while (j < to) {
+        std::size_t n = 0;
+        const TDAdiveXY* p = list.xy.run(j, n);
+        n = std::min(n, to - j);
+        std::size_t k = 0;
+        for (; k < n && p[k].X1 < safe; ++k)
+          take(p[k].Y1);
+        j += k;
+        if (k < n)
+          break;
+      }
+    }
+    for (; j < to && ClipCoord(cols.Pixel(list.xy[j].X1)) == c; ++j)
+      take(list.xy[j].Y1);
+    defined = !undefined;
+    return j;
   }
 
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).
