@@ -555,7 +555,8 @@ struct TDAdiveItems {
   // Brings the summary up to date with the items.
   void summarize();
   // The lowest and highest y of items [a, b); false when an undefined y
-  // lies among them (then lo and hi mean nothing).
+  // lies among them or in a bucket of the summary they share (then lo and
+  // hi mean nothing).
   bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
   // Whether every draw-to run can be bisected by x.
   bool sortedX() const

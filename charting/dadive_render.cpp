@@ -928,12 +928,11 @@ struct TDAdiveRenderer {
       const std::size_t a = b;
       double lo = 0;
       double hi = 0;
-      // Columns of a few buckets are read straight from their points.
-      const bool scan = subPixel && length < 4 * TDAdiveSummary::kFan;
-      bool defined = true;
-      b = scan ? ScanColumn(list, a, to, cols, lo, hi, defined) : NextColumn(list, a, to, cols, length);
+      // A column of a few buckets is walked to its end.
+      b = subPixel && length < 4 * TDAdiveSummary::kFan ? ScanColumn(list, a, to, cols)
+                                                         : NextColumn(list, a, to, cols, length);
       length = b - a;
-      if (b == to || b - a <= 4 || !(scan ? defined : list.extremes(a, b, lo, hi))) {
+      if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
         walk(a, b);
         continue;
       }
@@ -962,23 +961,14 @@ struct TDAdiveRenderer {
     }
   }
 
-  // The end of the column of item a (as NextColumn finds it, mapped by
-  // cols) and its extremes, in one pass over its points in world units;
-  // false in `defined` when one of them has no y.
-  static std::size_t ScanColumn(const TDAdiveItems& list, std::size_t a, std::size_t to, const AxisMap& cols,
-                                double& lo, double& hi, bool& defined)
+  // NextColumn by a walk from a: the first item after a in [a, to) that
+  // cols maps to another column. Cheaper than a search over a column of a
+  // few buckets, whose points are then read for its extremes anyway.
+  static std::size_t ScanColumn(const TDAdiveItems& list, std::size_t a, std::size_t to, const AxisMap& cols)
   {
     const int c = ClipCoord(cols.Pixel(list.xy[a].X1));
-    lo = HUGE_VAL;
-    hi = -HUGE_VAL;
-    bool undefined = false;
-    const auto take = [&](double y) {
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-      undefined |= y != y;
-    };
-    std::size_t j = a;
-    if (std::abs(c) < kClipLimit) {
+    std::size_t j = a + 1;
+    if (std::abs(c) < kClipLimit && j < to) {
       // Where x rounds into the next column, less a margin beyond any
       // rounding of the mapping: the points before it surely stay in c.
       const long double edge = (c + (cols.k > 0 ? 0.5L : -0.5L) - cols.d) / cols.k;
@@ -988,16 +978,15 @@ struct TDAdiveRenderer {
         const TDAdiveXY* p = list.xy.run(j, n);
         n = std::min(n, to - j);
         std::size_t k = 0;
-        for (; k < n && p[k].X1 < safe; ++k)
-          take(p[k].Y1);
+        while (k < n && p[k].X1 < safe)
+          ++k;
         j += k;
         if (k < n)
           break;
       }
     }
-    for (; j < to && ClipCoord(cols.Pixel(list.xy[j].X1)) == c; ++j)
-      take(list.xy[j].Y1);
-    defined = !undefined;
+    while (j < to && ClipCoord(cols.Pixel(list.xy[j].X1)) == c)
+      ++j;
     return j;
   }
 
