@@ -147,7 +147,8 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
     const TDAdiveSummary::Bounds& last = buckets0[(end - 1) >> TDAdiveSummary::kBits];
     if (first.lo != first.lo || last.lo != last.lo)
       return false;
-    xy.forSpans(from - head, end - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
+    xy.forSpans(from - head, end - head,
+                [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     return true;
   };
   const std::size_t pFull = (p + kMask) & ~kMask;

@@ -65,6 +65,23 @@ struct Hairline {
   TRect clip;
   std::uint32_t colour;
 
+  // Down a column each row is another cache line of a picture long gone
+  // from the cache, and no hardware prefetcher follows a stride that long:
+  // the line this many rows on is asked for while this one is blended.
+  static constexpr int kAhead = 16;
+  void Prefetch(int x, int y) const
+  {
+#if defined(__GNUC__)
+    // No access: an address off the picture is harmless.
+    const auto at = reinterpret_cast<std::uintptr_t>(bits) + static_cast<std::uintptr_t>(y) * stride +
+                    4u * static_cast<std::uintptr_t>(x);
+    __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+#else
+    (void)x;
+    (void)y;
+#endif
+  }
+
   template <bool kChecked>
   void Put(int x, int y, double weight) const
   {
@@ -92,6 +109,7 @@ struct Hairline {
       const double f = v - i;
       const double cover = b - a;
       if (kSteep) {
+        Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
         Put<kChecked>(i, k, (1 - f) * cover);
         Put<kChecked>(i + 1, k, f * cover);
       } else {
@@ -134,8 +152,10 @@ struct Hairline {
     Put<true>(i, bottom, hi - bottom);
     const int from = std::max(top + 1, clip.Top), to = std::min(bottom, clip.Bottom);
     uchar* row = bits + static_cast<qsizetype>(from) * stride + 4 * static_cast<qsizetype>(i);
-    for (int j = from; j < to; ++j, row += stride)
+    for (int j = from; j < to; ++j, row += stride) {
+      Prefetch(i, j + kAhead);
       *reinterpret_cast<std::uint32_t*>(row) = colour;
+    }
     return true;
   }
 
