@@ -929,8 +929,7 @@ struct TDAdiveRenderer {
       double lo = 0;
       double hi = 0;
       // A column of a few buckets is walked to its end.
-      b = subPixel && length < 4 * TDAdiveSummary::kFan ? ScanColumn(list, a, to, cols)
-                                                         : NextColumn(list, a, to, cols, length);
+      b = length < 4 * TDAdiveSummary::kFan ? ScanColumn(list, a, to, cols) : NextColumn(list, a, to, cols, length);
       length = b - a;
       if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
         walk(a, b);
