@@ -334,8 +334,9 @@ void BM_View(benchmark::State& state)
   std::int64_t frame = 0;
   for (auto _ : state) {
     const auto [low, high] = PanRange(points, visible, frame++);
+    // With AutoRedraw on (the default) the new range paints the frame, as a
+    // pan by the mouse does; a Repaint after it would draw the frame twice.
     chart.SetRange(1, low, view.yMin, high, view.yMax);
-    chart.Repaint();
   }
 }
 

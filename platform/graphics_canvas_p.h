@@ -184,6 +184,113 @@ void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
   }
 }
 
+// The steps [from, to) of WalkLine's line that can light a pixel inside
+// clip: the major coordinate is linear in the step and the minor one
+// monotone, so the ends follow from a division and two bisections. A line
+// running far outside the picture then costs its visible pixels only.
+struct WalkSteps {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+inline WalkSteps ClippedWalkSteps(int x0, int y0, int x1, int y1, bool includeEnd, const TRect& clip)
+{
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t steps = major + (includeEnd ? 1 : 0);
+  const std::int64_t start = xMajor ? x0 : y0;
+  const std::int64_t minorStart = xMajor ? y0 : x0;
+  const std::int64_t lo = xMajor ? clip.Left : clip.Top;
+  const std::int64_t hi = xMajor ? clip.Right : clip.Bottom;
+  const std::int64_t minorLo = xMajor ? clip.Top : clip.Left;
+  const std::int64_t minorHi = xMajor ? clip.Bottom : clip.Right;
+  if (lo >= hi || minorLo >= minorHi || steps <= 0)
+    return {};
+  // Major coordinate start + step * i within [lo, hi).
+  std::int64_t from = step > 0 ? lo - start : start - (hi - 1);
+  std::int64_t to = (step > 0 ? hi - start : start - lo + 1);
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min(to, steps);
+  if (from >= to || major == 0)
+    return {std::min(from, to), to};
+  // The minor offset WalkLine reaches at step i: ceil((2 i m - M) / 2M).
+  const auto offsetAt = [&](std::int64_t i) {
+    const __int128 num = static_cast<__int128>(2) * i * minorDelta - major;
+    const __int128 den = 2 * static_cast<__int128>(major);
+    __int128 q = num / den;
+    if (q * den < num)
+      ++q;
+    return static_cast<std::int64_t>(minorStart + q);
+  };
+  const bool rising = minorDelta >= 0;
+  const auto inside = [&](std::int64_t v) { return v >= minorLo && v < minorHi; };
+  const auto before = [&](std::int64_t v) { return rising ? v < minorLo : v >= minorHi; };
+  // First step not before the band, then first step past it.
+  std::int64_t a = from, b = to;
+  while (a < b) {
+    const std::int64_t m = a + (b - a) / 2;
+    if (before(offsetAt(m)))
+      a = m + 1;
+    else
+      b = m;
+  }
+  const std::int64_t first = a;
+  b = to;
+  while (a < b) {
+    const std::int64_t m = a + (b - a) / 2;
+    if (inside(offsetAt(m)) || before(offsetAt(m)))
+      a = m + 1;
+    else
+      b = m;
+  }
+  return {first, a};
+}
+
+// WalkLine over the steps [from, to) only, with the same pixels.
+template <typename PlotFn>
+void WalkLineSteps(int x0, int y0, int x1, int y1, WalkSteps range, PlotFn plot)
+{
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t denom = 2 * major;
+  const std::int64_t advance = 2 * minorDelta;
+  if (range.from >= range.to)
+    return;
+  // WalkLine's quotient and remainder after range.from steps.
+  std::int64_t offset = 0;
+  std::int64_t rest = -major;
+  if (range.from > 0 && major > 0) {
+    const __int128 num = static_cast<__int128>(range.from) * advance - major;
+    const __int128 den = denom;
+    __int128 q = num / den;
+    if (q * den < num)
+      ++q;
+    offset = static_cast<std::int64_t>(q);
+    rest = static_cast<std::int64_t>(num - q * den);
+  }
+  for (std::int64_t i = range.from; i < range.to; ++i) {
+    if (xMajor)
+      plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
+    else
+      plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
+    rest += advance;
+    if (rest > 0) {
+      ++offset;
+      rest -= denom;
+    } else if (rest <= -denom) {
+      --offset;
+      rest += denom;
+    }
+  }
+}
+
 inline QPainterPath PolylinePath(const std::vector<TPoint>& points, bool closed)
 {
   QPainterPath path;
@@ -402,7 +509,10 @@ public:
     const TRect c = clip_;
     for (std::size_t i = 1; i < pts.size(); ++i) {
       const bool last = includeLast && i + 1 == pts.size();
-      WalkLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, last, [&](int x, int y) {
+      const TPoint a = pts[i - 1];
+      const TPoint b = pts[i];
+      const WalkSteps range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, last, c);
+      WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
         if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
           reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
       });
