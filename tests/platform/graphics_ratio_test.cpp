@@ -334,6 +334,72 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
   }
 }
 
+// A thin smooth polyline of square turns on whole device pixels (the data
+// area's frame) is written as bars with Qt drawing only the outer quarter of
+// each round join: pixel for pixel Qt's own antialiased stroke of the chain,
+// a chain back at its start capped there as Qt caps it, over any background
+// and clip.
+// Chains it cannot take (slanted, straight on, turning back) are Qt's anyway.
+TEST(TCanvasSmooth, SquareChainsAreQtsOwnStroke)
+{
+  struct Case {
+    const char* name;
+    std::vector<TPoint> pts;
+  };
+  const Case cases[] = {
+      {"frame", {{3, 4}, {30, 4}, {30, 25}, {3, 25}, {3, 4}}},
+      {"frame backwards", {{3, 4}, {3, 25}, {30, 25}, {30, 4}, {3, 4}}},
+      {"frame from a side's middle", {{10, 4}, {30, 4}, {30, 25}, {3, 25}, {3, 4}, {10, 4}}},
+      {"open corner", {{2, 20}, {20, 20}, {20, 3}}},
+      {"steps", {{1, 2}, {9, 2}, {9, 8}, {17, 8}, {17, 14}, {25, 14}, {25, 27}}},
+      {"a U", {{5, 3}, {5, 20}, {25, 20}, {25, 3}}},
+      {"one-pixel steps", {{5, 5}, {6, 5}, {6, 6}, {7, 6}, {7, 7}, {8, 7}}},
+      {"frame across the clip", {{-4, 6}, {40, 6}, {40, 22}, {-4, 22}, {-4, 6}}},
+      {"corner on the clip", {{0, 2}, {33, 2}, {33, 27}}},
+      {"slanted", {{3, 4}, {30, 4}, {22, 25}, {3, 4}}},
+      {"straight on", {{3, 4}, {15, 4}, {30, 4}, {30, 25}}},
+      {"turning back", {{3, 9}, {30, 9}, {12, 9}}},
+      {"an empty step", {{3, 9}, {20, 9}, {20, 9}, {20, 25}}},
+  };
+  const TRect clip = Rect(1, 3, 34, 28);
+  const QRgb backgrounds[] = {qRgb(255, 255, 255), qRgb(20, 60, 200)};
+  for (const double ratio : {2.0, 4.0})
+    for (const QRgb back : backgrounds)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio) + " on " +
+                     std::to_string(back));
+        TBitmap bmp;
+        White(bmp, 36, 30, ratio);
+        bmp.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(qRed(back), qGreen(back), qBlue(back))));
+        bmp.Canvas()->FillRect(Rect(0, 0, 36, 30));
+        QImage expected = BitmapImage(bmp).copy();
+        TCanvas& canvas = *bmp.Canvas();
+        canvas.SetSmooth(true);
+        canvas.Pen()->SetColor(RGB(200, 40, 90));
+        canvas.SetClipRect(clip);
+        canvas.Polyline(c.pts);
+        {
+          QPainter qp(&expected);
+          qp.setRenderHint(QPainter::Antialiasing, true);
+          qp.setClipRect(QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio));
+          QPen pen(QColor(200, 40, 90), ratio);
+          pen.setCapStyle(Qt::FlatCap);
+          pen.setJoinStyle(Qt::RoundJoin);
+          qp.setPen(pen);
+          QPolygonF line;
+          for (const TPoint& p : c.pts)
+            line << QPointF(p.X * ratio + ratio / 2, p.Y * ratio + ratio / 2);
+          qp.drawPolyline(line);
+        }
+        const QImage& got = BitmapImage(bmp);
+        int wrong = 0;
+        for (int y = 0; y < got.height(); ++y)
+          for (int x = 0; x < got.width(); ++x)
+            wrong += got.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+      }
+}
+
 // Antialiased glyphs advance by their own measure, which at some sizes runs
 // wider than the hinted text's: a long caption drawn smoothly at a fractional
 // ratio must still end where Qt ends it, not stop a few pixels short.
