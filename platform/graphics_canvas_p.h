@@ -575,10 +575,14 @@ public:
     const int x1 = std::min(clip_.Right, right);
     const int y0 = std::max(clip_.Top, top);
     const int y1 = std::min(clip_.Bottom, bottom);
-    for (int y = y0; y < y1 && x0 < x1; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
-      std::fill(row + x0, row + x1, raw);
-    }
+    if (x0 >= x1 || y0 >= y1)
+      return;
+    // Rows a stride apart from one look-up: scanLine would check for a
+    // shared image again on every row of a long upright bar.
+    uchar* row = d_.image->scanLine(y0);
+    const qsizetype stride = d_.image->bytesPerLine();
+    for (int y = y0; y < y1; ++y, row += stride)
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
   }
   // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
   void SmoothPolyline(const QPolygonF& pts)

@@ -89,6 +89,38 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     // same labels every frame.
     const QStaticText* laid =
         angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y) ? &entry.Laid(text, smooth) : nullptr;
+    // Over a background of one colour those pixels depend on nothing else:
+    // kept once, a label drawn again is copied, its part inside the clip.
+    QImage& image = *p.d_.image;
+    std::string key;
+    std::uint32_t* bits = nullptr;
+    qsizetype stride = 0;
+    const TRect whole{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+    if (laid != nullptr && image.depth() == 32) {
+      bits = reinterpret_cast<std::uint32_t*>(image.bits());
+      stride = image.bytesPerLine() / 4;
+      const std::uint32_t back = bits[box.Top * stride + box.Left];
+      for (int row = box.Top; row < box.Bottom && bits != nullptr; ++row) {
+        const std::uint32_t* line = bits + row * stride;
+        if (std::find_if(line + box.Left, line + box.Right, [&](std::uint32_t v) { return v != back; }) !=
+            line + box.Right)
+          bits = nullptr;
+      }
+      if (bits != nullptr) {
+        const std::uint32_t fields[] = {static_cast<std::uint32_t>(image.format()), ToQRgb(font.Color()),
+                                        opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u, back};
+        key.assign(reinterpret_cast<const char*>(fields), sizeof fields);
+        key += text;
+        const auto it = entry.smoothCells.find(key);
+        if (it != entry.smoothCells.end()) {
+          const FontEntry::SmoothCell& c = it->second;
+          for (int row = box.Top; row < box.Bottom; ++row)
+            std::copy_n(c.pixels.data() + (row - whole.Top) * c.width + (box.Left - whole.Left), box.Width(),
+                        bits + row * stride + box.Left);
+          return;
+        }
+      }
+    }
     p.PaintSmooth([&](QPainter& qp) {
       qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
       qp.setTransform(turn);
@@ -101,6 +133,17 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
       else
         qp.drawText(QPointF(0, fm.ascent()), qs);
     });
+    if (!key.empty() && box == whole) {
+      constexpr std::size_t kLimit = 256;
+      if (entry.smoothCells.size() >= kLimit)
+        entry.smoothCells.clear();
+      FontEntry::SmoothCell c{whole.Width(), whole.Height(), {}};
+      c.pixels.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+      bits = reinterpret_cast<std::uint32_t*>(image.bits());
+      for (int row = whole.Top; row < whole.Bottom; ++row)
+        c.pixels.insert(c.pixels.end(), bits + row * stride + whole.Left, bits + row * stride + whole.Right);
+      entry.smoothCells.emplace(std::move(key), std::move(c));
+    }
     return;
   }
   // Whole pixels of the text in a scratch picture whose top left corner lies

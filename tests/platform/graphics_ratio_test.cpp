@@ -517,6 +517,92 @@ TEST(TCanvasSmooth, TextDrawnAgainIsQtsOwnText)
           }
 }
 
+// A smooth label drawn again over a background of the colour it was first
+// drawn on is copied from what Qt blended then: in every place, part cut by
+// the clip, on dark and light, opaque or not, it is Qt's own text, and over
+// a background of more than one colour (a line through it) Qt draws it anew.
+TEST(TCanvasSmooth, TextDrawnAgainOverOneColourIsQtsOwnText)
+{
+  struct Place {
+    int x, y;
+    TRect clip;
+  };
+  // The first fills the kept cell, the others are drawn from it.
+  const Place places[] = {{5, 4, Rect(0, 0, 160, 60)},   {60, 20, Rect(0, 0, 160, 60)}, {90, 38, Rect(96, 0, 160, 60)},
+                          {20, 30, Rect(0, 0, 160, 36)}, {100, 5, Rect(0, 0, 122, 60)}, {-6, 44, Rect(0, 0, 160, 60)}};
+  struct Paint {
+    const char* name;
+    TColor back, ink, brush;
+    bool opaque, lined;
+  };
+  const Paint paints[] = {
+      {"on white", clWhite, clNavy, clYellow, false, false},
+      {"on grey, the same ink", RGB(120, 130, 140), clNavy, clYellow, false, false},
+      {"on dark", RGB(20, 40, 60), RGB(250, 200, 90), clYellow, false, false},
+      {"opaque", clWhite, clMaroon, RGB(200, 230, 255), true, false},
+      {"over a line", clWhite, clNavy, clYellow, false, true},
+  };
+  for (const double ratio : {1.0, 2.0})
+    for (const Paint& paint : paints)
+      for (const char* text : {"1.25e-3", "Frequency (Hz)"}) {
+        SCOPED_TRACE(std::string(text) + " " + paint.name + " at ratio " + std::to_string(ratio));
+        TBitmap bmp;
+        White(bmp, 160, 60, ratio);
+        TCanvas& canvas = *bmp.Canvas();
+        canvas.Brush()->SetColor(paint.back);
+        canvas.FillRect(Rect(0, 0, 160, 60));
+        if (paint.lined) {
+          canvas.Pen()->SetColor(clRed);
+          canvas.MoveTo(0, 47);
+          canvas.LineTo(160, 47);
+        }
+        QImage alone = BitmapImage(bmp).copy();
+        canvas.SetSmooth(true);
+        canvas.Font()->SetName("DejaVu Sans");
+        canvas.Font()->SetHeight(-12);
+        canvas.Font()->SetColor(paint.ink);
+        canvas.Brush()->SetColor(paint.brush);
+        canvas.Brush()->SetStyle(paint.opaque ? bsSolid : bsClear);
+        for (const Place& at : places) {
+          canvas.SetClipRect(at.clip);
+          canvas.TextOut(at.x, at.y, text);
+        }
+
+        TFont device;
+        device.Assign(canvas.Font());
+        device.SetHeight(-static_cast<int>(std::lround(12 * ratio)));
+        FontEntry& entry = CachedFont(device);
+        QFont font = entry.font;
+        font.setStyleStrategy(QFont::PreferAntialias);
+        const QString qs = QString::fromUtf8(text);
+        const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
+        const int h = entry.metrics.ascent() + entry.metrics.descent();
+        QPainter qp(&alone);
+        qp.setRenderHint(QPainter::Antialiasing, true);
+        qp.setRenderHint(QPainter::TextAntialiasing, true);
+        for (const Place& at : places) {
+          const int x = static_cast<int>(std::lround(at.x * ratio)), y = static_cast<int>(std::lround(at.y * ratio));
+          const QRect cell(x, y, w, h);
+          qp.setClipRect(QRectF(at.clip.Left * ratio, at.clip.Top * ratio, at.clip.Width() * ratio,
+                                at.clip.Height() * ratio)
+                             .toAlignedRect() &
+                         cell.adjusted(-2, -2, 2, 2));
+          if (paint.opaque)
+            qp.fillRect(cell, QColor::fromRgb(ToQRgb(paint.brush)));
+          qp.setFont(font);
+          qp.setPen(QColor::fromRgb(ToQRgb(paint.ink)));
+          qp.drawText(QPointF(x, y + entry.metrics.ascent()), qs);
+        }
+        qp.end();
+        const QImage& got = BitmapImage(bmp);
+        int wrong = 0;
+        for (int y = 0; y < got.height(); ++y)
+          for (int x = 0; x < got.width(); ++x)
+            wrong += got.pixel(x, y) != alone.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+      }
+}
+
 // Smoothed glyphs can run past the exact width TextWidth gives; the text
 // still ends whole: a trailing space, which adds width but no ink, changes
 // no pixel. (Enlarged, a text is narrowed to its room instead: below.)
