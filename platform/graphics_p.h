@@ -106,13 +106,13 @@ struct FontEntry {
   std::unordered_map<std::string, TextCell> cells;
   // Texts laid out in the antialiased font, bounded.
   std::unordered_map<std::string, QStaticText> laid;
-  // Unturned smooth text at a whole pixel as Qt blended it over a background
-  // of one colour, its whole cell: over that colour again it gives the same
-  // pixels, copied without a painter. Keyed by text, colours and pixel
-  // format (SmoothCellKey), bounded.
+  // Unturned smooth text at a whole pixel as Qt blended it, its whole cell
+  // before and after: over the same pixels again (a label beside the same
+  // ticks, every frame) it gives the same pixels, copied without a painter.
+  // Keyed by text, place, colours and pixel format, bounded.
   struct SmoothCell {
     int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> before, after;
   };
   std::unordered_map<std::string, SmoothCell> smoothCells;
   double laidAscent = -1;  // LaidAscent, once measured

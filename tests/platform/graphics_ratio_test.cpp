@@ -517,19 +517,20 @@ TEST(TCanvasSmooth, TextDrawnAgainIsQtsOwnText)
           }
 }
 
-// A smooth label drawn again over a background of the colour it was first
-// drawn on is copied from what Qt blended then: in every place, part cut by
-// the clip, on dark and light, opaque or not, it is Qt's own text, and over
-// a background of more than one colour (a line through it) Qt draws it anew.
-TEST(TCanvasSmooth, TextDrawnAgainOverOneColourIsQtsOwnText)
+// A smooth label drawn again in its place over the very pixels it was first
+// drawn over (the next frame) is copied from what Qt blended then: in every
+// place, part cut by the clip, on dark and light, opaque or not, across a
+// line, it is Qt's own text; over other pixels Qt draws it anew.
+TEST(TCanvasSmooth, TextDrawnAgainOverTheSamePixelsIsQtsOwnText)
 {
   struct Place {
     int x, y;
     TRect clip;
   };
-  // The first fills the kept cell, the others are drawn from it.
+  // Whole and cut by the clip; the last three across the line where there is one.
   const Place places[] = {{5, 4, Rect(0, 0, 160, 60)},   {60, 20, Rect(0, 0, 160, 60)}, {90, 38, Rect(96, 0, 160, 60)},
-                          {20, 30, Rect(0, 0, 160, 36)}, {100, 5, Rect(0, 0, 122, 60)}, {-6, 44, Rect(0, 0, 160, 60)}};
+                          {20, 30, Rect(0, 0, 160, 36)}, {100, 5, Rect(0, 0, 122, 60)}, {-6, 44, Rect(0, 0, 160, 60)},
+                          {70, 44, Rect(0, 0, 160, 60)}, {110, 44, Rect(0, 0, 160, 60)}};
   struct Paint {
     const char* name;
     TColor back, ink, brush;
@@ -544,63 +545,66 @@ TEST(TCanvasSmooth, TextDrawnAgainOverOneColourIsQtsOwnText)
   };
   for (const double ratio : {1.0, 2.0})
     for (const Paint& paint : paints)
-      for (const char* text : {"1.25e-3", "Frequency (Hz)"}) {
-        SCOPED_TRACE(std::string(text) + " " + paint.name + " at ratio " + std::to_string(ratio));
-        TBitmap bmp;
-        White(bmp, 160, 60, ratio);
-        TCanvas& canvas = *bmp.Canvas();
-        canvas.Brush()->SetColor(paint.back);
-        canvas.FillRect(Rect(0, 0, 160, 60));
-        if (paint.lined) {
-          canvas.Pen()->SetColor(clRed);
-          canvas.MoveTo(0, 47);
-          canvas.LineTo(160, 47);
-        }
-        QImage alone = BitmapImage(bmp).copy();
-        canvas.SetSmooth(true);
-        canvas.Font()->SetName("DejaVu Sans");
-        canvas.Font()->SetHeight(-12);
-        canvas.Font()->SetColor(paint.ink);
-        canvas.Brush()->SetColor(paint.brush);
-        canvas.Brush()->SetStyle(paint.opaque ? bsSolid : bsClear);
-        for (const Place& at : places) {
-          canvas.SetClipRect(at.clip);
-          canvas.TextOut(at.x, at.y, text);
-        }
+      for (const char* text : {"1.25e-3", "Frequency (Hz)"})
+        // Two frames: the second drawn over the pixels the first was drawn over.
+        for (int frame = 1; frame <= 2; ++frame) {
+          SCOPED_TRACE(std::string(text) + " " + paint.name + " at ratio " + std::to_string(ratio) + ", frame " +
+                       std::to_string(frame));
+          TBitmap bmp;
+          White(bmp, 160, 60, ratio);
+          TCanvas& canvas = *bmp.Canvas();
+          canvas.Brush()->SetColor(paint.back);
+          canvas.FillRect(Rect(0, 0, 160, 60));
+          if (paint.lined) {
+            canvas.Pen()->SetColor(clRed);
+            canvas.MoveTo(0, 47);
+            canvas.LineTo(160, 47);
+          }
+          QImage alone = BitmapImage(bmp).copy();
+          canvas.SetSmooth(true);
+          canvas.Font()->SetName("DejaVu Sans");
+          canvas.Font()->SetHeight(-12);
+          canvas.Font()->SetColor(paint.ink);
+          canvas.Brush()->SetColor(paint.brush);
+          canvas.Brush()->SetStyle(paint.opaque ? bsSolid : bsClear);
+          for (const Place& at : places) {
+            canvas.SetClipRect(at.clip);
+            canvas.TextOut(at.x, at.y, text);
+          }
 
-        TFont device;
-        device.Assign(canvas.Font());
-        device.SetHeight(-static_cast<int>(std::lround(12 * ratio)));
-        FontEntry& entry = CachedFont(device);
-        QFont font = entry.font;
-        font.setStyleStrategy(QFont::PreferAntialias);
-        const QString qs = QString::fromUtf8(text);
-        const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
-        const int h = entry.metrics.ascent() + entry.metrics.descent();
-        QPainter qp(&alone);
-        qp.setRenderHint(QPainter::Antialiasing, true);
-        qp.setRenderHint(QPainter::TextAntialiasing, true);
-        for (const Place& at : places) {
-          const int x = static_cast<int>(std::lround(at.x * ratio)), y = static_cast<int>(std::lround(at.y * ratio));
-          const QRect cell(x, y, w, h);
-          qp.setClipRect(QRectF(at.clip.Left * ratio, at.clip.Top * ratio, at.clip.Width() * ratio,
-                                at.clip.Height() * ratio)
-                             .toAlignedRect() &
-                         cell.adjusted(-2, -2, 2, 2));
-          if (paint.opaque)
-            qp.fillRect(cell, QColor::fromRgb(ToQRgb(paint.brush)));
-          qp.setFont(font);
-          qp.setPen(QColor::fromRgb(ToQRgb(paint.ink)));
-          qp.drawText(QPointF(x, y + entry.metrics.ascent()), qs);
+          TFont device;
+          device.Assign(canvas.Font());
+          device.SetHeight(-static_cast<int>(std::lround(12 * ratio)));
+          FontEntry& entry = CachedFont(device);
+          QFont font = entry.font;
+          font.setStyleStrategy(QFont::PreferAntialias);
+          const QString qs = QString::fromUtf8(text);
+          const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
+          const int h = entry.metrics.ascent() + entry.metrics.descent();
+          QPainter qp(&alone);
+          qp.setRenderHint(QPainter::Antialiasing, true);
+          qp.setRenderHint(QPainter::TextAntialiasing, true);
+          for (const Place& at : places) {
+            const int x = static_cast<int>(std::lround(at.x * ratio)), y = static_cast<int>(std::lround(at.y * ratio));
+            const QRect cell(x, y, w, h);
+            qp.setClipRect(QRectF(at.clip.Left * ratio, at.clip.Top * ratio, at.clip.Width() * ratio,
+                                  at.clip.Height() * ratio)
+                               .toAlignedRect() &
+                           cell.adjusted(-2, -2, 2, 2));
+            if (paint.opaque)
+              qp.fillRect(cell, QColor::fromRgb(ToQRgb(paint.brush)));
+            qp.setFont(font);
+            qp.setPen(QColor::fromRgb(ToQRgb(paint.ink)));
+            qp.drawText(QPointF(x, y + entry.metrics.ascent()), qs);
+          }
+          qp.end();
+          const QImage& got = BitmapImage(bmp);
+          int wrong = 0;
+          for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+              wrong += got.pixel(x, y) != alone.pixel(x, y);
+          EXPECT_EQ(wrong, 0);
         }
-        qp.end();
-        const QImage& got = BitmapImage(bmp);
-        int wrong = 0;
-        for (int y = 0; y < got.height(); ++y)
-          for (int x = 0; x < got.width(); ++x)
-            wrong += got.pixel(x, y) != alone.pixel(x, y);
-        EXPECT_EQ(wrong, 0);
-      }
 }
 
 // Smoothed glyphs can run past the exact width TextWidth gives; the text
