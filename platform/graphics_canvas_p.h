@@ -549,23 +549,62 @@ public:
     }
     if (single)
       return true;
-    PaintSmooth([&](QPainter& qp) {
-      qp.setPen(SmoothPen());
-      const QRect clip(clip_.Left, clip_.Top, clip_.Width(), clip_.Height());
-      for (qsizetype i = 2; i < n; ++i) {
-        const QPointF v = pts[i - 1], in = dir(i - 1), out = dir(i);
-        // The quarter beyond the incoming segment's end, away from the outgoing one.
-        const QPointF far = v + half * (in - out);
-        const QRect quarter = QRectF(v, far).normalized().toAlignedRect() & clip;
-        if (quarter.isEmpty())
-          continue;
-        qp.setClipRect(quarter);
-        // Arms a pen's width long: shorter ones change how Qt joins them.
-        const double arm = 2 * half;
-        qp.drawPolyline(QPolygonF{v - arm * in, v, v + arm * out});
+    std::optional<QPainter> qp;
+    const QRect clip(clip_.Left, clip_.Top, clip_.Width(), clip_.Height());
+    for (qsizetype i = 2; i < n; ++i) {
+      const QPointF v = pts[i - 1], in = dir(i - 1), out = dir(i);
+      // The quarter beyond the incoming segment's end, away from the outgoing one.
+      const QPointF far = v + half * (in - out);
+      const QRect quarter = QRectF(v, far).normalized().toAlignedRect() & clip;
+      if (quarter.isEmpty())
+        continue;
+      std::vector<double> key = {v.x(), v.y(), in.x(), in.y(), out.x(), out.y(), half, double(raw),
+                                 double(d_.image->format()), double(quarter.left()), double(quarter.top()),
+                                 double(quarter.right()), double(quarter.bottom())};
+      std::vector<std::uint32_t> before = QuarterPixels(quarter);
+      const auto kept = std::find_if(d_.joins.begin(), d_.joins.end(), [&](const TCanvasData::KeptJoin& j) {
+        return j.key == key && j.before == before;
+      });
+      if (kept != d_.joins.end()) {
+        SetQuarterPixels(quarter, kept->after);
+        continue;
       }
-    });
+      if (!qp) {
+        qp.emplace(d_.image);
+        qp->setRenderHint(QPainter::Antialiasing, true);
+        qp->setPen(SmoothPen());
+      }
+      qp->setClipRect(quarter);
+      // Arms a pen's width long: shorter ones change how Qt joins them.
+      const double arm = 2 * half;
+      qp->drawPolyline(QPolygonF{v - arm * in, v, v + arm * out});
+      TCanvasData::KeptJoin join{std::move(key), std::move(before), QuarterPixels(quarter)};
+      constexpr std::size_t kKept = 16;
+      if (d_.joins.size() < kKept) {
+        d_.joins.push_back(std::move(join));
+      } else {
+        d_.joins[d_.nextJoin] = std::move(join);
+        d_.nextJoin = (d_.nextJoin + 1) % kKept;
+      }
+    }
     return true;
+  }
+  // The pixels of a part of the image, row by row.
+  std::vector<std::uint32_t> QuarterPixels(const QRect& r) const
+  {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(d_.image->constScanLine(y));
+      out.insert(out.end(), row + r.left(), row + r.right() + 1);
+    }
+    return out;
+  }
+  void SetQuarterPixels(const QRect& r, const std::vector<std::uint32_t>& pixels)
+  {
+    auto it = pixels.begin();
+    for (int y = r.top(); y <= r.bottom(); ++y, it += r.width())
+      std::copy_n(it, r.width(), reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y)) + r.left());
   }
   // Device rows top..bottom - 1, columns left..right - 1, within the clip,
   // set to an opaque colour (which reads the same in each 32-bit format).

@@ -40,6 +40,15 @@ struct TCanvasData {
   double pixelRatio = 1.0;  // device pixels per logical pixel
   bool smooth = false;
   bool vector = false;  // a vector figure: the F forms keep their positions
+  // The outer quarters of square joins as Qt blended them, with the pixels
+  // they were blended into: a frame drawn again over the same pixels (the
+  // next frame) is copied. A few, the oldest replaced.
+  struct KeptJoin {
+    std::vector<double> key;  // corner, turn, pen width and colour, format, quarter
+    std::vector<std::uint32_t> before, after;
+  };
+  std::vector<KeptJoin> joins;
+  std::size_t nextJoin = 0;
 };
 
 struct TBitmapData {

@@ -338,8 +338,9 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
 // area's frame) is written as bars with Qt drawing only the outer quarter of
 // each round join: pixel for pixel Qt's own antialiased stroke of the chain,
 // a chain back at its start capped there as Qt caps it, over any background
-// and clip.
-// Chains it cannot take (slanted, straight on, turning back) are Qt's anyway.
+// and clip, and drawn again over the same pixels from the joins Qt blended
+// then. Chains it cannot take (slanted, straight on, turning back) are Qt's
+// anyway.
 TEST(TCanvasSmooth, SquareChainsAreQtsOwnStroke)
 {
   struct Case {
@@ -362,18 +363,21 @@ TEST(TCanvasSmooth, SquareChainsAreQtsOwnStroke)
       {"an empty step", {{3, 9}, {20, 9}, {20, 9}, {20, 25}}},
   };
   const TRect clip = Rect(1, 3, 34, 28);
-  const QRgb backgrounds[] = {qRgb(255, 255, 255), qRgb(20, 60, 200)};
+  // Drawn again and again on one canvas: over the pixels of the drawing
+  // before, and over others.
+  const QRgb backgrounds[] = {qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(20, 60, 200), qRgb(255, 255, 255)};
   for (const double ratio : {2.0, 4.0})
-    for (const QRgb back : backgrounds)
-      for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio) + " on " +
-                     std::to_string(back));
-        TBitmap bmp;
-        White(bmp, 36, 30, ratio);
-        bmp.Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(qRed(back), qGreen(back), qBlue(back))));
-        bmp.Canvas()->FillRect(Rect(0, 0, 36, 30));
+    for (const Case& c : cases) {
+      TBitmap bmp;
+      White(bmp, 36, 30, ratio);
+      TCanvas& canvas = *bmp.Canvas();
+      int drawing = 0;
+      for (const QRgb back : backgrounds) {
+        SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio) + ", drawing " + std::to_string(++drawing));
+        canvas.ResetClip();
+        canvas.Brush()->SetColor(static_cast<TColor>(RGB(qRed(back), qGreen(back), qBlue(back))));
+        canvas.FillRect(Rect(0, 0, 36, 30));
         QImage expected = BitmapImage(bmp).copy();
-        TCanvas& canvas = *bmp.Canvas();
         canvas.SetSmooth(true);
         canvas.Pen()->SetColor(RGB(200, 40, 90));
         canvas.SetClipRect(clip);
@@ -398,6 +402,7 @@ TEST(TCanvasSmooth, SquareChainsAreQtsOwnStroke)
             wrong += got.pixel(x, y) != expected.pixel(x, y);
         EXPECT_EQ(wrong, 0);
       }
+    }
 }
 
 // Antialiased glyphs advance by their own measure, which at some sizes runs
