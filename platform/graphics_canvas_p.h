@@ -608,41 +608,130 @@ public:
   // edges (a thin pen's tick, grid line or frame at an even ratio) covers
   // whole pixels, so Qt's antialiased stroke of it is a solid bar: written
   // here straight, where the stroker would outline it at many times the cost.
+  // A chain of such strokes turning square corners (a frame) is its bars;
+  // only the outer quarter of each round join is partly covered, and Qt
+  // draws just that quarter, from a stroke of the corner alone. (A chain
+  // back at its start is capped there, not joined, as Qt draws it.)
   bool SmoothSolidBar(const QPolygonF& pts)
   {
-    if (pts.size() != 2 || fine_ || penWidth_ != 1 || !DashPattern(d_.pen.Style()).empty())
-      return false;
-    const QPointF a = pts[0], b = pts[1];
-    if (a.x() != b.x() && a.y() != b.y())
+    if (pts.size() < 2 || fine_ || penWidth_ != 1 || !DashPattern(d_.pen.Style()).empty())
       return false;
     const double half = d_.pixelRatio / 2;
-    double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
-    double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
-    if (a.y() == b.y()) {
-      top -= half;
-      bottom += half;
-    } else {
-      left -= half;
-      right += half;
-    }
-    // Exact whole numbers only; an empty segment has no flat-capped stroke.
-    for (const double v : {left, right, top, bottom})
-      if (!(std::abs(v) < 1e9) || std::floor(v) != v)
+    const qsizetype n = pts.size();
+    const bool single = n == 2;
+    const auto bar = [&](qsizetype i) {  // the edges of segment i's stroke
+      const QPointF a = pts[i - 1], b = pts[i];
+      QRectF r(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+      return a.y() == b.y() ? r.adjusted(0, -half, 0, half) : r.adjusted(-half, 0, half, 0);
+    };
+    for (qsizetype i = 1; i < n; ++i) {
+      const QPointF a = pts[i - 1], b = pts[i];
+      if (a.x() != b.x() && a.y() != b.y())
         return false;
-    if (a == b)
+      // An empty segment has no flat-capped stroke, yet in a chain it would
+      // change how the stroker joins its neighbours.
+      if (a == b && !single)
+        return false;
+      // Exact whole numbers only.
+      const QRectF r = bar(i);
+      for (const double v : {r.left(), r.right(), r.top(), r.bottom()})
+        if (!(std::abs(v) < 1e9) || std::floor(v) != v)
+          return false;
+    }
+    const auto dir = [&](qsizetype i) {  // unit step of segment i (to pts[i])
+      const QPointF d = pts[i] - pts[i - 1];
+      return QPointF(d.x() > 0 ? 1 : d.x() < 0 ? -1 : 0, d.y() > 0 ? 1 : d.y() < 0 ? -1 : 0);
+    };
+    // Only square turns: a straight-on or turning-back joint is left to Qt.
+    for (qsizetype i = 2; i < n; ++i) {
+      const QPointF in = dir(i - 1), out = dir(i);
+      if (in.x() * out.x() + in.y() * out.y() != 0)
+        return false;
+    }
+    if (single && pts[0] == pts[1])
       return true;
-    const int x0 = std::max(clip_.Left, static_cast<int>(left));
-    const int x1 = std::min(clip_.Right, static_cast<int>(right));
-    const int y0 = std::max(clip_.Top, static_cast<int>(top));
-    const int y1 = std::min(clip_.Bottom, static_cast<int>(bottom));
-    // Smooth drawing targets 32-bit images only; an opaque colour reads the
-    // same in each of their formats.
     const std::uint32_t raw = 0xFF000000u | ToQRgb(d_.pen.Color());
-    for (int y = y0; y < y1 && x0 < x1; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
-      std::fill(row + x0, row + x1, raw);
+    for (qsizetype i = 1; i < n; ++i) {
+      const QRectF r = bar(i);
+      FillBar32(static_cast<int>(r.left()), static_cast<int>(r.top()), static_cast<int>(r.right()),
+                static_cast<int>(r.bottom()), raw);
+    }
+    if (single)
+      return true;
+    std::optional<QPainter> qp;
+    const QRect clip(clip_.Left, clip_.Top, clip_.Width(), clip_.Height());
+    for (qsizetype i = 2; i < n; ++i) {
+      const QPointF v = pts[i - 1], in = dir(i - 1), out = dir(i);
+      // The quarter beyond the incoming segment's end, away from the outgoing one.
+      const QPointF far = v + half * (in - out);
+      const QRect quarter = QRectF(v, far).normalized().toAlignedRect() & clip;
+      if (quarter.isEmpty())
+        continue;
+      std::vector<double> key = {v.x(), v.y(), in.x(), in.y(), out.x(), out.y(), half, double(raw),
+                                 double(d_.image->format()), double(quarter.left()), double(quarter.top()),
+                                 double(quarter.right()), double(quarter.bottom())};
+      std::vector<std::uint32_t> before = QuarterPixels(quarter);
+      const auto kept = std::find_if(d_.joins.begin(), d_.joins.end(), [&](const TCanvasData::KeptJoin& j) {
+        return j.key == key && j.before == before;
+      });
+      if (kept != d_.joins.end()) {
+        SetQuarterPixels(quarter, kept->after);
+        continue;
+      }
+      if (!qp) {
+        qp.emplace(d_.image);
+        qp->setRenderHint(QPainter::Antialiasing, true);
+        qp->setPen(SmoothPen());
+      }
+      qp->setClipRect(quarter);
+      // Arms a pen's width long: shorter ones change how Qt joins them.
+      const double arm = 2 * half;
+      qp->drawPolyline(QPolygonF{v - arm * in, v, v + arm * out});
+      TCanvasData::KeptJoin join{std::move(key), std::move(before), QuarterPixels(quarter)};
+      constexpr std::size_t kKept = 16;
+      if (d_.joins.size() < kKept) {
+        d_.joins.push_back(std::move(join));
+      } else {
+        d_.joins[d_.nextJoin] = std::move(join);
+        d_.nextJoin = (d_.nextJoin + 1) % kKept;
+      }
     }
     return true;
+  }
+  // The pixels of a part of the image, row by row.
+  std::vector<std::uint32_t> QuarterPixels(const QRect& r) const
+  {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(d_.image->constScanLine(y));
+      out.insert(out.end(), row + r.left(), row + r.right() + 1);
+    }
+    return out;
+  }
+  void SetQuarterPixels(const QRect& r, const std::vector<std::uint32_t>& pixels)
+  {
+    auto it = pixels.begin();
+    for (int y = r.top(); y <= r.bottom(); ++y, it += r.width())
+      std::copy_n(it, r.width(), reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y)) + r.left());
+  }
+  // Device rows top..bottom - 1, columns left..right - 1, within the clip,
+  // set to an opaque colour (which reads the same in each 32-bit format).
+  void FillBar32(int left, int top, int right, int bottom, std::uint32_t raw)
+  {
+    const int x0 = std::max(clip_.Left, left);
+    const int x1 = std::min(clip_.Right, right);
+    const int y0 = std::max(clip_.Top, top);
+    const int y1 = std::min(clip_.Bottom, bottom);
+    if (x0 >= x1 || y0 >= y1)
+      return;
+    // Rows a stride apart from one look-up: scanLine would check for a
+    // shared image again on every row of a long upright bar.
+    uchar* row = d_.image->scanLine(y0);
+    const qsizetype stride = d_.image->bytesPerLine();
+    for (int y = y0; y < y1; ++y, row += stride)
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
   }
   // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
   void SmoothPolyline(const QPolygonF& pts)
