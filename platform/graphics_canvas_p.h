@@ -812,7 +812,8 @@ public:
   // of its end, so that the dot at the last step ends where the end pixel
   // begins, as the end point stays out at ratio 1.
   template <typename DotFn>
-  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt)
+  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt,
+                const TRect* cull = nullptr)
   {
     std::vector<TPoint> ring = pts;
     if (closed)
@@ -825,9 +826,15 @@ public:
       const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
       // A dot every dot_ steps is one pixel of the path (and one step of a
       // dash); one more at the last step closes the gap an uneven length leaves.
-      std::int64_t step = 0;
+      // A solid pen's dots carry no state from step to step, so only the
+      // steps whose dot can reach the clip are walked.
+      WalkSteps range{0, major};
+      if (cull != nullptr && dash.pattern->empty())
+        range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, false,
+                                 TRect{cull->Left - trim, cull->Top - trim, cull->Right, cull->Bottom});
+      std::int64_t step = range.from;
       bool on = true;
-      WalkLine(a.X, a.Y, b.X, b.Y, false, [&](int x, int y) {
+      WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
         const std::int64_t i = step++;
         if (i >= keep)
           return;
@@ -856,7 +863,7 @@ public:
       for (int yy = std::max(y, clip_.Top); yy < y1; ++yy)
         for (int xx = std::max(x, clip_.Left); xx < x1; ++xx)
           target_->Put(xx, yy, raw);
-    });
+    }, &clip_);
   }
 
   Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)

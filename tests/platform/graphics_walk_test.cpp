@@ -1,6 +1,10 @@
 // A line walked only where it can meet the clip lights exactly the pixels
 // the whole walk lights inside it.
+#include "platform/graphics.h"
 #include "platform/graphics_canvas_p.h"
+#include "platform/graphics_p.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,36 @@ TEST(WalkLineClipped, FarCoordinatesWalkOnlyTheVisibleSteps)
   EXPECT_EQ(range.to - range.from, 800);
   std::int64_t outside = 0;
   EXPECT_EQ(ClippedWalk(-1000000000, 300, 1000000000, 301, false, clip, &outside).size(), 800u);
+}
+
+// At ratios above 1 a thin line is a chain of dots, each walked only where
+// it can reach the clip; an xor pen, drawn through a mask, walks every step.
+TEST(WalkLineClipped, DottedLinesRunningFarOutLightWhatTheWholeWalkLights)
+{
+  const std::vector<std::vector<vrk::TPoint>> lines = {
+      {{-4000, 20}, {40, 22}, {5000, 25}},      {{30, -9000}, {31, 9000}},
+      {{-3000, -2000}, {3000, 2000}},           {{70, 5}, {-20000, 6}, {70, 30}},
+      {{0, 0}, {59, 39}},                       {{-50, 39}, {59, -50}, {200, 200}},
+  };
+  for (const double ratio : {2.0, 3.0}) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      vrk::TBitmap copied, xored;
+      for (vrk::TBitmap* b : {&copied, &xored}) {
+        b->SetPixelFormat(vrk::pf32bit);
+        b->SetDevicePixelRatio(ratio);
+        b->SetSize(60, 40);
+        b->Canvas()->Brush()->SetColor(vrk::clWhite);
+        b->Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
+        b->Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
+      }
+      copied.Canvas()->Pen()->SetColor(vrk::clBlack);
+      copied.Canvas()->Polyline(lines[n]);
+      xored.Canvas()->Pen()->SetColor(vrk::clWhite);
+      xored.Canvas()->Pen()->SetMode(vrk::pmXor);
+      xored.Canvas()->Polyline(lines[n]);
+      EXPECT_EQ(vrk::BitmapImage(copied), vrk::BitmapImage(xored)) << "line " << n << " ratio " << ratio;
+    }
+  }
 }
 
 }  // namespace
