@@ -59,6 +59,26 @@ std::FILE* OpenScratch(const std::string& folder)
   return f;
 }
 
+// A tile in the scratch file: its pixels' bytes B, G, R, the opaque byte
+// left out, so that a quarter less is written and read.
+constexpr std::size_t kPackedTileBytes = kTilePixelCount * 3;
+
+void Pack(const std::uint32_t* tile, std::uint8_t* out)
+{
+  for (std::size_t i = 0; i < kTilePixelCount; ++i, out += 3) {
+    const std::uint32_t p = tile[i];
+    out[0] = static_cast<std::uint8_t>(p);
+    out[1] = static_cast<std::uint8_t>(p >> 8);
+    out[2] = static_cast<std::uint8_t>(p >> 16);
+  }
+}
+
+void Unpack(const std::uint8_t* in, std::uint32_t* tile)
+{
+  for (std::size_t i = 0; i < kTilePixelCount; ++i, in += 3)
+    tile[i] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
+}
+
 // The rounded means of two and of four pixels, each byte apart, as the
 // averaging copy of a canvas computes a halving.
 inline std::uint32_t Mean2(std::uint32_t p, std::uint32_t q)
@@ -227,7 +247,8 @@ void MapTiles::HalveBand(int level, int ty, int rows, const std::vector<TilePixe
   for (int tx = 0; tx < l.cols; ++tx) {
     const int n = std::min(kTileSide, l.width - tx * kTileSide);
     const std::uint32_t* from = tiles[tx].get();
-    std::uint32_t* to = below.band[tx / 2].get() + static_cast<std::size_t>(offset) * kTileSide + tx % 2 * (kTileSide / 2);
+    std::uint32_t* to =
+        below.band[tx / 2].get() + static_cast<std::size_t>(offset) * kTileSide + tx % 2 * (kTileSide / 2);
     for (int k = 0; k < outRows; ++k) {
       const std::uint32_t* a = from + static_cast<std::size_t>(2 * k) * kTileSide;
       Halve(a, 2 * k + 1 < rows ? a + kTileSide : nullptr, n, to + static_cast<std::size_t>(k) * kTileSide);
@@ -352,8 +373,9 @@ TilePixels MapTiles::Fetch(int level, int tx, int ty)
     return t.pixels;
   TilePixels back = TakeSpare(false);
   if (std::fseek(spill_, t.spillOffset, SEEK_SET) != 0 ||
-      std::fread(back.get(), kTileBytes, 1, spill_) != 1)
+      std::fread(packed_.data(), packed_.size(), 1, spill_) != 1)
     throw std::runtime_error("cannot read back a map tile from the scratch file");
+  Unpack(packed_.data(), back.get());
   t.pixels = back;
   resident_ += kTileBytes;
   KeepWithinBudget();
@@ -424,11 +446,12 @@ void MapTiles::KeepWithinBudget()
     } else if (oldest->spillOffset < 0) {
       if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr)
         return;  // no scratch file: memory it is
-      if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 ||
-          std::fwrite(oldest->pixels.get(), kTileBytes, 1, spill_) != 1)
+      packed_.resize(kPackedTileBytes);
+      Pack(oldest->pixels.get(), packed_.data());
+      if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 || std::fwrite(packed_.data(), packed_.size(), 1, spill_) != 1)
         return;
       oldest->spillOffset = spillEnd_;
-      spillEnd_ += kTileBytes;
+      spillEnd_ += kPackedTileBytes;
     }
     if (oldest->pixels.use_count() == 1 && (building_ || spare_.size() < SpareLimit()))
       spare_.push_back(std::move(oldest->pixels));

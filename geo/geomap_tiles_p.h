@@ -137,6 +137,7 @@ private:
   std::shared_ptr<TileSource> source_;
   std::FILE* spill_ = nullptr;
   long long spillEnd_ = 0;
+  std::vector<std::uint8_t> packed_;  // a tile on its way to or from spill_
   std::atomic<int> ready_{0};
   // The reducing thread's queue, under mutex_: two bands at most, so that
   // the rows never run far ahead of it.

@@ -498,18 +498,21 @@ std::vector<std::vector<std::uint32_t>> Levels(detail::MapTiles& tiles)
   return levels;
 }
 
-// A TIFF's tiles beyond the budget are dropped, not written out (the
-// scratch folder does not exist), and decoded again when drawn: every level
-// as with no budget, after one eviction and after another. Tiles read
-// straight into the store, strips, and wide samples stretched.
-TEST(WidePictures, TiffTilesBeyondTheBudgetAreDecodedAgainAsTheyWere)
+// Tiles beyond the budget come back as they were: every level as with no
+// budget, after one eviction and after another. A TIFF's are dropped, not
+// written out (there is no scratch folder), and decoded again when drawn:
+// tiles read straight into the store, strips, and wide samples stretched. A
+// PNG's go to the scratch file.
+TEST(WidePictures, TilesBeyondTheBudgetComeBackAsTheyWere)
 {
   struct Case {
     const char* name;
     std::int64_t budget;
+    bool scratch;
   };
-  for (const Case c : {Case{"tiles.tif", 6 * detail::kTileBytes}, Case{"strips.tif", 8 * detail::kTileBytes},
-                       Case{"elevation.tif", 1}, Case{"heat.tif", 1}}) {
+  for (const Case c : {Case{"tiles.tif", 6 * detail::kTileBytes, false},
+                       Case{"strips.tif", 8 * detail::kTileBytes, false}, Case{"elevation.tif", 1, false},
+                       Case{"heat.tif", 1, false}, Case{"strips.png", 8 * detail::kTileBytes, true}}) {
     SCOPED_TRACE(c.name);
     const std::string file = (kProjData / c.name).string();
     detail::TMapDecode how;
@@ -526,7 +529,8 @@ TEST(WidePictures, TiffTilesBeyondTheBudgetAreDecodedAgainAsTheyWere)
       EXPECT_EQ(wrong, 0);
     }
     how.Budget = c.budget;
-    how.ScratchFolder = (fs::temp_directory_path() / "vrk-no-such-folder").string();
+    if (!c.scratch)
+      how.ScratchFolder = (fs::temp_directory_path() / "vrk-no-such-folder").string();
     const auto tiles = detail::DecodeMapImage(file, how);
     EXPECT_LE(tiles->ResidentBytes(), c.budget);
     for (int round = 0; round < 2; ++round) {
