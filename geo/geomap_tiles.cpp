@@ -20,8 +20,7 @@ constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kT
 // Buffers of evicted tiles kept for the next tiles: under a budget, tiles
 // come and go all the time, a band of them at once, and the allocator would
 // not always give their memory back, or would fault it in again. While the
-// levels are built every buffer is kept (no more are ever needed than the
-// budget and the bands on their way); after, this many.
+// levels are built, the tiles of a few bands are kept; after, this many.
 constexpr std::size_t kSpareTiles = 16;
 
 // Levels down to one that fits in a tile: the smallest magnification
@@ -185,13 +184,13 @@ bool MapTiles::WriteRow(int level, int y, const std::uint32_t* row)
 void MapTiles::EndFilling(int level, int ty)
 {
   Level& l = levels_[level];
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   for (int tx = 0; tx < l.cols; ++tx) {
     Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
     t.filling = false;
     t.lastUse = ++useClock_;
   }
-  KeepWithinBudget();
+  KeepWithinBudget(lock);
 }
 
 void MapTiles::PutRow(int y, const std::uint32_t* row)
@@ -330,9 +329,9 @@ void MapTiles::WaitUntilBuilt()
 
 void MapTiles::SetBudget(std::int64_t budgetBytes)
 {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   budget_ = std::max<std::int64_t>(budgetBytes, 0);
-  KeepWithinBudget();
+  KeepWithinBudget(lock);
 }
 
 std::int64_t MapTiles::ResidentBytes()
@@ -354,7 +353,7 @@ TilePixels MapTiles::TakeSpare(bool clear)
 
 std::size_t MapTiles::SpareLimit() const
 {
-  return std::max<std::size_t>(kSpareTiles, 2 * levels_[0].cols);
+  return std::max<std::size_t>(kSpareTiles, 2 * static_cast<std::size_t>(levels_[0].cols));
 }
 
 TilePixels MapTiles::Allocate(bool clear)
@@ -372,13 +371,12 @@ TilePixels MapTiles::Fetch(int level, int tx, int ty)
   if (t.pixels || t.spillOffset < 0)
     return t.pixels;
   TilePixels back = TakeSpare(false);
-  if (std::fseek(spill_, t.spillOffset, SEEK_SET) != 0 ||
-      std::fread(packed_.data(), packed_.size(), 1, spill_) != 1)
+  packed_.resize(kPackedTileBytes);
+  if (pread(fileno(spill_), packed_.data(), packed_.size(), t.spillOffset) != static_cast<ssize_t>(packed_.size()))
     throw std::runtime_error("cannot read back a map tile from the scratch file");
   Unpack(packed_.data(), back.get());
   t.pixels = back;
   resident_ += kTileBytes;
-  KeepWithinBudget();
   return back;
 }
 
@@ -405,7 +403,7 @@ std::vector<TilePixels> MapTiles::Grab(int level, int tx0, int ty0, int tx1, int
 {
   std::vector<TilePixels> out;
   out.reserve(static_cast<std::size_t>(std::max(tx1 - tx0, 0)) * std::max(ty1 - ty0, 0));
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   // Dropped tiles side by side are decoded again in one go: a striped file
   // decodes its rows once for all of them.
   if (level == 0 && source_)
@@ -421,18 +419,18 @@ std::vector<TilePixels> MapTiles::Grab(int level, int tx0, int ty0, int tx1, int
   for (int ty = ty0; ty < ty1; ++ty)
     for (int tx = tx0; tx < tx1; ++tx)
       out.push_back(Fetch(level, tx, ty));
-  KeepWithinBudget();
+  KeepWithinBudget(lock);
   return out;
 }
 
-void MapTiles::KeepWithinBudget()
+void MapTiles::KeepWithinBudget(std::unique_lock<std::mutex>& lock)
 {
   while (budget_ > 0 && resident_ > budget_) {
     // Tiles that can be decoded again go first: they cost no writing.
     Tile* oldest = nullptr;
     for (std::size_t level = 0; level < levels_.size(); ++level) {
       for (Tile& t : levels_[level].tiles)
-        if (t.pixels && !t.filling && (oldest == nullptr || t.lastUse < oldest->lastUse))
+        if (t.pixels && !t.filling && !t.writing && (oldest == nullptr || t.lastUse < oldest->lastUse))
           oldest = &t;
       if (level == 0 && source_ && oldest != nullptr)
         break;
@@ -441,22 +439,39 @@ void MapTiles::KeepWithinBudget()
       return;
     const bool redecodable = source_ && oldest >= levels_[0].tiles.data() &&
                              oldest < levels_[0].tiles.data() + levels_[0].tiles.size();
+    TilePixels pixels = std::move(oldest->pixels);
+    resident_ -= kTileBytes;
     if (redecodable) {
       oldest->dropped = true;
     } else if (oldest->spillOffset < 0) {
-      if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr)
-        return;  // no scratch file: memory it is
-      packed_.resize(kPackedTileBytes);
-      Pack(oldest->pixels.get(), packed_.data());
-      if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 || std::fwrite(packed_.data(), packed_.size(), 1, spill_) != 1)
+      if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr) {
+        oldest->pixels = std::move(pixels);  // no scratch file: memory it is
+        resident_ += kTileBytes;
         return;
-      oldest->spillOffset = spillEnd_;
+      }
+      // Written without the lock, so that the rows and the drawing go on
+      // meanwhile; the tile stays readable, and counts as gone.
+      const long long at = spillEnd_;
       spillEnd_ += kPackedTileBytes;
+      oldest->pixels = pixels;
+      oldest->writing = true;
+      lock.unlock();
+      thread_local std::vector<std::uint8_t> packed;
+      packed.resize(kPackedTileBytes);
+      Pack(pixels.get(), packed.data());
+      const bool written =
+          pwrite(fileno(spill_), packed.data(), packed.size(), at) == static_cast<ssize_t>(packed.size());
+      lock.lock();
+      oldest->writing = false;
+      if (!written) {
+        resident_ += kTileBytes;
+        return;
+      }
+      oldest->spillOffset = at;
+      oldest->pixels.reset();
     }
-    if (oldest->pixels.use_count() == 1 && (building_ || spare_.size() < SpareLimit()))
-      spare_.push_back(std::move(oldest->pixels));
-    oldest->pixels.reset();
-    resident_ -= kTileBytes;
+    if (pixels.use_count() == 1 && spare_.size() < SpareLimit() * (building_ ? 2 : 1))
+      spare_.push_back(std::move(pixels));
   }
 }
 

@@ -90,6 +90,7 @@ private:
     TilePixels pixels;
     long long spillOffset = -1;
     bool dropped = false;  // evicted, to be decoded again from source_
+    bool writing = false;  // on its way to the scratch file
     std::uint64_t lastUse = 0;
     bool filling = false;  // its rows still come: kept in memory
   };
@@ -122,7 +123,8 @@ private:
   void HalveBand(int level, int ty, int rows, const std::vector<TilePixels>& tiles);
   // Level-0 tiles of a tile row that were dropped, decoded again (with mutex_ held).
   void Redecode(int ty, int tx0, int tx1);
-  void KeepWithinBudget();  // with mutex_ held
+  // With mutex_ held by lock, which it lets go of while it writes a tile.
+  void KeepWithinBudget(std::unique_lock<std::mutex>& lock);
   void Reduce();
 
   std::vector<Level> levels_;
