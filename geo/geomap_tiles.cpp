@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -372,12 +373,25 @@ TilePixels MapTiles::Fetch(int level, int tx, int ty)
     return t.pixels;
   TilePixels back = TakeSpare(false);
   packed_.resize(kPackedTileBytes);
-  if (pread(fileno(spill_), packed_.data(), packed_.size(), t.spillOffset) != static_cast<ssize_t>(packed_.size()))
-    throw std::runtime_error("cannot read back a map tile from the scratch file");
-  Unpack(packed_.data(), back.get());
+  const bool read =
+      pread(fileno(spill_), packed_.data(), packed_.size(), t.spillOffset) == static_cast<ssize_t>(packed_.size());
+  if (read)
+    Unpack(packed_.data(), back.get());
+  else
+    std::fill(back.get(), back.get() + kTilePixelCount, 0u);
   t.pixels = back;
   resident_ += kTileBytes;
+  if (!read)
+    ReadFailed("cannot read back a map tile from the scratch file");
   return back;
+}
+
+void MapTiles::ReadFailed(const std::string& message)
+{
+  if (readFailureRaised_)
+    return;
+  readFailureRaised_ = true;
+  throw std::runtime_error(message);
 }
 
 void MapTiles::Redecode(int ty, int tx0, int tx1)
@@ -389,7 +403,14 @@ void MapTiles::Redecode(int ty, int tx0, int tx1)
     fresh.push_back(TakeSpare(false));
     into.push_back(fresh.back().get());
   }
-  source_->DecodeTiles(ty, tx0, tx1, into.data());
+  std::string failure;
+  try {
+    source_->DecodeTiles(ty, tx0, tx1, into.data());
+  } catch (const std::exception& e) {
+    failure = e.what();
+    for (std::uint32_t* tile : into)
+      std::fill(tile, tile + kTilePixelCount, 0u);
+  }
   for (int tx = tx0; tx < tx1; ++tx) {
     Tile& t = l0.tiles[static_cast<std::size_t>(ty) * l0.cols + tx];
     t.pixels = std::move(fresh[static_cast<std::size_t>(tx - tx0)]);
@@ -397,6 +418,8 @@ void MapTiles::Redecode(int ty, int tx0, int tx1)
     t.lastUse = ++useClock_;
     resident_ += kTileBytes;
   }
+  if (!failure.empty())
+    ReadFailed(failure);
 }
 
 std::vector<TilePixels> MapTiles::Grab(int level, int tx0, int ty0, int tx1, int ty1)

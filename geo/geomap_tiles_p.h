@@ -123,6 +123,8 @@ private:
   void HalveBand(int level, int ty, int rows, const std::vector<TilePixels>& tiles);
   // Level-0 tiles of a tile row that were dropped, decoded again (with mutex_ held).
   void Redecode(int ty, int tx0, int tx1);
+  // A read-back failure: raised the first time, kept quiet after.
+  void ReadFailed(const std::string& message);
   // With mutex_ held by lock, which it lets go of while it writes a tile.
   void KeepWithinBudget(std::unique_lock<std::mutex>& lock);
   void Reduce();
@@ -140,6 +142,9 @@ private:
   std::FILE* spill_ = nullptr;
   long long spillEnd_ = 0;
   std::vector<std::uint8_t> packed_;  // a tile on its way to or from spill_
+  // A tile that cannot be read back is shown blank; only the first such
+  // failure is raised, so that every later paint does not report it again.
+  bool readFailureRaised_ = false;
   std::atomic<int> ready_{0};
   // The reducing thread's queue, under mutex_: two bands at most, so that
   // the rows never run far ahead of it.

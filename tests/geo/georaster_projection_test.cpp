@@ -571,6 +571,10 @@ TEST(WidePictures, ATiffChangedWhileShownIsNotTakenForThePictureLoaded)
     message = e.what();
   }
   EXPECT_NE(message.find("\"" + copy.string() + "\""), std::string::npos) << message;
+  // Told once: the next drawings show the unreadable tiles blank, so that a
+  // window repainting does not report the same file again and again.
+  EXPECT_NO_THROW(Levels(*overwritten));
+  EXPECT_NO_THROW(Levels(*overwritten));
   fs::remove(copy);
 }
 
