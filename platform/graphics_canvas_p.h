@@ -209,6 +209,12 @@ inline WalkSteps ClippedWalkSteps(int x0, int y0, int x1, int y1, bool includeEn
   const std::int64_t minorHi = xMajor ? clip.Bottom : clip.Right;
   if (lo >= hi || minorLo >= minorHi || steps <= 0)
     return {};
+  // A short line costs less to walk than to bisect; one inside the clip
+  // needs no cut.
+  const std::int64_t minorEnd = minorStart + minorDelta;
+  if (major < 64 || (std::min(start, start + step * major) >= lo && std::max(start, start + step * major) < hi &&
+                     std::min(minorStart, minorEnd) >= minorLo && std::max(minorStart, minorEnd) < minorHi))
+    return {0, steps};
   // Major coordinate start + step * i within [lo, hi).
   std::int64_t from = step > 0 ? lo - start : start - (hi - 1);
   std::int64_t to = (step > 0 ? hi - start : start - lo + 1);

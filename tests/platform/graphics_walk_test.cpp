@@ -61,8 +61,8 @@ TEST(WalkLineClipped, LightsThePixelsOfTheWholeWalkInsideTheClip)
       EXPECT_EQ(ClippedWalk(k.x0, k.y0, k.x1, k.y1, end, clip, &outside),
                 WholeWalk(k.x0, k.y0, k.x1, k.y1, end, clip))
           << k.x0 << "," << k.y0 << " to " << k.x1 << "," << k.y1 << " end " << end;
-      // At most the line's width in steps falls outside past the ends found.
-      EXPECT_LE(outside, 2) << k.x0 << "," << k.y0 << " to " << k.x1 << "," << k.y1;
+      // Only a short line, walked whole rather than cut, steps outside.
+      EXPECT_LE(outside, 64) << k.x0 << "," << k.y0 << " to " << k.x1 << "," << k.y1;
     }
   }
   std::mt19937 random(7);
@@ -75,7 +75,7 @@ TEST(WalkLineClipped, LightsThePixelsOfTheWholeWalkInsideTheClip)
     std::int64_t outside = 0;
     ASSERT_EQ(ClippedWalk(x0, y0, x1, y1, n % 5 == 0, clip, &outside), WholeWalk(x0, y0, x1, y1, n % 5 == 0, clip))
         << x0 << "," << y0 << " to " << x1 << "," << y1;
-    ASSERT_LE(outside, 2) << x0 << "," << y0 << " to " << x1 << "," << y1;
+    ASSERT_LE(outside, 64) << x0 << "," << y0 << " to " << x1 << "," << y1;
   }
 }
 
