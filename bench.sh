@@ -6,6 +6,8 @@
 # ours and the peer in separate processes, each beside its target; a summary
 # of every figure closes the run. BENCH_TASKSET=6,7 pins the runs to CPUs.
 # "python" names the Python module's figures (bench/python/bench_vrk.py).
+# The figures of 10^8 chart points (about 4 GB at a time) run when the machine
+# has 6 GB available; VRK_BENCH_1E8=1 runs them anyway, VRK_BENCH_1E8=0 never.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -18,6 +20,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRK_BUILD_TESTS=OFF
   -DVRK_BUILD_DEMOS=OFF -DVRK_BUILD_BENCH=ON >/dev/null \
   || fail "configuring the benchmark build failed (cmake -S . -B $build)"
 cmake --build "$build" -j "$(vrk_jobs)" || fail "the benchmark build failed"
+
+if [ -z "${VRK_BENCH_1E8:-}" ]; then
+  available_mb=$(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 1024 ))
+  if [ "$available_mb" -ge 6144 ]; then
+    export VRK_BENCH_1E8=1
+  else
+    export VRK_BENCH_1E8=0
+    echo "note: the figures of 10^8 chart points are skipped: ${available_mb} MB of memory available," \
+      "6144 MB needed (VRK_BENCH_1E8=1 runs them anyway)"
+  fi
+fi
 
 wanted="${1:-}"
 summary=$(mktemp --suffix=.vrk-bench)

@@ -5,6 +5,8 @@
 //   waits for when the program opens), by the thread's CPU time.
 // - ConstructBytes: the heap one more empty chart holds, shown as a counter
 //   (bytes) and in the closing report beside the peer's.
+// - FirstBytes: the resident memory the first chart of a fresh process adds,
+//   what a program that opens sees (a counter, bytes).
 #include "bench_util.h"
 #include "chart_walk.h"
 #include <benchmark/benchmark.h>
@@ -75,7 +77,19 @@ double OneMoreBytes()
 double OursBytes(long) { return OneMoreBytes<vrk::TDAdive>(); }
 double PeerBytes(long) { return OneMoreBytes<QCustomPlot>(); }
 
+// Code and font pages it first touches included, as the program's size grows by them.
+template <typename T>
+double FirstBytes()
+{
+  const double before = StatusBytes("VmRSS:");
+  auto chart = std::make_unique<T>(nullptr);
+  benchmark::DoNotOptimize(chart.get());
+  return StatusBytes("VmRSS:") - before;
+}
+
 const bool kTasksRegistered = [] {
+  FreshTasks()["ours_first_bytes"] = [](long) { return FirstBytes<vrk::TDAdive>(); };
+  FreshTasks()["peer_first_bytes"] = [](long) { return FirstBytes<QCustomPlot>(); };
   FreshTasks()["ours_first"] = OursFirst;
   FreshTasks()["peer_first"] = PeerFirst;
   FreshTasks()["ours_bytes"] = OursBytes;
@@ -101,6 +115,8 @@ void Bytes(benchmark::State& state, const char* task)
 
 void BM_ConstructBytes(benchmark::State& state) { Bytes(state, "ours_bytes"); }
 void BM_PeerConstructBytes(benchmark::State& state) { Bytes(state, "peer_bytes"); }
+void BM_FirstBytes(benchmark::State& state) { Bytes(state, "ours_first_bytes"); }
+void BM_PeerFirstBytes(benchmark::State& state) { Bytes(state, "peer_first_bytes"); }
 
 BENCHMARK(BM_Construct)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeerConstruct)->Unit(benchmark::kMicrosecond);
@@ -108,6 +124,8 @@ BENCHMARK(BM_ConstructFresh)->Iterations(3)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_PeerConstructFresh)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstructBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerConstructBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerFirstBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,11 +10,13 @@
 // - FirstRender: the first whole picture of a chart just filled.
 // - Append: points added one call each, as a program that receives them one
 //   by one does (ours DrawTo, the peer's addData).
-// - View: a whole picture after a zoom, on 10^7 points, from the whole series
-//   down to 1000 points in view, at ratio 1 and at ratio 2 antialiased.
+// - View: whole pictures of a view panned a little each frame, on 10^7 and
+//   10^8 points from the whole series down to 10 points in view, and on the
+//   10^4-point chart they are held against; ratio 1 and 2, Smooth on and off.
 // - AppendFresh: points added one call each, the first fill of a fresh
 //   process and the second (after a first chart was filled and dropped).
-// BytesPerItem: bytes per item at 10^6 and 10^7 by the peak resident memory
+// - FillAndDrawFresh: 10^8 points added and first drawn, in a fresh process.
+// BytesPerItem: bytes per item at 10^6, 10^7 and 10^8 by the peak resident memory
 // of a fresh process, over that of the empty chart.
 #include "bench_util.h"
 #include "chart_walk.h"
@@ -24,13 +26,15 @@
 #include <QApplication>
 #include <QImage>
 
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "charting/dadive.h"
 #include "platform/platforminit.h"
@@ -40,7 +44,9 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-const Walk& RandomWalk(int points) { return CachedWalk(points, 12345); }
+constexpr int kSeed = 12345;
+
+const Walk& RandomWalk(int points) { return CachedWalk(points, kSeed); }
 
 // Drawn without antialiasing, as our chart draws.
 std::unique_ptr<QCustomPlot> MakePeer(const Walk& walk)
@@ -188,58 +194,191 @@ void BM_PeerAppend(benchmark::State& state)
 
 // ---- Views ---------------------------------------------------------------------------
 
-// Arguments: points, points in view (the middle ones), mode (0: ratio 1;
-// 1: ratio 2 antialiased). One chart per size and mode stays for the process.
+// 10^8 points take up to 3.5 GB in a process (the points and a chart or plot
+// beside them): measured only when VRK_BENCH_1E8 is set and not 0 (bench.sh sets
+// it when the machine's free memory allows).
+bool HugeWanted()
+{
+  const char* v = std::getenv("VRK_BENCH_1E8");
+  return v != nullptr && *v != '\0' && std::string(v) != "0";
+}
+
+constexpr int kHuge = 100000000;
+
+// Mode: ratio 1 (0), ratio 2 Smooth (1), ratio 1 Smooth (2), ratio 2 (3).
+double ModeRatio(long mode) { return mode == 1 || mode == 3 ? 2 : 1; }
+bool ModeSmooth(long mode) { return mode == 1 || mode == 2; }
+
+// The x range of frame i of a view of `visible` points: every frame a new
+// range, as while the user drags (a repaint at an unchanged range reuses what
+// the chart kept for it, as no pan or zoom frame can). The view pans by 1/64 of its width a frame,
+// back and forth across the series; the whole series sways by an eighth.
+std::pair<double, double> PanRange(int points, double visible, std::int64_t frame)
+{
+  const double swing = std::max((points - visible) / 2, visible / 8);
+  const double period = 4 * swing / (visible / 64);
+  // From the middle: a quarter period in, the wave below is 0.
+  const double phase = std::fmod(static_cast<double>(frame) + period / 4, period) / period;
+  const double wave = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;  // -1..1..-1
+  const double low = points / 2.0 - visible / 2 + swing * wave;
+  return {low, low + visible - 1};
+}
+
+// The walk of RandomWalk(points), point by point, without keeping it: at 10^8
+// the walk's 1.6 GB would stand beside the chart or plot. Returns the y extent.
+template <typename F>
+std::pair<double, double> EachWalkPoint(int points, F&& f)
+{
+  vrk::SetRandSeed(kSeed + points % 1000003);
+  double y = 0, yMin = 1e300, yMax = -1e300;
+  for (int i = 0; i < points; ++i) {
+    y += vrk::Random() - 0.5;
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+    f(static_cast<double>(i), y);
+  }
+  return {yMin, yMax};
+}
+
+// One view size's chart or plot, kept while its views run (they run size by size).
+template <typename T>
+struct ViewOf {
+  int points = 0;
+  double yMin = 0, yMax = 0;
+  std::unique_ptr<T> shown;
+};
+
+template <typename T>
+ViewOf<T>& ViewSlot()
+{
+  static ViewOf<T> view;
+  return view;
+}
+
+// Before a fresh process of 10^8 points: the views' memory goes back.
+void DropViews()
+{
+  ViewSlot<vrk::TDAdive>() = {};
+  ViewSlot<QCustomPlot>() = {};
+}
+
+std::unique_ptr<vrk::TDAdive> ViewChart(int points, double& yMin, double& yMax)
+{
+  if (points < kHuge) {
+    const Walk& walk = RandomWalk(points);
+    yMin = walk.yMin;
+    yMax = walk.yMax;
+    return WalkChart(walk, kWidth, kHeight);
+  }
+  auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+  chart->SetBounds(0, 0, kWidth, kHeight);
+  bool first = true;
+  std::tie(yMin, yMax) = EachWalkPoint(points, [&](double x, double y) {
+    if (first)
+      chart->MoveTo(x, y);
+    else
+      chart->DrawTo(x, y);
+    first = false;
+  });
+  return chart;
+}
+
+// The peer's graph shares a vector of its own points: setData's copies of the
+// keys and values would not fit beside it at 10^8.
+std::unique_ptr<QCustomPlot> ViewPeer(int points, double& yMin, double& yMax)
+{
+  auto plot = std::make_unique<QCustomPlot>();
+  plot->resize(kWidth, kHeight);
+  QCPGraph* graph = plot->addGraph();
+  {
+    QVector<QCPGraphData> data;
+    data.reserve(points);
+    if (points < kHuge) {
+      const Walk& walk = RandomWalk(points);
+      for (std::size_t i = 0; i < walk.x.size(); ++i)
+        data.append(QCPGraphData(walk.x[i], walk.y[i]));
+      yMin = walk.yMin;
+      yMax = walk.yMax;
+    } else {
+      std::tie(yMin, yMax) = EachWalkPoint(points, [&](double x, double y) { data.append(QCPGraphData(x, y)); });
+    }
+    graph->data()->set(data, true);
+  }
+  plot->xAxis->setRange(0, static_cast<double>(points - 1));
+  plot->yAxis->setRange(yMin, yMax);
+  return plot;
+}
+
+template <typename T, typename Make>
+ViewOf<T>& ViewFor(int points, Make&& make)
+{
+  ViewOf<T>& view = ViewSlot<T>();
+  if (view.points != points) {
+    view = {};
+    view.shown = make(points, view.yMin, view.yMax);
+    view.points = points;
+  }
+  return view;
+}
+
+// Arguments: points, points in view (about the middle), mode. Each frame a
+// whole picture at a new range (see PanRange).
 void BM_View(benchmark::State& state)
 {
   const int points = static_cast<int>(state.range(0));
   const double visible = static_cast<double>(state.range(1));
-  const bool smooth = state.range(2) == 1;
-  static std::map<std::pair<int, bool>, std::unique_ptr<vrk::TDAdive>> charts;
-  auto& chart = charts[{points, smooth}];
-  const Walk& walk = RandomWalk(points);
-  if (!chart) {
-    chart = WalkChart(walk, kWidth, kHeight, smooth ? 2 : 1);
-    chart->SetSmooth(smooth);
+  auto& view = ViewFor<vrk::TDAdive>(points, ViewChart);
+  vrk::TDAdive& chart = *view.shown;
+  chart.ControlBitmap()->SetDevicePixelRatio(ModeRatio(state.range(2)));
+  chart.SetSmooth(ModeSmooth(state.range(2)));
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    const auto [low, high] = PanRange(points, visible, frame++);
+    // With AutoRedraw on (the default) the new range paints the frame, as a
+    // pan by the mouse does; a Repaint after it would draw the frame twice.
+    chart.SetRange(1, low, view.yMin, high, view.yMax);
   }
-  const double mid = points / 2.0;
-  chart->SetRange(1, mid - visible / 2, walk.yMin, mid + visible / 2 - 1, walk.yMax);
-  for (auto _ : state)
-    chart->Repaint();
 }
 
 void BM_PeerView(benchmark::State& state)
 {
   const int points = static_cast<int>(state.range(0));
   const double visible = static_cast<double>(state.range(1));
-  const bool smooth = state.range(2) == 1;
-  static std::map<std::pair<int, bool>, std::unique_ptr<QCustomPlot>> plots;
-  auto& plot = plots[{points, smooth}];
-  if (!plot) {
-    plot = MakePeer(RandomWalk(points));
-    if (smooth) {
-      plot->setAntialiasedElements(QCP::aeAll);
-      plot->graph(0)->setAntialiased(true);
-    }
+  auto& view = ViewFor<QCustomPlot>(points, ViewPeer);
+  QCustomPlot& plot = *view.shown;
+  const bool smooth = ModeSmooth(state.range(2));
+  plot.setNotAntialiasedElements(QCP::aeAll);
+  if (smooth)
+    plot.setAntialiasedElements(QCP::aeAll);
+  plot.graph(0)->setAntialiased(smooth);
+  QImage image = PeerImage(ModeRatio(state.range(2)));
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    const auto [low, high] = PanRange(points, visible, frame++);
+    plot.xAxis->setRange(low, high);
+    DrawPeer(plot, image);
   }
-  const double mid = points / 2.0;
-  plot->xAxis->setRange(mid - visible / 2, mid + visible / 2 - 1);
-  QImage image = PeerImage(smooth ? 2 : 1);
-  for (auto _ : state)
-    DrawPeer(*plot, image);
 }
 
-// VRK_BENCH_1E8 set: 10^8 points too (about 3.5 GB in each process).
-void ViewArgs(benchmark::internal::Benchmark* b)
+// Each size's views one after the other (one size's points in memory at a
+// time): the whole series, a tenth, a thousandth, 1000 points and 10.
+void LongViews(benchmark::internal::Benchmark* b)
 {
-  for (const int mode : {0, 1}) {
-    for (const int visible : {10000000, 1000000, 10000, 1000})
-      b->Args({10000000, visible, mode});
-    b->Args({10000, 10000, mode});  // the small chart every view is held against
-    if (std::getenv("VRK_BENCH_1E8") != nullptr)
-      for (const int visible : {100000000, 1000000, 10000, 1000})
-        b->Args({100000000, visible, mode});
+  for (const int points : {10000000, kHuge}) {
+    if (points == kHuge && !HugeWanted())
+      continue;
+    for (const int mode : {0, 1, 2, 3})
+      for (const int visible : {points, points / 10, points / 1000, 1000, 10})
+        b->Args({points, visible, mode});
   }
+}
+
+// The 10^4-point chart every view of a long series is held against.
+void ShortViews(benchmark::internal::Benchmark* b)
+{
+  for (const int mode : {0, 1, 2, 3})
+    for (const int visible : {10000, 1000, 10})
+      b->Args({10000, visible, mode});
 }
 
 // ---- Fresh fills -----------------------------------------------------------------------
@@ -278,7 +417,24 @@ double PeerFill(long arg)
   return seconds;
 }
 
+// Argument: points. The CPU time of filling a chart set up as WalkChart sets
+// it up and drawing its first whole picture.
+double OursFillAndDraw(long points)
+{
+  const Walk& walk = RandomWalk(static_cast<int>(points));
+  auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+  chart->SetBounds(0, 0, kWidth, kHeight);
+  chart->SetRange(1, 0, walk.yMin, static_cast<double>(points - 1), walk.yMax);
+  const double t0 = ThreadCpuSeconds();
+  chart->MoveTo(walk.x[0], walk.y[0]);
+  for (std::size_t i = 1; i < walk.x.size(); ++i)
+    chart->DrawTo(walk.x[i], walk.y[i]);
+  chart->Repaint();
+  return ThreadCpuSeconds() - t0;
+}
+
 const bool kFillsRegistered = [] {
+  FreshTasks()["ours_fill_draw"] = OursFillAndDraw;
   FreshTasks()["ours_fill"] = OursFill;
   FreshTasks()["peer_fill"] = PeerFill;
   return true;
@@ -286,12 +442,20 @@ const bool kFillsRegistered = [] {
 
 void FreshFill(benchmark::State& state, const char* task)
 {
+  DropViews();
   TimeFresh(state, task, static_cast<long>(state.range(0) * 10 + state.range(1)));
 }
 
 // Arguments: points, fill (1 first, 2 second). The time is the child's fill.
 void BM_AppendFresh(benchmark::State& state) { FreshFill(state, "ours_fill"); }
 void BM_PeerAppendFresh(benchmark::State& state) { FreshFill(state, "peer_fill"); }
+
+// Argument: points. Beside the peer's first fill of the same points (BM_PeerAppendFresh).
+void BM_FillAndDrawFresh(benchmark::State& state)
+{
+  DropViews();
+  TimeFresh(state, "ours_fill_draw", static_cast<long>(state.range(0)));
+}
 
 // Bytes per item by the peak resident memory, each figure from a fresh
 // process: one forked from this one would inherit its pooled blocks and
@@ -341,6 +505,7 @@ const bool kBytesRegistered = [] {
 // as a counter.
 void Bytes(benchmark::State& state, const char* task)
 {
+  DropViews();
   double bytes = 0;
   for (auto _ : state)
     bytes = RunFresh(task, static_cast<long>(state.range(0)));
@@ -354,7 +519,7 @@ void BM_PeerBytesPerPoint(benchmark::State& state) { Bytes(state, "peer_bytes");
 
 BENCHMARK(BM_Render)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderWhole)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderAfterRepaint)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAfterRepaint)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerRender)->RangeMultiplier(10)->Range(10, 10000000)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerRenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -363,13 +528,30 @@ BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benc
 BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_View)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerView)->Apply(ViewArgs)->Unit(benchmark::kMillisecond);
+// A quarter second a view: 12 of the 10^4 chart and 20 of each long series
+// per mode and process.
+BENCHMARK(BM_View)->Apply(ShortViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_View)->Apply(LongViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerView)->Apply(LongViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BytesPerItem)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerBytesPerPoint)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10^8 points, each run in a fresh process (the points and one chart or plot
+// in it, about 3.5 GB): one run a process and round.
+const bool kHugeRegistered = [] {
+  if (!HugeWanted())
+    return false;
+  benchmark::RegisterBenchmark("BM_FillAndDrawFresh", BM_FillAndDrawFresh)
+      ->Arg(kHuge)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_PeerAppendFresh", BM_PeerAppendFresh)
+      ->Args({kHuge, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BytesPerItem", BM_BytesPerItem)
+      ->Arg(kHuge)->Iterations(1)->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 int main(int argc, char** argv) { return RunBenchmarksOffscreen(argc, argv, {}, FreshMain); }

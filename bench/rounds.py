@@ -4,13 +4,22 @@
 A program bench/<name>.cpp that compares with a peer has a sidecar
 bench/<name>.targets, one figure a line ('#' starts a comment):
 
-    label | ours regex | peer regex | target | worst-round limit or - | cpu or real
+    label | ours regex | peer regex | target | worst-round limit or - | measure [| if VAR]
 
 The regexes fully match Google Benchmark run names; one capture group pairs
 ours and peer runs of equal capture (one line covers every size). A regex's
 alternatives go inside a group: '|' outside parentheses separates fields. A peer regex
 '-' makes an absolute figure: the target and the limit are then times with a
-unit (250us, 0.1ms, 3s).
+unit (250us, 0.1ms, 3s). A peer field 'slowest of REGEX' (REGEX without a
+capture group) holds each ours run against the slowest of the program's own
+runs that REGEX matches, measured in the same process as ours: e.g. every view
+of a long series against the slowest frame of a short one.
+
+The measure is cpu or real (the run's time), or 'counter NAME': the run's user
+counter NAME (e.g. bytes per point); an absolute figure's target is then a
+plain number. A last field 'if VAR' keeps the figure only while the
+environment variable VAR is set and not 0 (a program registers such runs
+under the same switch); otherwise it is listed as skipped.
 
 Each round runs all ours benchmarks of the program in one process and all peer
 benchmarks in another, alternating which goes first; a figure is the median of
@@ -43,25 +52,60 @@ class Failure(Exception):
     pass
 
 
+COUNTER = re.compile(r"counter\s+(\w+)")
+CONDITION = re.compile(r"if\s+(\w+)")
+SLOWEST_OF = re.compile(r"slowest of\s+(.+)")
+
+
+def switched_on(variable):
+    return os.environ.get(variable, "") not in ("", "0")
+
+
 class Figure:
     def __init__(self, where, fields):
         if len(fields) == 5:
             fields.append("cpu")
+        self.condition = None
+        if len(fields) == 7:
+            m = CONDITION.fullmatch(fields.pop())
+            if not m:
+                raise Failure("%s: the seventh field is 'if VAR'" % where)
+            self.condition = m.group(1)
         if len(fields) != 6:
-            raise Failure("%s: expected 5 or 6 fields separated by '|', found %d" % (where, len(fields)))
+            raise Failure("%s: expected 5 to 7 fields separated by '|', found %d" % (where, len(fields)))
         self.label, ours, peer, target, worst, self.measure = fields
-        if self.measure not in ("cpu", "real"):
-            raise Failure("%s: the measure is cpu or real, not '%s'" % (where, self.measure))
+        counter = COUNTER.fullmatch(self.measure)
+        self.counter = counter.group(1) if counter else None
+        if self.measure not in ("cpu", "real") and not counter:
+            raise Failure("%s: the measure is cpu, real or 'counter NAME', not '%s'" % (where, self.measure))
         self.absolute = peer == "-"
+        slowest = SLOWEST_OF.fullmatch(peer)
         self.ours = compile_regex(where, ours)
-        self.peer = None if self.absolute else compile_regex(where, peer)
-        self.target = parse_limit(where, target, self.absolute)
-        self.worst_limit = None if worst == "-" else parse_limit(where, worst, self.absolute)
+        self.peer = self.reference = None
+        if slowest:
+            self.reference = compile_regex(where, slowest.group(1))
+            if self.reference.groups:
+                raise Failure("%s: the regex after 'slowest of' takes no capture group" % where)
+        elif not self.absolute:
+            self.peer = compile_regex(where, peer)
+        # A time with a unit only for an absolute figure of times.
+        unit = "required" if self.absolute and not self.counter else "none"
+        self.target = parse_limit(where, target, unit)
+        self.worst_limit = None if worst == "-" else parse_limit(where, worst, unit)
         self.target_text = target
         self.worst_text = worst
 
-    def halves(self):
-        return (self.ours,) if self.absolute else (self.ours, self.peer)
+    def enabled(self):
+        return self.condition is None or switched_on(self.condition)
+
+    def kind(self):
+        if self.absolute:
+            return self.counter or "time"
+        return "ours/reference" if self.reference else "ours/peer"
+
+    def value(self, measured):
+        """The figure's value of one run from its measured values."""
+        return measured[self.counter] if self.counter else measured[self.measure]
 
 
 def compile_regex(where, text):
@@ -74,16 +118,17 @@ def compile_regex(where, text):
     return regex
 
 
-def parse_limit(where, text, absolute):
-    """A ratio, or for an absolute figure a time in milliseconds."""
+def parse_limit(where, text, unit_wanted):
+    """A ratio or a counter's value (unit_wanted 'none'), or a time in
+    milliseconds (unit_wanted 'required')."""
     m = re.fullmatch(r"([0-9]*\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\s*(ns|us|ms|s)?", text)
     if not m:
         raise Failure("%s: '%s' is not a number" % (where, text))
     value, unit = float(m.group(1)), m.group(2)
-    if absolute and not unit:
+    if unit_wanted == "required" and not unit:
         raise Failure("%s: an absolute figure needs a time with a unit (ns, us, ms, s), not '%s'" % (where, text))
-    if not absolute and unit:
-        raise Failure("%s: a figure against a peer needs a ratio, not the time '%s'" % (where, text))
+    if unit_wanted == "none" and unit:
+        raise Failure("%s: a ratio or a counter's figure takes a plain number, not the time '%s'" % (where, text))
     return value * UNITS_MS[unit] if unit else value
 
 
@@ -169,7 +214,8 @@ def literal_filter(names):
 
 
 def run_half(program, names):
-    """Times of the named runs, from one process: {name: (cpu_ms, real_ms)}."""
+    """The named runs measured by one process: {name: {"cpu": ms, "real": ms,
+    counter: value, ...}}."""
     fd, out_file = tempfile.mkstemp(suffix=".json", prefix="vrk_rounds_")
     os.close(fd)
     try:
@@ -182,7 +228,7 @@ def run_half(program, names):
             report = json.load(f)
     finally:
         os.remove(out_file)
-    times = {}
+    measured = {}
     for b in report.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue
@@ -190,51 +236,86 @@ def run_half(program, names):
         if b.get("error_occurred"):
             raise Failure("%s: %s failed: %s" % (program, name, b.get("error_message", "")))
         scale = UNITS_MS[b.get("time_unit", "ns")]
-        times[name] = (b["cpu_time"] * scale, b["real_time"] * scale)
-    missing = [n for n in names if n not in times]
+        values = {k: v for k, v in b.items() if isinstance(v, (int, float)) and not isinstance(v, bool)}
+        values.update(cpu=b["cpu_time"] * scale, real=b["real_time"] * scale)
+        measured[name] = values
+    missing = [n for n in names if n not in measured]
     if missing:
         raise Failure("%s reported no time for %s" % (program, ", ".join(missing)))
-    return times
+    return measured
+
+
+def merge_best(best, measured):
+    """Each run's lowest values over the processes of a half."""
+    for name, values in measured.items():
+        if name in best:
+            values = {k: min(v, best[name][k]) if k in best[name] else v for k, v in values.items()}
+        best[name] = values
 
 
 class Pair:
-    """One figure at one capture: the runs compared and the values per round."""
+    """One figure at one capture: the runs compared and the values per round.
+    The other side is a peer run, the reference runs (the slowest counts) or
+    nothing (an absolute figure)."""
 
-    def __init__(self, figure, capture, ours, peer):
+    def __init__(self, figure, capture, ours, peer=None, reference=()):
         self.figure, self.capture, self.ours, self.peer = figure, capture, ours, peer
+        self.reference = list(reference)
         self.values = []
 
     def label(self):
         return self.figure.label + ("/" + self.capture if self.capture else "")
 
-    def add(self, times):
-        i = 0 if self.figure.measure == "cpu" else 1
-        ours = times[self.ours][i]
+    def value(self, measured, name):
+        try:
+            return self.figure.value(measured[name])
+        except KeyError:
+            raise Failure("%s reported no %s (figure %s)" % (name, self.figure.measure, self.label()))
+
+    def add(self, measured):
+        ours = self.value(measured, self.ours)
         if self.figure.absolute:
             self.values.append(ours)
             return
-        peer = times[self.peer][i]
-        self.values.append(ours / peer if peer > 0 else float("inf"))
+        if self.reference:
+            other = max(self.value(measured, n) for n in self.reference)
+        else:
+            other = self.value(measured, self.peer)
+        self.values.append(ours / other if other > 0 else float("inf"))
+
+
+def match_runs(program, regex, names):
+    """{capture: run name} of the runs regex matches, one run per capture."""
+    found = {}
+    for n in names:
+        m = regex.fullmatch(n)
+        if m:
+            if key(m) in found:
+                raise Failure("%s: '%s' matches %s and %s; add a capture group to tell them apart"
+                              % (program, regex.pattern, found[key(m)], n))
+            found[key(m)] = n
+    return found
 
 
 def make_pairs(program, figures, names):
     pairs = []
     for f in figures:
-        ours = {}
-        peer = {}
-        for n in names:
-            for regex, found in zip(f.halves(), (ours, peer)):
-                m = regex.fullmatch(n)
-                if m:
-                    if key(m) in found:
-                        raise Failure("%s: '%s' matches %s and %s; add a capture group to tell them apart"
-                                      % (program, regex.pattern, found[key(m)], n))
-                    found[key(m)] = n
+        if not f.enabled():
+            continue
+        ours = match_runs(program, f.ours, names)
         if not ours:
             raise Failure("%s: no benchmark matches '%s' (figure %s)" % (program, f.ours.pattern, f.label))
         if f.absolute:
-            pairs += [Pair(f, c, ours[c], None) for c in sorted(ours, key=sort_key)]
+            pairs += [Pair(f, c, ours[c]) for c in sorted(ours, key=sort_key)]
             continue
+        if f.reference:
+            reference = [n for n in names if f.reference.fullmatch(n)]
+            if not reference:
+                raise Failure("%s: no benchmark matches the reference '%s' (figure %s)"
+                              % (program, f.reference.pattern, f.label))
+            pairs += [Pair(f, c, ours[c], reference=reference) for c in sorted(ours, key=sort_key)]
+            continue
+        peer = match_runs(program, f.peer, names)
         both = sorted(set(ours) & set(peer), key=sort_key)
         for c in sorted(set(ours) ^ set(peer), key=sort_key):
             print("note: figure %s has no %s half at '%s'" % (f.label, "peer" if c in ours else "ours", c))
@@ -254,27 +335,48 @@ def format_ms(ms):
     return "%.3g ns" % (ms * 1e6)
 
 
+def show_value(figure, value):
+    if figure.absolute and not figure.counter:
+        return format_ms(value)
+    return "%.3g" % value if figure.counter or value < 0.1 else "%.2f" % value
+
+
+def target_text(figure):
+    text = ("under " if figure.absolute and not figure.counter else "at most ") + figure.target_text
+    if figure.worst_limit is not None:
+        text += ", worst " + figure.worst_text
+    return text
+
+
 def result(pair):
     f = pair.figure
     median = statistics.median(pair.values)
     worst = max(pair.values)
     met = median <= f.target and (f.worst_limit is None or worst <= f.worst_limit)
-    show = format_ms if f.absolute else (lambda v: "%.2f" % v)
-    target = ("under " if f.absolute else "at most ") + f.target_text
-    if f.worst_limit is not None:
-        target += ", worst " + f.worst_text
-    return {"figure": pair.label(), "median": show(median), "worst": show(worst), "target": target,
-            "kind": "time" if f.absolute else "ours/peer", "rounds": len(pair.values), "met": met}
+    return {"figure": pair.label(), "median": show_value(f, median), "worst": show_value(f, worst),
+            "target": target_text(f), "kind": f.kind(), "rounds": len(pair.values), "met": met}
+
+
+def skipped(figure):
+    """The row of a figure switched off: listed, so that the summary shows what was not measured."""
+    return {"figure": figure.label, "median": "-", "worst": "-", "target": target_text(figure),
+            "kind": figure.kind(), "rounds": 0, "met": None, "skipped": "%s off" % figure.condition}
 
 
 COLUMNS = [("figure", "figure"), ("kind", ""), ("median", "median"), ("worst", "worst round"),
            ("target", "target"), ("met", "")]
 
 
+def verdict(row):
+    if row["met"] is None:
+        return "skipped (%s)" % row.get("skipped", "")
+    return "met" if row["met"] else "NOT MET"
+
+
 def print_table(rows):
     cells = [[h for _, h in COLUMNS]]
     for r in rows:
-        cells.append([("met" if r["met"] else "NOT MET") if k == "met" else str(r[k]) for k, _ in COLUMNS])
+        cells.append([verdict(r) if k == "met" else str(r[k]) for k, _ in COLUMNS])
     widths = [max(len(row[i]) for row in cells) for i in range(len(COLUMNS))]
     for row in cells:
         print("  ".join(c.ljust(w) if i in (0, 1, 4) else c.rjust(w)
@@ -286,25 +388,25 @@ def run(program, targets, summary):
     figures = read_targets(targets)
     names = list_runs(program)
     pairs = make_pairs(name, figures, names)
-    ours = sorted({p.ours for p in pairs})
+    # The reference runs are the program's own: they run in the ours process.
+    ours = sorted({p.ours for p in pairs} | {n for p in pairs for n in p.reference})
     peer = sorted({p.peer for p in pairs if p.peer})
     rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
     best_of = read_best_of(targets)
     print("%d rounds, ours and peer in separate processes, alternating%s%s" % (
         rounds, "" if best_of == 1 else ", the fastest of %d processes per half" % best_of,
         "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
-    for r in range(rounds):
+    for r in range(rounds if pairs else 0):
         halves = [ours, peer] if r % 2 == 0 else [peer, ours]
-        times = {}
+        measured = {}
         for _ in range(best_of):
             for half in halves:
                 if half:
-                    for run_name, t in run_half(program, half).items():
-                        times[run_name] = tuple(map(min, zip(times[run_name], t))) if run_name in times else t
+                    merge_best(measured, run_half(program, half))
         for p in pairs:
-            p.add(times)
+            p.add(measured)
         print("  round %d of %d done" % (r + 1, rounds), flush=True)
-    rows = [result(p) for p in pairs]
+    rows = [result(p) for p in pairs] + [skipped(f) for f in figures if not f.enabled()]
     print_table(rows)
     with open(summary, "a", encoding="utf-8") as f:
         for row in rows:
@@ -327,10 +429,13 @@ def summary(path):
             rows = [json.loads(line) for line in f if line.strip()]
     if not rows:
         return
-    print("\n== Summary: median of the rounds (ours / peer, or the time), worst round, target")
+    print("\n== Summary: median of the rounds (ours / peer or reference, the time or the counter), worst round, target")
     print_table(rows)
-    missed = sum(1 for r in rows if not r["met"])
-    print("%d of %d figures met%s" % (len(rows) - missed, len(rows), "" if not missed else "; %d NOT MET" % missed))
+    missed = sum(1 for r in rows if r["met"] is False)
+    skipped_count = sum(1 for r in rows if r["met"] is None)
+    measured = len(rows) - skipped_count
+    print("%d of %d figures met%s%s" % (measured - missed, measured, "" if not missed else "; %d NOT MET" % missed,
+                                        "" if not skipped_count else "; %d skipped" % skipped_count))
 
 
 def main(argv):

@@ -210,6 +210,17 @@ public:
     Seek();
   }
 
+  // The values from i on that lie in i's block: a pointer to value i, and
+  // in n how many (i < size()).
+  const T* run(std::size_t i, std::size_t& n) const
+  {
+    i += head_;
+    const unsigned k = BlockOf(i);
+    const std::size_t offset = OffsetOf(i);
+    n = std::min(size_ - i, (kFirst << k) - offset);
+    return blocks_[k] + offset;
+  }
+
   // f(values, count, index of the first) for each piece of [first, end)
   // that lies in one block, in order.
   template <typename F>
@@ -611,7 +622,8 @@ struct TDAdiveItems {
   // Brings the summary up to date with the items.
   void summarize();
   // The lowest and highest y of items [a, b); false when an undefined y
-  // lies among them (then lo and hi mean nothing).
+  // lies among them or in a bucket of the summary they share (then lo and
+  // hi mean nothing).
   bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
   // Whether every draw-to run can be bisected by x.
   bool sortedX() const

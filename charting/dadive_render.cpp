@@ -393,16 +393,52 @@ struct TDAdiveRenderer {
     }
   }
 
-  // CollapseF's common step, a further point in the open column, without
-  // its rounding: most points of a dense curve take only this.
-  bool ExtendColumnF(TPointF p)
+  // CollapseF's common step on a linear layer: the points from xy[i] on
+  // (before xy[n]) that stay in the open reducible column, taken in one
+  // tight pass that keeps only where its extremes lie; returns the index
+  // of the first point that does not stay.
+  std::size_t ExtendRunF(const TDAdiveXY* xy, std::size_t i, std::size_t n, double kx, double dx, double ky,
+                         double dy)
   {
     ColumnF& c = columnF;
-    const double dx = p.X * deviceColumns + deviceColumns / 2 - static_cast<double>(c.col);
-    if (!c.active || !c.reducible || !(dx >= 0 && dx < 1) || !(std::abs(p.Y) < HUGE_VAL))
-      return false;
-    GrowColumnF(p);
-    return true;
+    const double dc = deviceColumns;
+    const double half = dc / 2;
+    const auto col = static_cast<double>(c.col);
+    double lo = c.lo.Y, hi = c.hi.Y;
+    std::size_t loAt = n, hiAt = n;
+    std::size_t j = i;
+    for (; j < n; ++j) {
+      // Placed as CollapseF places it: the same sums in the same order.
+      const double x = kx * xy[j].X1 + dx;
+      const double y = ky * xy[j].Y1 + dy;
+      const double d = x * dc + half - col;
+      if (!(d >= 0 && d < 1) || !(std::abs(y) < HUGE_VAL))
+        break;
+      if (y < lo) {
+        lo = y;
+        loAt = j;
+      }
+      if (y > hi) {
+        hi = y;
+        hiAt = j;
+      }
+    }
+    if (j == i)
+      return j;
+    const auto at = [&](std::size_t k) {
+      return static_cast<int>(static_cast<std::size_t>(c.count) + (k - i) + 1);
+    };
+    if (loAt != n) {
+      c.lo = {kx * xy[loAt].X1 + dx, lo};
+      c.loAt = at(loAt);
+    }
+    if (hiAt != n) {
+      c.hi = {kx * xy[hiAt].X1 + dx, hi};
+      c.hiAt = at(hiAt);
+    }
+    c.last = {kx * xy[j - 1].X1 + dx, ky * xy[j - 1].Y1 + dy};
+    c.count = at(j - 1);
+    return j;
   }
 
   void GrowColumnF(TPointF p)
@@ -890,10 +926,11 @@ struct TDAdiveRenderer {
     walk(from, b);
     while (b < to) {
       const std::size_t a = b;
-      b = NextColumn(list, a, to, cols, length);
-      length = b - a;
       double lo = 0;
       double hi = 0;
+      // A column of a few buckets is walked to its end.
+      b = length < 4 * TDAdiveSummary::kFan ? ScanColumn(list, a, to, cols) : NextColumn(list, a, to, cols, length);
+      length = b - a;
       if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
         walk(a, b);
         continue;
@@ -923,6 +960,35 @@ struct TDAdiveRenderer {
     }
   }
 
+  // NextColumn by a walk from a: the first item after a in [a, to) that
+  // cols maps to another column. Cheaper than a search over a column of a
+  // few buckets, whose points are then read for its extremes anyway.
+  static std::size_t ScanColumn(const TDAdiveItems& list, std::size_t a, std::size_t to, const AxisMap& cols)
+  {
+    const int c = ClipCoord(cols.Pixel(list.xy[a].X1));
+    std::size_t j = a + 1;
+    if (std::abs(c) < kClipLimit && j < to) {
+      // Where x rounds into the next column, less a margin beyond any
+      // rounding of the mapping: the points before it surely stay in c.
+      const long double edge = (c + (cols.k > 0 ? 0.5L : -0.5L) - cols.d) / cols.k;
+      const auto safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
+      while (j < to) {
+        std::size_t n = 0;
+        const TDAdiveXY* p = list.xy.run(j, n);
+        n = std::min(n, to - j);
+        std::size_t k = 0;
+        while (k < n && p[k].X1 < safe)
+          ++k;
+        j += k;
+        if (k < n)
+          break;
+      }
+    }
+    while (j < to && ClipCoord(cols.Pixel(list.xy[j].X1)) == c)
+      ++j;
+    return j;
+  }
+
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).
   void DrawToSpan(int layer, const TDAdiveXY* xy, std::size_t n, std::size_t at)
   {
@@ -938,9 +1004,12 @@ struct TDAdiveRenderer {
       const double kx = static_cast<double>(ax.k), dx = static_cast<double>(ax.d) + shiftX;
       const double ky = static_cast<double>(ay.k), dy = static_cast<double>(ay.d) + shiftY;
       for (std::size_t i = 0; i < n; ++i) {
-        const TPointF p{kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy};
-        if (!ExtendColumnF(p))
-          AddF(p);
+        if (columnF.active && columnF.reducible) {
+          i = ExtendRunF(xy, i, n, kx, dx, ky, dy);
+          if (i == n)
+            break;
+        }
+        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
       }
       return;
     }
@@ -1199,6 +1268,24 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
   canvas.Pen()->SetColor(chartFrameColor_);
   canvas.Pen()->SetStyle(psSolid);
   canvas.Pen()->SetWidth(1);
+  // Smooth at a whole ratio the frame's pixels are whole device pixels: four
+  // bars give them with square corners, where a smooth stroke rounds three
+  // corners, notches the fourth and outlines the frame at many times the cost.
+  const double ratio = canvas.DevicePixelRatio();
+  if (canvas.Smooth() && ratio == std::floor(ratio) && a >= 0 && b >= 0) {
+    TBrush& brush = *canvas.Brush();
+    const TColor color = brush.Color();
+    const TBrushStyle style = brush.Style();
+    brush.SetColor(chartFrameColor_);
+    brush.SetStyle(bsSolid);
+    canvas.FillRect(Rect(left, top, left + a + 1, top + 1));
+    canvas.FillRect(Rect(left, top + b, left + a + 1, top + b + 1));
+    canvas.FillRect(Rect(left, top + 1, left + 1, top + b));
+    canvas.FillRect(Rect(left + a, top + 1, left + a + 1, top + b));
+    brush.SetColor(color);
+    brush.SetStyle(style);
+    return;
+  }
   canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
 }
 

@@ -19,6 +19,26 @@ void Merge(TDAdiveSummary::Bounds& into, const TDAdiveSummary::Bounds& b)
   into.hi = std::max(into.hi, b.hi);
 }
 
+// The lowest and highest of n defined y values into lo and hi, in four
+// independent lanes: one running minimum waits on each step before it.
+void MinMaxY(const TDAdiveXY* v, std::size_t n, double& lo, double& hi)
+{
+  double l[4] = {lo, lo, lo, lo};
+  double h[4] = {hi, hi, hi, hi};
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (std::size_t j = 0; j < 4; ++j) {
+      l[j] = std::min(l[j], v[k + j].Y1);
+      h[j] = std::max(h[j], v[k + j].Y1);
+    }
+  for (; k < n; ++k) {
+    l[0] = std::min(l[0], v[k].Y1);
+    h[0] = std::max(h[0], v[k].Y1);
+  }
+  lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+  hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+}
+
 }  // namespace
 
 std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
@@ -125,24 +145,32 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
 {
   lo = HUGE_VAL;
   hi = -HUGE_VAL;
+  if (a >= b)
+    return true;
   const std::size_t head = xy.dropped();
   std::size_t p = a + head;
   std::size_t q = b + head;
-  const auto item = [&](std::size_t i) {
-    const double y = xy[i - head].Y1;
-    lo = std::min(lo, y);
-    hi = std::max(hi, y);
-    return y == y;
-  };
   constexpr std::size_t kMask = TDAdiveSummary::kFan - 1;
-  for (; p < q && (p & kMask) != 0; ++p)
-    if (!item(p))
+  const TDAdiveBlocks<TDAdiveSummary::Bounds>& buckets0 = summary.levels[0];
+  // The ragged ends' items are read themselves; their buckets say whether
+  // an undefined y may lie among them.
+  const auto ragged = [&](std::size_t from, std::size_t end) {
+    const TDAdiveSummary::Bounds& first = buckets0[from >> TDAdiveSummary::kBits];
+    const TDAdiveSummary::Bounds& last = buckets0[(end - 1) >> TDAdiveSummary::kBits];
+    if (first.lo != first.lo || last.lo != last.lo)
       return false;
-  for (; q > p && (q & kMask) != 0; --q)
-    if (!item(q - 1))
-      return false;
-  p >>= TDAdiveSummary::kBits;
-  q >>= TDAdiveSummary::kBits;
+    xy.forSpans(from - head, end - head,
+                [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
+    return true;
+  };
+  const std::size_t pFull = (p + kMask) & ~kMask;
+  const std::size_t qFull = q & ~kMask;
+  if (pFull >= qFull)
+    return ragged(p, q);
+  if ((pFull > p && !ragged(p, pFull)) || (q > qFull && !ragged(qFull, q)))
+    return false;
+  p = pFull >> TDAdiveSummary::kBits;
+  q = qFull >> TDAdiveSummary::kBits;
   // [p, q) now counts buckets of `level`; each level takes its ragged ends.
   for (std::size_t level = 0; p < q; ++level) {
     const TDAdiveBlocks<TDAdiveSummary::Bounds>& buckets = summary.levels[level];

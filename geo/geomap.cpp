@@ -404,14 +404,20 @@ std::shared_ptr<MapTiles> DecodeMapImage(const std::string& fileName, const TMap
     throw EFOpenError(what + e.what());
   }
   // TIFF, PNG, JPEG 2000 through GDAL, whose reader checks the limit from
-  // the header; strips of rows go straight into the tiles.
+  // the header; bands of tiles are decoded straight into the store.
   std::shared_ptr<MapTiles> tiles;
-  TRowSink sink;
-  sink.Size = [&](int w, int h) { tiles = start(w, h); };
-  sink.Row = [&](int y, const std::uint32_t* row) { tiles->PutRow(y, row); };
+  TBandSink sink;
+  sink.Size = [&](int w, int h, const std::shared_ptr<TileSource>& source) {
+    tiles = std::make_shared<MapTiles>(w, h, how.Budget, how.ScratchFolder);
+    tiles->SetSource(source);
+    if (how.Started)
+      how.Started(tiles);
+  };
+  sink.NewTile = [&](bool clear) { return tiles->NewTile(clear); };
+  sink.Band = [&](int ty, std::vector<TilePixels>& band) { tiles->PutBand(ty, std::move(band)); };
   sink.Progress = [&](int percent) { progress(percent == 0 ? psStarting : psRunning, percent); };
   sink.Stop = stopped;
-  if (!ReadMapRows(fileName, how.Prefix, how.MaxPixels, sink))
+  if (!ReadMapBands(fileName, how.Prefix, how.MaxPixels, sink))
     throw EVRKGeoMapError(cancelled);
   progress(psEnding, 100);
   tiles->Finish();

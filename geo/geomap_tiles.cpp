@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -20,7 +21,8 @@ constexpr std::size_t kTilePixelCount = static_cast<std::size_t>(kTileSide) * kT
 
 // Buffers of evicted tiles kept for the next tiles: under a budget, tiles
 // come and go all the time, a band of them at once, and the allocator would
-// not always give their memory back, or would fault it in again.
+// not always give their memory back, or would fault it in again. While the
+// levels are built, the tiles of a few bands are kept; after, this many.
 constexpr std::size_t kSpareTiles = 16;
 
 // Levels down to one that fits in a tile: the smallest magnification
@@ -56,6 +58,26 @@ std::FILE* OpenScratch(const std::string& folder)
   if (f == nullptr)
     close(fd);
   return f;
+}
+
+// A tile in the scratch file: its pixels' bytes B, G, R, the opaque byte
+// left out, so that a quarter less is written and read.
+constexpr std::size_t kPackedTileBytes = kTilePixelCount * 3;
+
+void Pack(const std::uint32_t* tile, std::uint8_t* out)
+{
+  for (std::size_t i = 0; i < kTilePixelCount; ++i, out += 3) {
+    const std::uint32_t p = tile[i];
+    out[0] = static_cast<std::uint8_t>(p);
+    out[1] = static_cast<std::uint8_t>(p >> 8);
+    out[2] = static_cast<std::uint8_t>(p >> 16);
+  }
+}
+
+void Unpack(const std::uint8_t* in, std::uint32_t* tile)
+{
+  for (std::size_t i = 0; i < kTilePixelCount; ++i, in += 3)
+    tile[i] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
 }
 
 // The rounded means of two and of four pixels, each byte apart, as the
@@ -127,64 +149,78 @@ MapTiles::~MapTiles()
     std::fclose(spill_);
 }
 
+void MapTiles::BeginBand(int level, int ty)
+{
+  Level& l = levels_[level];
+  l.band.resize(static_cast<std::size_t>(l.cols));
+  for (int tx = 0; tx < l.cols; ++tx)
+    if (!l.band[tx])
+      l.band[tx] = Allocate((tx + 1) * kTileSide > l.width || (ty + 1) * kTileSide > l.height);
+  // The band's tiles are in the table from their first row, for drawing
+  // what is filled, and stay in memory until their last.
+  std::lock_guard lock(mutex_);
+  for (int tx = 0; tx < l.cols; ++tx) {
+    Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
+    t.pixels = l.band[tx];
+    t.filling = true;
+    t.lastUse = ++useClock_;
+    resident_ += kTileBytes;
+  }
+}
+
 bool MapTiles::WriteRow(int level, int y, const std::uint32_t* row)
 {
   Level& l = levels_[level];
-  const int ty = y / kTileSide, inTile = y % kTileSide;
-  const bool lastRow = y == l.height - 1;
-  if (inTile == 0) {
-    // The band's tiles are in the table from their first row, for drawing
-    // what is filled, and stay in memory until their last.
-    for (int tx = 0; tx < l.cols; ++tx)
-      l.band[tx] = Allocate(lastRow || (tx + 1) * kTileSide > l.width || (ty + 1) * kTileSide > l.height);
-    std::lock_guard lock(mutex_);
-    for (int tx = 0; tx < l.cols; ++tx) {
-      Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
-      t.pixels = l.band[tx];
-      t.filling = true;
-      t.lastUse = ++useClock_;
-      resident_ += kTileBytes;
-    }
-  }
+  const int inTile = y % kTileSide;
+  if (inTile == 0)
+    BeginBand(level, y / kTileSide);
   for (int tx = 0; tx < l.cols; ++tx) {
     const int x0 = tx * kTileSide, n = std::min(kTileSide, l.width - x0);
     std::memcpy(l.band[tx].get() + static_cast<std::size_t>(inTile) * kTileSide, row + x0,
                 static_cast<std::size_t>(n) * 4);
   }
   filled_[level].store(y + 1, std::memory_order_release);
-  if (inTile != kTileSide - 1 && !lastRow)
-    return false;
-  // Level 0's band stays in memory until it is halved. Only the table holds
-  // the pixels then, so that an evicted tile's buffer serves the next tile
-  // instead of going back to the system.
-  if (level > 0 || !reducer_.joinable()) {
-    for (TilePixels& t : l.band)
-      t.reset();
-    EndFilling(level, ty);
-  }
-  return true;
+  return inTile == kTileSide - 1 || y == l.height - 1;
 }
 
 void MapTiles::EndFilling(int level, int ty)
 {
   Level& l = levels_[level];
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   for (int tx = 0; tx < l.cols; ++tx) {
     Tile& t = l.tiles[static_cast<std::size_t>(ty) * l.cols + tx];
     t.filling = false;
     t.lastUse = ++useClock_;
   }
-  KeepWithinBudget();
+  KeepWithinBudget(lock);
 }
 
 void MapTiles::PutRow(int y, const std::uint32_t* row)
 {
+  if (WriteRow(0, y, row))
+    HandOn(y / kTileSide);
+}
+
+void MapTiles::PutBand(int ty, std::vector<TilePixels> tiles)
+{
   Level& l0 = levels_[0];
-  if (!WriteRow(0, y, row) || !reducer_.joinable())
-    return;
-  Band band{y - y % kTileSide, y % kTileSide + 1, std::move(l0.band)};
-  l0.band.resize(static_cast<std::size_t>(l0.cols));
-  {
+  l0.band = std::move(tiles);
+  BeginBand(0, ty);
+  filled_[0].store(std::min(l0.height, (ty + 1) * kTileSide), std::memory_order_release);
+  HandOn(ty);
+}
+
+void MapTiles::HandOn(int ty)
+{
+  // Level 0's band stays in memory until it is halved. Only the table holds
+  // the pixels then, so that an evicted tile's buffer serves the next tile
+  // instead of going back to the system.
+  Level& l0 = levels_[0];
+  std::vector<TilePixels> tiles(static_cast<std::size_t>(l0.cols));
+  tiles.swap(l0.band);
+  if (reducer_.joinable()) {
+    const int y0 = ty * kTileSide;
+    Band band{y0, std::min(kTileSide, l0.height - y0), std::move(tiles)};
     std::unique_lock lock(mutex_);
     built_.wait(lock, [this] { return bands_.size() < 2 || stop_ || !building_; });
     if (building_) {
@@ -193,33 +229,49 @@ void MapTiles::PutRow(int y, const std::uint32_t* row)
       return;
     }
   }
-  band.tiles.clear();
-  EndFilling(0, band.y0 / kTileSide);
+  tiles.clear();
+  EndFilling(0, ty);
 }
 
-void MapTiles::Feed(int level, int y, const std::uint32_t* row)
+void MapTiles::HalveBand(int level, int ty, int rows, const std::vector<TilePixels>& tiles)
 {
   if (level + 1 >= Levels())
     return;
-  Level& l = levels_[level];
-  if (l.pending.empty()) {
-    l.pending.resize(static_cast<std::size_t>(l.width));
-    l.halved.resize(static_cast<std::size_t>(levels_[level + 1].width));
+  const Level& l = levels_[level];
+  Level& below = levels_[level + 1];
+  // Two bands of a level make one of the level below, each its upper or lower half.
+  const int by = ty / 2, offset = ty % 2 * (kTileSide / 2);
+  if (ty % 2 == 0)
+    BeginBand(level + 1, by);
+  // Tiles have an even side: no pair of pixels straddles two of them.
+  const int outRows = (rows + 1) / 2;
+  for (int tx = 0; tx < l.cols; ++tx) {
+    const int n = std::min(kTileSide, l.width - tx * kTileSide);
+    const std::uint32_t* from = tiles[tx].get();
+    std::uint32_t* to =
+        below.band[tx / 2].get() + static_cast<std::size_t>(offset) * kTileSide + tx % 2 * (kTileSide / 2);
+    for (int k = 0; k < outRows; ++k) {
+      const std::uint32_t* a = from + static_cast<std::size_t>(2 * k) * kTileSide;
+      Halve(a, 2 * k + 1 < rows ? a + kTileSide : nullptr, n, to + static_cast<std::size_t>(k) * kTileSide);
+    }
   }
-  const bool alone = y % 2 == 0 && y == l.height - 1;
-  if (y % 2 == 0 && !alone) {
-    std::memcpy(l.pending.data(), row, static_cast<std::size_t>(l.width) * 4);
-    return;
+  const int filled = by * kTileSide + offset + outRows;
+  if (filled % kTileSide != 0 && filled != below.height) {
+    filled_[level + 1].store(filled, std::memory_order_release);
+    return;  // the band below waits for its lower half
   }
-  Halve(alone ? row : l.pending.data(), alone ? nullptr : row, l.width, l.halved.data());
-  WriteRow(level + 1, y / 2, l.halved.data());
-  Feed(level + 1, y / 2, l.halved.data());
+  // A whole band is told after the levels below it have their part, so
+  // that whoever sees it sees theirs too.
+  std::vector<TilePixels> done(static_cast<std::size_t>(below.cols));
+  done.swap(below.band);
+  HalveBand(level + 1, by, filled - by * kTileSide, done);
+  filled_[level + 1].store(filled, std::memory_order_release);
+  done.clear();
+  EndFilling(level + 1, by);
 }
 
 void MapTiles::Reduce()
 {
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(levels_[0].width));
-  const int cols = levels_[0].cols;
   bool complete = false, failed = false;
   for (;;) {
     Band band;
@@ -233,14 +285,7 @@ void MapTiles::Reduce()
     }
     built_.notify_all();
     try {
-      for (int r = 0; r < band.rows; ++r) {
-        for (int tx = 0; tx < cols; ++tx) {
-          const int n = std::min(kTileSide, levels_[0].width - tx * kTileSide);
-          std::memcpy(row.data() + static_cast<std::size_t>(tx) * kTileSide,
-                      band.tiles[tx].get() + static_cast<std::size_t>(r) * kTileSide, static_cast<std::size_t>(n) * 4);
-        }
-        Feed(0, band.y0 + r, row.data());
-      }
+      HalveBand(0, band.y0 / kTileSide, band.rows, band.tiles);
     } catch (...) {
       // No memory for a tile: drawing keeps to level 0.
       failed = true;
@@ -273,6 +318,8 @@ void MapTiles::Finish()
 {
   WaitUntilBuilt();
   std::lock_guard lock(mutex_);
+  if (spare_.size() > SpareLimit())
+    spare_.resize(SpareLimit());
   ready_.store(reduced_ || Levels() == 1 ? Levels() : 1, std::memory_order_release);
 }
 
@@ -284,9 +331,9 @@ void MapTiles::WaitUntilBuilt()
 
 void MapTiles::SetBudget(std::int64_t budgetBytes)
 {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   budget_ = std::max<std::int64_t>(budgetBytes, 0);
-  KeepWithinBudget();
+  KeepWithinBudget(lock);
 }
 
 std::int64_t MapTiles::ResidentBytes()
@@ -306,6 +353,11 @@ TilePixels MapTiles::TakeSpare(bool clear)
   return t;
 }
 
+std::size_t MapTiles::SpareLimit() const
+{
+  return std::max<std::size_t>(kSpareTiles, 2 * static_cast<std::size_t>(levels_[0].cols));
+}
+
 TilePixels MapTiles::Allocate(bool clear)
 {
   std::lock_guard lock(mutex_);
@@ -316,52 +368,134 @@ TilePixels MapTiles::Fetch(int level, int tx, int ty)
 {
   Tile& t = levels_[level].tiles[static_cast<std::size_t>(ty) * levels_[level].cols + tx];
   t.lastUse = ++useClock_;
+  if (t.dropped)
+    Redecode(ty, tx, tx + 1);
   if (t.pixels || t.spillOffset < 0)
     return t.pixels;
   TilePixels back = TakeSpare(false);
-  if (std::fseek(spill_, t.spillOffset, SEEK_SET) != 0 ||
-      std::fread(back.get(), kTileBytes, 1, spill_) != 1)
-    throw std::runtime_error("cannot read back a map tile from the scratch file");
+  packed_.resize(kPackedTileBytes);
+  const bool read =
+      pread(fileno(spill_), packed_.data(), packed_.size(), t.spillOffset) == static_cast<ssize_t>(packed_.size());
+  if (read)
+    Unpack(packed_.data(), back.get());
+  else
+    std::fill(back.get(), back.get() + kTilePixelCount, 0u);
   t.pixels = back;
   resident_ += kTileBytes;
-  KeepWithinBudget();
+  if (!read)
+    ReadFailed("cannot read back a map tile from the scratch file");
   return back;
+}
+
+void MapTiles::ReadFailed(const std::string& message)
+{
+  if (readFailureRaised_)
+    return;
+  readFailureRaised_ = true;
+  throw std::runtime_error(message);
+}
+
+void MapTiles::Redecode(int ty, int tx0, int tx1)
+{
+  Level& l0 = levels_[0];
+  std::vector<TilePixels> fresh;
+  std::vector<std::uint32_t*> into;
+  for (int tx = tx0; tx < tx1; ++tx) {
+    fresh.push_back(TakeSpare(false));
+    into.push_back(fresh.back().get());
+  }
+  std::string failure;
+  try {
+    source_->DecodeTiles(ty, tx0, tx1, into.data());
+  } catch (const std::exception& e) {
+    failure = e.what();
+    for (std::uint32_t* tile : into)
+      std::fill(tile, tile + kTilePixelCount, 0u);
+  }
+  for (int tx = tx0; tx < tx1; ++tx) {
+    Tile& t = l0.tiles[static_cast<std::size_t>(ty) * l0.cols + tx];
+    t.pixels = std::move(fresh[static_cast<std::size_t>(tx - tx0)]);
+    t.dropped = false;
+    t.lastUse = ++useClock_;
+    resident_ += kTileBytes;
+  }
+  if (!failure.empty())
+    ReadFailed(failure);
 }
 
 std::vector<TilePixels> MapTiles::Grab(int level, int tx0, int ty0, int tx1, int ty1)
 {
   std::vector<TilePixels> out;
   out.reserve(static_cast<std::size_t>(std::max(tx1 - tx0, 0)) * std::max(ty1 - ty0, 0));
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  // Dropped tiles side by side are decoded again in one go: a striped file
+  // decodes its rows once for all of them.
+  if (level == 0 && source_)
+    for (int ty = ty0; ty < ty1; ++ty)
+      for (int tx = tx0; tx < tx1;) {
+        int end = tx;
+        while (end < tx1 && levels_[0].tiles[static_cast<std::size_t>(ty) * levels_[0].cols + end].dropped)
+          ++end;
+        if (end > tx)
+          Redecode(ty, tx, end);
+        tx = end + 1;
+      }
   for (int ty = ty0; ty < ty1; ++ty)
     for (int tx = tx0; tx < tx1; ++tx)
       out.push_back(Fetch(level, tx, ty));
+  KeepWithinBudget(lock);
   return out;
 }
 
-void MapTiles::KeepWithinBudget()
+void MapTiles::KeepWithinBudget(std::unique_lock<std::mutex>& lock)
 {
   while (budget_ > 0 && resident_ > budget_) {
+    // Tiles that can be decoded again go first: they cost no writing.
     Tile* oldest = nullptr;
-    for (Level& l : levels_)
-      for (Tile& t : l.tiles)
-        if (t.pixels && !t.filling && (oldest == nullptr || t.lastUse < oldest->lastUse))
+    for (std::size_t level = 0; level < levels_.size(); ++level) {
+      for (Tile& t : levels_[level].tiles)
+        if (t.pixels && !t.filling && !t.writing && (oldest == nullptr || t.lastUse < oldest->lastUse))
           oldest = &t;
+      if (level == 0 && source_ && oldest != nullptr)
+        break;
+    }
     if (oldest == nullptr)
       return;
-    if (oldest->spillOffset < 0) {
-      if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr)
-        return;  // no scratch file: memory it is
-      if (std::fseek(spill_, spillEnd_, SEEK_SET) != 0 ||
-          std::fwrite(oldest->pixels.get(), kTileBytes, 1, spill_) != 1)
-        return;
-      oldest->spillOffset = spillEnd_;
-      spillEnd_ += kTileBytes;
-    }
-    if (oldest->pixels.use_count() == 1 && spare_.size() < std::max<std::size_t>(kSpareTiles, 2 * levels_[0].cols))
-      spare_.push_back(std::move(oldest->pixels));
-    oldest->pixels.reset();
+    const bool redecodable = source_ && oldest >= levels_[0].tiles.data() &&
+                             oldest < levels_[0].tiles.data() + levels_[0].tiles.size();
+    TilePixels pixels = std::move(oldest->pixels);
     resident_ -= kTileBytes;
+    if (redecodable) {
+      oldest->dropped = true;
+    } else if (oldest->spillOffset < 0) {
+      if (spill_ == nullptr && (spill_ = OpenScratch(scratchFolder_)) == nullptr) {
+        oldest->pixels = std::move(pixels);  // no scratch file: memory it is
+        resident_ += kTileBytes;
+        return;
+      }
+      // Written without the lock, so that the rows and the drawing go on
+      // meanwhile; the tile stays readable, and counts as gone.
+      const long long at = spillEnd_;
+      spillEnd_ += kPackedTileBytes;
+      oldest->pixels = pixels;
+      oldest->writing = true;
+      lock.unlock();
+      thread_local std::vector<std::uint8_t> packed;
+      packed.resize(kPackedTileBytes);
+      Pack(pixels.get(), packed.data());
+      const bool written =
+          pwrite(fileno(spill_), packed.data(), packed.size(), at) == static_cast<ssize_t>(packed.size());
+      lock.lock();
+      oldest->writing = false;
+      if (!written) {
+        resident_ += kTileBytes;
+        return;
+      }
+      oldest->spillOffset = at;
+      oldest->pixels.reset();
+    }
+    if (pixels.use_count() == 1 && spare_.size() < SpareLimit() * (building_ ? 2 : 1))
+      spare_.push_back(std::move(pixels));
   }
 }
 

@@ -26,6 +26,18 @@ inline constexpr std::int64_t kTileBytes = std::int64_t{kTileSide} * kTileSide *
 
 using TilePixels = std::shared_ptr<std::uint32_t[]>;
 
+// A picture whose level-0 tiles can be decoded again from its file at any
+// time (a TIFF read through GDAL): such tiles beyond the budget are dropped
+// instead of written to the scratch file, and decoded again when drawn.
+class TileSource {
+public:
+  virtual ~TileSource() = default;
+  // Level-0 tiles tx0..tx1-1 of tile row ty into tiles[0..tx1-tx0-1], every
+  // pixel of the picture in them exactly as the load gave it; raises
+  // std::runtime_error (naming the file) when the file can no longer give them.
+  virtual void DecodeTiles(int ty, int tx0, int tx1, std::uint32_t* const* tiles) = 0;
+};
+
 // Level 0 is filled row by row (PutRow, top down); a thread of the store's
 // own halves each band of rows into the reduced levels as it is complete, so
 // that when Finish returns every level is ready. While the rows come in,
@@ -51,8 +63,16 @@ public:
   int FilledRows(int level) const { return filled_[level].load(std::memory_order_acquire); }
 
   void PutRow(int y, const std::uint32_t* row);
+  // Level 0's tile row ty whole, its tiles (from NewTile) filled by the
+  // caller: instead of its rows, in order with the other rows and bands.
+  void PutBand(int ty, std::vector<TilePixels> tiles);
+  // A buffer for a tile, from any thread: edge tiles (clear) are zeroed.
+  TilePixels NewTile(bool clear) { return Allocate(clear); }
   // Waits for the reduced levels of the last rows.
   void Finish();
+  // Tiles of level 0 beyond the budget are decoded again from source
+  // rather than kept in the scratch file; set before the first row.
+  void SetSource(std::shared_ptr<TileSource> source) { source_ = std::move(source); }
 
   void SetBudget(std::int64_t budgetBytes);
   // Where the scratch file goes: folder, or TMPDIR when empty, or /tmp.
@@ -69,6 +89,8 @@ private:
   struct Tile {
     TilePixels pixels;
     long long spillOffset = -1;
+    bool dropped = false;  // evicted, to be decoded again from source_
+    bool writing = false;  // on its way to the scratch file
     std::uint64_t lastUse = 0;
     bool filling = false;  // its rows still come: kept in memory
   };
@@ -76,7 +98,6 @@ private:
     int width = 0, height = 0, cols = 0, rows = 0;
     std::vector<Tile> tiles;
     std::vector<TilePixels> band;  // the tiles of the row of tiles being filled
-    std::vector<std::uint32_t> pending, halved;  // the row waiting for its pair; the row made of them
   };
   // A complete row of level 0's tiles, for the reducing thread.
   struct Band {
@@ -85,15 +106,27 @@ private:
   };
 
   TilePixels Allocate(bool clear);
+  std::size_t SpareLimit() const;
   TilePixels TakeSpare(bool clear);  // with mutex_ held
   TilePixels Fetch(int level, int tx, int ty);  // with mutex_ held
   // Row y of a level into its band's tiles; true when it completed the band.
   bool WriteRow(int level, int y, const std::uint32_t* row);
+  // The band's tiles of a level's tile row ty go into the table, kept in
+  // memory while they fill.
+  void BeginBand(int level, int ty);
+  // Level 0's band is whole: to the reducing thread, or done with.
+  void HandOn(int ty);
   // The tiles of a band's row ty may go to the scratch file from now on.
   void EndFilling(int level, int ty);
-  // Row y of a level is there: it is paired with the row before into the level below.
-  void Feed(int level, int y, const std::uint32_t* row);
-  void KeepWithinBudget();  // with mutex_ held
+  // The whole band ty of a level (rows of it) halved into the level below,
+  // and on down as those bands complete.
+  void HalveBand(int level, int ty, int rows, const std::vector<TilePixels>& tiles);
+  // Level-0 tiles of a tile row that were dropped, decoded again (with mutex_ held).
+  void Redecode(int ty, int tx0, int tx1);
+  // A read-back failure: raised the first time, kept quiet after.
+  void ReadFailed(const std::string& message);
+  // With mutex_ held by lock, which it lets go of while it writes a tile.
+  void KeepWithinBudget(std::unique_lock<std::mutex>& lock);
   void Reduce();
 
   std::vector<Level> levels_;
@@ -105,8 +138,13 @@ private:
   std::int64_t resident_ = 0;
   std::uint64_t useClock_ = 0;
   std::string scratchFolder_;
+  std::shared_ptr<TileSource> source_;
   std::FILE* spill_ = nullptr;
   long long spillEnd_ = 0;
+  std::vector<std::uint8_t> packed_;  // a tile on its way to or from spill_
+  // A tile that cannot be read back is shown blank; only the first such
+  // failure is raised, so that every later paint does not report it again.
+  bool readFailureRaised_ = false;
   std::atomic<int> ready_{0};
   // The reducing thread's queue, under mutex_: two bands at most, so that
   // the rows never run far ahead of it.

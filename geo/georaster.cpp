@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -21,7 +22,11 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
+
+#include <sched.h>
+#include <sys/stat.h>
 
 #include "base/stringl.h"
 #include "numerics/math1.h"
@@ -167,12 +172,13 @@ GDALDatasetUniquePtr Open(const std::string& fileName, const std::string& prefix
   return ds;
 }
 
-// Strips of an image decoded ahead on worker threads, each with a dataset
-// of its own, and taken in order by the thread that places the rows.
+// Bands of an image decoded ahead on worker threads, each with a dataset
+// of its own, and taken in order by the thread that places them.
+template <class Item>
 class StripPipeline {
 public:
   using Opener = std::function<GDALDatasetUniquePtr()>;
-  using Decoder = std::function<bool(GDALDataset& ds, int index, std::vector<std::uint8_t>& into)>;
+  using Decoder = std::function<bool(GDALDataset& ds, int index, Item& into)>;
 
   StripPipeline(int workers, int strips, const Opener& open, const Decoder& decode)
       : strips_(strips), ahead_(workers + 1), alive_(workers)
@@ -193,8 +199,8 @@ public:
   StripPipeline(const StripPipeline&) = delete;
   StripPipeline& operator=(const StripPipeline&) = delete;
 
-  // Waits for the strip; false when it could not be decoded.
-  bool Take(int index, std::vector<std::uint8_t>& into)
+  // Waits for the band; false when it could not be decoded.
+  bool Take(int index, Item& into)
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return ready_.count(index) || failed_.count(index) || alive_ == 0; });
@@ -203,12 +209,12 @@ public:
     const auto it = ready_.find(index);
     if (it == ready_.end())
       return false;
-    into.swap(it->second);
+    std::swap(into, it->second);
     ready_.erase(it);
     return true;
   }
-  // A buffer taken before, for the next strip.
-  void Give(std::vector<std::uint8_t>&& buffer)
+  // A band taken before, its buffers for the next.
+  void Give(Item&& buffer)
   {
     const std::lock_guard lock(mutex_);
     spare_.push_back(std::move(buffer));
@@ -225,7 +231,7 @@ private:
       // The strips go to the other workers, or are reported as not decoded.
     }
     while (ds) {
-      std::vector<std::uint8_t> buffer;
+      Item buffer{};
       int index = 0;
       {
         std::unique_lock lock(mutex_);
@@ -259,9 +265,9 @@ private:
   const int strips_, ahead_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::map<int, std::vector<std::uint8_t>> ready_;
+  std::map<int, Item> ready_;
   std::set<int> failed_;
-  std::vector<std::vector<std::uint8_t>> spare_;
+  std::vector<Item> spare_;
   int next_ = 0, taken_ = 0, alive_;
   bool stop_ = false;
   std::vector<std::thread> threads_;
@@ -488,8 +494,231 @@ std::string FindWorldFile(const std::string& imageName)
 
 // ---- The picture --------------------------------------------------------------------------
 
-bool ReadMapRows(const std::string& fileName, const std::string& prefix, long long maxPixels,
-                 const TRowSink& sink)
+namespace {
+
+// How a map image's samples become 0xFFRRGGBB words: fixed when the image
+// is opened, so that a tile decoded again comes out as it did at the load.
+struct PixelRecipe {
+  int width = 0, height = 0, blockWidth = 0, blockHeight = 0;
+  int colourBands = 1;
+  bool bytes = false, words = false, palette = false;
+  std::int64_t sampleBytes = 1;
+  double low[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
+  bool hasNoData[3] = {false, false, false};
+  double noData[3] = {0, 0, 0};
+  std::uint32_t lut[256] = {};
+
+  std::int64_t PixelBytes() const { return words ? 4 : colourBands * sampleBytes; }
+  // Blocks that tile a tile: each tile is read on its own, straight into it.
+  bool Tiled() const
+  {
+    return blockWidth < width && kTileSide % blockWidth == 0 && kTileSide % blockHeight == 0;
+  }
+
+  // The window x0, y0, w x n into lines lineBytes apart. Words get their
+  // bytes B, G, R; the opaque byte is left as it is.
+  bool Read(GDALDataset& ds, int x0, int y0, int w, int n, std::uint8_t* into, std::int64_t lineBytes) const
+  {
+    // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
+    int bandMap[3] = {1, 2, 3}, wordBands[3] = {3, 2, 1};
+    return ds.RasterIO(GF_Read, x0, y0, w, n, into, w, n, sampleBytes == 1 ? GDT_Byte : GDT_Float32, colourBands,
+                       words ? wordBands : bandMap, PixelBytes(), lineBytes, sampleBytes, nullptr) == CE_None;
+  }
+
+  // Rows y0..y0+rows-1 as Read gives them, a row of blocks at a time; the
+  // block cache lets go of each row of blocks once it is read: it never holds
+  // much, and the allocator hands the same memory back for the next.
+  bool ReadRows(GDALDataset& ds, int x0, int w, int y0, int rows, std::uint8_t* into, std::int64_t lineBytes) const
+  {
+    for (int y = y0; y < y0 + rows;) {
+      const int next = std::min(y0 + rows, (y / blockHeight + 1) * blockHeight);
+      if (!Read(ds, x0, y, w, next - y, into + lineBytes * (y - y0), lineBytes))
+        return false;
+      if (next % blockHeight == 0 || next == height)
+        ds.FlushCache(false);
+      y = next;
+    }
+    return true;
+  }
+
+  // count pixels as Read gave them, into words.
+  void Convert(const std::uint8_t* src, int count, std::uint32_t* out) const
+  {
+    if (words) {
+      std::memcpy(out, src, static_cast<std::size_t>(count) * 4);
+    } else if (palette) {
+      for (int x = 0; x < count; ++x)
+        out[x] = lut[src[x]];
+    } else if (bytes) {
+      for (int x = 0; x < count; ++x)
+        out[x] = 0xFF000000u | std::uint32_t{src[x]} * 0x010101u;
+    } else {
+      const float* f = reinterpret_cast<const float*>(src);
+      for (int x = 0; x < count; ++x) {
+        std::uint32_t rgb[3] = {0, 0, 0};
+        for (int c = 0; c < colourBands; ++c) {
+          const double v = f[x * colourBands + c];
+          if (!std::isfinite(v) || (hasNoData[c] && static_cast<float>(noData[c]) == static_cast<float>(v)))
+            continue;
+          rgb[c] = static_cast<std::uint32_t>(std::clamp(std::lround((v - low[c]) * scale[c]), 0L, 255L));
+        }
+        out[x] = colourBands == 3 ? 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2]
+                                  : 0xFF000000u | rgb[0] * 0x010101u;
+      }
+    }
+  }
+
+  // Rows of a strip read from tile column tx0 on (lines lineBytes apart)
+  // into the tiles tx0..tx1-1 of its tile row.
+  void StripToTiles(const std::uint8_t* strip, std::int64_t lineBytes, int rows, int tx0, int tx1,
+                    std::uint32_t* const* tiles) const
+  {
+    for (int tx = tx0; tx < tx1; ++tx) {
+      const int count = std::min(kTileSide, width - tx * kTileSide);
+      const std::uint8_t* from = strip + static_cast<std::int64_t>(tx - tx0) * kTileSide * PixelBytes();
+      std::uint32_t* to = tiles[tx - tx0];
+      for (int k = 0; k < rows; ++k)
+        Convert(from + lineBytes * k, count, to + static_cast<std::size_t>(k) * kTileSide);
+    }
+  }
+
+  // The tiles tx0..tx1-1 of tile row ty; buffer serves a strip where one is needed.
+  bool DecodeTiles(GDALDataset& ds, int ty, int tx0, int tx1, std::uint32_t* const* tiles,
+                   std::vector<std::uint8_t>& buffer) const
+  {
+    const int y0 = ty * kTileSide, rows = std::min(kTileSide, height - y0);
+    bool ok = true;
+    if (words && Tiled()) {
+      for (int tx = tx0; tx < tx1 && ok; ++tx) {
+        const int count = std::min(kTileSide, width - tx * kTileSide);
+        std::uint32_t* to = tiles[tx - tx0];
+        for (int k = 0; k < rows; ++k)
+          std::fill_n(to + static_cast<std::size_t>(k) * kTileSide, count, 0xFF000000u);
+        ok = Read(ds, tx * kTileSide, y0, count, rows, reinterpret_cast<std::uint8_t*>(to), kTileSide * 4);
+        // A tile's blocks at a time, as ReadRows does.
+        ds.FlushCache(false);
+      }
+      return ok;
+    }
+    const int x0 = tx0 * kTileSide, w = std::min(width, tx1 * kTileSide) - x0;
+    const std::int64_t lineBytes = w * PixelBytes();
+    PrepareStrip(buffer, lineBytes * rows);
+    ok = ReadRows(ds, x0, w, y0, rows, buffer.data(), lineBytes);
+    if (ok)
+      StripToTiles(buffer.data(), lineBytes, rows, tx0, tx1, tiles);
+    return ok;
+  }
+
+  void PrepareStrip(std::vector<std::uint8_t>& strip, std::int64_t bytes) const
+  {
+    if (static_cast<std::int64_t>(strip.size()) == bytes)
+      return;
+    strip.resize(static_cast<std::size_t>(bytes));
+    if (words)
+      for (std::size_t i = 3; i < strip.size(); i += 4)
+        strip[i] = 0xFF;
+  }
+};
+
+PixelRecipe RecipeOf(GDALDataset& ds)
+{
+  PixelRecipe r;
+  r.width = ds.GetRasterXSize();
+  r.height = ds.GetRasterYSize();
+  const int bands = ds.GetRasterCount();
+  GDALRasterBand* first = ds.GetRasterBand(1);
+  first->GetBlockSize(&r.blockWidth, &r.blockHeight);
+  r.blockWidth = std::clamp(r.blockWidth, 1, r.width);
+  r.blockHeight = std::clamp(r.blockHeight, 1, r.height);
+  const GDALColorTable* palette =
+      bands < 3 && first->GetColorInterpretation() == GCI_PaletteIndex ? first->GetColorTable() : nullptr;
+  // R, G, B from the bands that hold them; one band is grey or a palette.
+  r.colourBands = bands >= 3 ? 3 : 1;
+  r.bytes = first->GetRasterDataType() == GDT_Byte &&
+            (r.colourBands == 1 || (ds.GetRasterBand(2)->GetRasterDataType() == GDT_Byte &&
+                                    ds.GetRasterBand(3)->GetRasterDataType() == GDT_Byte));
+  r.palette = palette != nullptr;
+  r.sampleBytes = r.bytes || r.palette ? 1 : 4;
+  // Three bands of bytes decode straight into words (bytes B, G, R, then an
+  // opaque one the decoding leaves alone): no pass converts them.
+  r.words = r.bytes && r.colourBands == 3;
+  if (palette)
+    for (int i = 0; i < 256; ++i) {
+      const GDALColorEntry* e = palette->GetColorEntry(i);
+      r.lut[i] = e ? 0xFF000000u | static_cast<std::uint32_t>(std::clamp<short>(e->c1, 0, 255)) << 16 |
+                         static_cast<std::uint32_t>(std::clamp<short>(e->c2, 0, 255)) << 8 |
+                         static_cast<std::uint32_t>(std::clamp<short>(e->c3, 0, 255))
+                   : 0xFF000000u;
+    }
+  // Wider samples are stretched over 0..255 from each band's range.
+  if (!r.bytes && !r.palette)
+    for (int c = 0; c < r.colourBands; ++c) {
+      GDALRasterBand* band = ds.GetRasterBand(c + 1);
+      int got = 0;
+      r.noData[c] = band->GetNoDataValue(&got);
+      r.hasNoData[c] = got != 0;
+      double range[2] = {0, 0};
+      if (band->ComputeRasterMinMax(FALSE, range) != CE_None)
+        range[0] = range[1] = 0;  // nothing but no-data: all black
+      r.low[c] = range[0];
+      r.scale[c] = range[1] > range[0] ? 255.0 / (range[1] - range[0]) : 0;
+      band->FlushCache(false);
+    }
+  return r;
+}
+
+// The processors this thread may run on.
+int UsableProcessors()
+{
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(CPU_COUNT(&set), 1);
+  return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+// A TIFF's tiles decoded again, through a handle of its own opened with the
+// load, so that a file replaced since still gives the picture loaded.
+class GdalTileSource : public TileSource {
+public:
+  GdalTileSource(const std::string& fileName, const std::string& prefix, const PixelRecipe& recipe)
+      : fileName_(fileName), recipe_(recipe)
+  {
+    GDALScope scope;
+    ds_ = Open(fileName, prefix);
+    struct stat st {};
+    if (stat(fileName.c_str(), &st) == 0)
+      stat_ = st;
+  }
+
+  void DecodeTiles(int ty, int tx0, int tx1, std::uint32_t* const* tiles) override
+  {
+    const std::lock_guard lock(mutex_);
+    // Written over in place (not replaced): what it gives now is another picture.
+    struct stat st {};
+    if (stat(fileName_.c_str(), &st) == 0 && st.st_dev == stat_.st_dev && st.st_ino == stat_.st_ino &&
+        (st.st_size != stat_.st_size || st.st_mtim.tv_sec != stat_.st_mtim.tv_sec ||
+         st.st_mtim.tv_nsec != stat_.st_mtim.tv_nsec))
+      throw std::runtime_error("the map image \"" + fileName_ + "\" was changed while it was shown");
+    GDALScope scope;
+    if (!recipe_.DecodeTiles(*ds_, ty, tx0, tx1, tiles, buffer_))
+      throw std::runtime_error(CannotRead(fileName_) + "the file is damaged or incomplete (at row " +
+                               IntToStr(ty * kTileSide) + ")");
+  }
+
+private:
+  std::string fileName_;
+  PixelRecipe recipe_;
+  GDALDatasetUniquePtr ds_;
+  struct stat stat_ {};
+  std::vector<std::uint8_t> buffer_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+bool ReadMapBands(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                  const TBandSink& sink)
 {
   RegisterDrivers();
   GDALScope scope;
@@ -499,139 +728,111 @@ bool ReadMapRows(const std::string& fileName, const std::string& prefix, long lo
   if (static_cast<long long>(w) * h > maxPixels)
     Fail(prefix, "Cannot use map image, maximum of " + IntToStr(maxPixels) + " pixels exceeded (size of map is " +
                      IntToStr(w) + " x " + IntToStr(h) + "): \"" + fileName + "\"");
-  const int bands = ds->GetRasterCount();
-  GDALRasterBand* first = ds->GetRasterBand(1);
-  const GDALColorTable* palette =
-      bands < 3 && first->GetColorInterpretation() == GCI_PaletteIndex ? first->GetColorTable() : nullptr;
-  // R, G, B from the bands that hold them; one band is grey or a palette.
-  const int colourBands = bands >= 3 ? 3 : 1;
-  int bandMap[3] = {1, 2, 3};
-  const bool bytes = first->GetRasterDataType() == GDT_Byte && (colourBands == 1 || (
-      ds->GetRasterBand(2)->GetRasterDataType() == GDT_Byte && ds->GetRasterBand(3)->GetRasterDataType() == GDT_Byte));
-
-  // Wider samples are stretched over 0..255 from each band's range.
-  double low[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
-  bool hasNoData[3] = {false, false, false};
-  double noData[3] = {0, 0, 0};
-  if (!bytes && !palette)
-    for (int c = 0; c < colourBands; ++c) {
-      GDALRasterBand* band = ds->GetRasterBand(bandMap[c]);
-      int got = 0;
-      noData[c] = band->GetNoDataValue(&got);
-      hasNoData[c] = got != 0;
-      double range[2] = {0, 0};
-      if (band->ComputeRasterMinMax(FALSE, range) != CE_None)
-        range[0] = range[1] = 0;  // nothing but no-data: all black
-      low[c] = range[0];
-      scale[c] = range[1] > range[0] ? 255.0 / (range[1] - range[0]) : 0;
-      band->FlushCache(false);
-    }
-
-  sink.Size(w, h);
-  // Strips of whole blocks, so that each block is decoded once; the block
-  // cache is emptied after each so that it never holds the image.
-  int blockW = 0, blockH = 0;
-  first->GetBlockSize(&blockW, &blockH);
-  blockH = std::clamp(blockH, 1, h);
-  const std::int64_t sampleBytes = bytes || palette ? 1 : 4;
-  // Three bands of bytes decode straight into the rows' words (bytes B, G,
-  // R, then an opaque one the decoding leaves alone): no pass converts them.
-  const bool words = bytes && colourBands == 3;
-  const std::int64_t rowBytes = std::int64_t{w} * (words ? 4 : colourBands * sampleBytes);
-  int strip = blockH;
-  while (strip < 256 && strip < h && rowBytes * (strip + blockH) <= (std::int64_t{64} << 20))
-    strip += blockH;
-  const std::size_t stripBytes = static_cast<std::size_t>(rowBytes * strip);
-  auto prepare = [words, stripBytes](std::vector<std::uint8_t>& into) {
-    if (into.size() == stripBytes)
-      return;
-    into.resize(stripBytes);
-    if (words)
-      for (std::size_t i = 3; i < stripBytes; i += 4)
-        into[i] = 0xFF;
-  };
-  // Sized by the decoding: with workers, it only changes places with theirs.
-  std::vector<std::uint8_t> buffer;
-  std::vector<std::uint32_t> row(static_cast<std::size_t>(words ? 0 : w));
-  std::uint32_t lut[256];
-  if (palette)
-    for (int i = 0; i < 256; ++i) {
-      const GDALColorEntry* e = palette->GetColorEntry(i);
-      lut[i] = e ? 0xFF000000u | static_cast<std::uint32_t>(std::clamp<short>(e->c1, 0, 255)) << 16 |
-                       static_cast<std::uint32_t>(std::clamp<short>(e->c2, 0, 255)) << 8 |
-                       static_cast<std::uint32_t>(std::clamp<short>(e->c3, 0, 255))
-                 : 0xFF000000u;
-    }
-  const GDALDataType type = sampleBytes == 1 ? GDT_Byte : GDT_Float32;
-  const int strips = (h + strip - 1) / strip;
-  // Pixel-interleaved, so that an interleaved file is decoded once for all bands.
-  int wordBands[3] = {3, 2, 1};
-  auto decode = [&](GDALDataset& d, int index, std::vector<std::uint8_t>& into) {
-    const int y0 = index * strip, n = std::min(strip, h - y0);
-    prepare(into);
-    const bool ok = d.RasterIO(GF_Read, 0, y0, w, n, into.data(), w, n, type, colourBands, words ? wordBands : bandMap,
-                               words ? 4 : colourBands * sampleBytes, rowBytes, sampleBytes, nullptr) == CE_None;
-    d.FlushCache(false);
-    return ok;
-  };
-  auto damaged = [&](int index) {
-    Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete (at row " + IntToStr(index * strip) + ")");
-  };
-  // Strips are decoded on workers with handles of their own while this
-  // thread puts the rows into place: a TIFF's strips apart on several, the
-  // others (read front to back) on one.
+  const PixelRecipe recipe = RecipeOf(*ds);
   const std::string driverName = ds->GetDriver() ? ds->GetDriver()->GetDescription() : "";
-  const int workers = strips < 2 ? 0
-                      : driverName == "GTiff"
-                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u))
-                          : 1;
-  StripPipeline pipeline(workers, strips, [&] { return Open(fileName, prefix); }, decode);
+  // A TIFF reads any block at any time: its tiles beyond the budget are
+  // decoded again rather than written out, where a block is no more than a
+  // few bands of tiles.
+  std::shared_ptr<TileSource> source;
+  if (driverName == "GTiff" && recipe.blockHeight <= 4 * kTileSide)
+    source = std::make_shared<GdalTileSource>(fileName, prefix, recipe);
+  sink.Size(w, h, source);
+
+  const int cols = (w + kTileSide - 1) / kTileSide, bands = (h + kTileSide - 1) / kTileSide;
+  // A worker's band: its tiles filled, or (read front to back, or not
+  // words) its strip, put into tiles by this thread while the worker reads on.
+  struct Decoded {
+    std::vector<TilePixels> tiles;
+    std::vector<std::uint8_t> strip;
+  };
+  const bool direct = recipe.words && recipe.Tiled();
+  auto newTiles = [&](int ty) {
+    std::vector<TilePixels> tiles(static_cast<std::size_t>(cols));
+    for (int tx = 0; tx < cols; ++tx)
+      tiles[tx] = sink.NewTile((tx + 1) * kTileSide > w || (ty + 1) * kTileSide > h);
+    return tiles;
+  };
+  const std::int64_t lineBytes = std::int64_t{w} * recipe.PixelBytes();
+  auto decode = [&](GDALDataset& d, int ty, Decoded& into) {
+    if (direct) {
+      into.tiles = newTiles(ty);
+      std::vector<std::uint32_t*> to;
+      for (const TilePixels& t : into.tiles)
+        to.push_back(t.get());
+      return recipe.DecodeTiles(d, ty, 0, cols, to.data(), into.strip);
+    }
+    const int y0 = ty * kTileSide, rows = std::min(kTileSide, h - y0);
+    recipe.PrepareStrip(into.strip, lineBytes * kTileSide);
+    return recipe.ReadRows(d, 0, w, y0, rows, into.strip.data(), lineBytes);
+  };
+  auto damaged = [&](int ty) {
+    Fail(prefix, CannotRead(fileName) + "the file is damaged or incomplete (at row " + IntToStr(ty * kTileSide) + ")");
+  };
+  // Bands are decoded on workers with handles of their own while this
+  // thread hands them on: a TIFF's apart on several, the others (read front
+  // to back) on one.
+  // Blocks taller than a band are read by one worker, so that each is decoded once.
+  const int workers = bands < 2                                                        ? 0
+                      : driverName == "GTiff" && recipe.blockHeight <= kTileSide ? std::clamp(UsableProcessors(), 1, 4)
+                                                                                       : 1;
+  StripPipeline<Decoded> pipeline(workers, bands, [&] { return Open(fileName, prefix); }, decode);
   if (sink.Progress)
     sink.Progress(0);
-  for (int index = 0; index < strips; ++index) {
+  Decoded band;
+  for (int ty = 0; ty < bands; ++ty) {
     if (sink.Stop && sink.Stop())
       return false;
-    const int y0 = index * strip, n = std::min(strip, h - y0);
+    const int y0 = ty * kTileSide, rows = std::min(kTileSide, h - y0);
     if (workers == 0) {
-      if (!decode(*ds, index, buffer))
-        damaged(index);
-    } else if (!pipeline.Take(index, buffer)) {
-      damaged(index);
+      if (!decode(*ds, ty, band))
+        damaged(ty);
+    } else if (!pipeline.Take(ty, band)) {
+      damaged(ty);
     }
-    for (int k = 0; k < n; ++k) {
-      const std::uint8_t* src = buffer.data() + rowBytes * k;
-      if (words) {
-        sink.Row(y0 + k, reinterpret_cast<const std::uint32_t*>(src));
-        continue;
-      }
-      if (palette) {
-        for (int x = 0; x < w; ++x)
-          row[x] = lut[src[x]];
-      } else if (bytes) {
-        for (int x = 0; x < w; ++x)
-          row[x] = 0xFF000000u | std::uint32_t{src[x]} * 0x010101u;
-      } else {
-        const float* f = reinterpret_cast<const float*>(src);
-        for (int x = 0; x < w; ++x) {
-          std::uint32_t rgb[3] = {0, 0, 0};
-          for (int c = 0; c < colourBands; ++c) {
-            const double v = f[x * colourBands + c];
-            if (!std::isfinite(v) || (hasNoData[c] && static_cast<float>(noData[c]) == static_cast<float>(v)))
-              continue;
-            rgb[c] = static_cast<std::uint32_t>(std::clamp(std::lround((v - low[c]) * scale[c]), 0L, 255L));
-          }
-          row[x] = colourBands == 3 ? 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2]
-                                    : 0xFF000000u | rgb[0] * 0x010101u;
-        }
+    if (!direct) {
+      band.tiles = newTiles(ty);
+      std::vector<std::uint32_t*> to;
+      for (const TilePixels& t : band.tiles)
+        to.push_back(t.get());
+      recipe.StripToTiles(band.strip.data(), lineBytes, rows, 0, cols, to.data());
+    }
+    sink.Band(ty, band.tiles);
+    band.tiles.clear();
+    if (workers > 0)
+      pipeline.Give(std::move(band));
+    if (sink.Progress)
+      sink.Progress(static_cast<int>(std::int64_t{y0 + rows} * 100 / h));
+  }
+  return true;
+}
+
+bool ReadMapRows(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                 const TRowSink& sink)
+{
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> row;
+  TBandSink bands;
+  bands.Size = [&](int w, int h, const std::shared_ptr<TileSource>&) {
+    width = w;
+    height = h;
+    row.resize(static_cast<std::size_t>(w));
+    sink.Size(w, h);
+  };
+  bands.NewTile = [](bool) { return TilePixels(new std::uint32_t[static_cast<std::size_t>(kTileSide) * kTileSide]()); };
+  bands.Band = [&](int ty, const std::vector<TilePixels>& tiles) {
+    const int y0 = ty * kTileSide, rows = std::min(kTileSide, height - y0);
+    for (int k = 0; k < rows; ++k) {
+      for (std::size_t tx = 0; tx < tiles.size(); ++tx) {
+        const int x0 = static_cast<int>(tx) * kTileSide;
+        std::memcpy(row.data() + x0, tiles[tx].get() + static_cast<std::size_t>(k) * kTileSide,
+                    static_cast<std::size_t>(std::min(kTileSide, width - x0)) * 4);
       }
       sink.Row(y0 + k, row.data());
     }
-    if (workers > 0)
-      pipeline.Give(std::move(buffer));
-    if (sink.Progress)
-      sink.Progress(static_cast<int>(std::int64_t{y0 + n} * 100 / h));
-  }
-  return true;
+  };
+  bands.Progress = sink.Progress;
+  bands.Stop = sink.Stop;
+  return ReadMapBands(fileName, prefix, maxPixels, bands);
 }
 
 // ---- The georeference ---------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geo/geomap.h"
+#include "geo/geomap_tiles_p.h"
 
 namespace vrk::detail {
 
@@ -104,6 +105,23 @@ struct TRowSink {
 // image of more than maxPixels pixels (checked before anything is decoded).
 bool ReadMapRows(const std::string& fileName, const std::string& prefix, long long maxPixels,
                  const TRowSink& sink);
+
+// The same picture a band of tiles at a time (kTileSide rows, the last
+// maybe fewer), decoded straight into tiles from NewTile (called from worker
+// threads too; clear for the tiles at the right and bottom edges): what the
+// map's store keeps, with no row copied on the way. Size hears the size and,
+// for a file whose tiles can be decoded again at any time, the source that
+// does it (null otherwise). Band gets tile row ty (the tiles are its to keep),
+// in order. Progress, Stop and the errors as for ReadMapRows.
+struct TBandSink {
+  std::function<void(int width, int height, const std::shared_ptr<TileSource>& source)> Size;
+  std::function<TilePixels(bool clear)> NewTile;
+  std::function<void(int ty, std::vector<TilePixels>& tiles)> Band;
+  std::function<void(int percent)> Progress;
+  std::function<bool()> Stop;
+};
+bool ReadMapBands(const std::string& fileName, const std::string& prefix, long long maxPixels,
+                  const TBandSink& sink);
 
 // The calibration of a raster: its grid goes into data (with the
 // georeference), and the model is the point model that reproduces the exact

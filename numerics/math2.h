@@ -143,6 +143,10 @@ private:
   // Estimates for the queries of rows first..last, which may share one
   // search for candidates; run carries what one run tells the next.
   struct Run;
+  // Nearest for one of a run's queries, from the node the last query of the
+  // run started at or one near it rather than from the root.
+  template <int Dims>
+  void NearestInRun(Run& run, int k, const double* query, int* rows, double* dists, double reach) const;
   template <int Dims>
   void EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
                    const TMatrix& queries, int first, int last, double* estimates, double* meanDistances) const;

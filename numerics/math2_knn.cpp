@@ -184,12 +184,16 @@ constexpr std::size_t kSortedNear = 256;
 // The k best rows by squared distance, nearest first and, among equal
 // squares, the higher row first. Distinct squares can share a root; a row
 // left out whose root equals that of the last kept is noted, for the ranking
-// by root ranks such a row by its number.
-class TBestRows {
+// by root ranks such a row by its number. With Positions, kept are positions
+// in order rather than row numbers, for a later query to weigh them again:
+// their row numbers are looked up only where squares are equal, and once
+// for all at the end.
+template <bool Positions>
+class TBestRowsOf {
 public:
   // Rows beyond reach (a square known to hold k rows) are passed over from the start.
-  TBestRows(int k, const std::int32_t* order, double* squares, int* rows, double reach = INFINITY)
-      : k_(k), order_(order), squares_(squares), rows_(rows), reach_(reach)
+  TBestRowsOf(int k, const std::int32_t* order, double* squares, int* kept, double reach = INFINITY)
+      : k_(k), order_(order), squares_(squares), kept_(kept), reach_(reach)
   {
   }
 
@@ -203,7 +207,7 @@ public:
   {
     if (!(s <= kMaxReal && s <= reach_))
       return;  // the scan passes over a distance that overflows
-    Insert(found_++, s, order_[at]);
+    Insert(found_++, s, Kept(at));
     if (found_ == k_)
       reach_ = squares_[k_ - 1] * kMargin;
   }
@@ -211,17 +215,18 @@ public:
   // Once full; called only for squares within Reach.
   void Offer(int at, double s)
   {
-    const int row = order_[at];
     const double dropped = squares_[k_ - 1];
     if (s >= dropped) {
-      if (s > dropped)
+      if (s > dropped) {
         tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
-      else if (row < rows_[k_ - 1])
-        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-      if (s > dropped || row < rows_[k_ - 1])
         return;
+      }
+      if (RowOf(Kept(at)) < RowOf(kept_[k_ - 1])) {
+        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+        return;
+      }
     }
-    Insert(k_ - 1, s, row);
+    Insert(k_ - 1, s, Kept(at));
     const double last = squares_[k_ - 1];
     reach_ = last * kMargin;
     if (dropped == last)
@@ -230,20 +235,31 @@ public:
       tieLeftOut_ = true;
   }
 
+  // What was kept into row numbers.
+  void ToRows(int* rows) const
+  {
+    if (Positions)
+      for (int p = 0; p < found_; ++p)
+        rows[p] = order_[kept_[p]];
+  }
+
 private:
-  // Puts (s, row) in its place among places 0..p, moving down those it precedes.
-  void Insert(int p, double s, int row)
+  int Kept(int at) const { return Positions ? at : order_[at]; }
+  int RowOf(int kept) const { return Positions ? order_[kept] : kept; }
+
+  // Puts (s, kept) in its place among places 0..p, moving down those it precedes.
+  void Insert(int p, double s, int kept)
   {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
-      rows_[p] = rows_[p - 1];
+      kept_[p] = kept_[p - 1];
     }
-    for (; p > 0 && squares_[p - 1] == s && rows_[p - 1] < row; --p) {
+    for (; p > 0 && squares_[p - 1] == s && RowOf(kept_[p - 1]) < RowOf(kept); --p) {
       squares_[p] = squares_[p - 1];
-      rows_[p] = rows_[p - 1];
+      kept_[p] = kept_[p - 1];
     }
     squares_[p] = s;
-    rows_[p] = row;
+    kept_[p] = kept;
   }
 
   // A row left out for its number at the square of the last kept may outrank
@@ -261,11 +277,13 @@ private:
   int k_;
   const std::int32_t* order_;
   double* squares_;
-  int* rows_;
+  int* kept_;
   double reach_;
   int found_ = 0;
   bool tieLeftOut_ = false;
 };
+
+using TBestRows = TBestRowsOf<false>;
 
 // Every row whose distance has the given root, within a fixed reach.
 class TRowsAtDistance {
@@ -623,6 +641,7 @@ void TNeighborIndex::Rank(int k, const Best& best, const double* query, double* 
                           double* dists) const
 {
   const int found = best.Found();
+  best.ToRows(rows);
   for (int r = 0; r < found; ++r)
     dists[r] = std::sqrt(dists[r]);
   bool sharedRoots = false;
@@ -728,7 +747,117 @@ struct TNeighborIndex::Run {
   double kth = -1;
   // That query or centre.
   std::vector<double> last;
+  // Positions of k rows a search met lately, or -1 first: the farthest of
+  // them from the next query bounds its k-th nearest, mostly far tighter
+  // than the last query's reach does.
+  int kept[kMaxNeighbours] = {-1};
+  // Whether the last query set kept.
+  bool keptFresh = false;
+  // The nodes from the root to where the last search started, and per node
+  // the space (low and high of every dimension) whose rows all lie under it.
+  // Only the first depth of each are in use.
+  std::vector<int> path;
+  std::vector<double> spaces;
+  std::size_t depth = 0;
+  // A query's estimate waits for the next query's search: its rows' targets,
+  // far apart when their numbers are, are fetched meanwhile.
+  int waitingRows[kMaxNeighbours];
+  double waitingDists[kMaxNeighbours];
+  double* waitingEstimate = nullptr;
+  double* waitingMean = nullptr;
+  void Settle(const TVector& targets, std::uint8_t mode, double smoothing, int k)
+  {
+    if (waitingEstimate)
+      EstimateFromRows(targets, mode, smoothing, k, waitingRows, waitingDists, *waitingEstimate, *waitingMean);
+    waitingEstimate = nullptr;
+  }
 };
+
+// The search from the root walks down the same dozen or more nodes for
+// every query of a line before it meets rows. Rows within reach of a query
+// all lie under the deepest node whose space holds the whole ball of that
+// reach; the last query's path leads there in a few steps up and down, and
+// the search starts from that node, as if every node above it had sent it
+// to its nearer side. Which rows are met is the same: the rows left out are
+// beyond reach, and those the search passes over.
+template <int Dims>
+void TNeighborIndex::NearestInRun(Run& run, int k, const double* query, int* rows, double* dists,
+                                  double reach) const
+{
+  const int dims = Dims > 0 ? Dims : dims_;
+  constexpr int kOnStack = Dims > 0 ? Dims : kInlineDims;
+  double onStack[kOnStack];
+  std::vector<double> onHeap(Dims == 0 && dims_ > kOnStack ? static_cast<std::size_t>(dims_) : 0);
+  double* const offsets = onHeap.empty() ? onStack : onHeap.data();
+  if (run.depth == 0) {
+    run.path.assign(1, 0);
+    run.spaces.assign(2 * static_cast<std::size_t>(dims), 0);
+    for (int j = 0; j < dims; ++j) {
+      run.spaces[2 * j] = -INFINITY;
+      run.spaces[2 * j + 1] = INFINITY;
+    }
+    run.depth = 1;
+  }
+  // The ball a little wider than the reach, for the rounding of the root
+  // and of the sums beside it.
+  const double radius = std::sqrt(reach) * (1 + 1e-9);
+  const auto holds = [&](const double* space) {
+    for (int j = 0; j < dims; ++j)
+      if (!(query[j] - radius > space[2 * j] && query[j] + radius < space[2 * j + 1]))
+        return false;
+    return true;
+  };
+  std::size_t level = run.depth - 1;
+  while (level > 0 && !holds(&run.spaces[level * 2 * dims]))
+    --level;
+  int id = run.path[level];
+  for (;;) {
+    const Node& node = nodes_[id];
+    if (node.Leaf())
+      break;
+    const int j = node.dim;
+    int child;
+    double low, high;
+    const double* const space = &run.spaces[level * 2 * dims];
+    if (query[j] + radius < node.highMin) {
+      child = id + 1;
+      low = space[2 * j];
+      high = std::min(space[2 * j + 1], node.highMin);
+    } else if (query[j] - radius > node.lowMax) {
+      child = node.upper;
+      low = std::max(space[2 * j], node.lowMax);
+      high = space[2 * j + 1];
+    } else {
+      break;
+    }
+    ++level;
+    if (run.path.size() <= level) {
+      run.path.resize(level + 1);
+      run.spaces.resize((level + 1) * 2 * dims);
+    }
+    double* const inner = &run.spaces[level * 2 * dims];
+    std::copy_n(inner - 2 * dims, 2 * dims, inner);
+    inner[2 * j] = low;
+    inner[2 * j + 1] = high;
+    run.path[level] = child;
+    id = child;
+  }
+  run.depth = level + 1;
+  // Below the root the query lies inside the node's space: no offset on
+  // any dimension is known.
+  double cellDistance = 0;
+  if (id == 0)
+    cellDistance = BoxOffsets(box_.data(), query, dims, offsets);
+  else
+    std::fill_n(offsets, dims, 0.0);
+  TBestRowsOf<true> best(k, order_.data(), dists, rows, reach);
+  Descend<Dims>(id, cellDistance, offsets, query, best);
+  if (best.Full()) {
+    std::copy_n(rows, k, run.kept);
+    run.keptFresh = true;
+  }
+  Rank<Dims>(k, best, query, offsets, rows, dists);
+}
 
 // Estimates for queries first..last (rows of queries) from the rows near
 // them all. The k nearest rows to any query lie within d + 2h of c, where c
@@ -767,18 +896,47 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // Each query searches by itself, but from a reach the last one gives:
   // its k-th neighbour is no farther than the last one's plus the step
   // between them, so the search passes over far rows from its start.
+  const double* const targetValues = targets.Data();
+  const int nrOfTargets = targets.NrOfElem();
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
       const double* query = points + static_cast<std::size_t>(q) * dims;
+      // The last query's neighbours bound this one's at least as tightly
+      // as its reach does.
+      const bool fresh = run.keptFresh;
+      run.keptFresh = false;
       double reach = INFINITY;
-      if (run.kth >= 0) {
+      if (run.kth >= 0 && !fresh) {
         const double bound = (run.kth + std::sqrt(SquareBetween(run.last.data(), query, dims))) * kRounding;
         if (bound >= 1e-140 && bound <= 1e140)
           reach = bound * bound;
       }
-      Search(k, query, rows, dists, reach);
-      estimate(q);
-      remember(query, dists[k - 1]);
+      bool inside = !nodes_.empty();
+      for (int j = 0; j < dims && inside; ++j)
+        inside = std::isfinite(query[j]);
+      if (inside && run.kept[0] >= 0) {
+        double farthest = 0;
+        for (int r = 0; r < k; ++r)
+          farthest = std::max(farthest, SquareBetween(&values_[static_cast<std::size_t>(run.kept[r]) * dims], query, dims));
+        // As the search's own reach once k places are full; squares far
+        // from 1 would lose their relative precision.
+        if (farthest >= 1e-280 && farthest <= 1e280)
+          reach = std::min(reach, farthest * kMargin);
+      }
+      if (inside)
+        NearestInRun<Dims>(run, k, query, rows, dists, reach);
+      else
+        Search(k, query, rows, dists, reach);
+      for (int r = 0; r < k; ++r)
+        if (rows[r] >= 1 && rows[r] <= nrOfTargets)
+          __builtin_prefetch(targetValues + rows[r] - 1);
+      run.Settle(targets, mode, smoothing, k);
+      std::copy_n(rows, k, run.waitingRows);
+      std::copy_n(dists, k, run.waitingDists);
+      run.waitingEstimate = estimates + q;
+      run.waitingMean = meanDistances + q;
+      if (q == count - 1 || !run.keptFresh)
+        remember(query, dists[k - 1]);
     }
     run.guess = 0;
   };
@@ -812,8 +970,12 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // relative precision.
   const auto worthIt = [&](double d) {
     const double reach = d + 2 * h;
-    return d > 0 && reach >= 1e-140 && reach <= 1e140 &&
-           std::pow(reach / d, dims) <= 1.5 + kSearchOverhead / k;
+    if (!(d > 0 && reach >= 1e-140 && reach <= 1e140))
+      return false;
+    double rise = 1;
+    for (int j = 0; j < dims; ++j)
+      rise *= reach / d;
+    return rise <= 1.5 + kSearchOverhead / k;
   };
   if (run.kth >= 0 && !worthIt(run.kth)) {
     eachByItself();
@@ -853,14 +1015,31 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // Rows the reach the run needs leaves out are never among its neighbours.
   // The k nearest the centre stay first: the places fill with rows near
   // every query of the run, and most rows after them fall outside the reach.
+  run.keptFresh = false;
   const double needSquare = need * need;
+  const auto within = [&](const auto& p) { return p.first <= needSquare; };
+  const bool sorted = run.near.size() <= kSortedNear;
   const std::size_t n = static_cast<std::size_t>(
-      std::partition(run.near.begin() + k, run.near.end(), [&](const auto& p) { return p.first <= needSquare; }) -
+      (sorted ? std::partition_point(run.near.begin(), run.near.end(), within)
+              : std::partition(run.near.begin() + k, run.near.end(), within)) -
       run.near.begin());
   for (int q = 0; q < count; ++q) {
     const double* query = points + static_cast<std::size_t>(q) * dims;
     TBestRows best(k, order_.data(), dists, rows);
+    // Sorted by their distance from the centre, the rows beyond the query's
+    // reach plus its own distance from the centre are all beyond its reach.
+    const double fromCentre = sorted ? std::sqrt(SquareBetween(query, centre, dims)) : INFINITY;
+    double limitOf = -1, limit = INFINITY;
     for (std::size_t t = 0; t < n; ++t) {
+      if (best.Full() && sorted) {
+        if (best.Reach() != limitOf) {
+          limitOf = best.Reach();
+          const double bound = (std::sqrt(limitOf) + fromCentre) * kRounding;
+          limit = bound * bound;
+        }
+        if (run.near[t].first > limit)
+          break;
+      }
       const int at = run.near[t].second;
       const double s = SquareBetween(&values_[static_cast<std::size_t>(at) * dims], query, dims);
       if (!best.Full())
@@ -900,6 +1079,7 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
         EstimateRun<0>(run, targets, k, mode, smoothing, queries, first, last, e, m);
     }
   }
+  run.Settle(targets, mode, smoothing, k);
 }
 
 }  // namespace vrk

@@ -184,6 +184,119 @@ void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
   }
 }
 
+// The steps [from, to) of WalkLine's line that can light a pixel inside
+// clip: the major coordinate is linear in the step and the minor one
+// monotone, so the ends follow from a division and two bisections. A line
+// running far outside the picture then costs its visible pixels only.
+struct WalkSteps {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+inline WalkSteps ClippedWalkSteps(int x0, int y0, int x1, int y1, bool includeEnd, const TRect& clip)
+{
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t steps = major + (includeEnd ? 1 : 0);
+  const std::int64_t start = xMajor ? x0 : y0;
+  const std::int64_t minorStart = xMajor ? y0 : x0;
+  const std::int64_t lo = xMajor ? clip.Left : clip.Top;
+  const std::int64_t hi = xMajor ? clip.Right : clip.Bottom;
+  const std::int64_t minorLo = xMajor ? clip.Top : clip.Left;
+  const std::int64_t minorHi = xMajor ? clip.Bottom : clip.Right;
+  if (lo >= hi || minorLo >= minorHi || steps <= 0)
+    return {};
+  // A short line costs less to walk than to bisect; one inside the clip
+  // needs no cut.
+  const std::int64_t minorEnd = minorStart + minorDelta;
+  if (major < 64 || (std::min(start, start + step * major) >= lo && std::max(start, start + step * major) < hi &&
+                     std::min(minorStart, minorEnd) >= minorLo && std::max(minorStart, minorEnd) < minorHi))
+    return {0, steps};
+  // Major coordinate start + step * i within [lo, hi).
+  std::int64_t from = step > 0 ? lo - start : start - (hi - 1);
+  std::int64_t to = (step > 0 ? hi - start : start - lo + 1);
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min(to, steps);
+  if (from >= to || major == 0)
+    return {std::min(from, to), to};
+  // The minor offset WalkLine reaches at step i: ceil((2 i m - M) / 2M).
+  const auto offsetAt = [&](std::int64_t i) {
+    const __int128 num = static_cast<__int128>(2) * i * minorDelta - major;
+    const __int128 den = 2 * static_cast<__int128>(major);
+    __int128 q = num / den;
+    if (q * den < num)
+      ++q;
+    return static_cast<std::int64_t>(minorStart + q);
+  };
+  const bool rising = minorDelta >= 0;
+  const auto inside = [&](std::int64_t v) { return v >= minorLo && v < minorHi; };
+  const auto before = [&](std::int64_t v) { return rising ? v < minorLo : v >= minorHi; };
+  // First step not before the band, then first step past it.
+  std::int64_t a = from, b = to;
+  while (a < b) {
+    const std::int64_t m = a + (b - a) / 2;
+    if (before(offsetAt(m)))
+      a = m + 1;
+    else
+      b = m;
+  }
+  const std::int64_t first = a;
+  b = to;
+  while (a < b) {
+    const std::int64_t m = a + (b - a) / 2;
+    if (inside(offsetAt(m)) || before(offsetAt(m)))
+      a = m + 1;
+    else
+      b = m;
+  }
+  return {first, a};
+}
+
+// WalkLine over the steps [from, to) only, with the same pixels.
+template <typename PlotFn>
+void WalkLineSteps(int x0, int y0, int x1, int y1, WalkSteps range, PlotFn plot)
+{
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+  const std::int64_t minorDelta = xMajor ? dy : dx;
+  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const std::int64_t denom = 2 * major;
+  const std::int64_t advance = 2 * minorDelta;
+  if (range.from >= range.to)
+    return;
+  // WalkLine's quotient and remainder after range.from steps.
+  std::int64_t offset = 0;
+  std::int64_t rest = -major;
+  if (range.from > 0 && major > 0) {
+    const __int128 num = static_cast<__int128>(range.from) * advance - major;
+    const __int128 den = denom;
+    __int128 q = num / den;
+    if (q * den < num)
+      ++q;
+    offset = static_cast<std::int64_t>(q);
+    rest = static_cast<std::int64_t>(num - q * den);
+  }
+  for (std::int64_t i = range.from; i < range.to; ++i) {
+    if (xMajor)
+      plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
+    else
+      plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
+    rest += advance;
+    if (rest > 0) {
+      ++offset;
+      rest -= denom;
+    } else if (rest <= -denom) {
+      --offset;
+      rest += denom;
+    }
+  }
+}
+
 inline QPainterPath PolylinePath(const std::vector<TPoint>& points, bool closed)
 {
   QPainterPath path;
@@ -402,7 +515,10 @@ public:
     const TRect c = clip_;
     for (std::size_t i = 1; i < pts.size(); ++i) {
       const bool last = includeLast && i + 1 == pts.size();
-      WalkLine(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, last, [&](int x, int y) {
+      const TPoint a = pts[i - 1];
+      const TPoint b = pts[i];
+      const WalkSteps range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, last, c);
+      WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
         if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
           reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
       });
@@ -498,41 +614,130 @@ public:
   // edges (a thin pen's tick, grid line or frame at an even ratio) covers
   // whole pixels, so Qt's antialiased stroke of it is a solid bar: written
   // here straight, where the stroker would outline it at many times the cost.
+  // A chain of such strokes turning square corners (a frame) is its bars;
+  // only the outer quarter of each round join is partly covered, and Qt
+  // draws just that quarter, from a stroke of the corner alone. (A chain
+  // back at its start is capped there, not joined, as Qt draws it.)
   bool SmoothSolidBar(const QPolygonF& pts)
   {
-    if (pts.size() != 2 || fine_ || penWidth_ != 1 || !DashPattern(d_.pen.Style()).empty())
-      return false;
-    const QPointF a = pts[0], b = pts[1];
-    if (a.x() != b.x() && a.y() != b.y())
+    if (pts.size() < 2 || fine_ || penWidth_ != 1 || !DashPattern(d_.pen.Style()).empty())
       return false;
     const double half = d_.pixelRatio / 2;
-    double left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
-    double top = std::min(a.y(), b.y()), bottom = std::max(a.y(), b.y());
-    if (a.y() == b.y()) {
-      top -= half;
-      bottom += half;
-    } else {
-      left -= half;
-      right += half;
-    }
-    // Exact whole numbers only; an empty segment has no flat-capped stroke.
-    for (const double v : {left, right, top, bottom})
-      if (!(std::abs(v) < 1e9) || std::floor(v) != v)
+    const qsizetype n = pts.size();
+    const bool single = n == 2;
+    const auto bar = [&](qsizetype i) {  // the edges of segment i's stroke
+      const QPointF a = pts[i - 1], b = pts[i];
+      QRectF r(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+      return a.y() == b.y() ? r.adjusted(0, -half, 0, half) : r.adjusted(-half, 0, half, 0);
+    };
+    for (qsizetype i = 1; i < n; ++i) {
+      const QPointF a = pts[i - 1], b = pts[i];
+      if (a.x() != b.x() && a.y() != b.y())
         return false;
-    if (a == b)
+      // An empty segment has no flat-capped stroke, yet in a chain it would
+      // change how the stroker joins its neighbours.
+      if (a == b && !single)
+        return false;
+      // Exact whole numbers only.
+      const QRectF r = bar(i);
+      for (const double v : {r.left(), r.right(), r.top(), r.bottom()})
+        if (!(std::abs(v) < 1e9) || std::floor(v) != v)
+          return false;
+    }
+    const auto dir = [&](qsizetype i) {  // unit step of segment i (to pts[i])
+      const QPointF d = pts[i] - pts[i - 1];
+      return QPointF(d.x() > 0 ? 1 : d.x() < 0 ? -1 : 0, d.y() > 0 ? 1 : d.y() < 0 ? -1 : 0);
+    };
+    // Only square turns: a straight-on or turning-back joint is left to Qt.
+    for (qsizetype i = 2; i < n; ++i) {
+      const QPointF in = dir(i - 1), out = dir(i);
+      if (in.x() * out.x() + in.y() * out.y() != 0)
+        return false;
+    }
+    if (single && pts[0] == pts[1])
       return true;
-    const int x0 = std::max(clip_.Left, static_cast<int>(left));
-    const int x1 = std::min(clip_.Right, static_cast<int>(right));
-    const int y0 = std::max(clip_.Top, static_cast<int>(top));
-    const int y1 = std::min(clip_.Bottom, static_cast<int>(bottom));
-    // Smooth drawing targets 32-bit images only; an opaque colour reads the
-    // same in each of their formats.
     const std::uint32_t raw = 0xFF000000u | ToQRgb(d_.pen.Color());
-    for (int y = y0; y < y1 && x0 < x1; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y));
-      std::fill(row + x0, row + x1, raw);
+    for (qsizetype i = 1; i < n; ++i) {
+      const QRectF r = bar(i);
+      FillBar32(static_cast<int>(r.left()), static_cast<int>(r.top()), static_cast<int>(r.right()),
+                static_cast<int>(r.bottom()), raw);
+    }
+    if (single)
+      return true;
+    std::optional<QPainter> qp;
+    const QRect clip(clip_.Left, clip_.Top, clip_.Width(), clip_.Height());
+    for (qsizetype i = 2; i < n; ++i) {
+      const QPointF v = pts[i - 1], in = dir(i - 1), out = dir(i);
+      // The quarter beyond the incoming segment's end, away from the outgoing one.
+      const QPointF far = v + half * (in - out);
+      const QRect quarter = QRectF(v, far).normalized().toAlignedRect() & clip;
+      if (quarter.isEmpty())
+        continue;
+      std::vector<double> key = {v.x(), v.y(), in.x(), in.y(), out.x(), out.y(), half, double(raw),
+                                 double(d_.image->format()), double(quarter.left()), double(quarter.top()),
+                                 double(quarter.right()), double(quarter.bottom())};
+      std::vector<std::uint32_t> before = QuarterPixels(quarter);
+      const auto kept = std::find_if(d_.joins.begin(), d_.joins.end(), [&](const TCanvasData::KeptJoin& j) {
+        return j.key == key && j.before == before;
+      });
+      if (kept != d_.joins.end()) {
+        SetQuarterPixels(quarter, kept->after);
+        continue;
+      }
+      if (!qp) {
+        qp.emplace(d_.image);
+        qp->setRenderHint(QPainter::Antialiasing, true);
+        qp->setPen(SmoothPen());
+      }
+      qp->setClipRect(quarter);
+      // Arms a pen's width long: shorter ones change how Qt joins them.
+      const double arm = 2 * half;
+      qp->drawPolyline(QPolygonF{v - arm * in, v, v + arm * out});
+      TCanvasData::KeptJoin join{std::move(key), std::move(before), QuarterPixels(quarter)};
+      constexpr std::size_t kKept = 16;
+      if (d_.joins.size() < kKept) {
+        d_.joins.push_back(std::move(join));
+      } else {
+        d_.joins[d_.nextJoin] = std::move(join);
+        d_.nextJoin = (d_.nextJoin + 1) % kKept;
+      }
     }
     return true;
+  }
+  // The pixels of a part of the image, row by row.
+  std::vector<std::uint32_t> QuarterPixels(const QRect& r) const
+  {
+    std::vector<std::uint32_t> out;
+    out.reserve(static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(r.height()));
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(d_.image->constScanLine(y));
+      out.insert(out.end(), row + r.left(), row + r.right() + 1);
+    }
+    return out;
+  }
+  void SetQuarterPixels(const QRect& r, const std::vector<std::uint32_t>& pixels)
+  {
+    auto it = pixels.begin();
+    for (int y = r.top(); y <= r.bottom(); ++y, it += r.width())
+      std::copy_n(it, r.width(), reinterpret_cast<std::uint32_t*>(d_.image->scanLine(y)) + r.left());
+  }
+  // Device rows top..bottom - 1, columns left..right - 1, within the clip,
+  // set to an opaque colour (which reads the same in each 32-bit format).
+  void FillBar32(int left, int top, int right, int bottom, std::uint32_t raw)
+  {
+    const int x0 = std::max(clip_.Left, left);
+    const int x1 = std::min(clip_.Right, right);
+    const int y0 = std::max(clip_.Top, top);
+    const int y1 = std::min(clip_.Bottom, bottom);
+    if (x0 >= x1 || y0 >= y1)
+      return;
+    // Rows a stride apart from one look-up: scanLine would check for a
+    // shared image again on every row of a long upright bar.
+    uchar* row = d_.image->scanLine(y0);
+    const qsizetype stride = d_.image->bytesPerLine();
+    for (int y = y0; y < y1; ++y, row += stride)
+      std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
   }
   // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
   void SmoothPolyline(const QPolygonF& pts)
@@ -613,7 +818,8 @@ public:
   // of its end, so that the dot at the last step ends where the end pixel
   // begins, as the end point stays out at ratio 1.
   template <typename DotFn>
-  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt)
+  void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt,
+                const TRect* cull = nullptr)
   {
     std::vector<TPoint> ring = pts;
     if (closed)
@@ -626,9 +832,15 @@ public:
       const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
       // A dot every dot_ steps is one pixel of the path (and one step of a
       // dash); one more at the last step closes the gap an uneven length leaves.
-      std::int64_t step = 0;
+      // A solid pen's dots carry no state from step to step, so only the
+      // steps whose dot can reach the clip are walked.
+      WalkSteps range{0, major};
+      if (cull != nullptr && dash.pattern->empty())
+        range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, false,
+                                 TRect{cull->Left - trim, cull->Top - trim, cull->Right, cull->Bottom});
+      std::int64_t step = range.from;
       bool on = true;
-      WalkLine(a.X, a.Y, b.X, b.Y, false, [&](int x, int y) {
+      WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
         const std::int64_t i = step++;
         if (i >= keep)
           return;
@@ -657,7 +869,7 @@ public:
       for (int yy = std::max(y, clip_.Top); yy < y1; ++yy)
         for (int xx = std::max(x, clip_.Left); xx < x1; ++xx)
           target_->Put(xx, yy, raw);
-    });
+    }, &clip_);
   }
 
   Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)

@@ -358,6 +358,29 @@ std::string Fixed(double v)
   return std::string(text, r.ptr);
 }
 
+// Qt writes the SVG's size in millimetres to six digits, which for many sizes
+// rounds up (800 pixels: 211.667 mm), and a renderer that takes the next
+// whole pixel then draws a column or row more. The size is written again in
+// CSS pixels (96 per inch, the same physical size), exact where it is whole.
+void ExactSvgSize(QByteArray& svg, double width, double height)
+{
+  const qsizetype open = svg.indexOf("<svg");
+  const qsizetype close = open < 0 ? -1 : svg.indexOf('>', open);
+  if (close < 0)
+    return;
+  QByteArray tag = svg.mid(open, close - open);
+  for (const auto& [name, value] : {std::pair{QByteArray(" width=\""), width}, {QByteArray(" height=\""), height}}) {
+    const qsizetype from = tag.indexOf(name);
+    const qsizetype to = from < 0 ? -1 : tag.indexOf('"', from + name.size());
+    if (to < 0)
+      return;
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    tag.replace(from + name.size(), to - from - name.size(), QByteArray(text, r.ptr - text));
+  }
+  svg.replace(open, close - open, tag);
+}
+
 // Qt keeps a PDF page's size in whole points, so a page of w x h pixels at 96
 // per inch came out up to half a point larger or smaller. Each page box is
 // set to the exact size here, its top kept where Qt flips the drawing about
@@ -873,6 +896,8 @@ std::vector<std::uint8_t> TExportCanvas::SaveToBytes()
     QByteArray& data = e_->buffer.buffer();
     if (e_->format == efPdf)
       ExactPdfPages(data, e_->page.width() * 72.0 / PixelsPerInch(), e_->page.height() * 72.0 / PixelsPerInch());
+    else if (e_->format == efSvg)
+      ExactSvgSize(data, e_->page.width() * 96.0 / PixelsPerInch(), e_->page.height() * 96.0 / PixelsPerInch());
     e_->bytes.assign(data.begin(), data.end());
   }
   return e_->bytes;

@@ -40,6 +40,15 @@ struct TCanvasData {
   double pixelRatio = 1.0;  // device pixels per logical pixel
   bool smooth = false;
   bool vector = false;  // a vector figure: the F forms keep their positions
+  // The outer quarters of square joins as Qt blended them, with the pixels
+  // they were blended into: a frame drawn again over the same pixels (the
+  // next frame) is copied. A few, the oldest replaced.
+  struct KeptJoin {
+    std::vector<double> key;  // corner, turn, pen width and colour, format, quarter
+    std::vector<std::uint32_t> before, after;
+  };
+  std::vector<KeptJoin> joins;
+  std::size_t nextJoin = 0;
 };
 
 struct TBitmapData {
@@ -106,6 +115,15 @@ struct FontEntry {
   std::unordered_map<std::string, TextCell> cells;
   // Texts laid out in the antialiased font, bounded.
   std::unordered_map<std::string, QStaticText> laid;
+  // Unturned smooth text at a whole pixel as Qt blended it, its whole cell
+  // before and after: over the same pixels again (a label beside the same
+  // ticks, every frame) it gives the same pixels, copied without a painter.
+  // Keyed by text, place, colours and pixel format, bounded.
+  struct SmoothCell {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> before, after;
+  };
+  std::unordered_map<std::string, SmoothCell> smoothCells;
   double laidAscent = -1;  // LaidAscent, once measured
 
   int Width(const std::string& text)

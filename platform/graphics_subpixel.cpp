@@ -2,6 +2,7 @@
 
 #include "platform/graphics_canvas_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -49,79 +50,172 @@ inline std::uint32_t Mix(std::uint32_t p, std::uint32_t c, std::uint32_t a)
   return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
-}  // namespace
-
-// Each pixel step along a segment's longer axis is inked by the length of
-// the segment in it, split between the two pixels across by where the line
-// crosses: the ink's centre is the line's and its ends are exact, as Qt's
-// cosmetic stroke gives them.
-void HairlineRun(QImage& image, const TRect& clip, std::uint32_t colour, const QPolygonF& run)
+// floor for values well inside the int range, without the library call.
+inline int FloorInt(double v)
 {
-  uchar* const bits = image.bits();
-  const qsizetype stride = image.bytesPerLine();
-  const auto put = [&](int x, int y, double weight) {
+  const int i = static_cast<int>(v);
+  return i - (v < i ? 1 : 0);
+}
+
+// A thin line's pixels blended into a 32-bit picture. Most segments of a
+// curve lie wholly inside the clip: their pixels go unchecked.
+struct Hairline {
+  uchar* bits;
+  qsizetype stride;
+  TRect clip;
+  std::uint32_t colour;
+
+  // Down a column each row is another cache line of a picture long gone
+  // from the cache, and no hardware prefetcher follows a stride that long:
+  // the line this many rows on is asked for while this one is blended.
+  static constexpr int kAhead = 16;
+  void Prefetch(int x, int y) const
+  {
+#if defined(__GNUC__)
+    // No access: an address off the picture is harmless.
+    const auto at = reinterpret_cast<std::uintptr_t>(bits) + static_cast<std::uintptr_t>(y) * stride +
+                    4u * static_cast<std::uintptr_t>(x);
+    __builtin_prefetch(reinterpret_cast<const void*>(at), 1);
+#else
+    (void)x;
+    (void)y;
+#endif
+  }
+
+  template <bool kChecked>
+  void Put(int x, int y, double weight) const
+  {
     const auto a = static_cast<std::uint32_t>(weight * 256 + 0.5);
-    if (a == 0 || x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom)
+    if (a == 0)
+      return;
+    if (kChecked && (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom))
       return;
     auto* px = reinterpret_cast<std::uint32_t*>(bits + y * stride) + x;
     *px = a >= 256 ? colour : Mix(*px, colour, a);
-  };
+  }
+
   // Along the major axis u, each pixel step takes the length of the segment
   // in it, split across by where the line crosses the minor axis v there.
-  const auto walk = [&](double u0, double v0, double u1, double v1, bool steep) {
+  template <bool kSteep, bool kChecked>
+  void Walk(double u0, double v0, double u1, double v1) const
+  {
     const double slope = (v1 - v0) / (u1 - u0);
     const double lo = std::min(u0, u1), hi = std::max(u0, u1);
-    const auto last = static_cast<long long>(std::ceil(hi));
-    for (auto k = static_cast<long long>(std::floor(lo)); k < last; ++k) {
+    const int last = -FloorInt(-hi);
+    for (int k = FloorInt(lo); k < last; ++k) {
       const double a = std::max(lo, static_cast<double>(k)), b = std::min(hi, k + 1.0);
       const double v = v0 + ((a + b) / 2 - u0) * slope - 0.5;
-      const double base = std::floor(v);
-      const double f = v - base;
-      const int i = static_cast<int>(base);
-      const int j = static_cast<int>(k);
+      const int i = FloorInt(v);
+      const double f = v - i;
       const double cover = b - a;
-      if (steep) {
-        put(i, j, (1 - f) * cover);
-        put(i + 1, j, f * cover);
+      if (kSteep) {
+        Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
+        Put<kChecked>(i, k, (1 - f) * cover);
+        Put<kChecked>(i + 1, k, f * cover);
       } else {
-        put(j, i, (1 - f) * cover);
-        put(j, i + 1, f * cover);
+        Put<kChecked>(k, i, (1 - f) * cover);
+        Put<kChecked>(k, i + 1, f * cover);
       }
     }
-  };
+  }
+
+  template <bool kSteep>
+  void Segment(double u0, double v0, double u1, double v1) const
+  {
+    // The pixels reach half a pixel across the line, and a little more for
+    // the rounding of where it crosses.
+    const double uLo = std::min(u0, u1), uHi = std::max(u0, u1);
+    const double vLo = std::min(v0, v1) - 1.5, vHi = std::max(v0, v1) + 1.5;
+    const bool inside = kSteep ? uLo >= clip.Top && uHi <= clip.Bottom && vLo >= clip.Left && vHi < clip.Right
+                               : uLo >= clip.Left && uHi <= clip.Right && vLo >= clip.Top && vHi < clip.Bottom;
+    if (inside)
+      Walk<kSteep, false>(u0, v0, u1, v1);
+    else
+      Walk<kSteep, true>(u0, v0, u1, v1);
+  }
+
   // An upright segment through pixel centres (a dense curve's columns):
   // down one column, each pixel inked by the length of the segment in it.
-  const auto upright = [&](double x, double y0, double y1) {
+  bool Upright(double x, double y0, double y1) const
+  {
     const double c = x - 0.5;
     const int i = static_cast<int>(c);
     if (c != i || i < clip.Left || i >= clip.Right)
       return false;
     const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-    const auto top = static_cast<int>(std::floor(lo)), bottom = static_cast<int>(std::floor(hi));
+    const int top = FloorInt(lo), bottom = FloorInt(hi);
     if (top == bottom) {
-      put(i, top, hi - lo);
+      Put<true>(i, top, hi - lo);
       return true;
     }
-    put(i, top, top + 1 - lo);
-    put(i, bottom, hi - bottom);
+    Put<true>(i, top, top + 1 - lo);
+    Put<true>(i, bottom, hi - bottom);
     const int from = std::max(top + 1, clip.Top), to = std::min(bottom, clip.Bottom);
     uchar* row = bits + static_cast<qsizetype>(from) * stride + 4 * static_cast<qsizetype>(i);
-    for (int j = from; j < to; ++j, row += stride)
+    for (int j = from; j < to; ++j, row += stride) {
+      Prefetch(i, j + kAhead);
       *reinterpret_cast<std::uint32_t*>(row) = colour;
+    }
     return true;
-  };
-  for (qsizetype n = 1; n < run.size(); ++n) {
-    const QPointF a = run[n - 1], b = run[n];
+  }
+
+  void Line(QPointF a, QPointF b) const
+  {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
-    if (dx == 0 && upright(a.x(), a.y(), b.y()))
-      continue;
+    if (dx == 0 && Upright(a.x(), a.y(), b.y()))
+      return;
     if (std::abs(dy) >= std::abs(dx)) {
       if (dy != 0)
-        walk(a.y(), a.x(), b.y(), b.x(), true);
+        Segment<true>(a.y(), a.x(), b.y(), b.x());
     } else {
-      walk(a.x(), a.y(), b.x(), b.y(), false);
+      Segment<false>(a.x(), a.y(), b.x(), b.y());
     }
   }
+};
+
+// What SmoothPolyline does with a thin solid pen on a 32-bit picture (each
+// segment cut to the pen's reach round the clip, then blended by
+// HairlineRun), in one pass over the points: no device copy of the
+// polyline, no runs. False where the pen or picture asks for Qt's stroke.
+bool HairlinePolyline(Painter& p, const TCanvasData& d, const std::vector<TPointF>& points)
+{
+  const QImage& image = *d.image;
+  if (p.PenWidth() != 1 || d.pen.Style() != psSolid || image.depth() != 32 ||
+      image.format() == QImage::Format_ARGB32)
+    return false;
+  const Hairline line{d.image->bits(), image.bytesPerLine(), p.Clip(), 0xFF000000u | p.PenRaw()};
+  const QRectF cut = p.CutRect();
+  const double left = cut.left(), right = cut.right(), top = cut.top(), bottom = cut.bottom();
+  const auto within = [&](QPointF q) { return q.x() >= left && q.x() <= right && q.y() >= top && q.y() <= bottom; };
+  QPointF a = p.DevF(points[0].X, points[0].Y);
+  bool aWithin = within(a);
+  for (std::size_t n = 1; n < points.size(); ++n) {
+    const QPointF b = p.DevF(points[n].X, points[n].Y);
+    const bool bWithin = within(b);
+    if (aWithin && bWithin) {
+      line.Line(a, b);
+    } else {
+      QPointF u = a, v = b;
+      if (ClipSegment(u, v, cut))
+        line.Line(u, v);
+    }
+    a = b;
+    aWithin = bWithin;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Each pixel step along a segment's longer axis is inked by the length of
+// the segment in it, split between the two pixels across by where the line
+// crosses: the ink's centre is the line's and its ends are exact, as Qt's
+// cosmetic stroke gives them. The run lies within a few pixels of the clip.
+void HairlineRun(QImage& image, const TRect& clip, std::uint32_t colour, const QPolygonF& run)
+{
+  const Hairline line{image.bits(), image.bytesPerLine(), clip, colour};
+  for (qsizetype n = 1; n < run.size(); ++n)
+    line.Line(run[n - 1], run[n]);
 }
 
 bool TCanvas::SubPixel() const
@@ -143,7 +237,8 @@ void TCanvas::PolylineF(const std::vector<TPointF>& points)
     if (p.Smooth()) {
       Changing();
       p.SetFine();
-      p.SmoothPolyline(DeviceF(p, points));
+      if (!HairlinePolyline(p, *d_, points))
+        p.SmoothPolyline(DeviceF(p, points));
       Changed();
       return;
     }

@@ -89,6 +89,47 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     // same labels every frame.
     const QStaticText* laid =
         angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y) ? &entry.Laid(text, smooth) : nullptr;
+    // Each pixel Qt blends depends on nothing but the pixel it blends into:
+    // kept once, a label drawn again over what it was drawn over before is
+    // copied, its part inside the clip.
+    QImage& image = *p.d_.image;
+    const TRect whole{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
+    std::string key;
+    FontEntry::SmoothCell* kept = nullptr;
+    if (laid != nullptr && image.depth() == 32) {
+      // By place too: one text at two places (0 on both axes) keeps both.
+      const std::uint32_t fields[] = {static_cast<std::uint32_t>(image.format()), ToQRgb(font.Color()),
+                                      opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u,
+                                      static_cast<std::uint32_t>(whole.Left), static_cast<std::uint32_t>(whole.Top)};
+      key.assign(reinterpret_cast<const char*>(fields), sizeof fields);
+      key += text;
+      const auto it = entry.smoothCells.find(key);
+      if (it != entry.smoothCells.end() && it->second.width == whole.Width() && it->second.height == whole.Height())
+        kept = &it->second;
+    }
+    const qsizetype stride = image.bytesPerLine() / 4;
+    const auto at = [&](int col, int row) { return (row - whole.Top) * whole.Width() + (col - whole.Left); };
+    if (kept != nullptr) {
+      auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+      bool same = true;
+      for (int row = box.Top; row < box.Bottom && same; ++row)
+        same = std::equal(bits + row * stride + box.Left, bits + row * stride + box.Right,
+                          kept->before.data() + at(box.Left, row));
+      if (same) {
+        for (int row = box.Top; row < box.Bottom; ++row)
+          std::copy_n(kept->after.data() + at(box.Left, row), box.Width(), bits + row * stride + box.Left);
+        return;
+      }
+    }
+    // The whole cell before Qt draws it, to be kept with what Qt makes of it.
+    FontEntry::SmoothCell fresh;
+    if (!key.empty() && box == whole) {
+      fresh = {whole.Width(), whole.Height(), {}, {}};
+      const auto* bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
+      fresh.before.reserve(static_cast<std::size_t>(fresh.width) * static_cast<std::size_t>(fresh.height));
+      for (int row = whole.Top; row < whole.Bottom; ++row)
+        fresh.before.insert(fresh.before.end(), bits + row * stride + whole.Left, bits + row * stride + whole.Right);
+    }
     p.PaintSmooth([&](QPainter& qp) {
       qp.setClipRect(QRect(box.Left, box.Top, box.Width(), box.Height()));
       qp.setTransform(turn);
@@ -101,6 +142,16 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
       else
         qp.drawText(QPointF(0, fm.ascent()), qs);
     });
+    if (!fresh.before.empty()) {
+      constexpr std::size_t kLimit = 128;
+      if (entry.smoothCells.size() >= kLimit && entry.smoothCells.find(key) == entry.smoothCells.end())
+        entry.smoothCells.clear();
+      const auto* bits = reinterpret_cast<const std::uint32_t*>(image.constBits());
+      fresh.after.reserve(fresh.before.size());
+      for (int row = whole.Top; row < whole.Bottom; ++row)
+        fresh.after.insert(fresh.after.end(), bits + row * stride + whole.Left, bits + row * stride + whole.Right);
+      entry.smoothCells.insert_or_assign(std::move(key), std::move(fresh));
+    }
     return;
   }
   // Whole pixels of the text in a scratch picture whose top left corner lies

@@ -417,9 +417,13 @@ TEST_F(DAdiveExport, ALargerFigureIsLaidOutAtItsSize)
   // 400 x 300 pixels at 96 per inch: 105.83 x 79.38 mm, 300 x 225 points.
   const std::string svg = testing_figure::ReadText(Path("own.svg"));
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<svg[^>]* width="([0-9.]+)mm" height="([0-9.]+)mm")re")));
-  EXPECT_NEAR(std::stod(m[1]), 400 * 25.4 / 96, 0.01);
-  EXPECT_NEAR(std::stod(m[2]), 300 * 25.4 / 96, 0.01);
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex(R"re(<svg[^>]* width="([0-9.]+)(mm|px|)" height="([0-9.]+)(mm|px|)")re")));
+  // Millimetres, or CSS pixels (96 per inch) where no unit is written.
+  const auto mm = [](const std::string& value, const std::string& unit) {
+    return unit == "mm" ? std::stod(value) : std::stod(value) * 25.4 / 96;
+  };
+  EXPECT_NEAR(mm(m[1], m[2]), 400 * 25.4 / 96, 0.01);
+  EXPECT_NEAR(mm(m[3], m[4]), 300 * 25.4 / 96, 0.01);
   chart->SaveToPdf(Path("own.pdf"));
   const std::string pdf = testing_figure::ReadText(Path("own.pdf"));
   ASSERT_TRUE(std::regex_search(pdf, m, std::regex(R"re(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])re")));
@@ -472,6 +476,31 @@ TEST_F(DAdiveExport, PdfPageIsExactlyTheSizeAsked)
     back.LoadFromPngFile(Path("sized.png"));
     EXPECT_EQ(back.Width(), w);
     EXPECT_EQ(back.Height(), h);
+  }
+}
+
+// An SVG of w x h pixels renders back at its own size as exactly w x h, at
+// the chart's own size and at others, whatever the screen's ratio: written
+// in millimetres to six digits, 800 or 401 pixels came back a column wider.
+TEST_F(DAdiveExport, SvgRendersAtExactlyTheSizeAsked)
+{
+  if (!testing_figure::ConvertersPresent())
+    GTEST_SKIP() << "rsvg-convert or poppler-utils is not installed";
+  const std::pair<int, int> sizes[] = {{0, 0}, {800, 600}, {401, 301}, {999, 777}, {1333, 1001}, {123, 45}};
+  for (const double ratio : {1.0, 2.0}) {
+    auto chart = MakeChart();
+    chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+    chart->Repaint();
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " at ratio " + std::to_string(ratio));
+      chart->SaveToSvg(Path("sized.svg"), w, h);
+      ASSERT_TRUE(testing_figure::Run("rsvg-convert -b white -o '" + Path("sized.png") + "' '" + Path("sized.svg") +
+                                      "'"));
+      TBitmap back;
+      back.LoadFromPngFile(Path("sized.png"));
+      EXPECT_EQ(back.Width(), w == 0 ? chart->Width() : w);
+      EXPECT_EQ(back.Height(), h == 0 ? chart->Height() : h);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,39 @@ TEST(DAdiveRender, SmoothDrawingBlendsSlantedLinesAndIsOffByDefault)
         blended += c != clWhite && c != clBlack;
       }
     EXPECT_EQ(blended > 0, smooth);
+  }
+}
+
+// With Smooth at a whole ratio the data area's frame is as crisp as without:
+// each device pixel of its ring the frame colour, corners included, and none
+// of its colour bleeding inwards. A smooth stroke of it rounds three corners
+// and leaves a notch where it starts and ends.
+TEST(DAdiveRender, SmoothFrameIsSolidWithSquareCorners)
+{
+  for (const double ratio : {1.0, 2.0, 3.0}) {
+    SCOPED_TRACE(ratio);
+    auto chart = MakeTestChart();
+    chart->SetSmooth(true);
+    chart->SetChartColor(clYellow);
+    chart->SetChartFrameColor(clNavy);
+    chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+    chart->ShowItems();
+    const TBitmap& data = *chart->DataBitmap();
+    const int side = static_cast<int>(101 * ratio), ring = static_cast<int>(ratio);
+    int wrongRing = 0, wrongInside = 0;
+    for (int y = 0; y < side; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data.ScanLine(y));
+      for (int x = 0; x < side; ++x) {
+        const std::uint32_t rgb = row[x] & 0xFFFFFFu;
+        const int edge = std::min({x, y, side - 1 - x, side - 1 - y});
+        if (edge < ring)
+          wrongRing += rgb != 0x000080u;
+        else if (edge < 2 * ring)
+          wrongInside += rgb != 0xFFFF00u;
+      }
+    }
+    EXPECT_EQ(wrongRing, 0);
+    EXPECT_EQ(wrongInside, 0);
   }
 }
 
@@ -1129,8 +1163,73 @@ TEST(DAdiveRender, SmoothCurvesLieOnTheirTruePositions)
   }
 }
 
+namespace {
+
+// A 200 x 100 picture at a ratio, smooth, white, drawn on in black.
+std::unique_ptr<TBitmap> SmoothPicture(double ratio, const std::function<void(TCanvas&)>& draw)
+{
+  auto b = std::make_unique<TBitmap>(200, 100);
+  b->SetDevicePixelRatio(ratio);
+  TCanvas& c = *b->Canvas();
+  c.SetSmooth(true);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(0, 0, 200, 100));
+  c.Pen()->SetColor(clBlack);
+  draw(c);
+  return b;
+}
+
+// One device column's ink: its sum, its moment by row, its first and last
+// row inked past a quarter.
+struct InkColumn {
+  double ink = 0, moment = 0;
+  int top = -1, bottom = -1;
+};
+
+std::vector<InkColumn> InkColumns(const TBitmap& b, double ratio)
+{
+  const int rows = static_cast<int>(std::lround(100 * ratio));
+  std::vector<InkColumn> out(static_cast<std::size_t>(std::lround(200 * ratio)));
+  // Clear of the frame DrawItems puts round the data area.
+  for (int row = static_cast<int>(2 * ratio); row < rows - static_cast<int>(2 * ratio); ++row) {
+    const std::uint8_t* px = b.ScanLine(row);
+    for (std::size_t col = 0; col < out.size(); ++col) {
+      const double w = (765.0 - px[4 * col] - px[4 * col + 1] - px[4 * col + 2]) / 765.0;
+      InkColumn& c = out[col];
+      c.ink += w;
+      c.moment += w * row;
+      if (w > 0.25) {
+        c.top = c.top < 0 ? row : c.top;
+        c.bottom = row;
+      }
+    }
+  }
+  return out;
+}
+
+// The points of a test chart, each where every point drawn puts it.
+std::vector<TPointF> ChartPoints(TestChart& chart, const std::vector<TPointF>& world)
+{
+  std::vector<TPointF> out;
+  for (const TPointF& w : world) {
+    TPointF p;
+    chart.WorldToScreenF(1, w.X, w.Y, p.X, p.Y);
+    out.push_back({p.X - chart.MarginLeft(), p.Y - chart.MarginTop()});
+  }
+  return out;
+}
+
+void DrawWorld(TestChart& chart, const std::vector<TPointF>& world)
+{
+  chart.MoveTo(world[0].X, world[0].Y);
+  for (std::size_t i = 1; i < world.size(); ++i)
+    chart.DrawTo(world[i].X, world[i].Y);
+}
+
+}  // namespace
+
 // A dense smooth curve reaches the canvas thinned: of each device column its
-// extremes, from the points (20 a pixel) or from the summary (200 a pixel).
+// extremes, from the points (20 a pixel) or by columns (200 a pixel).
 // Beside every point drawn as one smooth line, a column differs by nature:
 // there many overlapping antialiased segments leave its inside speckled and
 // spill into the next columns, here one stroke fills it. So each device column is compared by its ink:
@@ -1152,58 +1251,19 @@ TEST(DAdiveRender, SmoothDenseCurvesShowWhatEveryPointWould)
       auto chart = MakeTestChart(200);
       chart->SetSmooth(true);
       chart->SetDataColor(clBlack);
-      std::vector<TPointF> every;
+      std::vector<TPointF> world;
       unsigned seed = 5;
       double y = 50;
       for (int i = 0; i < points; ++i) {
         seed = seed * 1103515245u + 12345u;
         y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.4, 5.0, 95.0);
-        const double x = 200.0 * i / points;
-        if (i == 0)
-          chart->MoveTo(x, y);
-        else
-          chart->DrawTo(x, y);
-        TPointF p;
-        chart->WorldToScreenF(1, x, y, p.X, p.Y);
-        every.push_back({p.X - chart->MarginLeft(), p.Y - chart->MarginTop()});
+        world.push_back({200.0 * i / points, y});
       }
-      const auto picture = [&](const std::function<void(TCanvas&)>& draw) {
-        auto b = std::make_unique<TBitmap>(200, 100);
-        b->SetDevicePixelRatio(ratio);
-        TCanvas& c = *b->Canvas();
-        c.SetSmooth(true);
-        c.Brush()->SetColor(clWhite);
-        c.FillRect(Rect(0, 0, 200, 100));
-        c.Pen()->SetColor(clBlack);
-        draw(c);
-        return b;
-      };
-      const auto got = picture([&](TCanvas& c) { chart->DrawItems(c, 0, 0, false, true); });
-      const auto want = picture([&](TCanvas& c) { c.PolylineF(every); });
-      struct Column {
-        double ink = 0, moment = 0;
-        int top = -1, bottom = -1;
-      };
-      const auto columns = [&](const TBitmap& b) {
-        const int rows = static_cast<int>(std::lround(100 * ratio));
-        std::vector<Column> out(static_cast<std::size_t>(std::lround(200 * ratio)));
-        // Clear of the frame DrawItems puts round the data area.
-        for (int row = static_cast<int>(2 * ratio); row < rows - static_cast<int>(2 * ratio); ++row) {
-          const std::uint8_t* px = b.ScanLine(row);
-          for (std::size_t col = 0; col < out.size(); ++col) {
-            const double w = (765.0 - px[4 * col] - px[4 * col + 1] - px[4 * col + 2]) / 765.0;
-            Column& c = out[col];
-            c.ink += w;
-            c.moment += w * row;
-            if (w > 0.25) {
-              c.top = c.top < 0 ? row : c.top;
-              c.bottom = row;
-            }
-          }
-        }
-        return out;
-      };
-      const std::vector<Column> g = columns(*got), w = columns(*want);
+      DrawWorld(*chart, world);
+      const std::vector<TPointF> every = ChartPoints(*chart, world);
+      const auto got = SmoothPicture(ratio, [&](TCanvas& c) { chart->DrawItems(c, 0, 0, false, true); });
+      const auto want = SmoothPicture(ratio, [&](TCanvas& c) { c.PolylineF(every); });
+      const std::vector<InkColumn> g = InkColumns(*got, ratio), w = InkColumns(*want, ratio);
       // Clear of the frame and of the walk's ends.
       double sq = 0, gInk = 0, wInk = 0;
       std::vector<int> ends;
@@ -1223,6 +1283,72 @@ TEST(DAdiveRender, SmoothDenseCurvesShowWhatEveryPointWould)
       EXPECT_LE(p95, k.endsP95);
       EXPECT_NEAR(gInk / wInk, 1.0, 0.2);
       EXPECT_GT(compared, 190 * ratio);
+    }
+  }
+}
+
+// Thinned by columns (read from their points, or from the summary where a
+// column holds thousands) a dense smooth curve keeps what every point shows:
+// a one-point spike reaches its height (in its device column or the next,
+// as its ink falls by where it lies in the column), wherever in the column
+// it falls, and a gap of undefined values stays blank.
+TEST(DAdiveRender, SmoothDenseCurvesKeepTheirSpikesAndGaps)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const double ratio : {1.0, 2.0}) {
+    for (const int perPixel : {200, 3000}) {
+      SCOPED_TRACE(std::to_string(ratio) + " " + std::to_string(perPixel));
+      auto chart = MakeTestChart(200);
+      chart->SetSmooth(true);
+      chart->SetDataColor(clBlack);
+      std::vector<TPointF> world;
+      std::vector<double> spikes;
+      for (int i = 0; i < 200 * perPixel; ++i) {
+        const double x = static_cast<double>(i) / perPixel;
+        double y = 40 + (i % 13) * 0.1;
+        // A spike every 11 pixels, each at another place in its column.
+        const int k = i / (11 * perPixel);
+        if (i % (11 * perPixel) == 5 * perPixel + k * perPixel / 7) {
+          y = 90;
+          spikes.push_back(x);
+        }
+        if (x >= 97 && x < 103)
+          y = nan;
+        world.push_back({x, y});
+      }
+      DrawWorld(*chart, world);
+      const std::vector<TPointF> every = ChartPoints(*chart, world);
+      const auto got = SmoothPicture(ratio, [&](TCanvas& c) { chart->DrawItems(c, 0, 0, false, true); });
+      const auto want = SmoothPicture(ratio, [&](TCanvas& c) { c.PolylineF(every); });
+      const std::vector<InkColumn> g = InkColumns(*got, ratio), w = InkColumns(*want, ratio);
+      const auto top = [](const std::vector<InkColumn>& cols, int col) {
+        int t = 1 << 20;
+        for (int c = col; c <= col + 1; ++c)
+          if (cols[static_cast<std::size_t>(c)].top >= 0)
+            t = std::min(t, cols[static_cast<std::size_t>(c)].top);
+        return t;
+      };
+      int shown = 0;
+      for (const double x : spikes) {
+        if (x >= 97 && x < 103)
+          continue;
+        const int col = static_cast<int>(std::floor(x * ratio + ratio / 2));
+        EXPECT_LE(std::abs(top(g, col) - top(w, col)), 1) << x;
+        shown += top(w, col) < 20 * ratio;
+      }
+      EXPECT_EQ(shown, 18);
+      int blank = 0;
+      double gInk = 0, wInk = 0;
+      for (std::size_t col = 4; col + 4 < w.size(); ++col) {
+        gInk += g[col].ink;
+        wInk += w[col].ink;
+        if (w[col].ink < 0.01) {
+          EXPECT_LT(g[col].ink, 0.01) << col;
+          ++blank;
+        }
+      }
+      EXPECT_GE(blank, static_cast<int>(5 * ratio));
+      EXPECT_NEAR(gInk / wInk, 1.0, 0.2);
     }
   }
 }

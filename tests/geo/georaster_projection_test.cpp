@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/errormessage.h"
 #include "geomap_fixture.h"
 #include "numerics/math2.h"
@@ -475,6 +477,105 @@ TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
     EXPECT_FALSE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
     EXPECT_LT(seen, 2000);
   }
+}
+
+// Every level of a map image drawn whole, row by row.
+std::vector<std::vector<std::uint32_t>> Levels(detail::MapTiles& tiles)
+{
+  std::vector<std::vector<std::uint32_t>> levels;
+  for (int level = 0; level < tiles.Levels(); ++level) {
+    const int w = tiles.Width(level), h = tiles.Height(level);
+    TBitmap picture(w, h);
+    picture.SetPixelFormat(pf32bit);
+    const TRect all = Rect(0, 0, w, h);
+    detail::DrawTiles(tiles, level, picture, all, all, all, false);
+    std::vector<std::uint32_t>& pixels = levels.emplace_back();
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(picture.ScanLine(y));
+      pixels.insert(pixels.end(), row, row + w);
+    }
+  }
+  return levels;
+}
+
+// Tiles beyond the budget come back as they were: every level as with no
+// budget, after one eviction and after another. A TIFF's are dropped, not
+// written out (there is no scratch folder), and decoded again when drawn:
+// tiles read straight into the store, strips, and wide samples stretched. A
+// PNG's go to the scratch file.
+TEST(WidePictures, TilesBeyondTheBudgetComeBackAsTheyWere)
+{
+  struct Case {
+    const char* name;
+    std::int64_t budget;
+    bool scratch;
+  };
+  for (const Case c : {Case{"tiles.tif", 6 * detail::kTileBytes, false},
+                       Case{"strips.tif", 8 * detail::kTileBytes, false}, Case{"elevation.tif", 1, false},
+                       Case{"heat.tif", 1, false}, Case{"strips.png", 8 * detail::kTileBytes, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = (kProjData / c.name).string();
+    detail::TMapDecode how;
+    how.MaxPixels = 1 << 24;
+    const auto expected = Levels(*detail::DecodeMapImage(file, how));
+    if (c.name == std::string("tiles.tif")) {
+      // Read tile by tile: each pixel in its place, opaque.
+      int wrong = 0;
+      for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x)
+          wrong += expected[0][static_cast<std::size_t>(y) * 1000 + x] !=
+                   (0xFF000000u | std::uint32_t(y % 251) << 16 | std::uint32_t(x % 251) << 8 |
+                    std::uint32_t(x / 251 * 16 + y / 251));
+      EXPECT_EQ(wrong, 0);
+    }
+    how.Budget = c.budget;
+    if (!c.scratch)
+      how.ScratchFolder = (fs::temp_directory_path() / "vrk-no-such-folder").string();
+    const auto tiles = detail::DecodeMapImage(file, how);
+    EXPECT_LE(tiles->ResidentBytes(), c.budget);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(Levels(*tiles), expected) << "round " << round;
+      EXPECT_LE(tiles->ResidentBytes(), c.budget);
+    }
+  }
+}
+
+// Decoded again from the handle opened with the load: a file replaced
+// since still gives the picture loaded; one written over in place gives
+// none, and the drawing says so naming the file.
+TEST(WidePictures, ATiffChangedWhileShownIsNotTakenForThePictureLoaded)
+{
+  const fs::path copy = fs::temp_directory_path() / ("vrk_redecode_" + std::to_string(::getpid()) + ".tif");
+  const fs::path other = copy.string() + ".new";
+  detail::TMapDecode how;
+  how.MaxPixels = 1 << 24;
+  const auto expected = Levels(*detail::DecodeMapImage((kProjData / "tiles.tif").string(), how));
+  how.Budget = 6 * detail::kTileBytes;
+
+  fs::copy_file(kProjData / "tiles.tif", copy, fs::copy_options::overwrite_existing);
+  const auto replaced = detail::DecodeMapImage(copy.string(), how);
+  fs::copy_file(kProjData / "strips.tif", other, fs::copy_options::overwrite_existing);
+  fs::rename(other, copy);
+  EXPECT_EQ(Levels(*replaced), expected);
+
+  fs::copy_file(kProjData / "tiles.tif", copy, fs::copy_options::overwrite_existing);
+  const auto overwritten = detail::DecodeMapImage(copy.string(), how);
+  {
+    std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+    out << "written over";
+  }
+  std::string message = "nothing raised";
+  try {
+    Levels(*overwritten);
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("\"" + copy.string() + "\""), std::string::npos) << message;
+  // Told once: the next drawings show the unreadable tiles blank, so that a
+  // window repainting does not report the same file again and again.
+  EXPECT_NO_THROW(Levels(*overwritten));
+  EXPECT_NO_THROW(Levels(*overwritten));
+  fs::remove(copy);
 }
 
 }  // namespace

@@ -405,3 +405,93 @@ TEST(NeighborIndex, EstimatesForManyQueriesAsOneByOne)
       }
   }
 }
+
+// Queries along lines start each search near where the last one started and
+// bound it by the last one's neighbours: the answers must stay those of a
+// query by itself where lines cross tight clusters of repeated rows (ties at
+// every distance), jump back across the whole space, or meet fewer finite
+// rows than asked for.
+TEST(NeighborIndex, EstimatesAlongLinesThroughClustersAsOneByOne)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int dims;
+    int copies;       // each lattice point of a cluster this many times
+    int scattered;    // rows spread over the whole space besides
+    int finiteRows;   // rows after these are not finite; 0: all finite
+  };
+  const Case cases[] = {{"plane, clusters of pairs", 2, 2, 100, 0},
+                        {"plane, clusters of triples, rows not finite", 2, 3, 60, 150},
+                        {"line", 1, 2, 30, 0},
+                        {"space", 3, 2, 80, 0},
+                        {"four dimensions", 4, 1, 80, 0},
+                        {"fewer finite rows than asked for", 2, 2, 0, 20}};
+  // Centres of 6 x 6 lattices with a step of 0.01, far apart.
+  const double centres[][2] = {{0.1, 0.1}, {0.1, 0.8}, {0.55, 0.45}, {0.9, 0.2}};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<double>> points;
+    for (const auto& centre : centres)
+      for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 6; ++b)
+          for (int copy = 0; copy < c.copies; ++copy) {
+            std::vector<double> p(c.dims, centre[1] + 0.01 * b);
+            p[0] = centre[0] + 0.01 * a;
+            points.push_back(p);
+          }
+    for (int i = 0; i < c.scattered; ++i) {
+      std::vector<double> p(c.dims);
+      for (double& v : p)
+        v = uniform(rng);
+      points.push_back(p);
+    }
+    std::shuffle(points.begin(), points.end(), rng);
+    const int rows = static_cast<int>(points.size());
+    const Samples samples(
+        rows, c.dims, false,
+        [&](int r, int j) { return c.finiteRows > 0 && r > c.finiteRows ? nan : points[r - 1][j - 1]; },
+        [](int r) { return std::sin(7.0 * r); });
+    const TNeighborIndex index(samples.data);
+
+    // Lines through the clusters on the lattice's points and halfway between
+    // them, forth and back; then from one corner of the space to the other
+    // and back again in long jumps.
+    std::vector<std::vector<double>> queries;
+    for (const double x : {0.1, 0.125, 0.55, 0.575, 0.9})
+      for (int t = 0; t <= 160; ++t) {
+        std::vector<double> q(c.dims, x);
+        q[c.dims > 1 ? 1 : 0] = (t <= 80 ? t : 160 - t) * 0.005 + 0.0025 * (x > 0.5);
+        queries.push_back(q);
+      }
+    for (int t = 0; t < 30; ++t) {
+      std::vector<double> q(c.dims, t % 2 ? 0.95 : 0.05);
+      q[0] = t % 3 ? 0.12 : 0.88;
+      queries.push_back(q);
+    }
+    TMatrix many(nullptr);
+    many.Resize(c.dims, static_cast<int>(queries.size()));
+    for (std::size_t r = 0; r < queries.size(); ++r)
+      for (int j = 0; j < c.dims; ++j)
+        many.SetVal(j + 1, static_cast<int>(r) + 1, queries[r][j]);
+
+    TVector query(nullptr);
+    query.Resize(c.dims);
+    std::vector<double> estimates, means;
+    for (int k : {1, 5, 50, rows + 10})
+      for (std::uint8_t mode : {0, 2}) {
+        index.Estimate(samples.targets, k, mode, 1.5, many, estimates, means);
+        ASSERT_EQ(estimates.size(), queries.size());
+        for (int r = 1; r <= many.NrOfRows(); ++r) {
+          for (int j = 1; j <= c.dims; ++j)
+            query.SetVal(j, many.GetVal(j, r));
+          double estimate = 0, mean = 0;
+          index.Estimate(samples.targets, k, mode, 1.5, query, estimate, mean);
+          ASSERT_EQ(estimates[r - 1], estimate) << "k " << k << " mode " << int(mode) << " query " << r;
+          ASSERT_EQ(means[r - 1], mean) << "k " << k << " mode " << int(mode) << " query " << r;
+        }
+      }
+  }
+}

@@ -334,6 +334,77 @@ TEST(TCanvasSmooth, BlendsEdgesOnlyWhenAskedAndOnlyInCopyMode)
   }
 }
 
+// A thin smooth polyline of square turns on whole device pixels (the data
+// area's frame) is written as bars with Qt drawing only the outer quarter of
+// each round join: pixel for pixel Qt's own antialiased stroke of the chain,
+// a chain back at its start capped there as Qt caps it, over any background
+// and clip, and drawn again over the same pixels from the joins Qt blended
+// then. Chains it cannot take (slanted, straight on, turning back) are Qt's
+// anyway.
+TEST(TCanvasSmooth, SquareChainsAreQtsOwnStroke)
+{
+  struct Case {
+    const char* name;
+    std::vector<TPoint> pts;
+  };
+  const Case cases[] = {
+      {"frame", {{3, 4}, {30, 4}, {30, 25}, {3, 25}, {3, 4}}},
+      {"frame backwards", {{3, 4}, {3, 25}, {30, 25}, {30, 4}, {3, 4}}},
+      {"frame from a side's middle", {{10, 4}, {30, 4}, {30, 25}, {3, 25}, {3, 4}, {10, 4}}},
+      {"open corner", {{2, 20}, {20, 20}, {20, 3}}},
+      {"steps", {{1, 2}, {9, 2}, {9, 8}, {17, 8}, {17, 14}, {25, 14}, {25, 27}}},
+      {"a U", {{5, 3}, {5, 20}, {25, 20}, {25, 3}}},
+      {"one-pixel steps", {{5, 5}, {6, 5}, {6, 6}, {7, 6}, {7, 7}, {8, 7}}},
+      {"frame across the clip", {{-4, 6}, {40, 6}, {40, 22}, {-4, 22}, {-4, 6}}},
+      {"corner on the clip", {{0, 2}, {33, 2}, {33, 27}}},
+      {"slanted", {{3, 4}, {30, 4}, {22, 25}, {3, 4}}},
+      {"straight on", {{3, 4}, {15, 4}, {30, 4}, {30, 25}}},
+      {"turning back", {{3, 9}, {30, 9}, {12, 9}}},
+      {"an empty step", {{3, 9}, {20, 9}, {20, 9}, {20, 25}}},
+  };
+  const TRect clip = Rect(1, 3, 34, 28);
+  // Drawn again and again on one canvas: over the pixels of the drawing
+  // before, and over others.
+  const QRgb backgrounds[] = {qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(20, 60, 200), qRgb(255, 255, 255)};
+  for (const double ratio : {2.0, 4.0})
+    for (const Case& c : cases) {
+      TBitmap bmp;
+      White(bmp, 36, 30, ratio);
+      TCanvas& canvas = *bmp.Canvas();
+      int drawing = 0;
+      for (const QRgb back : backgrounds) {
+        SCOPED_TRACE(std::string(c.name) + " at ratio " + std::to_string(ratio) + ", drawing " + std::to_string(++drawing));
+        canvas.ResetClip();
+        canvas.Brush()->SetColor(static_cast<TColor>(RGB(qRed(back), qGreen(back), qBlue(back))));
+        canvas.FillRect(Rect(0, 0, 36, 30));
+        QImage expected = BitmapImage(bmp).copy();
+        canvas.SetSmooth(true);
+        canvas.Pen()->SetColor(RGB(200, 40, 90));
+        canvas.SetClipRect(clip);
+        canvas.Polyline(c.pts);
+        {
+          QPainter qp(&expected);
+          qp.setRenderHint(QPainter::Antialiasing, true);
+          qp.setClipRect(QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio));
+          QPen pen(QColor(200, 40, 90), ratio);
+          pen.setCapStyle(Qt::FlatCap);
+          pen.setJoinStyle(Qt::RoundJoin);
+          qp.setPen(pen);
+          QPolygonF line;
+          for (const TPoint& p : c.pts)
+            line << QPointF(p.X * ratio + ratio / 2, p.Y * ratio + ratio / 2);
+          qp.drawPolyline(line);
+        }
+        const QImage& got = BitmapImage(bmp);
+        int wrong = 0;
+        for (int y = 0; y < got.height(); ++y)
+          for (int x = 0; x < got.width(); ++x)
+            wrong += got.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(wrong, 0);
+      }
+    }
+}
+
 // Antialiased glyphs advance by their own measure, which at some sizes runs
 // wider than the hinted text's: a long caption drawn smoothly at a fractional
 // ratio must still end where Qt ends it, not stop a few pixels short.
@@ -449,6 +520,96 @@ TEST(TCanvasSmooth, TextDrawnAgainIsQtsOwnText)
             }
             EXPECT_TRUE(BitmapImage(bmp) == alone);
           }
+}
+
+// A smooth label drawn again in its place over the very pixels it was first
+// drawn over (the next frame) is copied from what Qt blended then: in every
+// place, part cut by the clip, on dark and light, opaque or not, across a
+// line, it is Qt's own text; over other pixels Qt draws it anew.
+TEST(TCanvasSmooth, TextDrawnAgainOverTheSamePixelsIsQtsOwnText)
+{
+  struct Place {
+    int x, y;
+    TRect clip;
+  };
+  // Whole and cut by the clip; the last three across the line where there is one.
+  const Place places[] = {{5, 4, Rect(0, 0, 160, 60)},   {60, 20, Rect(0, 0, 160, 60)}, {90, 38, Rect(96, 0, 160, 60)},
+                          {20, 30, Rect(0, 0, 160, 36)}, {100, 5, Rect(0, 0, 122, 60)}, {-6, 44, Rect(0, 0, 160, 60)},
+                          {70, 44, Rect(0, 0, 160, 60)}, {110, 44, Rect(0, 0, 160, 60)}};
+  struct Paint {
+    const char* name;
+    TColor back, ink, brush;
+    bool opaque, lined;
+  };
+  const Paint paints[] = {
+      {"on white", clWhite, clNavy, clYellow, false, false},
+      {"on grey, the same ink", RGB(120, 130, 140), clNavy, clYellow, false, false},
+      {"on dark", RGB(20, 40, 60), RGB(250, 200, 90), clYellow, false, false},
+      {"opaque", clWhite, clMaroon, RGB(200, 230, 255), true, false},
+      {"over a line", clWhite, clNavy, clYellow, false, true},
+  };
+  for (const double ratio : {1.0, 2.0})
+    for (const Paint& paint : paints)
+      for (const char* text : {"1.25e-3", "Frequency (Hz)"})
+        // Two frames: the second drawn over the pixels the first was drawn over.
+        for (int frame = 1; frame <= 2; ++frame) {
+          SCOPED_TRACE(std::string(text) + " " + paint.name + " at ratio " + std::to_string(ratio) + ", frame " +
+                       std::to_string(frame));
+          TBitmap bmp;
+          White(bmp, 160, 60, ratio);
+          TCanvas& canvas = *bmp.Canvas();
+          canvas.Brush()->SetColor(paint.back);
+          canvas.FillRect(Rect(0, 0, 160, 60));
+          if (paint.lined) {
+            canvas.Pen()->SetColor(clRed);
+            canvas.MoveTo(0, 47);
+            canvas.LineTo(160, 47);
+          }
+          QImage alone = BitmapImage(bmp).copy();
+          canvas.SetSmooth(true);
+          canvas.Font()->SetName("DejaVu Sans");
+          canvas.Font()->SetHeight(-12);
+          canvas.Font()->SetColor(paint.ink);
+          canvas.Brush()->SetColor(paint.brush);
+          canvas.Brush()->SetStyle(paint.opaque ? bsSolid : bsClear);
+          for (const Place& at : places) {
+            canvas.SetClipRect(at.clip);
+            canvas.TextOut(at.x, at.y, text);
+          }
+
+          TFont device;
+          device.Assign(canvas.Font());
+          device.SetHeight(-static_cast<int>(std::lround(12 * ratio)));
+          FontEntry& entry = CachedFont(device);
+          QFont font = entry.font;
+          font.setStyleStrategy(QFont::PreferAntialias);
+          const QString qs = QString::fromUtf8(text);
+          const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
+          const int h = entry.metrics.ascent() + entry.metrics.descent();
+          QPainter qp(&alone);
+          qp.setRenderHint(QPainter::Antialiasing, true);
+          qp.setRenderHint(QPainter::TextAntialiasing, true);
+          for (const Place& at : places) {
+            const int x = static_cast<int>(std::lround(at.x * ratio)), y = static_cast<int>(std::lround(at.y * ratio));
+            const QRect cell(x, y, w, h);
+            qp.setClipRect(QRectF(at.clip.Left * ratio, at.clip.Top * ratio, at.clip.Width() * ratio,
+                                  at.clip.Height() * ratio)
+                               .toAlignedRect() &
+                           cell.adjusted(-2, -2, 2, 2));
+            if (paint.opaque)
+              qp.fillRect(cell, QColor::fromRgb(ToQRgb(paint.brush)));
+            qp.setFont(font);
+            qp.setPen(QColor::fromRgb(ToQRgb(paint.ink)));
+            qp.drawText(QPointF(x, y + entry.metrics.ascent()), qs);
+          }
+          qp.end();
+          const QImage& got = BitmapImage(bmp);
+          int wrong = 0;
+          for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x)
+              wrong += got.pixel(x, y) != alone.pixel(x, y);
+          EXPECT_EQ(wrong, 0);
+        }
 }
 
 // Smoothed glyphs can run past the exact width TextWidth gives; the text

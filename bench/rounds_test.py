@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""bench/rounds.py against a stand-in benchmark program: which process runs
+which runs, and how each kind of figure turns their values into rows."""
+import json
+import os
+import stat
+import sys
+import tempfile
+import textwrap
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rounds  # noqa: E402
+
+# Lists its runs, or writes the filtered runs' times (ms, cpu = real) and
+# counters as Google Benchmark's JSON, and logs each process's runs.
+FAKE_PROGRAM = textwrap.dedent("""\
+    #!/usr/bin/python3
+    import json, os, re, sys
+    VALUES = json.loads(os.environ["FAKE_VALUES"])
+    args = dict(a[2:].split("=", 1) for a in sys.argv[1:])
+    if "benchmark_list_tests" in args:
+        print("\\n".join(VALUES))
+        sys.exit(0)
+    names = [n for n in VALUES if re.search(args["benchmark_filter"], n)]
+    with open(os.environ["FAKE_LOG"], "a") as log:
+        log.write(json.dumps(names) + "\\n")
+    runs = []
+    for n in names:
+        v = VALUES[n]
+        run = {"name": n, "run_name": n, "run_type": "iteration", "time_unit": "ms",
+               "cpu_time": v.get("ms", 1.0), "real_time": v.get("ms", 1.0), "iterations": 10}
+        run.update(v.get("counters", {}))
+        runs.append(run)
+    with open(args["benchmark_out"], "w") as out:
+        json.dump({"benchmarks": runs}, out)
+    """)
+
+
+class RoundsTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.program = os.path.join(self.dir.name, "fake")
+        with open(self.program, "w") as f:
+            f.write(FAKE_PROGRAM)
+        os.chmod(self.program, os.stat(self.program).st_mode | stat.S_IEXEC)
+        self.log = os.path.join(self.dir.name, "log")
+        self.summary = os.path.join(self.dir.name, "summary")
+        self.env = {k: os.environ.get(k) for k in ("FAKE_VALUES", "FAKE_LOG", "BENCH_ROUNDS", "BENCH_TASKSET",
+                                                   "VRK_TEST_SWITCH")}
+        os.environ.update(FAKE_LOG=self.log, BENCH_ROUNDS="2", BENCH_TASKSET="")
+        os.environ.pop("VRK_TEST_SWITCH", None)
+
+    def tearDown(self):
+        for k, v in self.env.items():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+        self.dir.cleanup()
+
+    def run_rounds(self, values, targets):
+        os.environ["FAKE_VALUES"] = json.dumps(values)
+        path = os.path.join(self.dir.name, "fake.targets")
+        with open(path, "w") as f:
+            f.write(textwrap.dedent(targets))
+        with open(os.devnull, "w") as quiet:
+            stdout, sys.stdout = sys.stdout, quiet
+            try:
+                rounds.run(self.program, path, self.summary)
+            finally:
+                sys.stdout = stdout
+        with open(self.summary) as f:
+            rows = {r["figure"]: r for r in map(json.loads, f)}
+        with open(self.log) if os.path.exists(self.log) else open(os.devnull) as f:
+            processes = [json.loads(line) for line in f]
+        return rows, processes
+
+    def test_each_view_is_held_against_the_slowest_reference_run_of_its_own_process(self):
+        values = {"View/1000/0": {"ms": 5.0}, "View/10/0": {"ms": 1.0},
+                  "View/1000/1": {"ms": 8.0},
+                  "Short/100/0": {"ms": 1.5}, "Short/10/0": {"ms": 2.0}, "Short/100/1": {"ms": 4.0}}
+        rows, processes = self.run_rounds(values, """\
+            plain | View/(\\d+)/0 | slowest of Short/\\d+/0 | 2.0 | - | cpu
+            smooth | View/(\\d+)/1 | slowest of Short/\\d+/1 | 2.0 | - | cpu
+            """)
+        # Against 2.0 (the slower of 1.5 and 2.0), not 1.5 or a mean; mode 1 against its own.
+        self.assertEqual(rows["fake: plain/1000"]["median"], "2.50")
+        self.assertFalse(rows["fake: plain/1000"]["met"])
+        self.assertEqual(rows["fake: plain/10"]["median"], "0.50")
+        self.assertEqual(rows["fake: smooth/1000"]["median"], "2.00")
+        self.assertTrue(rows["fake: smooth/1000"]["met"])
+        self.assertEqual(rows["fake: plain/10"]["kind"], "ours/reference")
+        # One process a round, the references beside the views, nothing left to run apart.
+        self.assertEqual(len(processes), 2)
+        self.assertEqual(sorted(processes[0]), sorted(values))
+
+    def test_counters_absolute_and_against_a_peer(self):
+        values = {"Bytes/6": {"counters": {"bytes_per_item": 18.0}},
+                  "Bytes/7": {"counters": {"bytes_per_item": 21.5}},
+                  "Heap": {"ms": 9.0, "counters": {"bytes": 300.0}},
+                  "PeerHeap": {"ms": 1.0, "counters": {"bytes": 100.0}}}
+        rows, processes = self.run_rounds(values, """\
+            bytes per point | Bytes/(\\d) | - | 20 | - | counter bytes_per_item
+            heap | Heap | PeerHeap | 1.0 | - | counter bytes
+            """)
+        self.assertEqual((rows["fake: bytes per point/6"]["median"], rows["fake: bytes per point/6"]["met"]),
+                         ("18", True))
+        self.assertEqual((rows["fake: bytes per point/7"]["median"], rows["fake: bytes per point/7"]["met"]),
+                         ("21.5", False))
+        self.assertEqual(rows["fake: bytes per point/7"]["target"], "at most 20")
+        self.assertEqual(rows["fake: heap"]["median"], "3")  # the counters' ratio, not the times'
+        self.assertEqual(len(processes), 4)  # ours and peer apart, each round
+
+    def test_a_switched_off_figure_is_listed_as_skipped_and_runs_nothing(self):
+        values = {"Small": {"ms": 1.0}, "PeerSmall": {"ms": 2.0}}
+        targets = """\
+            small | Small | PeerSmall | 1.0 | - | cpu
+            huge | Huge | PeerHuge | 1.0 | - | cpu | if VRK_TEST_SWITCH
+            """
+        rows, _ = self.run_rounds(values, targets)
+        self.assertIsNone(rows["fake: huge"]["met"])
+        self.assertTrue(rows["fake: small"]["met"])
+        # Switched on, a figure that matches no run is an error again.
+        os.environ["VRK_TEST_SWITCH"] = "1"
+        with self.assertRaisesRegex(rounds.Failure, "no benchmark matches 'Huge'"):
+            self.run_rounds(values, targets)
+
+    def test_lines_that_cannot_be_a_figure(self):
+        cases = [
+            ("a | X | slowest of Y/(\\d) | 2.0 | - | cpu", "takes no capture group"),
+            ("a | X | - | 20 | - | counter bytes", None),
+            ("a | X | - | 20ms | - | counter bytes", "plain number"),
+            ("a | X | - | 20 | - | cpu", "needs a time with a unit"),
+            ("a | X | Y | 1.0 | - | cpu | when Z", "'if VAR'"),
+            ("a | X | Y | 1.0 | - | wall", "cpu, real or 'counter NAME'"),
+        ]
+        for line, error in cases:
+            with self.subTest(line=line):
+                if error is None:
+                    rounds.Figure("t", rounds.split_fields(line))
+                else:
+                    with self.assertRaisesRegex(rounds.Failure, error):
+                        rounds.Figure("t", rounds.split_fields(line))
+
+
+if __name__ == "__main__":
+    unittest.main()
