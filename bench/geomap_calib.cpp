@@ -8,6 +8,9 @@
 
 #include <proj.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -25,6 +28,12 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kRad = kPi / 180;
 constexpr double kRadius = 6378000;
 constexpr int kSide = 1000;  // a 1000 x 1000 pixel image: 10^6 conversions
+// Each timing is the fastest pass of 10^6 conversions by the thread's CPU
+// time over this stretch: on shared cores a burst of load slowed whole
+// processes by half, which an average over the passes carried into the
+// figure. Both sides are timed alike.
+constexpr double kStretchSeconds = 0.6;
+constexpr int kMinPasses = 5;
 constexpr double kMetresPerPixel = 500;
 
 // Pixel (x, y) <-> projected metres: the image's top-left corner at (x0, y0).
@@ -110,11 +119,34 @@ std::map<std::string, double>& Timings()
   return t;
 }
 
+double ThreadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename Pass>
+void TimeFastestPass(benchmark::State& state, Pass&& pass)
+{
+  for (auto _ : state) {
+    double fastest = 1e30;
+    const double until = ThreadSeconds() + kStretchSeconds;
+    for (int n = 0; n < kMinPasses || ThreadSeconds() < until; ++n) {
+      const double t0 = ThreadSeconds();
+      pass();
+      fastest = std::min(fastest, ThreadSeconds() - t0);
+    }
+    state.SetIterationTime(fastest);
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
 void Ours(benchmark::State& state, const std::string& which)
 {
   Fixture f(Setups().at(which));
-  long long wrong = 0;
-  for (auto _ : state) {
+  long long wrong = 0, passes = 0;
+  TimeFastestPass(state, [&] {
     long long sum = 0;
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) {
@@ -127,16 +159,16 @@ void Ours(benchmark::State& state, const std::string& which)
         wrong += !(v1 && v2);
       }
     benchmark::DoNotOptimize(sum);
-  }
-  state.counters["invalid"] = static_cast<double>(wrong) / state.iterations();
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    ++passes;
+  });
+  state.counters["invalid"] = static_cast<double>(wrong) / static_cast<double>(std::max(passes, 1LL));
 }
 
 void Proj(benchmark::State& state, const std::string& which)
 {
   Fixture f(Setups().at(which));
   std::vector<PJ_COORD> coords(static_cast<std::size_t>(kSide) * kSide);
-  for (auto _ : state) {
+  TimeFastestPass(state, [&] {
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
         coords[static_cast<std::size_t>(y) * kSide + x] = proj_coord(f.geo.E(x), f.geo.N(y), 0, 0);
@@ -146,8 +178,7 @@ void Proj(benchmark::State& state, const std::string& which)
     for (const PJ_COORD& c : coords)
       sum += vrk::RoundInt(f.geo.X(c.xy.x)) + vrk::RoundInt(f.geo.Y(c.xy.y));
     benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  });
 }
 
 }  // namespace
@@ -157,11 +188,15 @@ int main(int argc, char** argv)
   for (const char* which : {"Miller", "Conic", "Biquadratic", "Parabolic"})
     benchmark::RegisterBenchmark((std::string("Ours/") + which).c_str(),
                                  [which](benchmark::State& s) { Ours(s, which); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
   for (const char* which : {"Miller", "Conic"})
     benchmark::RegisterBenchmark((std::string("PROJ/") + which).c_str(),
                                  [which](benchmark::State& s) { Proj(s, which); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
 
   // Ratios from the reports' real times.
   class Reporter : public benchmark::ConsoleReporter {
@@ -169,7 +204,7 @@ int main(int argc, char** argv)
     void ReportRuns(const std::vector<Run>& runs) override
     {
       for (const Run& r : runs)
-        Timings()[r.benchmark_name()] = r.GetAdjustedRealTime();
+        Timings()[r.run_name.function_name] = r.GetAdjustedRealTime();
       ConsoleReporter::ReportRuns(runs);
     }
   } reporter;

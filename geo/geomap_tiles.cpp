@@ -1,6 +1,7 @@
 // The map control's tiled image store and drawing from it.
 
 #include "geo/geomap_tiles_p.h"
+#include "geo/geomap_slab_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,7 +345,7 @@ std::int64_t MapTiles::ResidentBytes()
 TilePixels MapTiles::TakeSpare(bool clear)
 {
   if (spare_.empty())
-    return clear ? TilePixels(new std::uint32_t[kTilePixelCount]()) : TilePixels(new std::uint32_t[kTilePixelCount]);
+    return NewTilePixels(clear);
   TilePixels t = std::move(spare_.back());
   spare_.pop_back();
   if (clear)
