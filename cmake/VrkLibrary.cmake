@@ -56,3 +56,18 @@ function(vrk_add_library target folder alias)
   set(VRK_LIBRARY_TARGETS ${VRK_LIBRARY_TARGETS} ${target} CACHE INTERNAL "")
   set_property(GLOBAL APPEND PROPERTY VRK_FOLDER_${folder} ${target})
 endfunction()
+
+# vrk_share_precompiled_header(TARGETS <target>... HEADERS <header>...)
+# Targets compiled alike (same flags, same kind of code) share one precompiled
+# header, made by the first of them: each of them parsed these headers anew.
+function(vrk_share_precompiled_header)
+  cmake_parse_arguments(ARG "" "" "TARGETS;HEADERS" ${ARGN})
+  if(NOT ARG_TARGETS)
+    return()
+  endif()
+  list(POP_FRONT ARG_TARGETS first)
+  target_precompile_headers(${first} PRIVATE ${ARG_HEADERS})
+  foreach(target IN LISTS ARG_TARGETS)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  endforeach()
+endfunction()
