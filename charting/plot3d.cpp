@@ -161,7 +161,7 @@ struct TPlot3D::Drawing {
   TPoint box[8];
   // Where the canvas draws finer than a pixel: the box and the grid's nodes unrounded.
   bool fine = canvas->SubPixel();
-  TPointF boxF[8];
+  TPointF boxF[8] = {};
   std::vector<TPointF> nodesF = {};
   // Labels written so far, each with its axis: where two axes meet, their
   // end labels would otherwise be written over one another.

@@ -413,7 +413,7 @@ FontEntry& CachedFont(const TFont& font)
     cache.erase(cache.begin());
   const QFont qf = MakeQFont(font);
   cache.push_back(std::make_unique<FontEntry>(
-      FontEntry{font.Name(), font.Height(), font.Style(), font.Pitch(), font.PixelsPerInch(), qf, QFontMetrics(qf), {}, {}, {}}));
+      FontEntry{font.Name(), font.Height(), font.Style(), font.Pitch(), font.PixelsPerInch(), qf, QFontMetrics(qf), {}, {}, {}, {}, {}}));
   return *cache.back();
 }
 

@@ -329,13 +329,6 @@ void DrawCurve(Painter& p, Curve kind, const TRect& logicalBox, int sx, int sy, 
     return false;
   };
   const int dot = p.Dot();
-  auto onEdge = [&](int x, int y) {
-    if (!e.Inside(x, y))
-      return false;
-    if (e.Inside(x - dot, y) && e.Inside(x + dot, y) && e.Inside(x, y - dot) && e.Inside(x, y + dot))
-      return false;
-    return full || sweep.Contains(angleOf(x, y));
-  };
 
   const TRect area = p.Cut(box);
   Mask fill(area);
@@ -370,10 +363,52 @@ void DrawCurve(Painter& p, Curve kind, const TRect& logicalBox, int sx, int sy, 
       });
     } else {
       outline = Mask(area);
-      for (int y = area.Top; y < area.Bottom; ++y)
-        for (int x = area.Left; x < area.Right; ++x)
-          if (onEdge(x, y))
-            outline.bits[outline.Index(x, y)] = kPenPixel;
+      // Each row inside the ellipse is one run about the middle column, and
+      // a pixel is off the edge where the runs a dot away on all four sides
+      // hold it: only the ends of each run are tested, not the whole box
+      // (a large arc cut to a small view stays cheap).
+      const int mid = static_cast<int>(std::floor(e.cx));
+      const auto runOf = [&](int y) -> std::pair<int, int> {
+        if (y < e.t || y >= e.bt)
+          return {0, 0};
+        int lo = e.l, hi = mid;  // first inside in [lo, mid]
+        while (lo < hi) {
+          const int m = lo + (hi - lo) / 2;
+          if (e.Inside(m, y))
+            hi = m;
+          else
+            lo = m + 1;
+        }
+        const int left = lo;
+        lo = mid;
+        hi = e.r - 1;  // last inside in [mid, r)
+        while (lo < hi) {
+          const int m = hi - (hi - lo) / 2;
+          if (e.Inside(m, y))
+            lo = m;
+          else
+            hi = m - 1;
+        }
+        return {left, lo + 1};
+      };
+      for (int y = area.Top; y < area.Bottom; ++y) {
+        const auto [left, right] = runOf(y);
+        const auto [upL, upR] = runOf(y - dot);
+        const auto [downL, downR] = runOf(y + dot);
+        const int innerL = std::max({left + dot, upL, downL});
+        const int innerR = std::min({right - dot, upR, downR});
+        const auto mark = [&](int from, int to) {
+          for (int x = std::max(from, area.Left); x < std::min(to, area.Right); ++x)
+            if (full || sweep.Contains(angleOf(x, y)))
+              outline.bits[outline.Index(x, y)] = kPenPixel;
+        };
+        if (innerL >= innerR) {
+          mark(left, right);
+        } else {
+          mark(left, innerL);
+          mark(innerR, right);
+        }
+      }
       auto mark = [&](int x, int y) {
         for (int yy = y; yy < y + dot; ++yy)
           for (int xx = x; xx < x + dot; ++xx)

@@ -222,8 +222,9 @@ TEST(DAdiveStream, DrainedBatchesMatchPointByPoint)
     }
     EXPECT_EQ(drained, finite);
     ASSERT_EQ(batched->NumItems(), one->NumItems());
-    if (c.keep == 0)  // a window drops a batch's oldest after the whole batch went in
+    if (c.keep == 0) {  // a window drops a batch's oldest after the whole batch went in
       EXPECT_EQ(batched->ItemCapacity(), one->ItemCapacity());
+    }
     EXPECT_EQ(batched->SortedX(), one->SortedX());
     for (int i = 0; i < one->NumItems(); ++i) {
       const TDAdiveItem a = ItemAt(*one, i);

@@ -640,8 +640,9 @@ TEST_F(RegressorDemo, AHyperbolaIsNotJoinedAcrossItsPole)
   int moves = 0;
   for (std::size_t i = 8; i < items.size(); ++i) {
     moves += items[i].Kind == 8;
-    if (items[i].Kind != 8)
+    if (items[i].Kind != 8) {
       EXPECT_FALSE(items[i - 1].X1 < 0 && items[i].X1 >= 0) << "a line from x " << items[i - 1].X1;
+    }
   }
   EXPECT_EQ(moves, 1);
 }
