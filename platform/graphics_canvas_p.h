@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <cstdint>
@@ -739,6 +740,7 @@ public:
     for (int y = y0; y < y1; ++y, row += stride)
       std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
   }
+  static constexpr int kMaxEndStrip = 16;  // device pixels across: ratios up to 16
   // A thin pen's single stroke along a row or column at an odd ratio (a tick
   // or axis line: pixel centres to pixel centres) has whole edges across it
   // and ends halfway into a pixel. Between the ends it is a solid bar; the
@@ -767,6 +769,8 @@ public:
     if (!(halfway(lo) || lo == std::floor(lo)) || !(halfway(hi) || hi == std::floor(hi)))
       return false;
     const int c0 = static_cast<int>(across - half), c1 = static_cast<int>(across + half);
+    if (c1 - c0 > kMaxEndStrip)
+      return false;
     const int l0 = static_cast<int>(std::ceil(lo)), l1 = static_cast<int>(std::floor(hi));
     const std::uint32_t raw = 0xFF000000u | ToQRgb(d_.pen.Color());
     if (upright)
@@ -785,10 +789,16 @@ public:
       const std::uint64_t key = std::uint64_t(raw & 0xFFFFFFu) | std::uint64_t(d_.image->format()) << 24 |
                                 std::uint64_t(c1 - c0) << 32 | std::uint64_t(upright) << 48 |
                                 std::uint64_t(atHi) << 49;
-      const std::vector<std::uint32_t> before = QuarterPixels(strip);
-      std::vector<std::uint32_t> after(before.size());
+      // The strip's pixels a step apart along a row or down a column: a
+      // tick draws two such ends, too few pixels for the heap.
+      auto* first = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(strip.top())) + strip.left();
+      const qsizetype step = upright ? 1 : d_.image->bytesPerLine() / 4;
+      const int count = upright ? strip.width() : strip.height();
+      std::array<std::uint32_t, kMaxEndStrip> before{}, after{};
+      for (int i = 0; i < count; ++i)
+        before[i] = first[i * step];
       bool known = true;
-      for (std::size_t i = 0; i < before.size() && known; ++i) {
+      for (int i = 0; i < count && known; ++i) {
         const auto kept = std::find_if(d_.ends.begin(), d_.ends.end(), [&](const TCanvasData::KeptEnd& e) {
           return e.key == key && e.before == before[i];
         });
@@ -797,7 +807,8 @@ public:
           after[i] = kept->after;
       }
       if (known) {
-        SetQuarterPixels(strip, after);
+        for (int i = 0; i < count; ++i)
+          first[i * step] = after[i];
         continue;
       }
       if (!qp) {
@@ -808,8 +819,9 @@ public:
       qp->setClipRect(strip);
       for (const QPolygonF& run : ClipPolyline(pts, CutRect()))
         qp->drawPolyline(run);
-      after = QuarterPixels(strip);
-      for (std::size_t i = 0; i < before.size(); ++i) {
+      first = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(strip.top())) + strip.left();
+      for (int i = 0; i < count; ++i) {
+        after[i] = first[i * step];
         const auto same = [&](const TCanvasData::KeptEnd& e) { return e.key == key && e.before == before[i]; };
         if (std::find_if(d_.ends.begin(), d_.ends.end(), same) != d_.ends.end())
           continue;
