@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <cstdint>
@@ -739,10 +740,106 @@ public:
     for (int y = y0; y < y1; ++y, row += stride)
       std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
   }
+  static constexpr int kMaxEndStrip = 16;  // device pixels across: ratios up to 16
+  // A thin pen's single stroke along a row or column at an odd ratio (a tick
+  // or axis line: pixel centres to pixel centres) has whole edges across it
+  // and ends halfway into a pixel. Between the ends it is a solid bar; the
+  // end pixels are Qt's blend of the pen into each pixel at that end, which
+  // depends only on the pixel, so they are kept and copied: Qt strokes only
+  // ends it has not blended over such a pixel before.
+  bool SmoothHalfEndBar(const QPolygonF& pts)
+  {
+    if (pts.size() != 2 || fine_ || penWidth_ != 1 || d_.image->depth() != 32 ||
+        !DashPattern(d_.pen.Style()).empty())
+      return false;
+    const QPointF a = pts[0], b = pts[1];
+    const bool upright = a.x() == b.x();
+    if (a == b || (!upright && a.y() != b.y()))
+      return false;
+    const double half = d_.pixelRatio / 2;
+    const double across = upright ? a.x() : a.y();
+    const double lo = upright ? std::min(a.y(), b.y()) : std::min(a.x(), b.x());
+    const double hi = upright ? std::max(a.y(), b.y()) : std::max(a.x(), b.x());
+    for (const double v : {across - half, across + half, lo, hi})
+      if (!(std::abs(v) < 1e9))
+        return false;
+    if (std::floor(across - half) != across - half || std::floor(across + half) != across + half)
+      return false;
+    const auto halfway = [](double v) { return v - std::floor(v) == 0.5; };
+    if (!(halfway(lo) || lo == std::floor(lo)) || !(halfway(hi) || hi == std::floor(hi)))
+      return false;
+    const int c0 = static_cast<int>(across - half), c1 = static_cast<int>(across + half);
+    if (c1 - c0 > kMaxEndStrip)
+      return false;
+    const int l0 = static_cast<int>(std::ceil(lo)), l1 = static_cast<int>(std::floor(hi));
+    const std::uint32_t raw = 0xFF000000u | ToQRgb(d_.pen.Color());
+    if (upright)
+      FillBar32(c0, l0, c1, l1, raw);
+    else
+      FillBar32(l0, c0, l1, c1, raw);
+    std::optional<QPainter> qp;
+    const QRect clip(clip_.Left, clip_.Top, clip_.Width(), clip_.Height());
+    for (const bool atHi : {false, true}) {
+      if (!halfway(atHi ? hi : lo))
+        continue;
+      const int at = atHi ? l1 : l0 - 1;
+      const QRect strip = (upright ? QRect(c0, at, c1 - c0, 1) : QRect(at, c0, 1, c1 - c0)) & clip;
+      if (strip.isEmpty())
+        continue;
+      const std::uint64_t key = std::uint64_t(raw & 0xFFFFFFu) | std::uint64_t(d_.image->format()) << 24 |
+                                std::uint64_t(c1 - c0) << 32 | std::uint64_t(upright) << 48 |
+                                std::uint64_t(atHi) << 49;
+      // The strip's pixels a step apart along a row or down a column: a
+      // tick draws two such ends, too few pixels for the heap.
+      auto* first = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(strip.top())) + strip.left();
+      const qsizetype step = upright ? 1 : d_.image->bytesPerLine() / 4;
+      const int count = upright ? strip.width() : strip.height();
+      std::array<std::uint32_t, kMaxEndStrip> before{}, after{};
+      for (int i = 0; i < count; ++i)
+        before[i] = first[i * step];
+      bool known = true;
+      for (int i = 0; i < count && known; ++i) {
+        const auto kept = std::find_if(d_.ends.begin(), d_.ends.end(), [&](const TCanvasData::KeptEnd& e) {
+          return e.key == key && e.before == before[i];
+        });
+        known = kept != d_.ends.end();
+        if (known)
+          after[i] = kept->after;
+      }
+      if (known) {
+        for (int i = 0; i < count; ++i)
+          first[i * step] = after[i];
+        continue;
+      }
+      if (!qp) {
+        qp.emplace(d_.image);
+        qp->setRenderHint(QPainter::Antialiasing, true);
+        qp->setPen(SmoothPen());
+      }
+      qp->setClipRect(strip);
+      for (const QPolygonF& run : ClipPolyline(pts, CutRect()))
+        qp->drawPolyline(run);
+      first = reinterpret_cast<std::uint32_t*>(d_.image->scanLine(strip.top())) + strip.left();
+      for (int i = 0; i < count; ++i) {
+        after[i] = first[i * step];
+        const auto same = [&](const TCanvasData::KeptEnd& e) { return e.key == key && e.before == before[i]; };
+        if (std::find_if(d_.ends.begin(), d_.ends.end(), same) != d_.ends.end())
+          continue;
+        constexpr std::size_t kKept = 32;
+        if (d_.ends.size() < kKept) {
+          d_.ends.push_back({key, before[i], after[i]});
+        } else {
+          d_.ends[d_.nextEnd] = {key, before[i], after[i]};
+          d_.nextEnd = (d_.nextEnd + 1) % kKept;
+        }
+      }
+    }
+    return true;
+  }
   // A polyline (device positions) drawn smoothly, its parts outside the clip cut off.
   void SmoothPolyline(const QPolygonF& pts)
   {
-    if (SmoothSolidBar(pts))
+    if (SmoothSolidBar(pts) || SmoothHalfEndBar(pts))
       return;
     const std::vector<QPolygonF> runs = ClipPolyline(pts, CutRect());
     if (runs.empty())

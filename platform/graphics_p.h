@@ -49,6 +49,15 @@ struct TCanvasData {
   };
   std::vector<KeptJoin> joins;
   std::size_t nextJoin = 0;
+  // The half-covered end pixels of upright or level strokes at odd ratios
+  // as Qt blended them: a pixel of that colour blended at that end gives the
+  // same pixel wherever the stroke lies. A few, the oldest replaced.
+  struct KeptEnd {
+    std::uint64_t key;  // pen colour, format, pen width, direction and end
+    std::uint32_t before, after;
+  };
+  std::vector<KeptEnd> ends;
+  std::size_t nextEnd = 0;
 };
 
 struct TBitmapData {

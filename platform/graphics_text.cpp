@@ -89,18 +89,18 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     // same labels every frame.
     const QStaticText* laid =
         angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y) ? &entry.Laid(text, smooth) : nullptr;
-    // Each pixel Qt blends depends on nothing but the pixel it blends into:
-    // kept once, a label drawn again over what it was drawn over before is
-    // copied, its part inside the clip.
+    // Each pixel Qt blends depends on nothing but the pixel it blends into,
+    // and the laid text at any whole pixel is the same glyphs moved: kept
+    // once, a label drawn again over what it was drawn over before, in its
+    // place or moved (a scale's labels as the chart pans), is copied, its
+    // part inside the clip.
     QImage& image = *p.d_.image;
     const TRect whole{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
     std::string key;
     FontEntry::SmoothCell* kept = nullptr;
     if (laid != nullptr && image.depth() == 32) {
-      // By place too: one text at two places (0 on both axes) keeps both.
       const std::uint32_t fields[] = {static_cast<std::uint32_t>(image.format()), ToQRgb(font.Color()),
-                                      opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u,
-                                      static_cast<std::uint32_t>(whole.Left), static_cast<std::uint32_t>(whole.Top)};
+                                      opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u};
       key.assign(reinterpret_cast<const char*>(fields), sizeof fields);
       key += text;
       const auto it = entry.smoothCells.find(key);

@@ -522,8 +522,9 @@ TEST(TCanvasSmooth, TextDrawnAgainIsQtsOwnText)
           }
 }
 
-// A smooth label drawn again in its place over the very pixels it was first
-// drawn over (the next frame) is copied from what Qt blended then: in every
+// A smooth label drawn again over the very pixels it was first drawn over,
+// in its place (the next frame) or moved (the same text at another place
+// over the same background), is copied from what Qt blended then: in every
 // place, part cut by the clip, on dark and light, opaque or not, across a
 // line, it is Qt's own text; over other pixels Qt draws it anew.
 TEST(TCanvasSmooth, TextDrawnAgainOverTheSamePixelsIsQtsOwnText)

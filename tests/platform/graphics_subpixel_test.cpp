@@ -138,6 +138,71 @@ TEST(TCanvasSubPixel, ASmoothRowOrColumnIsTheBarQtStrokes)
     }
 }
 
+// At an odd ratio a thin int line along a row or column runs from pixel
+// centre to pixel centre: whole pixels across, half a pixel at each end. The
+// canvas writes the bar and copies end pixels Qt blended before, so the
+// lines go over a patterned picture, one after another (the same end over the
+// same pixel elsewhere, and over new pixels), each against Qt's own stroke.
+TEST(TCanvasSubPixel, ASmoothRowOrColumnWithHalfEndsIsQtsStroke)
+{
+  struct Case {
+    const char* name;
+    TPoint a, b;
+  };
+  const Case cases[] = {
+      {"row", {3, 7}, {30, 7}},
+      {"row backwards", {30, 9}, {2, 9}},
+      {"column", {5, 2}, {5, 26}},
+      {"column upwards", {8, 27}, {8, 1}},
+      {"the same column moved", {11, 2}, {11, 26}},
+      {"one pixel long", {20, 12}, {21, 12}},
+      {"one pixel high", {20, 14}, {20, 15}},
+      {"a point", {12, 12}, {12, 12}},
+      {"over an earlier line", {3, 20}, {9, 20}},
+      {"crossing an earlier line", {6, 18}, {6, 23}},
+      {"ends on the clip", {1, 16}, {34, 16}},
+      {"past the clip", {-9, 20}, {50, 20}},
+      {"outside the clip", {2, 1}, {33, 1}},
+  };
+  const TRect clip = Rect(1, 3, 34, 28);
+  for (const double ratio : {1.0, 3.0})
+    for (const QColor pen : {QColor(200, 40, 90), QColor(0, 0, 0)}) {
+      SCOPED_TRACE("ratio " + std::to_string(ratio) + " pen " + pen.name().toStdString());
+      TBitmap bmp;
+      WhiteSubpixel(bmp, 36, 30, ratio, true);
+      TCanvas& canvas = *bmp.Canvas();
+      canvas.SetSmooth(false);
+      for (int i = 0; i < 36; i += 3) {
+        canvas.Brush()->SetColor(RGB(40 * (i % 7), 255 - 20 * (i % 11), 128));
+        canvas.FillRect(Rect(i, 0, i + 3, 30));
+      }
+      canvas.Brush()->SetColor(RGB(90, 90, 250));
+      canvas.FillRect(Rect(0, 19, 36, 22));
+      canvas.SetSmooth(true);
+      canvas.Pen()->SetColor(RGB(pen.red(), pen.green(), pen.blue()));
+      canvas.SetClipRect(clip);
+      QImage expected = BitmapImage(bmp).copy();
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.MoveTo(c.a.X, c.a.Y);
+        canvas.LineTo(c.b.X, c.b.Y);
+        {
+          QPainter qp(&expected);
+          qp.setRenderHint(QPainter::Antialiasing, true);
+          qp.setClipRect(QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio));
+          QPen qpen(pen, ratio);
+          qpen.setCapStyle(Qt::FlatCap);
+          qpen.setJoinStyle(Qt::RoundJoin);
+          qp.setPen(qpen);
+          const double h = ratio / 2;
+          qp.drawPolyline(QPolygonF{QPointF(c.a.X * ratio + h, c.a.Y * ratio + h),
+                                    QPointF(c.b.X * ratio + h, c.b.Y * ratio + h)});
+        }
+        ASSERT_TRUE(BitmapImage(bmp) == expected);
+      }
+    }
+}
+
 // Across a thin smooth line each step along it holds one pixel's worth of
 // ink centred on the line, whether it runs upright through pixel centres
 // (whole pixels down one column), between them or slanted; an upright line
