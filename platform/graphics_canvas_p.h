@@ -148,42 +148,23 @@ struct DashState {
 inline constexpr std::uint8_t kPenPixel = 1;
 inline constexpr std::uint8_t kGapPixel = 2;
 
-// Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1),
-// leaving out the end point unless includeEnd. Along the major axis each step
-// takes the pixel nearest the ideal line, a tie going to the smaller
-// coordinate, so a line and its reverse light the same pixels.
-template <typename PlotFn>
-void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
-{
-  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
-  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
-  const bool xMajor = std::abs(dx) >= std::abs(dy);
-  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
-  const std::int64_t minorDelta = xMajor ? dy : dx;
-  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
-  const std::int64_t steps = major + (includeEnd ? 1 : 0);
-  // offset = ceil((2 i minorDelta - major) / (2 major)), kept as a quotient
-  // and a remainder in (-2 major, 0] that each step adjusts by at most one
-  // division's worth: the same pixels without a division per pixel.
-  const std::int64_t denom = 2 * major;
-  const std::int64_t advance = 2 * minorDelta;
-  std::int64_t offset = 0;
-  std::int64_t rest = -major;
-  for (std::int64_t i = 0; i < steps; ++i) {
-    if (xMajor)
-      plot(static_cast<int>(x0 + step * i), static_cast<int>(y0 + offset));
-    else
-      plot(static_cast<int>(x0 + offset), static_cast<int>(y0 + step * i));
-    rest += advance;
-    if (rest > 0) {
-      ++offset;
-      rest -= denom;
-    } else if (rest <= -denom) {
-      --offset;
-      rest += denom;
-    }
+
+// The line from (x0, y0) to (x1, y1) as WalkLine steps it: along its major
+// axis, the other coordinate following.
+struct LineGeometry {
+  bool xMajor;
+  std::int64_t major, minorDelta;
+  int step;
+  LineGeometry(int x0, int y0, int x1, int y1)
+  {
+    const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+    const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+    xMajor = std::abs(dx) >= std::abs(dy);
+    major = xMajor ? std::abs(dx) : std::abs(dy);
+    minorDelta = xMajor ? dy : dx;
+    step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
   }
-}
+};
 
 // The steps [from, to) of WalkLine's line that can light a pixel inside
 // clip: the major coordinate is linear in the step and the minor one
@@ -195,12 +176,10 @@ struct WalkSteps {
 };
 inline WalkSteps ClippedWalkSteps(int x0, int y0, int x1, int y1, bool includeEnd, const TRect& clip)
 {
-  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
-  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
-  const bool xMajor = std::abs(dx) >= std::abs(dy);
-  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
-  const std::int64_t minorDelta = xMajor ? dy : dx;
-  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const LineGeometry g(x0, y0, x1, y1);
+  const bool xMajor = g.xMajor;
+  const std::int64_t major = g.major, minorDelta = g.minorDelta;
+  const int step = g.step;
   const std::int64_t steps = major + (includeEnd ? 1 : 0);
   const std::int64_t start = xMajor ? x0 : y0;
   const std::int64_t minorStart = xMajor ? y0 : x0;
@@ -256,16 +235,17 @@ inline WalkSteps ClippedWalkSteps(int x0, int y0, int x1, int y1, bool includeEn
   return {first, a};
 }
 
-// WalkLine over the steps [from, to) only, with the same pixels.
+// WalkLine over the steps [from, to) only, with the same pixels. The offset
+// of step i is ceil((2 i minorDelta - major) / (2 major)), kept as a quotient
+// and a remainder in (-2 major, 0] that each step adjusts by at most one
+// division's worth: the same pixels without a division per pixel.
 template <typename PlotFn>
 void WalkLineSteps(int x0, int y0, int x1, int y1, WalkSteps range, PlotFn plot)
 {
-  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
-  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
-  const bool xMajor = std::abs(dx) >= std::abs(dy);
-  const std::int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
-  const std::int64_t minorDelta = xMajor ? dy : dx;
-  const int step = (xMajor ? dx : dy) >= 0 ? 1 : -1;
+  const LineGeometry g(x0, y0, x1, y1);
+  const bool xMajor = g.xMajor;
+  const std::int64_t major = g.major, minorDelta = g.minorDelta;
+  const int step = g.step;
   const std::int64_t denom = 2 * major;
   const std::int64_t advance = 2 * minorDelta;
   if (range.from >= range.to)
@@ -296,6 +276,17 @@ void WalkLineSteps(int x0, int y0, int x1, int y1, WalkSteps range, PlotFn plot)
       rest += denom;
     }
   }
+}
+
+// Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1),
+// leaving out the end point unless includeEnd. Along the major axis each step
+// takes the pixel nearest the ideal line, a tie going to the smaller
+// coordinate, so a line and its reverse light the same pixels.
+template <typename PlotFn>
+void WalkLine(int x0, int y0, int x1, int y1, bool includeEnd, PlotFn plot)
+{
+  const LineGeometry g(x0, y0, x1, y1);
+  WalkLineSteps(x0, y0, x1, y1, WalkSteps{0, g.major + (includeEnd ? 1 : 0)}, plot);
 }
 
 inline QPainterPath PolylinePath(const std::vector<TPoint>& points, bool closed)
