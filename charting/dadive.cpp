@@ -41,20 +41,9 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
     yProps_[n] = std::make_unique<TScalePropsVert>();
     xProps_[n]->colorScale_ = PredefinedColors[static_cast<std::size_t>(n - 1)];
     yProps_[n]->colorScale_ = PredefinedColors[static_cast<std::size_t>(n - 1)];
-    for (TScale** slot : {&xScales_[n], &yScales_[n]}) {
-      auto* scale = new TScale(this);
-      scale->SetName((slot == &xScales_[n] ? "RC_FScale_X_" : "RC_FScale_Y_") + IntToStr(n));
-      scale->SetTransparent(true);
-      scale->SetFrameStyle(fsNone);
-      scale->SetColorBackGnd(windColor_);
-      scale->SetTargetCanvas(ctrlBmp_->Canvas(), 0, 0);
-      scale->OnScaleTickDrawn = [this](TObject*, TCanvas*& canvas, TScaleType type, double pos, int x, int y) {
-        if (OnScaleTickDrawn)
-          OnScaleTickDrawn(this, canvas, type, pos, x, y);
-      };
-      *slot = scale;
-    }
   }
+  scaleCanvas_ = ctrlBmp_->Canvas();
+  MakeLayerScales(1);
   for (int n = 1; n <= kDAdiveCrossHairs; ++n) {
     crossHairs_[n] = std::make_unique<TCrossHair>();
     TCrossHair& c = *crossHairs_[n];
@@ -129,10 +118,12 @@ TCustomDAdive::~TCustomDAdive()
   // The scales are owned components and go with the chart; they must not
   // call back into a chart half torn down.
   for (int n = 1; n <= kDAdiveLayers; ++n) {
-    xScales_[n]->OnScaleTickDrawn = nullptr;
-    yScales_[n]->OnScaleTickDrawn = nullptr;
-    xScales_[n]->SetTargetCanvas(nullptr, 0, 0);
-    yScales_[n]->SetTargetCanvas(nullptr, 0, 0);
+    for (TScale* scale : {xScales_[n], yScales_[n]}) {
+      if (scale == nullptr)
+        continue;
+      scale->OnScaleTickDrawn = nullptr;
+      scale->SetTargetCanvas(nullptr, 0, 0);
+    }
   }
 }
 
@@ -193,8 +184,12 @@ TBitmap* TCustomDAdive::ControlBitmap()
 
 void TCustomDAdive::SetCurrentLayer(int layer)
 {
-  if (layer >= 1 && layer <= kDAdiveLayers)
-    currentLayer_ = layer;
+  if (layer < 1 || layer > kDAdiveLayers)
+    return;
+  currentLayer_ = layer;
+  // The grid reads the current layer's scales.
+  if (xScales_[static_cast<std::size_t>(layer)] == nullptr)
+    MirrorLayer(layer, true);
 }
 
 bool TCustomDAdive::LayerVisible(int layer) const

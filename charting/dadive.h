@@ -380,6 +380,9 @@ public:
   explicit TCustomDAdive(TComponent* owner);
   ~TCustomDAdive() override;
   std::string ClassName() const override { return "TCustomDAdive"; }
+  // Also finds a layer's scale ("RC_FScale_X_" or "RC_FScale_Y_" and the
+  // layer number) before the layer is first used, when it is made.
+  TComponent* FindComponent(const std::string& name) const;
   // The margins round a small data area: below it the scales and labels are cut.
   TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arChart; }
@@ -784,7 +787,11 @@ private:
   void RestoreOwnCursor();
   TPoint LabelAnchor(const TTextLabel& label) const;
   void MirrorScales();
-  void MirrorLayer(int layer);
+  // A layer whose scales were never made is left alone while they are
+  // hidden, unless make asks for them.
+  void MirrorLayer(int layer, bool make = false);
+  void MakeLayerScales(int layer);
+  void PaintScales();
   // dataCovered: the data area is drawn over afterwards, so only the margins are filled.
   void DrawControlFrame(TCanvas& canvas, bool dataCovered = false);
   void TargetScales(TCanvas* canvas);
@@ -822,6 +829,7 @@ private:
   std::array<std::unique_ptr<TScalePropsVert>, kDAdiveLayers + 1> yProps_;
   std::array<TScale*, kDAdiveLayers + 1> xScales_{};
   std::array<TScale*, kDAdiveLayers + 1> yScales_{};
+  TCanvas* scaleCanvas_ = nullptr;  // where the scales draw, made ones and those made later
   std::array<std::unique_ptr<TCrossHair>, kDAdiveCrossHairs + 1> crossHairs_;
   std::array<std::unique_ptr<TTextLabel>, kDAdiveTextLabels + 1> labels_;
   std::unique_ptr<TBakGndImg> backGroundImg_;

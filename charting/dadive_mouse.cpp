@@ -19,7 +19,10 @@ void TCustomDAdive::RecordZoomHistory()
   if (IsLoading())
     return;
   TDAdiveMouse& m = *mouse_;
-  auto& slot = m.history[static_cast<std::size_t>(m.historyIndex)];
+  const auto index = static_cast<std::size_t>(m.historyIndex - 1);
+  if (m.history.size() <= index)
+    m.history.resize(index + 1);
+  auto& slot = m.history[index];
   for (int n = 1; n <= kDAdiveLayers; ++n) {
     const TScaleProps& xs = *xProps_[static_cast<std::size_t>(n)];
     const TScaleProps& ys = *yProps_[static_cast<std::size_t>(n)];
@@ -30,7 +33,7 @@ void TCustomDAdive::RecordZoomHistory()
 
 void TCustomDAdive::ClearZoomHistory()
 {
-  mouse_->history = {};
+  mouse_->history.clear();
   mouse_->historyIndex = 1;
   RecordZoomHistory();
 }
@@ -39,9 +42,10 @@ int TCustomDAdive::ZoomHistoryIndex() const { return mouse_->historyIndex; }
 
 TRectDouble TCustomDAdive::ZoomHistory(int slot, int layer) const
 {
-  if (slot < 1 || slot > 16)
+  const auto index = static_cast<std::size_t>(slot - 1);
+  if (slot < 1 || slot > 16 || index >= mouse_->history.size())
     return {};
-  return mouse_->history[static_cast<std::size_t>(slot)][static_cast<std::size_t>(ClampLayer(layer))];
+  return mouse_->history[index][static_cast<std::size_t>(ClampLayer(layer))];
 }
 
 bool TCustomDAdive::RestoreZoomHistory(int stepsBack)
@@ -49,10 +53,14 @@ bool TCustomDAdive::RestoreZoomHistory(int stepsBack)
   if (stepsBack < 0 || stepsBack > 15)
     return false;
   const int slot = ((mouse_->historyIndex - 2 - stepsBack) % 16 + 32) % 16 + 1;
-  const auto& ranges = mouse_->history[static_cast<std::size_t>(slot)];
+  const auto index = static_cast<std::size_t>(slot - 1);
+  if (index >= mouse_->history.size())
+    return false;  // never written: all ranges empty
+  // Read by index: a range applied may record a slot, and the history grow.
+  const auto range = [&](int n) -> const TRectDouble& { return mouse_->history[index][static_cast<std::size_t>(n)]; };
   bool any = false;
   for (int n = 1; n <= kDAdiveLayers; ++n) {
-    const TRectDouble& r = ranges[static_cast<std::size_t>(n)];
+    const TRectDouble& r = range(n);
     any = any || r.Left != r.Right || r.Top != r.Bottom;
   }
   if (!any)
@@ -60,7 +68,7 @@ bool TCustomDAdive::RestoreZoomHistory(int stepsBack)
   const bool suspended = suspended_;
   suspended_ = true;
   for (int n = 1; n <= kDAdiveLayers; ++n) {
-    const TRectDouble& r = ranges[static_cast<std::size_t>(n)];
+    const TRectDouble r = range(n);
     ApplyLayerRange(n, r.Left, r.Bottom, r.Right, r.Top, false, false);
   }
   suspended_ = suspended;

@@ -684,7 +684,9 @@ struct TDAdiveMouse {
   TPoint selLast;
   double posX = 0;
   double posY = 0;
-  std::array<std::array<TRectDouble, kDAdiveLayers + 1>, 17> history{};
+  // Slots 1..16 of the zoom history from index 0, grown as slots are first
+  // written: a chart that is never zoomed holds one (a full history is 9 KB).
+  std::vector<std::array<TRectDouble, kDAdiveLayers + 1>> history;
   int historyIndex = 1;
   // The cursor the application gave the chart, shown again where no mouse action's cursor applies.
   bool actionCursor = false;

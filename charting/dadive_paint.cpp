@@ -168,14 +168,6 @@ TBitmap* TCustomDAdive::DataBitmap() const
   return dataBmp_.get();
 }
 
-void TCustomDAdive::TargetScales(TCanvas* canvas)
-{
-  for (int n = 1; n <= kDAdiveLayers; ++n) {
-    xScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(canvas, 0, 0);
-    yScales_[static_cast<std::size_t>(n)]->SetTargetCanvas(canvas, 0, 0);
-  }
-}
-
 // The working bitmaps draw at the ratio and smoothness of the picture shown.
 void TCustomDAdive::FollowControlBitmap()
 {
@@ -276,10 +268,7 @@ void TCustomDAdive::DrawControlFrame(TCanvas& canvas, bool dataCovered)
   }
   canvas.Brush()->SetStyle(bsSolid);
   CalcCoefficients();
-  for (int n = 1; n <= kDAdiveLayers; ++n)
-    xScales_[static_cast<std::size_t>(n)]->ForceRepaint();
-  for (int n = 1; n <= kDAdiveLayers; ++n)
-    yScales_[static_cast<std::size_t>(n)]->ForceRepaint();
+  PaintScales();
   if (OnScalesRendered) {
     TCanvas* target = &canvas;
     OnScalesRendered(this, target, 0, 0);

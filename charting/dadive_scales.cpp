@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "base/stringl.h"
 #include "base/vrkcolors.h"
 #include "platform/forms.h"
 
@@ -214,11 +216,74 @@ void TScalePropsVert::SetScaleLocation(TScaleLocationVert value)
 
 // ---- Scales ----------------------------------------------------------------------------
 
-void TCustomDAdive::MirrorLayer(int layer)
+// Made on a layer's first use, not with the chart: most charts show one or
+// two of their sixteen layers, and a scale is a control with a font of its
+// own (about 1.2 KB). Made later, a scale takes the settings it would have
+// followed all along, since mirroring sets every one of them.
+void TCustomDAdive::MakeLayerScales(int layer)
 {
+  const auto n = static_cast<std::size_t>(layer);
+  if (xScales_[n] != nullptr)
+    return;
+  for (TScale** slot : {&xScales_[n], &yScales_[n]}) {
+    auto* scale = new TScale(this);
+    scale->SetName((slot == &xScales_[n] ? "RC_FScale_X_" : "RC_FScale_Y_") + IntToStr(layer));
+    // The background stays the scale's own default, which is the chart's
+    // WindColor at construction.
+    scale->SetTransparent(true);
+    scale->SetFrameStyle(fsNone);
+    scale->SetTargetCanvas(scaleCanvas_, 0, 0);
+    scale->OnScaleTickDrawn = [this](TObject*, TCanvas*& canvas, TScaleType type, double pos, int x, int y) {
+      if (OnScaleTickDrawn)
+        OnScaleTickDrawn(this, canvas, type, pos, x, y);
+    };
+    *slot = scale;
+  }
+}
+
+TComponent* TCustomDAdive::FindComponent(const std::string& name) const
+{
+  for (const char* prefix : {"RC_FScale_X_", "RC_FScale_Y_"}) {
+    const std::string_view p(prefix);
+    if (name.size() <= p.size() || name.compare(0, p.size(), p) != 0)
+      continue;
+    const std::string number = name.substr(p.size());
+    for (int n = 2; n <= kDAdiveLayers; ++n)
+      if (number == IntToStr(n) && xScales_[static_cast<std::size_t>(n)] == nullptr)
+        const_cast<TCustomDAdive*>(this)->MirrorLayer(n, true);
+  }
+  return TComponent::FindComponent(name);
+}
+
+void TCustomDAdive::TargetScales(TCanvas* canvas)
+{
+  scaleCanvas_ = canvas;
+  for (int n = 1; n <= kDAdiveLayers; ++n) {
+    for (TScale* scale : {xScales_[static_cast<std::size_t>(n)], yScales_[static_cast<std::size_t>(n)]})
+      if (scale != nullptr)
+        scale->SetTargetCanvas(canvas, 0, 0);
+  }
+}
+
+// A scale never made is hidden, and a hidden scale draws nothing.
+void TCustomDAdive::PaintScales()
+{
+  for (const auto* scales : {&xScales_, &yScales_})
+    for (int n = 1; n <= kDAdiveLayers; ++n)
+      if (TScale* scale = (*scales)[static_cast<std::size_t>(n)])
+        scale->ForceRepaint();
+}
+
+void TCustomDAdive::MirrorLayer(int layer, bool make)
+{
+  const auto n = static_cast<std::size_t>(layer);
+  if (xScales_[n] == nullptr) {
+    if (!make && !xProps_[n]->Visible() && !yProps_[n]->Visible())
+      return;
+    MakeLayerScales(layer);
+  }
   const int w = Width();
   const int h = Height();
-  const auto n = static_cast<std::size_t>(layer);
   const auto mirror = [&](TScale& scale, const TScaleProps& props) {
     scale.SuspendRepaint(true);
     scale.SetBounds(0, 0, w, h);

@@ -111,3 +111,184 @@ TEST(DAdiveConstruct, CopyBeforeTheFirstPicture)
   EXPECT_EQ(copies[0].Canvas()->Pixels(100, 70), ColorToRGB(TDAdive(nullptr).ChartColor()));
   EXPECT_TRUE(SamePicture(copies[0], copies[1]));
 }
+
+namespace {
+
+// Each public reading of a scale, as text.
+const std::pair<const char*, std::function<std::string(const TScale&)>> kScaleReadings[] = {
+    {"Caption", [](const TScale& s) { return s.Caption(); }},
+    {"CaptionPos", [](const TScale& s) { return std::to_string(s.CaptionPosX()) + "," + std::to_string(s.CaptionPosY()); }},
+    {"CaptionAlignment", [](const TScale& s) { return std::to_string(s.CaptionAlignment()); }},
+    {"CaptionAnchor", [](const TScale& s) { return std::to_string(s.CaptionAnchor()); }},
+    {"ColorBackGnd", [](const TScale& s) { return std::to_string(s.ColorBackGnd()); }},
+    {"ColorScale", [](const TScale& s) { return std::to_string(s.ColorScale()); }},
+    {"ColorScheme", [](const TScale& s) { return std::to_string(s.ColorScheme()); }},
+    {"DateFormat",
+     [](const TScale& s) {
+       const TDTLabel& d = *s.DateFormat();
+       return std::to_string(d.TimeFormat()) + d.DateSeparator() + d.TimeSeparator() +
+              std::to_string(d.YearLength()) + std::to_string(d.MonthName()) + std::to_string(d.DateOrder()) +
+              std::to_string(d.DateForTime());
+     }},
+    {"DecPlaces", [](const TScale& s) { return std::to_string(s.DecPlaces()); }},
+    {"FrameStyle", [](const TScale& s) { return std::to_string(s.FrameStyle()); }},
+    {"LabelType", [](const TScale& s) { return std::to_string(s.LabelType()); }},
+    {"Logarithmic", [](const TScale& s) { return std::to_string(s.Logarithmic()); }},
+    {"Margins",
+     [](const TScale& s) {
+       return std::to_string(s.MarginLeft()) + "," + std::to_string(s.MarginTop()) + "," +
+              std::to_string(s.MarginRight()) + "," + std::to_string(s.MarginBottom());
+     }},
+    {"MinTicks", [](const TScale& s) { return std::to_string(s.MinTicks()); }},
+    {"Range", [](const TScale& s) { return std::to_string(s.RangeLow()) + ".." + std::to_string(s.RangeHigh()); }},
+    {"ShortTicks", [](const TScale& s) { return std::to_string(s.ShortTicks()); }},
+    {"ShowBaseLine", [](const TScale& s) { return std::to_string(s.ShowBaseLine()); }},
+    {"ScaleInscript", [](const TScale& s) { return s.ScaleInscript(); }},
+    {"ScaleType", [](const TScale& s) { return std::to_string(s.ScaleType()); }},
+    {"Transparent", [](const TScale& s) { return std::to_string(s.Transparent()); }},
+    {"UserTickText", [](const TScale& s) { return s.UserTickText(); }},
+    {"Ticks",
+     [](const TScale& s) {
+       std::string t = std::to_string(s.NumTicks());
+       for (int i = 1; i <= s.NumTicks(); ++i)
+         t += " " + std::to_string(s.TickValue(i));
+       return t;
+     }},
+    {"Visible", [](const TScale& s) { return std::to_string(s.Visible()); }},
+    {"Bounds",
+     [](const TScale& s) {
+       return std::to_string(s.Left()) + "," + std::to_string(s.Top()) + "," + std::to_string(s.Width()) + "," +
+              std::to_string(s.Height());
+     }},
+    {"Font",
+     [](const TScale& s) {
+       return s.Font()->Name() + "," + std::to_string(s.Font()->Size()) + "," + std::to_string(s.Font()->Color());
+     }},
+    {"Owner", [](const TScale& s) { return std::string(s.Owner() != nullptr ? s.Owner()->Name() : "none"); }},
+};
+
+}  // namespace
+
+// A layer's scales are made on its first use. A layer used only after a
+// chart's settings changed must read and draw as one used from the start:
+// each scale reading of the layer, and the whole picture, against a chart
+// whose layer was used before the same changes.
+TEST(DAdiveConstruct, ALayerFirstUsedLateIsOneUsedFromTheStart)
+{
+  const std::pair<const char*, std::function<void(TDAdive&, int)>> changes[] = {
+      {"none", [](TDAdive&, int) {}},
+      {"size", [](TDAdive& c, int) { c.SetBounds(0, 0, 420, 310); }},
+      {"margins and shadow",
+       [](TDAdive& c, int) {
+         c.SetMarginLeft(70);
+         c.SetMarginBottom(55);
+         c.SetShadowWidth(6);
+       }},
+      {"layout of three y scales and back",
+       [](TDAdive& c, int) {
+         c.SetStandardLayout(rcl_X1Bottom_Y3Left);
+         c.SetStandardLayout(rcl_X1Bottom_Y1Left);
+       }},
+      {"the layer's hidden settings",
+       [](TDAdive& c, int n) {
+         c.LayerXProps(n)->SetRangeLow(1);
+         c.LayerXProps(n)->SetRangeHigh(1000);
+         c.LayerXProps(n)->SetLogarithmic(true);
+         c.LayerXProps(n)->Font()->SetSize(15);
+         c.LayerXProps(n)->DateFormat()->SetDateSeparator('/');
+         c.LayerYProps(n)->SetCaption("volts");
+         c.LayerYProps(n)->SetDecPlaces(3);
+       }},
+      {"shown, drawn and hidden",
+       [](TDAdive& c, int n) {
+         c.LayerYProps(n)->SetVisible(true);
+         c.ControlBitmap();
+         c.LayerYProps(n)->SetVisible(false);
+       }},
+      {"isometric", [](TDAdive& c, int) { c.SetIsometric(true); }},
+  };
+  for (const int layer : {2, 5, 16}) {
+    for (const auto& [name, change] : changes) {
+      const std::string what = std::string(name) + ", layer " + std::to_string(layer);
+      TDAdive early(nullptr);
+      TDAdive late(nullptr);
+      early.SetCurrentLayer(layer);
+      early.SetCurrentLayer(1);
+      for (TDAdive* chart : {&early, &late}) {
+        chart->SetName("Chart");
+        chart->SetBounds(0, 0, 300, 220);
+        change(*chart, layer);
+        chart->SetRange(1, 0, 0, 10, 10);
+      }
+      EXPECT_TRUE(SamePicture(*early.ControlBitmap(), *late.ControlBitmap())) << what;
+      int x[2] = {}, y[2] = {};
+      early.WorldToScreen(layer, 7, 7, x[0], y[0]);
+      late.WorldToScreen(layer, 7, 7, x[1], y[1]);
+      EXPECT_EQ(x[0], x[1]) << what;
+      EXPECT_EQ(y[0], y[1]) << what;
+      for (const char* axis : {"RC_FScale_X_", "RC_FScale_Y_"}) {
+        const auto* a = dynamic_cast<const TScale*>(early.FindComponent(axis + std::to_string(layer)));
+        const auto* b = dynamic_cast<const TScale*>(late.FindComponent(axis + std::to_string(layer)));
+        ASSERT_NE(a, nullptr) << what;
+        ASSERT_NE(b, nullptr) << what;
+        for (const auto& [reading, read] : kScaleReadings)
+          EXPECT_EQ(read(*a), read(*b)) << what << ": " << axis << " " << reading;
+      }
+      // Made late, the layer draws as before.
+      for (TDAdive* chart : {&early, &late}) {
+        chart->SetCurrentLayer(layer);
+        chart->LayerXProps(layer)->SetVisible(true);
+      }
+      EXPECT_TRUE(SamePicture(*early.ControlBitmap(), *late.ControlBitmap())) << what << ", shown";
+    }
+  }
+}
+
+// The heap an empty chart holds: a chart made scales only for the layers it
+// shows, asked for or made current.
+TEST(DAdiveConstruct, ScalesAreMadeForTheLayersUsedOnly)
+{
+  const auto scales = [](const TDAdive& chart) {
+    std::string names;
+    for (int i = 0; i < chart.ComponentCount(); ++i)
+      if (dynamic_cast<const TScale*>(chart.Components(i)) != nullptr)
+        names += chart.Components(i)->Name() + " ";
+    return names;
+  };
+  const std::pair<const char*, std::function<std::string(TDAdive&)>> uses[] = {
+      {"fresh", [](TDAdive&) { return "RC_FScale_X_1 RC_FScale_Y_1 "; }},
+      {"drawn with a hidden layer's settings",
+       [](TDAdive& c) {
+         c.LayerXProps(3)->SetRangeHigh(50);
+         c.SetRange(4, 0, 0, 5, 5);
+         c.ControlBitmap();
+         return "RC_FScale_X_1 RC_FScale_Y_1 ";
+       }},
+      {"layout of three y scales",
+       [](TDAdive& c) {
+         c.SetStandardLayout(rcl_X1Bottom_Y3Left);
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_2 RC_FScale_Y_2 RC_FScale_X_3 RC_FScale_Y_3 ";
+       }},
+      {"current layer",
+       [](TDAdive& c) {
+         c.SetCurrentLayer(9);
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_9 RC_FScale_Y_9 ";
+       }},
+      {"asked for by name",
+       [](TDAdive& c) {
+         c.FindComponent("RC_FScale_Y_12");
+         c.FindComponent("RC_FScale_Y_17");
+         c.FindComponent("RC_FScale_X_02");
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_12 RC_FScale_Y_12 ";
+       }},
+      {"shown", [](TDAdive& c) {
+         c.LayerYProps(7)->SetVisible(true);
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_7 RC_FScale_Y_7 ";
+       }},
+  };
+  for (const auto& [name, use] : uses) {
+    TDAdive chart(nullptr);
+    const std::string expected = use(chart);
+    EXPECT_EQ(scales(chart), expected) << name;
+  }
+}

@@ -203,6 +203,12 @@ TEST(DAdiveMouse, HistoryRingAfterSeventeenRecordings)
   EXPECT_FALSE(chart->RestoreZoomHistory(16));
   chart->ClearZoomHistory();
   EXPECT_FALSE(chart->RestoreZoomHistory(1)) << "an empty slot";
+  // Clearing empties every slot but the start, not only the next ones.
+  EXPECT_EQ(chart->ZoomHistory(1, 1).Right, 13);
+  for (const int slot : {2, 9, 16}) {
+    const TRectDouble r = chart->ZoomHistory(slot, 1);
+    EXPECT_TRUE(r.Left == 0 && r.Right == 0 && r.Top == 0 && r.Bottom == 0) << slot;
+  }
 }
 
 TEST(DAdiveMouse, CrossHairDragFiresOncePerMove)
