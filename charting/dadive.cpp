@@ -54,27 +54,6 @@ TCustomDAdive::TCustomDAdive(TComponent* owner)
     c.SetCrossHLineWid(1);
     c.OnChange = onChange;
   }
-  for (int n = 1; n <= kDAdiveTextLabels; ++n) {
-    labels_[n] = std::make_unique<TTextLabel>();
-    TTextLabel& l = *labels_[n];
-    l.SetTxtLblPosX(0);
-    l.SetTxtLblPosY(0);
-    l.SetTxtLblLayer(1);
-    l.SetTxtLblScreenPos(tlamBoth);
-    l.SetTxtLblAlignment(taCenter);
-    l.SetTxtLblVertAlignment(vaBottom);
-    l.SetTxtLblColorBkg(clWhite);
-    l.SetTxtLblColorBrd(clBlack);
-    l.SetTxtLblShadowDx(3);
-    l.SetTxtLblShadowDy(3);
-    l.SetTxtLblColorShadow(0x808080);
-    l.SetTxtLblTranspar(false);
-    l.SetTxtLblCaption("");
-    l.SetTxtLblFont(Font());
-    l.SetTxtLblVisible(false);
-    l.SetTxtLblMode(tlOff);
-    l.OnChange = onChange;
-  }
   backGroundImg_->OnChange = onChange;
   jointLayers_->OnChange = onChange;
   jointLayers_->onJoined_ = [this](int n) {
@@ -237,25 +216,55 @@ TTextLabel* TCustomDAdive::GetTextLabel(int index) const
 {
   if (index < 1 || index > kDAdiveTextLabels)
     throw EVRKDAdiveError("Component \"" + Name() + "\": invalid index into TextLabel array");
-  return labels_[static_cast<std::size_t>(index)].get();
+  return &const_cast<TCustomDAdive*>(this)->TextLabelAt(index);
+}
+
+// Made on first use: a chart places a few of its thirty labels, if any.
+TTextLabel& TCustomDAdive::TextLabelAt(int index)
+{
+  auto& slot = labels_[static_cast<std::size_t>(index)];
+  if (slot != nullptr)
+    return *slot;
+  slot = std::make_unique<TTextLabel>();
+  TTextLabel& l = *slot;
+  l.SetTxtLblPosX(0);
+  l.SetTxtLblPosY(0);
+  l.SetTxtLblLayer(1);
+  l.SetTxtLblScreenPos(tlamBoth);
+  l.SetTxtLblAlignment(taCenter);
+  l.SetTxtLblVertAlignment(vaBottom);
+  l.SetTxtLblColorBkg(clWhite);
+  l.SetTxtLblColorBrd(clBlack);
+  l.SetTxtLblShadowDx(3);
+  l.SetTxtLblShadowDy(3);
+  l.SetTxtLblColorShadow(0x808080);
+  l.SetTxtLblTranspar(false);
+  l.SetTxtLblCaption("");
+  // The font a label made with the chart copied: the chart's own then, a fresh one.
+  const TFont font;
+  l.SetTxtLblFont(&font);
+  l.SetTxtLblVisible(false);
+  l.SetTxtLblMode(tlOff);
+  l.OnChange = [this](TObject*) { RepaintIfAuto(); };
+  return l;
 }
 
 int TCustomDAdive::PlaceTextLabel(double x, double y, TColor color, const std::string& caption, int templ)
 {
   int index = 0;
   for (int n = 1; n <= kDAdiveTextLabels && index == 0; ++n)
-    if (labels_[static_cast<std::size_t>(n)]->Mode() == tlOff)
+    if (labels_[static_cast<std::size_t>(n)] == nullptr || labels_[static_cast<std::size_t>(n)]->Mode() == tlOff)
       index = n;
   if (index == 0)
     return 0;
-  TTextLabel& l = *labels_[static_cast<std::size_t>(index)];
+  TTextLabel& l = TextLabelAt(index);
   const TNotifyEvent onChange = l.OnChange;
   l.OnChange = nullptr;  // one repaint at the end, not one per setting
   l.SetTxtLblPosX(x);
   l.SetTxtLblPosY(y);
   l.SetTxtLblLayer(currentLayer_);
   if (templ >= 1 && templ <= kDAdiveTextLabels) {
-    const TTextLabel& t = *labels_[static_cast<std::size_t>(templ)];
+    const TTextLabel& t = TextLabelAt(templ);
     l.SetTxtLblScreenPos(t.AttachToData());
     l.SetTxtLblAlignment(t.Alignment());
     l.SetTxtLblShadowDx(t.ShadowDx());

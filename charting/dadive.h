@@ -791,6 +791,7 @@ private:
   // hidden, unless make asks for them.
   void MirrorLayer(int layer, bool make = false);
   void MakeLayerScales(int layer);
+  TTextLabel& TextLabelAt(int index);
   void PaintScales();
   // dataCovered: the data area is drawn over afterwards, so only the margins are filled.
   void DrawControlFrame(TCanvas& canvas, bool dataCovered = false);

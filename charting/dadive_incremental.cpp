@@ -65,8 +65,8 @@ bool TCustomDAdive::ShowAppended()
   if (OnBeforeRenderData || OnDataRendered)
     return false;
   for (int n = 1; n <= kDAdiveTextLabels; ++n) {
-    const TTextLabel& l = *labels_[static_cast<std::size_t>(n)];
-    if (l.Mode() != tlOff && l.Visible())
+    const TTextLabel* l = labels_[static_cast<std::size_t>(n)].get();
+    if (l != nullptr && l->Mode() != tlOff && l->Visible())
       return false;
   }
   // The pen must stand where the item before the new ones left it.

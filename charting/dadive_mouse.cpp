@@ -233,7 +233,7 @@ void TCustomDAdive::DragCrossHair(int x, int y)
 
 void TCustomDAdive::DragLabel(int x, int y)
 {
-  TTextLabel& l = *labels_[static_cast<std::size_t>(mouse_->label)];
+  TTextLabel& l = TextLabelAt(mouse_->label);
   double wx = 0;
   double wy = 0;
   ScreenToWorld(l.Layer(), x, y, wx, wy);
@@ -342,10 +342,10 @@ void TCustomDAdive::MouseMove(TShiftState shift, int x, int y)
       double best = std::numeric_limits<double>::max();
       m.label = 1;
       for (int n = 1; n <= kDAdiveTextLabels; ++n) {
-        const TTextLabel& l = *labels_[static_cast<std::size_t>(n)];
-        if (l.Mode() == tlOff || !l.Visible())
+        const TTextLabel* l = labels_[static_cast<std::size_t>(n)].get();
+        if (l == nullptr || l->Mode() == tlOff || !l->Visible())
           continue;
-        const TPoint p = LabelAnchor(l);
+        const TPoint p = LabelAnchor(*l);
         const double dx = static_cast<double>(p.X) - x;
         const double dy = static_cast<double>(p.Y) - y;
         if (dx * dx + dy * dy < best) {

@@ -1232,6 +1232,8 @@ struct TDAdiveRenderer {
   void Labels()
   {
     for (int n = kDAdiveTextLabels; n >= 1; --n) {
+      if (chart.labels_[static_cast<std::size_t>(n)] == nullptr)
+        continue;  // never used: off
       const TTextLabel& l = *chart.labels_[static_cast<std::size_t>(n)];
       if (l.Mode() == tlOff || !l.Visible() || !chart.LayerVisible(l.Layer()))
         continue;

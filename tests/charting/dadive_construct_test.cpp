@@ -292,3 +292,73 @@ TEST(DAdiveConstruct, ScalesAreMadeForTheLayersUsedOnly)
     EXPECT_EQ(scales(chart), expected) << name;
   }
 }
+
+// The thirty text labels are made on first use too: one first used after the
+// chart changed reads, places and draws as one made with the chart.
+TEST(DAdiveConstruct, ALabelFirstUsedLateIsOneMadeWithTheChart)
+{
+  const std::pair<const char*, std::function<std::string(const TTextLabel&)>> readings[] = {
+      {"Pos", [](const TTextLabel& l) { return std::to_string(l.PosX()) + "," + std::to_string(l.PosY()); }},
+      {"Layer", [](const TTextLabel& l) { return std::to_string(l.Layer()); }},
+      {"Shadow",
+       [](const TTextLabel& l) {
+         return std::to_string(l.ShadowDx()) + "," + std::to_string(l.ShadowDy()) + "," +
+                std::to_string(l.ColorShadow());
+       }},
+      {"Alignment",
+       [](const TTextLabel& l) { return std::to_string(l.Alignment()) + "," + std::to_string(l.VerticalAlignment()); }},
+      {"AttachToData", [](const TTextLabel& l) { return std::to_string(l.AttachToData()); }},
+      {"Colors",
+       [](const TTextLabel& l) { return std::to_string(l.ColorBkg()) + "," + std::to_string(l.ColorBorder()); }},
+      {"Transparent", [](const TTextLabel& l) { return std::to_string(l.Transparent()); }},
+      {"Caption", [](const TTextLabel& l) { return l.Caption(); }},
+      {"Font",
+       [](const TTextLabel& l) {
+         const TFont& f = *l.Font();
+         return f.Name() + "," + std::to_string(f.Size()) + "," + std::to_string(f.Color()) + "," +
+                std::to_string(f.Style()) + "," + std::to_string(f.Orientation());
+       }},
+      {"Mode", [](const TTextLabel& l) { return std::to_string(l.Mode()); }},
+      {"Visible", [](const TTextLabel& l) { return std::to_string(l.Visible()); }},
+  };
+  const std::pair<const char*, std::function<void(TDAdive&)>> changes[] = {
+      {"none", [](TDAdive&) {}},
+      {"the chart's font",
+       [](TDAdive& c) {
+         c.Font()->SetSize(19);
+         c.Font()->SetColor(clBlue);
+       }},
+      {"colours and layer",
+       [](TDAdive& c) {
+         c.SetChartColor(clYellow);
+         c.SetChartFrameColor(clGreen);
+         c.SetCurrentLayer(3);
+       }},
+      {"labels placed and taken off",
+       [](TDAdive& c) {
+         c.PlaceTextLabel(10, 20, clRed, "one", 0);
+         c.PlaceTextLabel(30, 40, clRed, "two", 0);
+         c.GetTextLabel(1)->SetTxtLblMode(tlOff);
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    TDAdive early(nullptr);
+    TDAdive late(nullptr);
+    for (int n = 1; n <= 30; ++n)
+      early.GetTextLabel(n);
+    for (TDAdive* chart : {&early, &late}) {
+      chart->SetBounds(0, 0, 300, 220);
+      change(*chart);
+    }
+    for (const int n : {1, 2, 7, 30})
+      for (const auto& [reading, read] : readings)
+        EXPECT_EQ(read(*early.GetTextLabel(n)), read(*late.GetTextLabel(n))) << name << ", label " << n << ": " << reading;
+    // The first label off is placed, with a template and without, and drawn alike.
+    EXPECT_EQ(early.PlaceTextLabel(50, 50, clRed, "three", 0), late.PlaceTextLabel(50, 50, clRed, "three", 0)) << name;
+    const int early4 = early.PlaceTextLabel(70, 30, clNavy, "four", 29);
+    EXPECT_EQ(early4, late.PlaceTextLabel(70, 30, clNavy, "four", 29)) << name;
+    for (const auto& [reading, read] : readings)
+      EXPECT_EQ(read(*early.GetTextLabel(early4)), read(*late.GetTextLabel(early4))) << name << ": " << reading;
+    EXPECT_TRUE(SamePicture(*early.ControlBitmap(), *late.ControlBitmap())) << name;
+  }
+}
