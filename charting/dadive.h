@@ -118,13 +118,13 @@ public:
   TColor ColorScale() const { return colorScale_; }
   void SetColorScale(TColor value);
   // Owned; the writer copies the given settings.
-  TDTLabel* DateFormat() const { return dateFormat_.get(); }
+  TDTLabel* DateFormat() const;
   void SetDateFormat(const TDTLabel* value);
   // Decimal places of the tick labels.
   int DecPlaces() const { return decPlaces_; }
   void SetDecPlaces(int value);  // clamped into -3..12
   // Owned; the writer copies the given font.
-  TFont* Font() const { return font_.get(); }
+  TFont* Font() const;
   void SetFont(const TFont* value);
   // Refused on a range reaching below 1e-100 or on date/time labels unless the object is loading.
   bool Logarithmic() const { return logarithmic_; }
@@ -180,9 +180,10 @@ private:
   int captionPosY_ = 0;
   TAlignment captionAlignment_ = taCenter;
   TScaleUnitAnchor captionAnchor_ = uaSclTopLft;
-  std::unique_ptr<TDTLabel> dateFormat_;
+  // Made on first use: a chart's unused layers never read them.
+  mutable std::unique_ptr<TDTLabel> dateFormat_;
   int decPlaces_ = -2;
-  std::unique_ptr<TFont> font_;
+  mutable std::unique_ptr<TFont> font_;
   TFigType labelType_ = ftNum;
   int minTicks_ = 3;
   bool shortTicks_ = true;

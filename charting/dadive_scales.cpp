@@ -14,24 +14,44 @@ namespace vrk {
 
 // ---- TScaleProps -----------------------------------------------------------------------
 
-TScaleProps::TScaleProps() : dateFormat_(std::make_unique<TDTLabel>()), font_(std::make_unique<TFont>())
-{
-  TDTLabel& d = *dateFormat_;
-  d.SetTimeFormat(tfHHMMSS);
-  d.SetDateSeparator('-');
-  d.SetTimeSeparator(':');
-  d.SetYearLength(ylYYYY);
-  d.SetMonthName(true);
-  d.SetDateForTime(dtOnePerDay);
-  d.SetDAteOrder(doDDMMYY);
-  d.OnChange = [this](TObject*) { Changed(); };
-  font_->OnChange = [this](TObject*) { Changed(); };
-}
+TScaleProps::TScaleProps() = default;
 
 TScaleProps::~TScaleProps()
 {
-  dateFormat_->OnChange = nullptr;
-  font_->OnChange = nullptr;
+  if (dateFormat_ != nullptr)
+    dateFormat_->OnChange = nullptr;
+  if (font_ != nullptr)
+    font_->OnChange = nullptr;
+}
+
+// A changed font or date format is a change of the settings.
+TDTLabel* TScaleProps::DateFormat() const
+{
+  if (dateFormat_ == nullptr) {
+    auto d = std::make_unique<TDTLabel>();
+    d->SetTimeFormat(tfHHMMSS);
+    d->SetDateSeparator('-');
+    d->SetTimeSeparator(':');
+    d->SetYearLength(ylYYYY);
+    d->SetMonthName(true);
+    d->SetDateForTime(dtOnePerDay);
+    d->SetDAteOrder(doDDMMYY);
+    auto* self = const_cast<TScaleProps*>(this);
+    d->OnChange = [self](TObject*) { self->Changed(); };
+    dateFormat_ = std::move(d);
+  }
+  return dateFormat_.get();
+}
+
+TFont* TScaleProps::Font() const
+{
+  if (font_ == nullptr) {
+    auto f = std::make_unique<TFont>();
+    auto* self = const_cast<TScaleProps*>(this);
+    f->OnChange = [self](TObject*) { self->Changed(); };
+    font_ = std::move(f);
+  }
+  return font_.get();
 }
 
 void TScaleProps::Changed()
@@ -81,13 +101,13 @@ void TScaleProps::SetDateFormat(const TDTLabel* value)
 {
   // A copy, not the caller's object: the settings own their date format.
   if (value != nullptr && value != dateFormat_.get())
-    dateFormat_->Assign(value);  // fires OnChange through the owned object
+    DateFormat()->Assign(value);  // fires OnChange through the owned object
 }
 
 void TScaleProps::SetFont(const TFont* value)
 {
   if (value != nullptr && value != font_.get())
-    font_->Assign(value);
+    Font()->Assign(value);
 }
 
 void TScaleProps::SetLabelType(TFigType value)
@@ -181,9 +201,12 @@ void TScaleProps::Assign(const TPersistent* source)
   captionAlignment_ = src->captionAlignment_;
   captionAnchor_ = src->captionAnchor_;
   colorScale_ = src->colorScale_;
-  dateFormat_->Assign(src->dateFormat_.get());
+  // Two never read are both the defaults.
+  if (dateFormat_ != nullptr || src->dateFormat_ != nullptr)
+    DateFormat()->Assign(src->DateFormat());
   decPlaces_ = src->decPlaces_;
-  font_->Assign(src->font_.get());
+  if (font_ != nullptr || src->font_ != nullptr)
+    Font()->Assign(src->Font());
   labelType_ = src->labelType_;
   logarithmic_ = src->logarithmic_;
   minTicks_ = src->minTicks_;

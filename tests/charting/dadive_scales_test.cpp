@@ -368,3 +368,41 @@ TEST(DAdiveProps, ScaleSettingsCopyTheirLocationOnlyAlongTheSameDirection)
   EXPECT_THROW(chart.Scale1X()->Assign(&crossHair), EAssignError);
   EXPECT_THROW(chart.SetScale1X(nullptr), EAssignError);
 }
+
+// The font and date format of a scale's settings are made when first read:
+// a copy between settings read or never read gives the source's, with one
+// change reported, and a later change of either is reported too.
+TEST(DAdiveProps, FontAndDateFormatCopiedWhetherReadOrNot)
+{
+  const std::pair<const char*, std::function<void(TScaleProps&)>> states[] = {
+      {"never read", [](TScaleProps&) {}},
+      {"read", [](TScaleProps& p) { p.Font(); p.DateFormat(); }},
+      {"changed",
+       [](TScaleProps& p) {
+         p.Font()->SetSize(17);
+         p.Font()->SetColor(clRed);
+         p.DateFormat()->SetDateSeparator('/');
+       }},
+  };
+  const auto font = [](const TScaleProps& p) {
+    return p.Font()->Name() + "," + std::to_string(p.Font()->Size()) + "," + std::to_string(p.Font()->Color()) +
+           "," + p.DateFormat()->DateSeparator();
+  };
+  for (const auto& [fromName, from] : states) {
+    for (const auto& [toName, to] : states) {
+      const std::string what = std::string(fromName) + " into " + toName;
+      TScalePropsVert source;
+      TScalePropsVert target;
+      from(source);
+      to(target);
+      int changes = 0;
+      target.OnChange = [&](TObject*) { ++changes; };
+      target.Assign(&source);
+      EXPECT_EQ(changes, 1) << what;
+      EXPECT_EQ(font(target), font(source)) << what;
+      target.Font()->SetSize(9);
+      target.DateFormat()->SetDateSeparator('.');
+      EXPECT_EQ(changes, 3) << what;
+    }
+  }
+}
