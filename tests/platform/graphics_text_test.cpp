@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -36,9 +38,9 @@ struct Background {
   QRgb (*at)(int x, int y, int frame);
 };
 
-// Qt's drawing of one label on image, the device's pixels; clip in the
-// canvas's own coordinates.
-void QtLabel(QImage& image, const TFont& logical, const Label& l, double ratio, const TRect& clip)
+// Qt's drawing of one label on image, the device's pixels, antialiased when
+// smooth; clip in the canvas's own coordinates.
+void QtLabel(QImage& image, const TFont& logical, const Label& l, double ratio, const TRect& clip, bool smooth)
 {
   TFont device;
   device.SetPixelsPerInch(logical.PixelsPerInch());
@@ -46,21 +48,26 @@ void QtLabel(QImage& image, const TFont& logical, const Label& l, double ratio, 
   device.SetHeight(static_cast<int>(std::lround(l.height * ratio)));
   FontEntry& entry = CachedFont(device);
   const QString qs = QString::fromUtf8(l.text);
-  const int w = entry.metrics.horizontalAdvance(qs), h = entry.metrics.ascent() + entry.metrics.descent();
+  QFont font = entry.font;
+  if (smooth)
+    font.setStyleStrategy(QFont::PreferAntialias);
+  // Smoothed glyphs may advance further: the cell takes the longer.
+  const int w = std::max(entry.metrics.horizontalAdvance(qs), QFontMetrics(font).horizontalAdvance(qs));
+  const int h = entry.metrics.ascent() + entry.metrics.descent();
   const int x = static_cast<int>(std::lround(l.x * ratio)), y = static_cast<int>(std::lround(l.y * ratio));
   QTransform turn;
   turn.translate(x, y);
   turn.rotate(-l.orientation / 10.0);
   const QRect cell = turn.mapRect(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-2, -2, 2, 2);
   QPainter qp(&image);
-  qp.setRenderHint(QPainter::Antialiasing, false);
-  qp.setRenderHint(QPainter::TextAntialiasing, false);
+  qp.setRenderHint(QPainter::Antialiasing, smooth);
+  qp.setRenderHint(QPainter::TextAntialiasing, smooth);
   qp.setClipRect(
       QRectF(clip.Left * ratio, clip.Top * ratio, clip.Width() * ratio, clip.Height() * ratio).toAlignedRect() & cell);
   qp.setTransform(turn);
   if (l.opaque)
     qp.fillRect(QRect(0, 0, w, h), QColor::fromRgb(ToQRgb(l.paper)));
-  qp.setFont(entry.font);
+  qp.setFont(font);
   qp.setPen(QColor::fromRgb(ToQRgb(l.ink)));
   qp.drawText(QPointF(0, entry.metrics.ascent()), qs);
 }
@@ -89,10 +96,12 @@ int WrongPixels(const QImage& got, const QImage& want)
 
 // A chart's frames: the same labels moved, then the same places with other
 // strings of the same length, other fonts, colours and paper, over a
-// background that changes each frame. A cell used again for a text, font,
-// opacity or colour it was not drawn for, or one that kept the pixels it
-// was first drawn over, gives other pixels than Qt's.
-TEST(TCanvasText, UnsmoothedTextDrawnAgainIsQtsOwnText)
+// background that changes each frame (on white, the same pixels again).
+// Without smoothing a cell used again for a text, font, opacity or colour it
+// was not drawn for, or one that kept the pixels it was first drawn over,
+// gives other pixels than Qt's; smoothed, so does a blend copied over other
+// pixels than it was made over.
+TEST(TCanvasText, TextDrawnAgainIsQtsOwnText)
 {
   const Background backgrounds[] = {
       {"white", [](int, int, int) -> QRgb { return 0xFFFFFFFFu; }},
@@ -125,31 +134,33 @@ TEST(TCanvasText, UnsmoothedTextDrawnAgainIsQtsOwnText)
   // Clips cutting through labels at the left, top and bottom; at ratio 1
   // also at the right (enlarged, a text cut there is narrowed to its room).
   const TRect clips[] = {Rect(0, 0, 170, 70), Rect(9, 5, 170, 40), Rect(0, 0, 60, 70)};
-  for (const double ratio : {1.0, 2.0, 3.0})
-    for (const Background& back : backgrounds)
-      for (const TRect& clip : clips) {
-        if (ratio != 1.0 && clip.Right != 170)
-          continue;
-        TBitmap bmp;
-        bmp.SetPixelFormat(pf32bit);
-        bmp.SetDevicePixelRatio(ratio);
-        bmp.SetSize(170, 70);
-        for (int frame = 0; frame < 4; ++frame) {
-          SCOPED_TRACE(std::string(back.name) + " at ratio " + std::to_string(ratio) + ", clip right " +
-                       std::to_string(clip.Right) + " top " + std::to_string(clip.Top) + ", frame " +
-                       std::to_string(frame));
-          QImage& image = BitmapImage(bmp);
-          for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-              image.setPixel(x, y, back.at(x, y, frame));
-          QImage want = image.copy();
-          for (const Label& l : frameLabels(frame)) {
-            CanvasLabel(*bmp.Canvas(), l, clip);
-            QtLabel(want, *bmp.Canvas()->Font(), l, ratio, clip);
+  for (const bool smooth : {false, true})
+    for (const double ratio : {1.0, 2.0, 3.0})
+      for (const Background& back : backgrounds)
+        for (const TRect& clip : clips) {
+          if (ratio != 1.0 && clip.Right != 170)
+            continue;
+          TBitmap bmp;
+          bmp.SetPixelFormat(pf32bit);
+          bmp.SetDevicePixelRatio(ratio);
+          bmp.SetSize(170, 70);
+          bmp.Canvas()->SetSmooth(smooth);
+          for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(std::string(smooth ? "smooth, " : "") + back.name + " at ratio " + std::to_string(ratio) +
+                         ", clip right " + std::to_string(clip.Right) + " top " + std::to_string(clip.Top) +
+                         ", frame " + std::to_string(frame));
+            QImage& image = BitmapImage(bmp);
+            for (int y = 0; y < image.height(); ++y)
+              for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, back.at(x, y, frame));
+            QImage want = image.copy();
+            for (const Label& l : frameLabels(frame)) {
+              CanvasLabel(*bmp.Canvas(), l, clip);
+              QtLabel(want, *bmp.Canvas()->Font(), l, ratio, clip, smooth);
+            }
+            EXPECT_EQ(WrongPixels(BitmapImage(bmp), want), 0);
           }
-          EXPECT_EQ(WrongPixels(BitmapImage(bmp), want), 0);
         }
-      }
 }
 
 // The pixel formats below 32 bits take the same cells a pixel at a time:
