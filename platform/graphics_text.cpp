@@ -311,9 +311,17 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
   if (opaque) {
     const TRect area = p.Cut(devRect);
     const std::uint32_t raw = p.BrushRaw();
-    for (int row = area.Top; row < area.Bottom; ++row)
-      for (int col = area.Left; col < area.Right; ++col)
-        p.T().Put(col, row, raw);
+    QImage& image = *p.d_.image;
+    // A grid's cells are each one: rows filled, not pixels put.
+    if (image.depth() == 32 && !IsRectEmpty(area))
+      for (int row = area.Top; row < area.Bottom; ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
+        std::fill(line + area.Left, line + area.Right, 0xFF000000u | raw);
+      }
+    else
+      for (int row = area.Top; row < area.Bottom; ++row)
+        for (int col = area.Left; col < area.Right; ++col)
+          p.T().Put(col, row, raw);
   }
   const TPoint at = p.Map().Dev(Point(x, y));
   if (!text.empty())
