@@ -133,7 +133,8 @@ bool CopyKeptSmooth(Painter& p, FontEntry& entry, const std::string& key, const 
   const auto at = [&](int col, int row) { return (row - whole.Top) * whole.Width() + (col - whole.Left); };
   auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
   for (int row = box.Top; row < box.Bottom; ++row)
-    if (!std::equal(bits + row * stride + box.Left, bits + row * stride + box.Right, kept.before.data() + at(box.Left, row)))
+    if (!std::equal(bits + row * stride + box.Left, bits + row * stride + box.Right,
+                    kept.before.data() + at(box.Left, row)))
       return false;
   for (int row = box.Top; row < box.Bottom; ++row)
     std::copy_n(kept.after.data() + at(box.Left, row), box.Width(), bits + row * stride + box.Left);
@@ -270,7 +271,8 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     PutRuns(p, KeptCell(entry, text, opaque, w, h), cell.left(), cell.top(), box, ink, p.BrushRaw());
     return;
   }
-  // Turned or narrowed: whole pixels of the text in a scratch picture of the box.
+  // Turned, between pixels or narrowed: whole pixels of the text in a scratch
+  // picture of the box.
   QImage scratch(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
   scratch.fill(0);
   QPainter qp(&scratch);
@@ -284,7 +286,8 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
   qp.setPen(QColor::fromRgba(kTextInk));
   qp.drawText(QPointF(0, entry.Ascent()), qs);
   qp.end();
-  PutRuns(p, FontEntry::TextCell{box.Width(), box.Height(), RunsOf(scratch)}, box.Left, box.Top, box, ink, p.BrushRaw());
+  PutRuns(p, FontEntry::TextCell{box.Width(), box.Height(), RunsOf(scratch)}, box.Left, box.Top, box, ink,
+          p.BrushRaw());
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
