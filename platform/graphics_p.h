@@ -113,13 +113,18 @@ struct FontEntry {
   QFontMetrics metrics;
   std::unordered_map<std::string, int> widths;  // text -> advance, bounded
   std::unordered_map<std::string, int> smoothWidths;  // the same in the antialiased font
-  // Unturned text as drawn without smoothing, one byte a pixel of its cell
-  // (0 untouched, 1 ink, 2 paper): it moves with the text unchanged, so a
-  // label drawn again (a chart's tick labels, every frame) skips Qt's layout
-  // and a scratch picture. Keyed by opacity and text, bounded.
+  // Unturned text as drawn without smoothing, its cell's ink and paper as
+  // runs along the rows: it moves with the text unchanged, so a label drawn
+  // again (a chart's tick labels, every frame) skips Qt's layout and a
+  // scratch picture, and fills runs instead of testing each pixel. Keyed by
+  // opacity and text, bounded.
+  struct TextRun {
+    int row, left, right;  // in the cell
+    bool ink;              // else paper
+  };
   struct TextCell {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
+    std::vector<TextRun> runs;
   };
   std::unordered_map<std::string, TextCell> cells;
   // Texts laid out in the antialiased font, bounded.
@@ -134,6 +139,33 @@ struct FontEntry {
   };
   std::unordered_map<std::string, SmoothCell> smoothCells;
   double laidAscent = -1;  // LaidAscent, once measured
+  // The metrics' ascent and descent, once asked: each answer takes Qt's font
+  // cache lock, and every label asks.
+  int ascent = -1, descent = -1;
+  QFont smooth;  // the antialiased form of font, once made
+  bool smoothMade = false;
+
+  int Ascent()
+  {
+    if (ascent < 0)
+      ascent = metrics.ascent();
+    return ascent;
+  }
+  int Descent()
+  {
+    if (descent < 0)
+      descent = metrics.descent();
+    return descent;
+  }
+  const QFont& Smooth()
+  {
+    if (!smoothMade) {
+      smooth = font;
+      smooth.setStyleStrategy(QFont::PreferAntialias);
+      smoothMade = true;
+    }
+    return smooth;
+  }
 
   int Width(const std::string& text)
   {

@@ -25,13 +25,121 @@ int TCanvas::TextHeight(const std::string& text) const
 TSize TCanvas::TextExtent(const std::string& text) const
 {
   FontEntry& entry = CachedFont(d_->font);
-  return {entry.Width(text), entry.metrics.ascent() + entry.metrics.descent()};
+  return {entry.Width(text), entry.Ascent() + entry.Descent()};
 }
 
 namespace {
 
 constexpr QRgb kTextInk = 0xFF00FF00u;
 constexpr QRgb kTextPaper = 0xFF0000FFu;
+
+// The kept cell's runs inside box, the cell's top left corner at (left, top):
+// each run one fill on a 32-bit picture.
+void PutRuns(Painter& p, const FontEntry::TextCell& c, int left, int top, const TRect& box, std::uint32_t ink,
+             std::uint32_t paper)
+{
+  QImage& image = *p.d_.image;
+  const bool direct = image.depth() == 32;
+  uchar* bits = direct ? image.bits() : nullptr;
+  const qsizetype bpl = image.bytesPerLine();
+  for (const FontEntry::TextRun& run : c.runs) {
+    const int row = top + run.row;
+    if (row < box.Top || row >= box.Bottom)
+      continue;
+    const int from = std::max(left + run.left, box.Left), to = std::min(left + run.right, box.Right);
+    if (from >= to)
+      continue;
+    const std::uint32_t v = run.ink ? ink : paper;
+    if (direct)
+      std::fill(reinterpret_cast<std::uint32_t*>(bits + row * bpl) + from,
+                reinterpret_cast<std::uint32_t*>(bits + row * bpl) + to, 0xFF000000u | v);
+    else
+      for (int col = from; col < to; ++col)
+        p.T().Put(col, row, v);
+  }
+}
+
+// The runs of ink and paper in a scratch picture of a text cell.
+std::vector<FontEntry::TextRun> RunsOf(const QImage& scratch)
+{
+  std::vector<FontEntry::TextRun> runs;
+  for (int row = 0; row < scratch.height(); ++row) {
+    const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
+    for (int col = 0; col < scratch.width();) {
+      const QRgb kind = line[col];
+      int end = col + 1;
+      while (end < scratch.width() && line[end] == kind)
+        ++end;
+      if (kind == kTextInk || kind == kTextPaper)
+        runs.push_back({row, col, end, kind == kTextInk});
+      col = end;
+    }
+  }
+  return runs;
+}
+
+// The unturned text's cell (two pixels round its w x h box), drawn once.
+const FontEntry::TextCell& KeptCell(FontEntry& entry, const std::string& text, bool opaque, int w, int h)
+{
+  std::string key(1, opaque ? 'o' : 't');
+  key += text;
+  auto it = entry.cells.find(key);
+  if (it != entry.cells.end())
+    return it->second;
+  constexpr std::size_t kLimit = 1024;
+  if (entry.cells.size() >= kLimit)
+    entry.cells.clear();
+  QImage scratch(w + 4, h + 4, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(0);
+  QPainter qp(&scratch);
+  qp.setRenderHint(QPainter::Antialiasing, false);
+  qp.setRenderHint(QPainter::TextAntialiasing, false);
+  qp.translate(2, 2);
+  if (opaque)
+    qp.fillRect(QRect(0, 0, w, h), QColor::fromRgba(kTextPaper));
+  qp.setFont(entry.font);
+  qp.setPen(QColor::fromRgba(kTextInk));
+  qp.drawText(QPointF(0, entry.Ascent()), QString::fromStdString(text));
+  qp.end();
+  return entry.cells.emplace(std::move(key), FontEntry::TextCell{w + 4, h + 4, RunsOf(scratch)}).first->second;
+}
+
+// The key of a smooth cell kept on a 32-bit picture (empty on others): the
+// pixel format, ink, paper when opaque, and text.
+std::string SmoothKey(Painter& p, const TFont& font, bool opaque, const std::string& text)
+{
+  const QImage& image = *p.d_.image;
+  if (image.depth() != 32)
+    return {};
+  const std::uint32_t fields[] = {static_cast<std::uint32_t>(image.format()), ToQRgb(font.Color()),
+                                  opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u};
+  std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+  key += text;
+  return key;
+}
+
+// Copies the part inside box of the smooth cell kept under key for a cell
+// at whole, when the pixels under that part are those it was drawn over.
+bool CopyKeptSmooth(Painter& p, FontEntry& entry, const std::string& key, const TRect& whole, const TRect& box)
+{
+  if (key.empty())
+    return false;
+  const auto it = entry.smoothCells.find(key);
+  if (it == entry.smoothCells.end() || it->second.width != whole.Width() || it->second.height != whole.Height())
+    return false;
+  const FontEntry::SmoothCell& kept = it->second;
+  QImage& image = *p.d_.image;
+  const qsizetype stride = image.bytesPerLine() / 4;
+  const auto at = [&](int col, int row) { return (row - whole.Top) * whole.Width() + (col - whole.Left); };
+  auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+  for (int row = box.Top; row < box.Bottom; ++row)
+    if (!std::equal(bits + row * stride + box.Left, bits + row * stride + box.Right,
+                    kept.before.data() + at(box.Left, row)))
+      return false;
+  for (int row = box.Top; row < box.Bottom; ++row)
+    std::copy_n(kept.after.data() + at(box.Left, row), box.Width(), bits + row * stride + box.Left);
+  return true;
+}
 
 }  // namespace
 
@@ -46,17 +154,42 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
   font.Assign(&logicalFont);
   font.SetHeight(p.Map().Length(logicalFont.Height()));
   FontEntry& entry = CachedFont(font);
+  const double angle = font.Orientation() / 10.0;
+  const bool upright = angle == 0 && x == std::floor(x) && y == std::floor(y);
+  const int h = entry.Ascent() + entry.Descent();
+  bool keptTried = false;
+  // Unturned at a whole pixel and not narrowed (below; only a text running
+  // past the right of its bounds can be), a label drawn again (a chart's,
+  // every frame) is a kept cell: without smoothing its ink and paper moved,
+  // smoothed Qt's blend over the same pixels as before. Neither needs Qt's
+  // layout nor a scratch picture.
+  if (upright) {
+    const int w = p.Smooth() ? std::max(entry.Width(text), entry.SmoothWidth(text, entry.Smooth())) : entry.Width(text);
+    const int left = static_cast<int>(x), top = static_cast<int>(y);
+    if (p.Map().Scale() == 1.0 || left + w <= p.Cut(bounds).Right) {
+      const TRect whole{left - 2, top - 2, left + w + 2, top + h + 2};
+      TRect box;
+      IntersectRect(box, whole, bounds);
+      box = p.Cut(box);
+      if (IsRectEmpty(box))
+        return;
+      if (!p.Smooth()) {
+        PutRuns(p, KeptCell(entry, text, opaque, w, h), whole.Left, whole.Top, box, p.T().EncodeColor(font.Color()),
+                p.BrushRaw());
+        return;
+      }
+      if (CopyKeptSmooth(p, entry, SmoothKey(p, font, opaque, text), whole, box))
+        return;
+      keptTried = true;
+    }
+  }
   QFont qf = entry.font;
-  const QFontMetrics fm = entry.metrics;
   const QString qs = QString::fromStdString(text);
-  QFont smooth = qf;
-  smooth.setStyleStrategy(QFont::PreferAntialias);
+  QFont smooth = entry.Smooth();
   // Smoothed glyphs may advance further than the exact ones that TextWidth
   // measures (at ratio 1 by a few pixels a line): the box takes the longer,
   // so that the end of the text is not cut.
   int w = p.Smooth() ? std::max(entry.Width(text), entry.SmoothWidth(text, smooth)) : entry.Width(text);
-  const int h = fm.ascent() + fm.descent();
-  const double angle = font.Orientation() / 10.0;
   bool spaced = false;
   QTransform turn;
   turn.translate(x, y);
@@ -96,31 +229,10 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
     // part inside the clip.
     QImage& image = *p.d_.image;
     const TRect whole{cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1};
-    std::string key;
-    FontEntry::SmoothCell* kept = nullptr;
-    if (laid != nullptr && image.depth() == 32) {
-      const std::uint32_t fields[] = {static_cast<std::uint32_t>(image.format()), ToQRgb(font.Color()),
-                                      opaque ? 0xFF000000u | ToQRgb(p.d_.brush.Color()) : 0u};
-      key.assign(reinterpret_cast<const char*>(fields), sizeof fields);
-      key += text;
-      const auto it = entry.smoothCells.find(key);
-      if (it != entry.smoothCells.end() && it->second.width == whole.Width() && it->second.height == whole.Height())
-        kept = &it->second;
-    }
+    const std::string key = laid != nullptr ? SmoothKey(p, font, opaque, text) : std::string();
+    if (!keptTried && CopyKeptSmooth(p, entry, key, whole, box))
+      return;
     const qsizetype stride = image.bytesPerLine() / 4;
-    const auto at = [&](int col, int row) { return (row - whole.Top) * whole.Width() + (col - whole.Left); };
-    if (kept != nullptr) {
-      auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
-      bool same = true;
-      for (int row = box.Top; row < box.Bottom && same; ++row)
-        same = std::equal(bits + row * stride + box.Left, bits + row * stride + box.Right,
-                          kept->before.data() + at(box.Left, row));
-      if (same) {
-        for (int row = box.Top; row < box.Bottom; ++row)
-          std::copy_n(kept->after.data() + at(box.Left, row), box.Width(), bits + row * stride + box.Left);
-        return;
-      }
-    }
     // The whole cell before Qt draws it, to be kept with what Qt makes of it.
     FontEntry::SmoothCell fresh;
     if (!key.empty() && box == whole) {
@@ -138,9 +250,9 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
       qp.setFont(smooth);
       qp.setPen(QColor::fromRgb(ToQRgb(font.Color())));
       if (laid)
-        qp.drawStaticText(QPointF(0, fm.ascent() - entry.LaidAscent(smooth)), *laid);
+        qp.drawStaticText(QPointF(0, entry.Ascent() - entry.LaidAscent(smooth)), *laid);
       else
-        qp.drawText(QPointF(0, fm.ascent()), qs);
+        qp.drawText(QPointF(0, entry.Ascent()), qs);
     });
     if (!fresh.before.empty()) {
       constexpr std::size_t kLimit = 128;
@@ -150,72 +262,32 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
       fresh.after.reserve(fresh.before.size());
       for (int row = whole.Top; row < whole.Bottom; ++row)
         fresh.after.insert(fresh.after.end(), bits + row * stride + whole.Left, bits + row * stride + whole.Right);
-      entry.smoothCells.insert_or_assign(std::move(key), std::move(fresh));
+      entry.smoothCells.insert_or_assign(key, std::move(fresh));
     }
     return;
   }
-  // Whole pixels of the text in a scratch picture whose top left corner lies
-  // at (left, top) of the device.
-  const auto draw = [&](int width, int height, int left, int top) {
-    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
-    scratch.fill(0);
-    QPainter qp(&scratch);
-    qp.setRenderHint(QPainter::Antialiasing, false);
-    qp.setRenderHint(QPainter::TextAntialiasing, false);
-    qp.translate(-left, -top);
-    qp.setTransform(turn, true);
-    if (opaque)
-      qp.fillRect(QRect(0, 0, w, h), QColor::fromRgba(kTextPaper));
-    qp.setFont(qf);
-    qp.setPen(QColor::fromRgba(kTextInk));
-    qp.drawText(QPointF(0, fm.ascent()), qs);
-    qp.end();
-    return scratch;
-  };
   const std::uint32_t ink = p.T().EncodeColor(font.Color());
-  const std::uint32_t paper = p.BrushRaw();
-  const auto put = [&](std::uint8_t what, int col, int row) {
-    if (what == 1)
-      p.T().Put(col, row, ink);
-    else if (what == 2)
-      p.T().Put(col, row, paper);
-  };
-  const auto kind = [](QRgb pixel) -> std::uint8_t {
-    return pixel == kTextInk ? 1 : pixel == kTextPaper ? 2 : 0;
-  };
-  if (angle == 0 && !spaced && x == std::floor(x) && y == std::floor(y)) {
-    // The whole cell once, then the part of it inside the box.
-    std::string key(1, opaque ? 'o' : 't');
-    key += text;
-    auto it = entry.cells.find(key);
-    if (it == entry.cells.end()) {
-      constexpr std::size_t kLimit = 1024;
-      if (entry.cells.size() >= kLimit)
-        entry.cells.clear();
-      FontEntry::TextCell c{cell.width(), cell.height(), {}};
-      const QImage scratch = draw(c.width, c.height, cell.left(), cell.top());
-      c.pixels.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
-      for (int row = 0; row < c.height; ++row) {
-        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
-        for (int col = 0; col < c.width; ++col)
-          c.pixels.push_back(kind(line[col]));
-      }
-      it = entry.cells.emplace(key, std::move(c)).first;
-    }
-    const FontEntry::TextCell& c = it->second;
-    for (int row = box.Top; row < box.Bottom; ++row) {
-      const std::uint8_t* line = c.pixels.data() + static_cast<std::ptrdiff_t>(row - cell.top()) * c.width;
-      for (int col = box.Left; col < box.Right; ++col)
-        put(line[col - cell.left()], col, row);
-    }
+  if (upright && !spaced) {
+    PutRuns(p, KeptCell(entry, text, opaque, w, h), cell.left(), cell.top(), box, ink, p.BrushRaw());
     return;
   }
-  const QImage scratch = draw(box.Width(), box.Height(), box.Left, box.Top);
-  for (int row = 0; row < scratch.height(); ++row) {
-    const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(row));
-    for (int col = 0; col < scratch.width(); ++col)
-      put(kind(line[col]), box.Left + col, box.Top + row);
-  }
+  // Turned, between pixels or narrowed: whole pixels of the text in a scratch
+  // picture of the box.
+  QImage scratch(box.Width(), box.Height(), QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(0);
+  QPainter qp(&scratch);
+  qp.setRenderHint(QPainter::Antialiasing, false);
+  qp.setRenderHint(QPainter::TextAntialiasing, false);
+  qp.translate(-box.Left, -box.Top);
+  qp.setTransform(turn, true);
+  if (opaque)
+    qp.fillRect(QRect(0, 0, w, h), QColor::fromRgba(kTextPaper));
+  qp.setFont(qf);
+  qp.setPen(QColor::fromRgba(kTextInk));
+  qp.drawText(QPointF(0, entry.Ascent()), qs);
+  qp.end();
+  PutRuns(p, FontEntry::TextCell{box.Width(), box.Height(), RunsOf(scratch)}, box.Left, box.Top, box, ink,
+          p.BrushRaw());
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
@@ -242,9 +314,17 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
   if (opaque) {
     const TRect area = p.Cut(devRect);
     const std::uint32_t raw = p.BrushRaw();
-    for (int row = area.Top; row < area.Bottom; ++row)
-      for (int col = area.Left; col < area.Right; ++col)
-        p.T().Put(col, row, raw);
+    QImage& image = *p.d_.image;
+    // A grid's cells are each one: rows filled, not pixels put.
+    if (image.depth() == 32 && !IsRectEmpty(area))
+      for (int row = area.Top; row < area.Bottom; ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(row));
+        std::fill(line + area.Left, line + area.Right, 0xFF000000u | raw);
+      }
+    else
+      for (int row = area.Top; row < area.Bottom; ++row)
+        for (int col = area.Left; col < area.Right; ++col)
+          p.T().Put(col, row, raw);
   }
   const TPoint at = p.Map().Dev(Point(x, y));
   if (!text.empty())
