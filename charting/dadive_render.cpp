@@ -12,6 +12,7 @@
 #include "base/stringl.h"
 #include "base/vrkcolors.h"
 #include "platform/forms.h"
+#include "platform/graphics_bars.h"
 #include "platform/sysutils.h"
 
 #include "charting/dadive_p.h"
@@ -1286,7 +1287,10 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
     brush.SetStyle(style);
     return;
   }
-  canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
+  // Without Smooth a picture takes the outline's pixels as bars, not walked dot by dot.
+  const std::vector<TPoint> ring = {{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}};
+  if (!PolylineAsBars(canvas, ring))
+    canvas.Polyline(ring);
 }
 
 

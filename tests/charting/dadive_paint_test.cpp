@@ -209,6 +209,53 @@ TEST(DAdiveRender, SmoothFrameIsSolidWithSquareCorners)
   }
 }
 
+// Without Smooth the data area's frame is the thin outline a canvas draws
+// through its corners, at every ratio, size, colour and pixel format: the
+// same picture as a bitmap filled with the chart colour and outlined.
+TEST(DAdiveRender, FrameIsTheCanvasOutlineWithoutSmooth)
+{
+  struct Case {
+    int dataWidth;
+    double ratio;
+    TPixelFormat format;
+    TColor chart, frame;
+  };
+  const Case cases[] = {
+      {100, 1, pfDevice, clWhite, clBlack},  {100, 2, pfDevice, clYellow, clNavy},
+      {37, 3, pfDevice, clAqua, clRed},      {1, 2, pfDevice, clWhite, clGreen},
+      {2, 1, pfDevice, clSilver, clPurple},  {64, 1.5, pfDevice, clWhite, clBlack},
+      {100, 2, pf24bit, clYellow, clNavy},   {50, 2, pf8bit, clWhite, clRed},
+      {100, 4, pf32bit, TColor{0x123456}, TColor{0xFEDCBA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dataWidth << " px, ratio " << c.ratio << ", format " << c.format);
+    auto chart = MakeTestChart(c.dataWidth);
+    chart->SetChartColor(c.chart);
+    chart->SetChartFrameColor(c.frame);
+    chart->ControlBitmap()->SetPixelFormat(c.format);
+    chart->ControlBitmap()->SetDevicePixelRatio(c.ratio);
+    chart->Repaint();
+    const TBitmap& data = *chart->DataBitmap();
+    const int a = data.Width() - 1, b = data.Height() - 1;
+    TBitmap want;
+    want.SetPixelFormat(data.PixelFormat());
+    want.SetDevicePixelRatio(c.ratio);
+    want.SetSize(a + 1, b + 1);
+    TCanvas& canvas = *want.Canvas();
+    canvas.Brush()->SetColor(c.chart);
+    canvas.FillRect(Rect(0, 0, a + 1, b + 1));
+    canvas.Pen()->SetColor(c.frame);
+    canvas.Polyline({{0, 0}, {a, 0}, {a, b}, {0, b}, {0, 0}});
+    ASSERT_EQ(data.BytesPerLine(), want.BytesPerLine());
+    const int rows = static_cast<int>(std::lround((b + 1) * c.ratio));
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int i = 0; i < data.BytesPerLine(); ++i)
+        wrong += data.ScanLine(y)[i] != want.ScanLine(y)[i];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(DAdiveRender, ControlFrameShadowAndCaption)
 {
   auto chart = MakeTestChart();
