@@ -62,7 +62,7 @@ TEST(PolylineAsBars, AreThePixelsOfTheCanvasOutline)
       {{{5, 5}}, "a single point"},
   };
   const double ratios[] = {1, 2, 3};
-  const TPixelFormat formats[] = {pf32bit, pfDevice, pf24bit, pf16bit, pf8bit};
+  const TPixelFormat formats[] = {pf32bit, pfDevice, pf24bit, pf16bit, pf15bit, pf8bit, pf4bit, pf1bit};
   for (const double ratio : ratios) {
     for (const TPixelFormat format : formats) {
       for (const bool clipped : {false, true}) {
