@@ -256,6 +256,46 @@ TEST(DAdiveRender, FrameIsTheCanvasOutlineWithoutSmooth)
   }
 }
 
+// Solid grid lines and the frame have the pixels the canvas walks for them.
+// A merging pen draws the walked lines: over a black chart, under a white
+// frame, what it merges is what a copying pen writes.
+TEST(DAdiveRender, SolidGridIsTheCanvasLines)
+{
+  for (const GridStyleType style : {gsLines, gsVertLines, gsHorizLines}) {
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "grid style " << static_cast<int>(style) << ", ratio " << ratio);
+      auto chart = MakeTestChart(90);
+      chart->SetChartColor(clBlack);
+      chart->SetChartFrameColor(clWhite);
+      chart->SetGridStyle(style);
+      chart->SetGridColor(clGray);
+      chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+      chart->Repaint();
+      const int w = chart->DataBitmap()->Width(), h = chart->DataBitmap()->Height();
+      std::string drawn[2];
+      for (const TPenMode mode : {pmCopy, pmMerge}) {
+        TBitmap b;
+        b.SetPixelFormat(pf32bit);
+        b.SetDevicePixelRatio(ratio);
+        b.SetSize(w, h);
+        b.Canvas()->Brush()->SetColor(clBlack);
+        b.Canvas()->FillRect(Rect(0, 0, w, h));
+        b.Canvas()->Pen()->SetMode(mode);
+        chart->DrawItems(*b.Canvas(), 0, 0, false, false);
+        std::string& bytes = drawn[mode == pmCopy ? 0 : 1];
+        for (int y = 0; y < static_cast<int>(std::lround(h * ratio)); ++y)
+          bytes.append(reinterpret_cast<const char*>(b.ScanLine(y)), static_cast<std::size_t>(b.BytesPerLine()));
+      }
+      EXPECT_EQ(drawn[0], drawn[1]);
+      // The grid is there to compare.
+      int grid = 0;
+      for (std::size_t i = 0; i + 4 <= drawn[0].size(); i += 4)
+        grid += (*reinterpret_cast<const std::uint32_t*>(drawn[0].data() + i) & 0xFFFFFFu) == 0x808080u;
+      EXPECT_GT(grid, 0);
+    }
+  }
+}
+
 TEST(DAdiveRender, ControlFrameShadowAndCaption)
 {
   auto chart = MakeTestChart();
