@@ -12,6 +12,7 @@
 #include "base/stringl.h"
 #include "base/vrkcolors.h"
 #include "platform/forms.h"
+#include "platform/graphics_bars.h"
 #include "platform/sysutils.h"
 
 #include "charting/dadive_p.h"
@@ -1124,21 +1125,21 @@ struct TDAdiveRenderer {
     canvas.Pen()->SetStyle(dotted ? psDot : psSolid);
     const bool vert = style == gsVertLines || style == gsVertDotLines || style == gsLines || style == gsDotLines;
     const bool horiz = style == gsHorizLines || style == gsHorizDotLines || style == gsLines || style == gsDotLines;
-    if (vert) {
-      for (double x : xv) {
-        const TPoint a = Pixel(layer, x, ys.RangeLow());
-        const TPoint b = Pixel(layer, x, ys.RangeHigh());
-        canvas.MoveTo(a.X, a.Y);
+    // Solid lines on a picture are bars: the same pixels without walking them.
+    const auto line = [&](TPoint a, TPoint b) {
+      canvas.MoveTo(a.X, a.Y);
+      if (PolylineAsBars(canvas, {a, b}))
+        canvas.MoveTo(b.X, b.Y);
+      else
         canvas.LineTo(b.X, b.Y);
-      }
+    };
+    if (vert) {
+      for (double x : xv)
+        line(Pixel(layer, x, ys.RangeLow()), Pixel(layer, x, ys.RangeHigh()));
     }
     if (horiz) {
-      for (double y : yv) {
-        const TPoint a = Pixel(layer, xs.RangeLow(), y);
-        const TPoint b = Pixel(layer, xs.RangeHigh(), y);
-        canvas.MoveTo(a.X, a.Y);
-        canvas.LineTo(b.X, b.Y);
-      }
+      for (double y : yv)
+        line(Pixel(layer, xs.RangeLow(), y), Pixel(layer, xs.RangeHigh(), y));
     }
     canvas.Pen()->SetStyle(psSolid);
   }
@@ -1288,7 +1289,10 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
     brush.SetStyle(style);
     return;
   }
-  canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
+  // Without Smooth a picture takes the outline's pixels as bars, not walked dot by dot.
+  const std::vector<TPoint> ring = {{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}};
+  if (!PolylineAsBars(canvas, ring))
+    canvas.Polyline(ring);
 }
 
 

@@ -209,6 +209,93 @@ TEST(DAdiveRender, SmoothFrameIsSolidWithSquareCorners)
   }
 }
 
+// Without Smooth the data area's frame is the thin outline a canvas draws
+// through its corners, at every ratio, size, colour and pixel format: the
+// same picture as a bitmap filled with the chart colour and outlined.
+TEST(DAdiveRender, FrameIsTheCanvasOutlineWithoutSmooth)
+{
+  struct Case {
+    int dataWidth;
+    double ratio;
+    TPixelFormat format;
+    TColor chart, frame;
+  };
+  const Case cases[] = {
+      {100, 1, pfDevice, clWhite, clBlack},  {100, 2, pfDevice, clYellow, clNavy},
+      {37, 3, pfDevice, clAqua, clRed},      {1, 2, pfDevice, clWhite, clGreen},
+      {2, 1, pfDevice, clSilver, clPurple},  {64, 1.5, pfDevice, clWhite, clBlack},
+      {100, 2, pf24bit, clYellow, clNavy},   {50, 2, pf8bit, clWhite, clRed},
+      {100, 4, pf32bit, TColor{0x123456}, TColor{0xFEDCBA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dataWidth << " px, ratio " << c.ratio << ", format " << c.format);
+    auto chart = MakeTestChart(c.dataWidth);
+    chart->SetChartColor(c.chart);
+    chart->SetChartFrameColor(c.frame);
+    chart->ControlBitmap()->SetPixelFormat(c.format);
+    chart->ControlBitmap()->SetDevicePixelRatio(c.ratio);
+    chart->Repaint();
+    const TBitmap& data = *chart->DataBitmap();
+    const int a = data.Width() - 1, b = data.Height() - 1;
+    TBitmap want;
+    want.SetPixelFormat(data.PixelFormat());
+    want.SetDevicePixelRatio(c.ratio);
+    want.SetSize(a + 1, b + 1);
+    TCanvas& canvas = *want.Canvas();
+    canvas.Brush()->SetColor(c.chart);
+    canvas.FillRect(Rect(0, 0, a + 1, b + 1));
+    canvas.Pen()->SetColor(c.frame);
+    canvas.Polyline({{0, 0}, {a, 0}, {a, b}, {0, b}, {0, 0}});
+    ASSERT_EQ(data.BytesPerLine(), want.BytesPerLine());
+    const int rows = static_cast<int>(std::lround((b + 1) * c.ratio));
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int i = 0; i < data.BytesPerLine(); ++i)
+        wrong += data.ScanLine(y)[i] != want.ScanLine(y)[i];
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Solid grid lines and the frame have the pixels the canvas walks for them.
+// A merging pen draws the walked lines: over a black chart, under a white
+// frame, what it merges is what a copying pen writes.
+TEST(DAdiveRender, SolidGridIsTheCanvasLines)
+{
+  for (const GridStyleType style : {gsLines, gsVertLines, gsHorizLines}) {
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "grid style " << static_cast<int>(style) << ", ratio " << ratio);
+      auto chart = MakeTestChart(90);
+      chart->SetChartColor(clBlack);
+      chart->SetChartFrameColor(clWhite);
+      chart->SetGridStyle(style);
+      chart->SetGridColor(clGray);
+      chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+      chart->Repaint();
+      const int w = chart->DataBitmap()->Width(), h = chart->DataBitmap()->Height();
+      std::string drawn[2];
+      for (const TPenMode mode : {pmCopy, pmMerge}) {
+        TBitmap b;
+        b.SetPixelFormat(pf32bit);
+        b.SetDevicePixelRatio(ratio);
+        b.SetSize(w, h);
+        b.Canvas()->Brush()->SetColor(clBlack);
+        b.Canvas()->FillRect(Rect(0, 0, w, h));
+        b.Canvas()->Pen()->SetMode(mode);
+        chart->DrawItems(*b.Canvas(), 0, 0, false, false);
+        std::string& bytes = drawn[mode == pmCopy ? 0 : 1];
+        for (int y = 0; y < static_cast<int>(std::lround(h * ratio)); ++y)
+          bytes.append(reinterpret_cast<const char*>(b.ScanLine(y)), static_cast<std::size_t>(b.BytesPerLine()));
+      }
+      EXPECT_EQ(drawn[0], drawn[1]);
+      // The grid is there to compare.
+      int grid = 0;
+      for (std::size_t i = 0; i + 4 <= drawn[0].size(); i += 4)
+        grid += (*reinterpret_cast<const std::uint32_t*>(drawn[0].data() + i) & 0xFFFFFFu) == 0x808080u;
+      EXPECT_GT(grid, 0);
+    }
+  }
+}
+
 TEST(DAdiveRender, ControlFrameShadowAndCaption)
 {
   auto chart = MakeTestChart();
