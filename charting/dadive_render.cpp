@@ -1023,10 +1023,20 @@ struct TDAdiveRenderer {
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
       Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
-      if (collapsing)
+      // A column's bounds in world units cost two divisions: worth it only
+      // where points crowd, seen by a third point in the same column.
+      sameColumn = rawX == lastRawX && layer == lastLayer ? sameColumn + 1 : 0;
+      lastRawX = rawX;
+      lastLayer = layer;
+      if (collapsing && sameColumn >= 2)
         StartPending(layer, rawX, at + i + 1);
     }
   }
+  // Column and layer of the point DrawToSpan placed last, and how many
+  // points before it in a row shared them.
+  int lastRawX = 0;
+  int lastLayer = 0;
+  int sameColumn = 0;
 
   // ---- grid ----
   struct GridAxis {
