@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vrk {
@@ -808,8 +809,10 @@ public:
     // shared image again on every row of a long upright bar.
     uchar* row = d_.image->scanLine(y0);
     const qsizetype stride = d_.image->bytesPerLine();
-    for (int y = y0; y < y1; ++y, row += stride)
+    for (int y = y0; y < y1; ++y, row += stride) {
+      Prefetch(row + 4 * static_cast<qsizetype>(x0), 16 * stride);
       std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
+    }
   }
   static constexpr int kMaxEndStrip = 16;  // device pixels across: ratios up to 16
   // A thin pen's single stroke along a row or column at an odd ratio (a tick
@@ -985,9 +988,13 @@ public:
   // The path of a thin pen at a ratio above 1: each segment stops a dot short
   // of its end, so that the dot at the last step ends where the end pixel
   // begins, as the end point stays out at ratio 1.
-  template <typename DotFn>
+  // With a cull rectangle and barFn, a solid pen's segment along a row or
+  // column goes to barFn(left, top, right, bottom) as the one bar its dots
+  // make (dots a step apart or overlapping, from step 0 to keep - 1), cut
+  // to the cull rectangle.
+  template <typename DotFn, typename BarFn = std::nullptr_t>
   void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt,
-                const TRect* cull = nullptr)
+                const TRect* cull = nullptr, BarFn barFn = nullptr)
   {
     // The points, back to the first when closed (no copy of a long polyline).
     const std::size_t count = pts.size() + (closed && !pts.empty() ? 1 : 0);
@@ -998,6 +1005,22 @@ public:
       const std::int64_t major = std::max(std::abs(static_cast<std::int64_t>(b.X) - a.X),
                                           std::abs(static_cast<std::int64_t>(b.Y) - a.Y));
       const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
+      if constexpr (!std::is_same_v<BarFn, std::nullptr_t>) {
+        if (cull != nullptr && dash.pattern->empty() && (a.X == b.X || a.Y == b.Y)) {
+          if (keep > 0) {
+            const std::int64_t reach = keep - 1;
+            const int sx = b.X > a.X ? 1 : b.X < a.X ? -1 : 0, sy = b.Y > a.Y ? 1 : b.Y < a.Y ? -1 : 0;
+            const std::int64_t xEnd = a.X + sx * reach, yEnd = a.Y + sy * reach;
+            const std::int64_t l = std::max<std::int64_t>(std::min<std::int64_t>(a.X, xEnd), cull->Left);
+            const std::int64_t t = std::max<std::int64_t>(std::min<std::int64_t>(a.Y, yEnd), cull->Top);
+            const std::int64_t r = std::min<std::int64_t>(std::max<std::int64_t>(a.X, xEnd) + dot_, cull->Right);
+            const std::int64_t bt = std::min<std::int64_t>(std::max<std::int64_t>(a.Y, yEnd) + dot_, cull->Bottom);
+            if (l < r && t < bt)
+              barFn(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(bt));
+          }
+          continue;
+        }
+      }
       // A dot every dot_ steps is one pixel of the path (and one step of a
       // dash); one more at the last step closes the gap an uneven length leaves.
       // A solid pen's dots carry no state from step to step, so only the
@@ -1062,7 +1085,15 @@ public:
       for (int yy = y0; yy < y1; ++yy)
         for (int xx = x0; xx < x1; ++xx)
           target_->Put(xx, yy, raw);
-    }, &clip_);
+    }, &clip_, [&](int l, int t, int r, int b) {
+      if (rows32) {
+        FillBar32(l, t, r, b, 0xFF000000u | pen);
+        return;
+      }
+      for (int yy = t; yy < b; ++yy)
+        for (int xx = l; xx < r; ++xx)
+          target_->Put(xx, yy, pen);
+    });
   }
 
   Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)
