@@ -42,6 +42,18 @@ Pixels ClippedWalk(int x0, int y0, int x1, int y1, bool end, const vrk::TRect& c
   return lit;
 }
 
+// A white 60 x 40 picture at a device pixel ratio, clipped inside its edges or not.
+void WhitePicture(vrk::TBitmap& b, double ratio, bool clipped)
+{
+  b.SetPixelFormat(vrk::pf32bit);
+  b.SetDevicePixelRatio(ratio);
+  b.SetSize(60, 40);
+  b.Canvas()->Brush()->SetColor(vrk::clWhite);
+  b.Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
+  if (clipped)
+    b.Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
+}
+
 TEST(WalkLineClipped, LightsThePixelsOfTheWholeWalkInsideTheClip)
 {
   const vrk::TRect clip{20, 10, 120, 70};
@@ -102,14 +114,8 @@ TEST(WalkLineClipped, DottedLinesRunningFarOutLightWhatTheWholeWalkLights)
   for (const double ratio : {2.0, 3.0}) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
       vrk::TBitmap copied, xored;
-      for (vrk::TBitmap* b : {&copied, &xored}) {
-        b->SetPixelFormat(vrk::pf32bit);
-        b->SetDevicePixelRatio(ratio);
-        b->SetSize(60, 40);
-        b->Canvas()->Brush()->SetColor(vrk::clWhite);
-        b->Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
-        b->Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
-      }
+      for (vrk::TBitmap* b : {&copied, &xored})
+        WhitePicture(*b, ratio, true);
       copied.Canvas()->Pen()->SetColor(vrk::clBlack);
       copied.Canvas()->Polyline(lines[n]);
       xored.Canvas()->Pen()->SetColor(vrk::clWhite);
@@ -148,13 +154,7 @@ TEST(ThinLines, CopiedLinesLightWhatTheGeneralPathLights)
           line.push_back(nextPoint(line.back()));
         vrk::TBitmap copied, general;
         for (vrk::TBitmap* b : {&copied, &general}) {
-          b->SetPixelFormat(vrk::pf32bit);
-          b->SetDevicePixelRatio(ratio);
-          b->SetSize(60, 40);
-          b->Canvas()->Brush()->SetColor(vrk::clWhite);
-          b->Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
-          if (clipped)
-            b->Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
+          WhitePicture(*b, ratio, clipped);
           b->Canvas()->Pen()->SetColor(vrk::clBlack);
         }
         general.Canvas()->Pen()->SetMode(vrk::pmBlack);
