@@ -551,21 +551,24 @@ public:
   {
     const LineGeometry g(a.X, a.Y, b.X, b.Y);
     const std::int64_t steps = g.major + (includeEnd ? 1 : 0);
-    uchar* p = bits + a.Y * stride + 4 * static_cast<qsizetype>(a.X);
+    // The byte offset of the pixel in bits: it may step past the picture
+    // after the last pixel, where a pointer may not.
+    qsizetype at = a.Y * stride + 4 * static_cast<qsizetype>(a.X);
     const qsizetype along = g.xMajor ? 4 * g.step : g.step * stride;
     const qsizetype across = g.xMajor ? stride : 4;
+    const auto put = [&] { *reinterpret_cast<std::uint32_t*>(bits + at) = pen; };
     if (g.minorDelta == 0) {
       if (g.xMajor) {
-        auto* row = reinterpret_cast<std::uint32_t*>(p);
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + at);
         if (g.step > 0)
           std::fill(row, row + steps, pen);
         else
           std::fill(row - steps + 1, row + 1, pen);
         return;
       }
-      for (std::int64_t i = 0; i < steps; ++i, p += along) {
-        Prefetch(p, 16 * along);
-        *reinterpret_cast<std::uint32_t*>(p) = pen;
+      for (std::int64_t i = 0; i < steps; ++i, at += along) {
+        Prefetch(bits, at + 16 * along);
+        put();
       }
       return;
     }
@@ -574,15 +577,15 @@ public:
     std::int64_t rest = -g.major;
     for (std::int64_t i = 0; i < steps; ++i) {
       if (!g.xMajor)
-        Prefetch(p, 16 * along);
-      *reinterpret_cast<std::uint32_t*>(p) = pen;
-      p += along;
+        Prefetch(bits, at + 16 * along);
+      put();
+      at += along;
       rest += advance;
       if (rest > 0) {
-        p += across;
+        at += across;
         rest -= denom;
       } else if (rest <= -denom) {
-        p -= across;
+        at -= across;
         rest += denom;
       }
     }
@@ -810,7 +813,7 @@ public:
     uchar* row = d_.image->scanLine(y0);
     const qsizetype stride = d_.image->bytesPerLine();
     for (int y = y0; y < y1; ++y, row += stride) {
-      Prefetch(row + 4 * static_cast<qsizetype>(x0), 16 * stride);
+      Prefetch(row, 16 * stride + 4 * static_cast<qsizetype>(x0));
       std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
     }
   }
@@ -1074,7 +1077,7 @@ public:
         if (dy != 0 && dy >= -n && dy <= n)
           for (int k = 0; k < n; ++k)
             Prefetch(bits, (y + k + 8 * dy) * stride + 4 * static_cast<qsizetype>(x));
-        if (x0 >= x1)
+        if (x0 >= x1 || y0 >= y1)
           return;
         uchar* row = bits + y0 * stride;
         for (int yy = y0; yy < y1; ++yy, row += stride)
