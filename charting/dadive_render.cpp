@@ -242,12 +242,14 @@ struct TDAdiveRenderer {
       out.push_back(p);
   }
 
+  // Small enough to be inlined where most points stay in their column; a
+  // new column goes out of line.
   void Collapse(TPoint p)
   {
     Column& c = column;
-    if (c.active && p == c.last)
-      return;  // a step of no length draws nothing
     if (c.active && p.X == c.x) {
+      if (p.Y == c.last.Y)
+        return;  // a step of no length draws nothing
       c.prevMin = c.count == 1 ? c.last.Y : std::min(c.prevMin, c.last.Y);
       c.prevMax = c.count == 1 ? c.last.Y : std::max(c.prevMax, c.last.Y);
       c.last = p;
@@ -256,6 +258,12 @@ struct TDAdiveRenderer {
       ++c.count;
       return;
     }
+    NewColumn(p);
+  }
+
+  [[gnu::noinline]] void NewColumn(TPoint p)
+  {
+    Column& c = column;
     if (c.active)
       EmitColumn(false);
     c.active = true;
