@@ -243,12 +243,14 @@ struct TDAdiveRenderer {
       out.push_back(p);
   }
 
+  // Small enough to be inlined where most points stay in their column; a
+  // new column goes out of line.
   void Collapse(TPoint p)
   {
     Column& c = column;
-    if (c.active && p == c.last)
-      return;  // a step of no length draws nothing
     if (c.active && p.X == c.x) {
+      if (p.Y == c.last.Y)
+        return;  // a step of no length draws nothing
       c.prevMin = c.count == 1 ? c.last.Y : std::min(c.prevMin, c.last.Y);
       c.prevMax = c.count == 1 ? c.last.Y : std::max(c.prevMax, c.last.Y);
       c.last = p;
@@ -257,6 +259,12 @@ struct TDAdiveRenderer {
       ++c.count;
       return;
     }
+    NewColumn(p);
+  }
+
+  [[gnu::noinline]] void NewColumn(TPoint p)
+  {
+    Column& c = column;
     if (c.active)
       EmitColumn(false);
     c.active = true;
@@ -1024,10 +1032,20 @@ struct TDAdiveRenderer {
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
       Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
-      if (collapsing)
+      // A column's bounds in world units cost two divisions: worth it only
+      // where points crowd, seen by a third point in the same column.
+      sameColumn = rawX == lastRawX && layer == lastLayer ? sameColumn + 1 : 0;
+      lastRawX = rawX;
+      lastLayer = layer;
+      if (collapsing && sameColumn >= 2)
         StartPending(layer, rawX, at + i + 1);
     }
   }
+  // Column and layer of the point DrawToSpan placed last, and how many
+  // points before it in a row shared them.
+  int lastRawX = 0;
+  int lastLayer = 0;
+  int sameColumn = 0;
 
   // ---- grid ----
   struct GridAxis {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vrk {
@@ -344,10 +345,12 @@ struct Mapping {
       ox = static_cast<int>(std::lround(ox * d.pixelRatio));
       oy = static_cast<int>(std::lround(oy * d.pixelRatio));
     }
+    wholeX_ = Whole(sx);
+    wholeY_ = Whole(sy);
   }
   double Scale() const { return std::abs(sx); }
-  int X(int x) const { return ox + static_cast<int>(std::lround(x * sx)); }
-  int Y(int y) const { return oy + static_cast<int>(std::lround(y * sy)); }
+  int X(int x) const { return ox + Scaled(x, sx, wholeX_); }
+  int Y(int y) const { return oy + Scaled(y, sy, wholeY_); }
   TPoint Dev(const TPoint& p) const { return {X(p.X), Y(p.Y)}; }
   TRect Dev(const TRect& r) const { return {X(r.Left), Y(r.Top), X(r.Right), Y(r.Bottom)}; }
   int Length(int v) const { return static_cast<int>(std::lround(v * Scale())); }
@@ -361,6 +364,17 @@ struct Mapping {
     for (const TPoint& p : pts)
       out.push_back(Dev(p));
     return out;
+  }
+
+private:
+  // A whole scale (every ratio 1, 2, 3 ...) multiplies exactly: the product
+  // lround would round is already whole, and a polyline's points skip the
+  // library call.
+  std::int64_t wholeX_ = 0, wholeY_ = 0;
+  static std::int64_t Whole(double s) { return std::abs(s) <= 1024 && s == std::trunc(s) ? std::int64_t(s) : 0; }
+  static int Scaled(int v, double s, std::int64_t whole)
+  {
+    return static_cast<int>(whole != 0 ? v * whole : std::lround(v * s));
   }
 };
 
@@ -505,17 +519,87 @@ public:
     uchar* const bits = d_.image->bits();
     const qsizetype stride = d_.image->bytesPerLine();
     const TRect c = clip_;
+    const auto within = [&](TPoint p) { return p.X >= c.Left && p.X < c.Right && p.Y >= c.Top && p.Y < c.Bottom; };
+    bool aWithin = !pts.empty() && within(pts[0]);
     for (std::size_t i = 1; i < pts.size(); ++i) {
       const bool last = includeLast && i + 1 == pts.size();
       const TPoint a = pts[i - 1];
       const TPoint b = pts[i];
-      const WalkSteps range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, last, c);
-      WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
-        if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
-          reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
-      });
+      const bool bWithin = within(b);
+      // Every pixel of a line lies in the box of its ends: one inside the
+      // clip needs neither the cut nor a check per pixel.
+      if (aWithin && bWithin) {
+        WalkInside32(bits, stride, a, b, last, pen);
+      } else {
+        const WalkSteps range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, last, c);
+        WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
+          if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom)
+            reinterpret_cast<std::uint32_t*>(bits + y * stride)[x] = pen;
+        });
+      }
+      aWithin = bWithin;
     }
     return true;
+  }
+
+  // WalkLine's pixels of a line wholly inside the picture, written through a
+  // pointer that steps a pixel along the major axis and one across as the
+  // remainder carries (the same sums as WalkLineSteps from its first step).
+  // Down a column each row is a cache line long gone, which no hardware
+  // prefetcher follows: the row some steps on is asked for ahead.
+  static void WalkInside32(uchar* bits, qsizetype stride, TPoint a, TPoint b, bool includeEnd, std::uint32_t pen)
+  {
+    const LineGeometry g(a.X, a.Y, b.X, b.Y);
+    const std::int64_t steps = g.major + (includeEnd ? 1 : 0);
+    // The byte offset of the pixel in bits: it may step past the picture
+    // after the last pixel, where a pointer may not.
+    qsizetype at = a.Y * stride + 4 * static_cast<qsizetype>(a.X);
+    const qsizetype along = g.xMajor ? 4 * g.step : g.step * stride;
+    const qsizetype across = g.xMajor ? stride : 4;
+    const auto put = [&] { *reinterpret_cast<std::uint32_t*>(bits + at) = pen; };
+    if (g.minorDelta == 0) {
+      if (g.xMajor) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bits + at);
+        if (g.step > 0)
+          std::fill(row, row + steps, pen);
+        else
+          std::fill(row - steps + 1, row + 1, pen);
+        return;
+      }
+      for (std::int64_t i = 0; i < steps; ++i, at += along) {
+        Prefetch(bits, at + 16 * along);
+        put();
+      }
+      return;
+    }
+    const std::int64_t denom = 2 * g.major;
+    const std::int64_t advance = 2 * g.minorDelta;
+    std::int64_t rest = -g.major;
+    for (std::int64_t i = 0; i < steps; ++i) {
+      if (!g.xMajor)
+        Prefetch(bits, at + 16 * along);
+      put();
+      at += along;
+      rest += advance;
+      if (rest > 0) {
+        at += across;
+        rest -= denom;
+      } else if (rest <= -denom) {
+        at -= across;
+        rest += denom;
+      }
+    }
+  }
+  // Asks for the cache line `ahead` bytes from p; no access, so an address
+  // off the picture is harmless.
+  static void Prefetch(const uchar* p, qsizetype ahead)
+  {
+#if defined(__GNUC__)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead), 1);
+#else
+    (void)p;
+    (void)ahead;
+#endif
   }
 
   // A solid brush on a 32-bit image: whole rows of what Put would write.
@@ -728,8 +812,10 @@ public:
     // shared image again on every row of a long upright bar.
     uchar* row = d_.image->scanLine(y0);
     const qsizetype stride = d_.image->bytesPerLine();
-    for (int y = y0; y < y1; ++y, row += stride)
+    for (int y = y0; y < y1; ++y, row += stride) {
+      Prefetch(row, 16 * stride + 4 * static_cast<qsizetype>(x0));
       std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1, raw);
+    }
   }
   static constexpr int kMaxEndStrip = 16;  // device pixels across: ratios up to 16
   // A thin pen's single stroke along a row or column at an odd ratio (a tick
@@ -905,19 +991,39 @@ public:
   // The path of a thin pen at a ratio above 1: each segment stops a dot short
   // of its end, so that the dot at the last step ends where the end pixel
   // begins, as the end point stays out at ratio 1.
-  template <typename DotFn>
+  // With a cull rectangle and barFn, a solid pen's segment along a row or
+  // column goes to barFn(left, top, right, bottom) as the one bar its dots
+  // make (dots a step apart or overlapping, from step 0 to keep - 1), cut
+  // to the cull rectangle.
+  template <typename DotFn, typename BarFn = std::nullptr_t>
   void WalkDots(const std::vector<TPoint>& pts, bool closed, bool includeLast, DashState& dash, DotFn dotAt,
-                const TRect* cull = nullptr)
+                const TRect* cull = nullptr, BarFn barFn = nullptr)
   {
-    std::vector<TPoint> ring = pts;
-    if (closed)
-      ring.push_back(pts[0]);
+    // The points, back to the first when closed (no copy of a long polyline).
+    const std::size_t count = pts.size() + (closed && !pts.empty() ? 1 : 0);
+    const auto ring = [&](std::size_t k) { return k < pts.size() ? pts[k] : pts[0]; };
     const int trim = dot_ - 1;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-      const TPoint a = ring[i - 1], b = ring[i];
+    for (std::size_t i = 1; i < count; ++i) {
+      const TPoint a = ring(i - 1), b = ring(i);
       const std::int64_t major = std::max(std::abs(static_cast<std::int64_t>(b.X) - a.X),
                                           std::abs(static_cast<std::int64_t>(b.Y) - a.Y));
       const std::int64_t keep = std::max<std::int64_t>(major == 0 ? 0 : 1, major - trim);
+      if constexpr (!std::is_same_v<BarFn, std::nullptr_t>) {
+        if (cull != nullptr && dash.pattern->empty() && (a.X == b.X || a.Y == b.Y)) {
+          if (keep > 0) {
+            const std::int64_t reach = keep - 1;
+            const int sx = b.X > a.X ? 1 : b.X < a.X ? -1 : 0, sy = b.Y > a.Y ? 1 : b.Y < a.Y ? -1 : 0;
+            const std::int64_t xEnd = a.X + sx * reach, yEnd = a.Y + sy * reach;
+            const std::int64_t l = std::max<std::int64_t>(std::min<std::int64_t>(a.X, xEnd), cull->Left);
+            const std::int64_t t = std::max<std::int64_t>(std::min<std::int64_t>(a.Y, yEnd), cull->Top);
+            const std::int64_t r = std::min<std::int64_t>(std::max<std::int64_t>(a.X, xEnd) + dot_, cull->Right);
+            const std::int64_t bt = std::min<std::int64_t>(std::max<std::int64_t>(a.Y, yEnd) + dot_, cull->Bottom);
+            if (l < r && t < bt)
+              barFn(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r), static_cast<int>(bt));
+          }
+          continue;
+        }
+      }
       // A dot every dot_ steps is one pixel of the path (and one step of a
       // dash); one more at the last step closes the gap an uneven length leaves.
       // A solid pen's dots carry no state from step to step, so only the
@@ -926,21 +1032,24 @@ public:
       if (cull != nullptr && dash.pattern->empty())
         range = ClippedWalkSteps(a.X, a.Y, b.X, b.Y, false,
                                  TRect{cull->Left - trim, cull->Top - trim, cull->Right, cull->Bottom});
+      range.to = std::min(range.to, keep);
       std::int64_t step = range.from;
+      // Steps into the dot, counted instead of divided for.
+      int phase = static_cast<int>(range.from % dot_);
       bool on = true;
       WalkLineSteps(a.X, a.Y, b.X, b.Y, range, [&](int x, int y) {
         const std::int64_t i = step++;
-        if (i >= keep)
-          return;
-        if (i % dot_ == 0)
+        const int at = phase;
+        phase = phase + 1 == dot_ ? 0 : phase + 1;
+        if (at == 0)
           on = dash.Next();
         else if (i != keep - 1)
           return;
         dotAt(x, y, on);
       });
     }
-    if (ring.size() == 1 || (includeLast && ring.size() > 1))
-      dotAt(ring.back().X, ring.back().Y, dash.Next());
+    if (count == 1 || (includeLast && count > 1))
+      dotAt(ring(count - 1).X, ring(count - 1).Y, dash.Next());
   }
 
   void DottedPolyline(const std::vector<TPoint>& pts, bool includeLast, DashState& dash)
@@ -949,15 +1058,45 @@ public:
     const std::uint32_t gap = BrushRaw();
     const bool opaqueGaps = d_.brush.Style() == bsSolid;
     const int n = dot_;
+    // A 32-bit picture takes its dots a row at a time, as Put writes them.
+    const bool rows32 = d_.image->depth() == 32;
+    uchar* const bits = d_.image->bits();
+    const qsizetype stride = d_.image->bytesPerLine();
+    int lastY = 0;
     WalkDots(pts, false, includeLast, dash, [&](int x, int y, bool on) {
       if (!on && !opaqueGaps)
         return;
       const std::uint32_t raw = on ? pen : gap;
+      const int x0 = std::max(x, clip_.Left), y0 = std::max(y, clip_.Top);
       const int x1 = std::min(x + n, clip_.Right), y1 = std::min(y + n, clip_.Bottom);
-      for (int yy = std::max(y, clip_.Top); yy < y1; ++yy)
-        for (int xx = std::max(x, clip_.Left); xx < x1; ++xx)
+      if (rows32) {
+        // A steep line's dots go down (or up) rows that have left the
+        // cache: the rows of the dot some dots on are asked for ahead.
+        const int dy = y - lastY;
+        lastY = y;
+        if (dy != 0 && dy >= -n && dy <= n)
+          for (int k = 0; k < n; ++k)
+            Prefetch(bits, (y + k + 8 * dy) * stride + 4 * static_cast<qsizetype>(x));
+        if (x0 >= x1 || y0 >= y1)
+          return;
+        uchar* row = bits + y0 * stride;
+        for (int yy = y0; yy < y1; ++yy, row += stride)
+          std::fill(reinterpret_cast<std::uint32_t*>(row) + x0, reinterpret_cast<std::uint32_t*>(row) + x1,
+                    0xFF000000u | raw);
+        return;
+      }
+      for (int yy = y0; yy < y1; ++yy)
+        for (int xx = x0; xx < x1; ++xx)
           target_->Put(xx, yy, raw);
-    }, &clip_);
+    }, &clip_, [&](int l, int t, int r, int b) {
+      if (rows32) {
+        FillBar32(l, t, r, b, 0xFF000000u | pen);
+        return;
+      }
+      for (int yy = t; yy < b; ++yy)
+        for (int xx = l; xx < r; ++xx)
+          target_->Put(xx, yy, pen);
+    });
   }
 
   Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)

@@ -676,6 +676,19 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
     }
     cases.push_back({"random walk", walk});
   }
+  // Columns of one to a few points, where the world bounds of a column start
+  // to pay (each from its third point on): every mix of columns with and without.
+  for (const double perPixel : {0.8, 1.5, 2.2, 2.6, 3.4, 5.0}) {
+    std::vector<TDoublePoint> walk;
+    double y = 50;
+    unsigned seed = 11;
+    for (int i = 0; static_cast<double>(i) < 90 * perPixel; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 7) - 3) * 1.3, 2.0, 98.0);
+      walk.push_back({5 + i / perPixel, y});
+    }
+    cases.push_back({"few points a column", walk});
+  }
   cases.push_back({"one pixel", {{10, 10}, {10.2, 10.1}, {10.3, 9.9}}});
   cases.push_back({"last point a new maximum", {{10, 10}, {10.1, 20}, {10.2, 30}}});
   cases.push_back({"last point a new minimum", {{10, 30}, {10.1, 20}, {10.2, 10}}});
@@ -705,7 +718,7 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
     for (int y = 0; y < 101; ++y)
       for (int x = 0; x < 101; ++x)
         differences += At(*chart, x, y) != e.Pixels(x, y);
-    EXPECT_EQ(differences, 0) << c.what;
+    EXPECT_EQ(differences, 0) << c.what << " (" << c.points.size() << " points)";
   }
 }
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,18 @@ Pixels ClippedWalk(int x0, int y0, int x1, int y1, bool end, const vrk::TRect& c
       ++*outside;
   });
   return lit;
+}
+
+// A white 60 x 40 picture at a device pixel ratio, clipped inside its edges or not.
+void WhitePicture(vrk::TBitmap& b, double ratio, bool clipped)
+{
+  b.SetPixelFormat(vrk::pf32bit);
+  b.SetDevicePixelRatio(ratio);
+  b.SetSize(60, 40);
+  b.Canvas()->Brush()->SetColor(vrk::clWhite);
+  b.Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
+  if (clipped)
+    b.Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
 }
 
 TEST(WalkLineClipped, LightsThePixelsOfTheWholeWalkInsideTheClip)
@@ -100,20 +114,93 @@ TEST(WalkLineClipped, DottedLinesRunningFarOutLightWhatTheWholeWalkLights)
   for (const double ratio : {2.0, 3.0}) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
       vrk::TBitmap copied, xored;
-      for (vrk::TBitmap* b : {&copied, &xored}) {
-        b->SetPixelFormat(vrk::pf32bit);
-        b->SetDevicePixelRatio(ratio);
-        b->SetSize(60, 40);
-        b->Canvas()->Brush()->SetColor(vrk::clWhite);
-        b->Canvas()->FillRect(vrk::Rect(0, 0, 60, 40));
-        b->Canvas()->SetClipRect(vrk::Rect(7, 5, 51, 33));
-      }
+      for (vrk::TBitmap* b : {&copied, &xored})
+        WhitePicture(*b, ratio, true);
       copied.Canvas()->Pen()->SetColor(vrk::clBlack);
       copied.Canvas()->Polyline(lines[n]);
       xored.Canvas()->Pen()->SetColor(vrk::clWhite);
       xored.Canvas()->Pen()->SetMode(vrk::pmXor);
       xored.Canvas()->Polyline(lines[n]);
       EXPECT_EQ(vrk::BitmapImage(copied), vrk::BitmapImage(xored)) << "line " << n << " ratio " << ratio;
+    }
+  }
+}
+
+// A copied solid pen writes its lines straight into the rows (a line inside
+// the clip unchecked, rows and columns as runs, dots at higher ratios a row
+// at a time); the black pen mode goes through the general per-pixel path,
+// whose pixels it must light, no more and no fewer.
+TEST(ThinLines, CopiedLinesLightWhatTheGeneralPathLights)
+{
+  std::mt19937 random(53);
+  std::uniform_int_distribution<int> nearX(-6, 66), nearY(-6, 46), far(-6000, 6000), kind(0, 9), length(2, 12);
+  const auto nextPoint = [&](const vrk::TPoint& prev) -> vrk::TPoint {
+    switch (kind(random)) {
+    case 0: return {prev.X, nearY(random)};  // upright
+    case 1: return {nearX(random), prev.Y};  // flat
+    case 2: return prev;                     // no length
+    case 3: return {far(random), nearY(random)};
+    case 4: return {nearX(random), far(random)};
+    case 5: return {prev.X, far(random)};
+    default: return {nearX(random), nearY(random)};
+    }
+  };
+  for (const double ratio : {1.0, 2.0, 3.0}) {
+    for (const bool clipped : {false, true}) {
+      for (int n = 0; n < 150; ++n) {
+        std::vector<vrk::TPoint> line{{nearX(random), nearY(random)}};
+        const int count = length(random);
+        while (static_cast<int>(line.size()) < count)
+          line.push_back(nextPoint(line.back()));
+        vrk::TBitmap copied, general;
+        for (vrk::TBitmap* b : {&copied, &general}) {
+          WhitePicture(*b, ratio, clipped);
+          b->Canvas()->Pen()->SetColor(vrk::clBlack);
+        }
+        general.Canvas()->Pen()->SetMode(vrk::pmBlack);
+        copied.Canvas()->Polyline(line);
+        general.Canvas()->Polyline(line);
+        // A tick as the scales draw it: a line from the pen position.
+        const vrk::TPoint tick = nextPoint(line.back());
+        copied.Canvas()->LineTo(tick.X, tick.Y);
+        general.Canvas()->LineTo(tick.X, tick.Y);
+        QImage a = vrk::BitmapImage(copied).convertToFormat(QImage::Format_RGB32);
+        QImage b = vrk::BitmapImage(general).convertToFormat(QImage::Format_RGB32);
+        std::string points;
+        for (const vrk::TPoint& p : line)
+          points += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
+        ASSERT_EQ(a, b) << "ratio " << ratio << " clipped " << clipped << " line" << points << " then " << tick.X
+                        << "," << tick.Y;
+      }
+    }
+  }
+}
+
+// Whole scales (every whole device pixel ratio) place a point by a product,
+// not by rounding one: the same positions, far points and mirrored axes too.
+TEST(ThinLines, WholeScalesPlacePointsAsRoundingDoes)
+{
+  struct Case {
+    double ratio;
+    vrk::TSize window, viewport;
+  };
+  const Case cases[] = {
+      {1, {1, 1}, {1, 1}},    {2, {1, 1}, {1, 1}},      {3, {1, 1}, {1, 1}},   {1.5, {1, 1}, {1, 1}},
+      {1, {10, 10}, {-20, 20}}, {2, {100, 100}, {50, -50}}, {1, {3, 3}, {7, 7}}, {4, {1, 1}, {1, 1}},
+  };
+  for (const Case& k : cases) {
+    vrk::TCanvasData d;
+    d.pixelRatio = k.ratio;
+    d.viewportOrg = {3, -2};
+    if (k.window.cx != 1 || k.viewport.cx != 1) {
+      d.mapMode = vrk::TCanvas::mmIsotropic;
+      d.windowExt = k.window;
+      d.viewportExt = k.viewport;
+    }
+    const vrk::Mapping map(d);
+    for (const int v : {0, 1, -1, 7, -13, 29999, -30000, 1 << 28, -(1 << 28), 123456789}) {
+      EXPECT_EQ(map.X(v), map.ox + static_cast<int>(std::lround(v * map.sx))) << k.ratio << " " << v;
+      EXPECT_EQ(map.Y(v), map.oy + static_cast<int>(std::lround(v * map.sy))) << k.ratio << " " << v;
     }
   }
 }
