@@ -31,8 +31,11 @@ constexpr int kSide = 1000;  // a 1000 x 1000 pixel image: 10^6 conversions
 // Each timing is the fastest pass of 10^6 conversions by the thread's CPU
 // time over this stretch: on shared cores a burst of load slowed whole
 // processes by half, which an average over the passes carried into the
-// figure. Both sides are timed alike.
-constexpr double kStretchSeconds = 0.6;
+// figure. Both sides are timed alike. The stretch is short so that a round's
+// processes, ours and the peer's by turns (bench/geomap_calib.targets), come
+// close in time: a core's speed under load changes over seconds, by up to
+// 1.7x for either side, and a long process met a slow spell on one side only.
+constexpr double kStretchSeconds = 0.4;
 constexpr int kMinPasses = 5;
 constexpr double kMetresPerPixel = 500;
 

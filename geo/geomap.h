@@ -282,6 +282,8 @@ public:
 private:
   struct Fits;
 
+  // CalcPixelPosition's position and its pixel, rounded once for both callers.
+  bool PixelPosition(double lat, double lon, double& x, double& y, int& ix, int& iy) const;
   void RefitAll();
   void Changed();
   void Raise(const std::string& text) const;

@@ -27,7 +27,9 @@ bool ToPixel(double v, int& out)
 {
   if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<int>::max() - 1.0)
     return false;
-  out = RoundInt(v);
+  // In range, so RoundInt's saturation is not needed: rounded here, without
+  // its call, for the conversions of every pixel of a map.
+  out = static_cast<int>(std::nearbyint(v));
   return true;
 }
 
@@ -818,20 +820,22 @@ double TGeoCalibration::CalcLongitude(int x, int y, bool& valid) const
 
 bool TGeoCalibration::CalcPixelCoords(double lat, double lon, int& x, int& y) const
 {
-  x = y = 0;
   double px = 0, py = 0;
-  int ix = 0, iy = 0;
-  if (!CalcPixelPosition(lat, lon, px, py) || !ToPixel(px, ix) || !ToPixel(py, iy))
-    return false;
-  x = ix;
-  y = iy;
-  return true;
+  x = y = 0;
+  return PixelPosition(lat, lon, px, py, x, y);
 }
 
-bool TGeoCalibration::CalcPixelPosition(double lat, double lon, double& outX, double& outY) const
+bool TGeoCalibration::CalcPixelPosition(double lat, double lon, double& x, double& y) const
+{
+  int ix = 0, iy = 0;
+  x = y = 0;
+  return PixelPosition(lat, lon, x, y, ix, iy);
+}
+
+bool TGeoCalibration::PixelPosition(double lat, double lon, double& outX, double& outY, int& outIx,
+                                    int& outIy) const
 {
   const Fits& f = *fits_;
-  outX = outY = 0;
   if (!std::isfinite(lat) || !std::isfinite(lon))
     return false;
   double px = 0, py = 0;
@@ -913,6 +917,8 @@ bool TGeoCalibration::CalcPixelPosition(double lat, double lon, double& outX, do
     return false;
   outX = px;
   outY = py;
+  outIx = ix;
+  outIy = iy;
   return true;
 }
 

@@ -212,20 +212,37 @@ public:
       reach_ = squares_[k_ - 1] * kMargin;
   }
 
-  // Once full; called only for squares within Reach.
-  void Offer(int at, double s)
+  // Once full; called only for squares within Reach. Inlined into the
+  // sweep of every leaf: a call per row within reach cost a tenth of a
+  // search for many neighbours. Squares at or past the last kept, only
+  // within the reach's margin, go out of line.
+  [[gnu::always_inline]] void Offer(int at, double s)
   {
     const double dropped = squares_[k_ - 1];
-    if (s >= dropped) {
-      if (s > dropped) {
-        tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
-        return;
-      }
-      if (RowOf(Kept(at)) < RowOf(kept_[k_ - 1])) {
-        tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
-        return;
-      }
+    if (s >= dropped) [[unlikely]] {
+      OfferAtLast(at, s, dropped);
+      return;
     }
+    Replace(at, s, dropped);
+  }
+
+private:
+  [[gnu::noinline]] void OfferAtLast(int at, double s, double dropped)
+  {
+    if (s > dropped) {
+      tieLeftOut_ = tieLeftOut_ || std::sqrt(s) == std::sqrt(dropped);
+      return;
+    }
+    if (RowOf(Kept(at)) < RowOf(kept_[k_ - 1])) {
+      tieLeftOut_ = tieLeftOut_ || LastRootHasOtherSquares();
+      return;
+    }
+    Replace(at, s, dropped);
+  }
+
+  // The row in place of the last kept, whose square was dropped.
+  [[gnu::always_inline]] void Replace(int at, double s, double dropped)
+  {
     Insert(k_ - 1, s, Kept(at));
     const double last = squares_[k_ - 1];
     reach_ = last * kMargin;
@@ -235,6 +252,7 @@ public:
       tieLeftOut_ = true;
   }
 
+public:
   // What was kept into row numbers.
   void ToRows(int* rows) const
   {

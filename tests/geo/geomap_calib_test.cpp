@@ -173,9 +173,9 @@ struct RecoveryCase {
   int gridPoints;  // 0: graticule lines instead of calibration points
 };
 
-TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
+std::vector<RecoveryCase> RecoveryCases()
 {
-  const RecoveryCase cases[] = {
+  return {
       {"Miller, Europe", cmMillerCylindrical, [] { return Miller(35, 60, -10, 30, 1200); }, 4},
       {"Miller, southern Africa", cmMillerCylindrical, [] { return Miller(-35, -20, 15, 35, 2500); }, 3},
       {"Lambert, north", cmConicConformal, [] { return Lambert(44, 46, 44, 46, 8, 12, 25000); }, 5},
@@ -185,16 +185,26 @@ TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
       {"biquadratic, turned", cmBiquadraticPn, TurnedAffine, 4},
       {"parabolic interpolation", cmParabolicIp, BentParallels, 0},
   };
-  for (const RecoveryCase& c : cases) {
+}
+
+// The calibration of a case, from its points or its graticule.
+void Calibrate(TGeoCalibration& cal, const RecoveryCase& c, const Projection& p)
+{
+  cal.SetMapSize(p.width, p.height);
+  cal.SetCalibModel(c.model);
+  if (c.gridPoints > 0)
+    AddGridPoints(cal, p, c.gridPoints);
+  else
+    AddGraticule(cal, p);
+}
+
+TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
+{
+  for (const RecoveryCase& c : RecoveryCases()) {
     SCOPED_TRACE(c.name);
     const Projection p = c.projection();
     TGeoCalibration cal;
-    cal.SetMapSize(p.width, p.height);
-    cal.SetCalibModel(c.model);
-    if (c.gridPoints > 0)
-      AddGridPoints(cal, p, c.gridPoints);
-    else
-      AddGraticule(cal, p);
+    Calibrate(cal, c, p);
     ASSERT_TRUE(cal.CalibrationValid());
     double toPlace = 0, toPixel = 0;
     MeasureErrors(cal, p, toPlace, toPixel);
@@ -202,6 +212,39 @@ TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
     EXPECT_LT(toPlace, 0.4);
     // A computed pixel is rounded, so half a pixel is the least error possible.
     EXPECT_LT(toPixel, 0.5 + 0.3);
+  }
+}
+
+// The pixel is the position rounded, halves to even, and both refuse the same
+// places: over the map, around it, and so far out that no pixel holds them.
+TEST(GeoCalibration, EachModelsPixelIsItsPositionRounded)
+{
+  for (const RecoveryCase& c : RecoveryCases()) {
+    SCOPED_TRACE(c.name);
+    const Projection p = c.projection();
+    TGeoCalibration cal;
+    Calibrate(cal, c, p);
+    ASSERT_TRUE(cal.CalibrationValid());
+    int placed = 0, refused = 0;
+    for (int i = -4; i <= 24; ++i)
+      for (int j = -4; j <= 24; ++j) {
+        const double lat = p.latLow + (p.latHigh - p.latLow) * i / 20.0;
+        for (const double lon : {p.longLow + (p.longHigh - p.longLow) * j / 20.0, 1e9 * (j - 10)}) {
+          double x = -1, y = -1;
+          int ix = -1, iy = -1;
+          const bool valid = cal.CalcPixelPosition(lat, lon, x, y);
+          ASSERT_EQ(cal.CalcPixelCoords(lat, lon, ix, iy), valid) << lat << ", " << lon;
+          if (valid) {
+            EXPECT_EQ(ix, static_cast<int>(std::nearbyint(x))) << lat << ", " << lon;
+            EXPECT_EQ(iy, static_cast<int>(std::nearbyint(y))) << lat << ", " << lon;
+          } else {
+            EXPECT_TRUE(x == 0 && y == 0 && ix == 0 && iy == 0) << lat << ", " << lon;
+          }
+          ++(valid ? placed : refused);
+        }
+      }
+    EXPECT_GT(placed, 400);
+    EXPECT_GT(refused, 0);
   }
 }
 
