@@ -9,6 +9,9 @@
 # The figures of 10^8 chart points (about 4 GB at a time) run when the machine
 # has 6 GB available; VRK_BENCH_1E8=1 runs them anyway, VRK_BENCH_1E8=0 never.
 # Each program's wall time follows it, and all of them close the run.
+# A whole run is for the figures: the benchmarks that no figure names, and the
+# programs with no figures, run when their program is named, or with
+# BENCH_REST=1 (BENCH_REST=0 leaves them out of a named program too).
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -40,6 +43,7 @@ duration() {
 }
 
 wanted="${1:-}"
+[ -z "$wanted" ] && export BENCH_REST="${BENCH_REST:-0}"
 summary=$(mktemp --suffix=.vrk-bench)
 trap 'rm -f "$summary"' EXIT
 found=""
@@ -50,6 +54,10 @@ for exe in "$build"/bench/*; do
   [ -n "$wanted" ] && [ "$name" != "$wanted" ] && continue
   found=1
   echo "== $name"
+  if [ ! -f "bench/$name.targets" ] && [ "${BENCH_REST:-1}" = 0 ]; then
+    echo "-- no figures: not run (BENCH_REST=1 runs it)"
+    continue
+  fi
   started=$SECONDS
   if [ -f "bench/$name.targets" ]; then
     /usr/bin/python3 bench/rounds.py run "$exe" "bench/$name.targets" "$summary" \

@@ -43,6 +43,9 @@ it, rather than each process making the same input again (bench_util.h).
     rounds.py run PROGRAM TARGETS SUMMARY   (rounds: BENCH_ROUNDS, default 5)
     rounds.py summary SUMMARY
 
+The benchmarks of the program that no figure names run once after the
+rounds, unless BENCH_REST is 0.
+
 SUMMARY collects the figures of every program run, for the closing table. The
 exit status is 1 only when a benchmark fails; a missed target is reported.
 """
@@ -454,9 +457,12 @@ def run_program(program, targets, summary):
     with open(summary, "a", encoding="utf-8") as f:
         for row in rows:
             f.write(json.dumps(dict(row, figure=name + ": " + row["figure"])) + "\n")
-    # Benchmarks no figure names still run once, as a program without figures does.
+    # Benchmarks no figure names still run once, as a program without figures
+    # does, unless BENCH_REST is 0 (a whole ./bench.sh run, which is for the figures).
     rest = [n for n in names if n not in set(ours) | set(peer)]
-    if rest:
+    if rest and not rest_wanted():
+        print("-- %s: %d benchmarks outside the figures not run (BENCH_REST=1 runs them)" % (name, len(rest)))
+    elif rest:
         print("-- %s, the benchmarks outside the figures" % name)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         env.pop("VRK_BENCH_ROUNDS", None)
@@ -464,6 +470,10 @@ def run_program(program, targets, summary):
                                       *min_time_args(min_time)), env=env)
         if proc.returncode != 0:
             raise Failure("%s exited with %d" % (program, proc.returncode))
+
+
+def rest_wanted():
+    return os.environ.get("BENCH_REST", "") != "0"
 
 
 def summary(path):

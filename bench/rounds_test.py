@@ -57,9 +57,10 @@ class RoundsTest(unittest.TestCase):
         self.log = os.path.join(self.dir.name, "log")
         self.summary = os.path.join(self.dir.name, "summary")
         self.env = {k: os.environ.get(k) for k in ("FAKE_VALUES", "FAKE_LOG", "BENCH_ROUNDS", "BENCH_TASKSET",
-                                                   "VRK_TEST_SWITCH")}
+                                                   "VRK_TEST_SWITCH", "BENCH_REST")}
         os.environ.update(FAKE_LOG=self.log, BENCH_ROUNDS="2", BENCH_TASKSET="")
         os.environ.pop("VRK_TEST_SWITCH", None)
+        os.environ.pop("BENCH_REST", None)
 
     def tearDown(self):
         for k, v in self.env.items():
@@ -159,6 +160,21 @@ class RoundsTest(unittest.TestCase):
         self.assertEqual([p["made"] for p in processes], [True] + [False] * 9)
         self.assertFalse(os.path.exists(folders.pop()))
         self.assertNotIn("VRK_BENCH_DATA", os.environ)
+
+    def test_the_benchmarks_outside_the_figures_run_once_unless_switched_off(self):
+        values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}, "More": {"ms": 3.0}}
+        targets = "a | Ours | Peer | 1.0 | - | cpu\n"
+        for rest, processes_wanted in [(None, 1 + 2 * 2 + 1), ("1", 1 + 2 * 2 + 1), ("0", 1 + 2 * 2)]:
+            with self.subTest(BENCH_REST=rest):
+                for f in (self.log, self.log + ".args"):
+                    if os.path.exists(f):
+                        os.remove(f)
+                if rest is not None:
+                    os.environ["BENCH_REST"] = rest
+                rows, processes = self.run_rounds(values, targets)
+                self.assertTrue(rows["fake: a"]["met"])
+                self.assertEqual(len(self.processes_args()), processes_wanted)
+                self.assertEqual(processes[-1] == ["Other", "More"], rest != "0")
 
     def test_without_a_min_time_the_library_default_holds_and_each_run_has_a_new_folder(self):
         values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}}
