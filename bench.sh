@@ -8,6 +8,10 @@
 # "python" names the Python module's figures (bench/python/bench_vrk.py).
 # The figures of 10^8 chart points (about 4 GB at a time) run when the machine
 # has 6 GB available; VRK_BENCH_1E8=1 runs them anyway, VRK_BENCH_1E8=0 never.
+# Each program's wall time follows it, and all of them close the run.
+# A whole run is for the figures: the benchmarks that no figure names, and the
+# programs with no figures, run when their program is named, or with
+# BENCH_REST=1 (BENCH_REST=0 leaves them out of a named program too).
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -20,6 +24,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVRK_BUILD_TESTS=OFF
   -DVRK_BUILD_DEMOS=OFF -DVRK_BUILD_BENCH=ON >/dev/null \
   || fail "configuring the benchmark build failed (cmake -S . -B $build)"
 cmake --build "$build" -j "$(vrk_jobs)" || fail "the benchmark build failed"
+build_seconds=$SECONDS
 
 if [ -z "${VRK_BENCH_1E8:-}" ]; then
   available_mb=$(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 1024 ))
@@ -32,29 +37,52 @@ if [ -z "${VRK_BENCH_1E8:-}" ]; then
   fi
 fi
 
+# Minutes and seconds of a count of seconds.
+duration() {
+  printf '%d min %02d s' $(( $1 / 60 )) $(( $1 % 60 ))
+}
+
 wanted="${1:-}"
+[ -z "$wanted" ] && export BENCH_REST="${BENCH_REST:-0}"
 summary=$(mktemp --suffix=.vrk-bench)
 trap 'rm -f "$summary"' EXIT
 found=""
+times=()
 for exe in "$build"/bench/*; do
   [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=$(basename "$exe")
   [ -n "$wanted" ] && [ "$name" != "$wanted" ] && continue
   found=1
   echo "== $name"
+  if [ ! -f "bench/$name.targets" ] && [ "${BENCH_REST:-1}" = 0 ]; then
+    echo "-- no figures: not run (BENCH_REST=1 runs it)"
+    continue
+  fi
+  started=$SECONDS
   if [ -f "bench/$name.targets" ]; then
     /usr/bin/python3 bench/rounds.py run "$exe" "bench/$name.targets" "$summary" \
       || fail "benchmark $name failed"
   else
     QT_QPA_PLATFORM=offscreen "$exe" || fail "benchmark $name failed"
   fi
+  times+=("$name" $(( SECONDS - started )))
+  echo "-- $name took $(duration $(( SECONDS - started )))"
 done
 # The Python module beside its peers, called from Python.
 if [ -z "$wanted" ] || [ "$wanted" = python ]; then
   found=1
   echo "== python"
+  started=$SECONDS
   /usr/bin/python3 bench/python/bench_vrk.py "$build/python" || fail "benchmark python failed"
+  times+=(python $(( SECONDS - started )))
+  echo "-- python took $(duration $(( SECONDS - started )))"
 fi
 [ -n "$found" ] || fail "no benchmark program named $wanted under $build/bench"
 
 /usr/bin/python3 bench/rounds.py summary "$summary"
+echo
+echo "== Wall time of each program"
+for (( i = 0; i < ${#times[@]}; i += 2 )); do
+  printf '  %-20s %s\n' "${times[i]}" "$(duration "${times[i + 1]}")"
+done
+echo "  whole run            $(duration $SECONDS) ($(duration $build_seconds) of it installing and building)"

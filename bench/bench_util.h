@@ -1,8 +1,11 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,6 +39,46 @@ double BestMs(F&& f)
 // (ours or the peer alone, or only listing the benchmarks): a report that
 // times both halves in-process would then only repeat, and slow, the rounds.
 inline bool InProcessReportWanted() { return std::getenv("VRK_BENCH_ROUNDS") == nullptr; }
+
+// The folder bench/rounds.py shares among all processes of a program's run
+// (VRK_BENCH_DATA), or empty when the process runs on its own.
+inline std::string SharedInputFolder()
+{
+  const char* folder = std::getenv("VRK_BENCH_DATA");
+  return folder != nullptr ? folder : "";
+}
+
+// A generated input file named name, made by write(path): in the shared
+// folder once for all processes of the run (the listing makes it, the rounds
+// read it, bench/rounds.py removes it), else once per process, to be removed
+// by RemoveInput. The same input either way, not made again by every process.
+inline std::string InputFile(const std::string& name, const std::function<void(const std::string&)>& write)
+{
+  namespace fs = std::filesystem;
+  const std::string shared = SharedInputFolder();
+  if (shared.empty()) {
+    const fs::path own(name);
+    const std::string file = (fs::temp_directory_path() / (own.stem().string() + "_" + std::to_string(getpid()) +
+                                                           own.extension().string()))
+                                 .string();
+    write(file);
+    return file;
+  }
+  const std::string file = (fs::path(shared) / name).string();
+  if (!fs::exists(file)) {
+    // Whole or not at all: a process stopped halfway leaves no half file behind.
+    const std::string part = (fs::path(shared) / ("part_" + name)).string();
+    write(part);
+    fs::rename(part, file);
+  }
+  return file;
+}
+
+inline void RemoveInput(const std::string& file)
+{
+  if (SharedInputFolder().empty())
+    std::filesystem::remove(file);
+}
 
 // The main of a benchmark program over the components: the platform
 // offscreen, the registered benchmarks, then report (what the benchmarks

@@ -14,6 +14,8 @@
 #include <GraphMol/RWMol.h>
 #include <GraphMol/SmilesParse/SmilesParse.h>
 
+#include "bench_util.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,7 +23,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -101,13 +102,11 @@ inline std::unique_ptr<RDKit::RWMol> Molecule(const std::vector<std::unique_ptr<
       return mol;
 }
 
-// The SD file, written once per process and removed by RemoveSDFile.
+// The SD file, written once per process and removed by RemoveSDFile, or once
+// per run of bench/rounds.py (InputFile).
 inline const std::string& SDFile()
 {
-  static const std::string path = [] {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("vrk_bench_molecules_" + std::to_string(getpid()) + ".sdf"))
-            .string();
+  static const std::string path = InputFile("vrk_bench_molecules.sdf", [](const std::string& file) {
     const auto blocks = Blocks();
     std::mt19937 rng(20261213);
     RDKit::SDWriter writer(file);
@@ -117,12 +116,11 @@ inline const std::string& SDFile()
       writer.write(*mol);
     }
     writer.close();
-    return file;
-  }();
+  });
   return path;
 }
 
-inline void RemoveSDFile() { std::filesystem::remove(SDFile()); }
+inline void RemoveSDFile() { RemoveInput(SDFile()); }
 
 // ---- Large molecules ----------------------------------------------------------------------
 
@@ -166,9 +164,7 @@ inline std::unique_ptr<RDKit::RWMol> HexagonFlake(int columns, int rows)
 // with a plain layout (the ring search does not read it).
 inline const std::string& LargeSDFile()
 {
-  static const std::string path = [] {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("vrk_bench_large_" + std::to_string(getpid()) + ".sdf")).string();
+  static const std::string path = InputFile("vrk_bench_large.sdf", [](const std::string& file) {
     const auto blocks = Blocks();
     std::mt19937 rng(20261214);
     RDKit::SDWriter writer(file);
@@ -208,12 +204,11 @@ inline const std::string& LargeSDFile()
       writer.write(*mol);
     }
     writer.close();
-    return file;
-  }();
+  });
   return path;
 }
 
-inline void RemoveLargeSDFile() { std::filesystem::remove(LargeSDFile()); }
+inline void RemoveLargeSDFile() { RemoveInput(LargeSDFile()); }
 
 // Median milliseconds of ours and of the peer over rounds that alternate
 // between the two, so that both meet the same state of the machine.

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench_util.h"
 #include "numerics/datatable.h"
 #include "platform/sysutils.h"
 
@@ -27,11 +28,8 @@ namespace fs = std::filesystem;
 constexpr int kColumns = 10;
 
 // Uniform numbers in (-1000, 1000) with six decimals, tab-separated, CR LF.
-std::string WriteAsc(int rows)
+void WriteAsc(int rows, const std::string& name)
 {
-  const std::string name = (fs::temp_directory_path() / ("vrk_datatable_load_" + std::to_string(getpid()) + "_" +
-                                                         std::to_string(rows) + ".asc"))
-                               .string();
   std::FILE* f = std::fopen(name.c_str(), "wb");
   std::fprintf(f, "benchmark table\r\n%d\t;nr. of columns\r\n%d\t;nr. of rows\r\n", kColumns, rows);
   std::fprintf(f, "FALSE TRUE FALSE\t;row attributes, column names, row names\r\n");
@@ -42,23 +40,25 @@ std::string WriteAsc(int rows)
     for (int c = 1; c <= kColumns; ++c)
       std::fprintf(f, c < kColumns ? "%.6f\t" : "%.6f\r\n", (vrk::Random() - 0.5) * 2000);
   std::fclose(f);
-  return name;
 }
 
-// Files are written once per run and removed when the program ends.
+// Files are written once per process (or per run of the rounds: InputFile)
+// and removed when the program ends.
 class Fixtures {
 public:
   const std::string& Get(int rows)
   {
     auto it = files_.find(rows);
     if (it == files_.end())
-      it = files_.emplace(rows, WriteAsc(rows)).first;
+      it = files_.emplace(rows, InputFile("vrk_datatable_load_" + std::to_string(rows) + ".asc",
+                                          [rows](const std::string& name) { WriteAsc(rows, name); }))
+               .first;
     return it->second;
   }
   ~Fixtures()
   {
     for (const auto& [rows, name] : files_)
-      fs::remove(name);
+      RemoveInput(name);
   }
 
 private:
@@ -149,7 +149,7 @@ void BM_PeerReadCsv(benchmark::State& state)
 {
   const auto rows = static_cast<int>(state.range(0));
   const std::string& fileName = fixtures.Get(rows);
-  PandasPeer peer;
+  static PandasPeer peer;  // one Python for every batch the library tries: pandas loads in seconds
   if (peer.Read(fileName, rows) < 0) {  // also pays pandas' first-use costs outside the timing
     state.SkipWithError("the pandas peer (/usr/bin/python3 with pandas) did not read the file");
     return;

@@ -114,8 +114,8 @@ void ZoomOutQt(benchmark::State& state)
 
 BENCHMARK(RepaintOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RepaintQt)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ZoomOutOurs)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
-BENCHMARK(ZoomOutQt)->Unit(benchmark::kMicrosecond)->Iterations(100)->UseRealTime();
+BENCHMARK(ZoomOutOurs)->Unit(benchmark::kMicrosecond)->Iterations(30)->UseRealTime();
+BENCHMARK(ZoomOutQt)->Unit(benchmark::kMicrosecond)->Iterations(30)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -306,8 +306,10 @@ BENCHMARK(BM_FillRowByRow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmar
 BENCHMARK(BM_SortColumn)->Args({100000, 2})->Args({100000, 3})->Args({1000000, 2})->Args({1000000, 3})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickRow)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ClickAfterSelectAll)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// A fixed count: a view of 10^6 rows is made for each batch the library tries,
+// and finding a count for clicks of a microsecond takes it seven batches.
+BENCHMARK(BM_ClickRow)->Arg(10000)->Arg(1000000)->Iterations(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickAfterSelectAll)->Arg(10000)->Arg(1000000)->Iterations(200000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Save)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerSave)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -30,8 +30,21 @@ ours and peer by turns, and takes each benchmark's fastest: on a shared machine
 a whole process can run at half speed (a busy neighbour on its core), and a
 round that met such a process on one side only would decide the figure.
 
+A line 'min time T' (T a time with a unit, e.g. 0.1s) gives every benchmark of
+the program that sets no time or count of its own that minimum time a run: the
+library's default (half a second) is more than a stable figure of runs of
+milliseconds needs, and each half runs it again every round.
+
+Every process of a program's run (the listing, the rounds and the benchmarks
+outside the figures) sees VRK_BENCH_DATA, a folder of its own removed at the
+end: a program writes an input it generates there once and the others read
+it, rather than each process making the same input again (bench_util.h).
+
     rounds.py run PROGRAM TARGETS SUMMARY   (rounds: BENCH_ROUNDS, default 5)
     rounds.py summary SUMMARY
+
+The benchmarks of the program that no figure names run once after the
+rounds, unless BENCH_REST is 0.
 
 SUMMARY collects the figures of every program run, for the closing table. The
 exit status is 1 only when a benchmark fails; a missed target is reported.
@@ -39,6 +52,7 @@ exit status is 1 only when a benchmark fails; a missed target is reported.
 import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -154,16 +168,28 @@ def split_fields(line):
 
 
 BEST_OF = re.compile(r"best of ([1-9][0-9]*)")
+MIN_TIME = re.compile(r"min time\s+(.+)")
 
 
-def read_best_of(path):
-    """The processes per half and round the targets file asks for (1 unless a 'best of N' line)."""
+def setting(line):
+    """A line that sets how the program runs ('best of N', 'min time T'), else None."""
+    return BEST_OF.fullmatch(line) or MIN_TIME.fullmatch(line)
+
+
+def read_settings(path):
+    """The processes per half and round (1 unless a 'best of N' line) and the
+    minimum time of a run in seconds (None: the library's default)."""
+    best_of, min_time = 1, None
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            m = BEST_OF.fullmatch(line.strip())
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            m = BEST_OF.fullmatch(line)
             if m:
-                return int(m.group(1))
-    return 1
+                best_of = int(m.group(1))
+            m = MIN_TIME.fullmatch(line)
+            if m:
+                min_time = parse_limit("%s:%d" % (path, number), m.group(1), "required") / 1000
+    return best_of, min_time
 
 
 def read_targets(path):
@@ -171,7 +197,7 @@ def read_targets(path):
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
-            if not line or line.startswith("#") or BEST_OF.fullmatch(line):
+            if not line or line.startswith("#") or setting(line):
                 continue
             figures.append(Figure("%s:%d" % (path, number), split_fields(line)))
     if not figures:
@@ -213,14 +239,19 @@ def literal_filter(names):
     return "^(" + "|".join(re.sub(r"([][.^$*+?(){}|\\])", r"\\\1", n) for n in names) + ")$"
 
 
-def run_half(program, names):
+def min_time_args(min_time):
+    return [] if min_time is None else ["--benchmark_min_time=%g" % min_time]
+
+
+def run_half(program, names, min_time=None):
     """The named runs measured by one process: {name: {"cpu": ms, "real": ms,
     counter: value, ...}}."""
     fd, out_file = tempfile.mkstemp(suffix=".json", prefix="vrk_rounds_")
     os.close(fd)
     try:
         proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(names),
-                                      "--benchmark_out=" + out_file, "--benchmark_out_format=json"),
+                                      "--benchmark_out=" + out_file, "--benchmark_out_format=json",
+                                      *min_time_args(min_time)),
                               env=environment(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if proc.returncode != 0:
             raise Failure("%s exited with %d:\n%s" % (program, proc.returncode, proc.stderr))
@@ -384,17 +415,32 @@ def print_table(rows):
 
 
 def run(program, targets, summary):
+    data = tempfile.mkdtemp(prefix="vrk_bench_data_")
+    before = os.environ.get("VRK_BENCH_DATA")
+    os.environ["VRK_BENCH_DATA"] = data
+    try:
+        run_program(program, targets, summary)
+    finally:
+        if before is None:
+            os.environ.pop("VRK_BENCH_DATA", None)
+        else:
+            os.environ["VRK_BENCH_DATA"] = before
+        shutil.rmtree(data, ignore_errors=True)
+
+
+def run_program(program, targets, summary):
     name = os.path.basename(program)
     figures = read_targets(targets)
+    best_of, min_time = read_settings(targets)
     names = list_runs(program)
     pairs = make_pairs(name, figures, names)
     # The reference runs are the program's own: they run in the ours process.
     ours = sorted({p.ours for p in pairs} | {n for p in pairs for n in p.reference})
     peer = sorted({p.peer for p in pairs if p.peer})
     rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
-    best_of = read_best_of(targets)
-    print("%d rounds, ours and peer in separate processes, alternating%s%s" % (
+    print("%d rounds, ours and peer in separate processes, alternating%s%s%s" % (
         rounds, "" if best_of == 1 else ", the fastest of %d processes per half" % best_of,
+        "" if min_time is None else ", each run at least %g s" % min_time,
         "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
     for r in range(rounds if pairs else 0):
         halves = [ours, peer] if r % 2 == 0 else [peer, ours]
@@ -402,7 +448,7 @@ def run(program, targets, summary):
         for _ in range(best_of):
             for half in halves:
                 if half:
-                    merge_best(measured, run_half(program, half))
+                    merge_best(measured, run_half(program, half, min_time))
         for p in pairs:
             p.add(measured)
         print("  round %d of %d done" % (r + 1, rounds), flush=True)
@@ -411,15 +457,23 @@ def run(program, targets, summary):
     with open(summary, "a", encoding="utf-8") as f:
         for row in rows:
             f.write(json.dumps(dict(row, figure=name + ": " + row["figure"])) + "\n")
-    # Benchmarks no figure names still run once, as a program without figures does.
+    # Benchmarks no figure names still run once, as a program without figures
+    # does, unless BENCH_REST is 0 (a whole ./bench.sh run, which is for the figures).
     rest = [n for n in names if n not in set(ours) | set(peer)]
-    if rest:
+    if rest and not rest_wanted():
+        print("-- %s: %d benchmarks outside the figures not run (BENCH_REST=1 runs them)" % (name, len(rest)))
+    elif rest:
         print("-- %s, the benchmarks outside the figures" % name)
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         env.pop("VRK_BENCH_ROUNDS", None)
-        proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(rest)), env=env)
+        proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(rest),
+                                      *min_time_args(min_time)), env=env)
         if proc.returncode != 0:
             raise Failure("%s exited with %d" % (program, proc.returncode))
+
+
+def rest_wanted():
+    return os.environ.get("BENCH_REST", "") != "0"
 
 
 def summary(path):

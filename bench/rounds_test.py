@@ -13,12 +13,21 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rounds  # noqa: E402
 
 # Lists its runs, or writes the filtered runs' times (ms, cpu = real) and
-# counters as Google Benchmark's JSON, and logs each process's runs.
+# counters as Google Benchmark's JSON, and logs each process's runs. Each
+# process also logs its arguments and how it found its input: made (where
+# VRK_BENCH_DATA points, as a program that generates one does) or read.
 FAKE_PROGRAM = textwrap.dedent("""\
     #!/usr/bin/python3
     import json, os, re, sys
     VALUES = json.loads(os.environ["FAKE_VALUES"])
     args = dict(a[2:].split("=", 1) for a in sys.argv[1:])
+    data = os.environ.get("VRK_BENCH_DATA")
+    made = bool(data) and not os.path.exists(os.path.join(data, "input"))
+    if made:
+        open(os.path.join(data, "input"), "w").close()
+    with open(os.environ["FAKE_LOG"] + ".args", "a") as log:
+        log.write(json.dumps({"args": sorted(args), "min_time": args.get("benchmark_min_time"),
+                              "data": data, "made": made}) + "\\n")
     if "benchmark_list_tests" in args:
         print("\\n".join(VALUES))
         sys.exit(0)
@@ -32,8 +41,9 @@ FAKE_PROGRAM = textwrap.dedent("""\
                "cpu_time": v.get("ms", 1.0), "real_time": v.get("ms", 1.0), "iterations": 10}
         run.update(v.get("counters", {}))
         runs.append(run)
-    with open(args["benchmark_out"], "w") as out:
-        json.dump({"benchmarks": runs}, out)
+    if "benchmark_out" in args:
+        with open(args["benchmark_out"], "w") as out:
+            json.dump({"benchmarks": runs}, out)
     """)
 
 
@@ -47,9 +57,10 @@ class RoundsTest(unittest.TestCase):
         self.log = os.path.join(self.dir.name, "log")
         self.summary = os.path.join(self.dir.name, "summary")
         self.env = {k: os.environ.get(k) for k in ("FAKE_VALUES", "FAKE_LOG", "BENCH_ROUNDS", "BENCH_TASKSET",
-                                                   "VRK_TEST_SWITCH")}
+                                                   "VRK_TEST_SWITCH", "BENCH_REST")}
         os.environ.update(FAKE_LOG=self.log, BENCH_ROUNDS="2", BENCH_TASKSET="")
         os.environ.pop("VRK_TEST_SWITCH", None)
+        os.environ.pop("BENCH_REST", None)
 
     def tearDown(self):
         for k, v in self.env.items():
@@ -125,6 +136,58 @@ class RoundsTest(unittest.TestCase):
         os.environ["VRK_TEST_SWITCH"] = "1"
         with self.assertRaisesRegex(rounds.Failure, "no benchmark matches 'Huge'"):
             self.run_rounds(values, targets)
+
+    def processes_args(self):
+        with open(self.log + ".args") as f:
+            return [json.loads(line) for line in f]
+
+    def test_min_time_goes_to_every_benchmark_process_and_the_input_is_made_once(self):
+        values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}}
+        rows, _ = self.run_rounds(values, """\
+            min time 0.1s
+            best of 2
+            a | Ours | Peer | 1.0 | - | cpu
+            """)
+        self.assertTrue(rows["fake: a"]["met"])
+        processes = self.processes_args()
+        # The listing, 2 rounds of 2 halves twice each, and the run outside the figures.
+        self.assertEqual(len(processes), 1 + 2 * 2 * 2 + 1)
+        self.assertEqual([p["min_time"] for p in processes[1:]], ["0.1"] * 9)
+        self.assertIsNone(processes[0]["min_time"])  # the listing runs nothing
+        # One folder for every process of the program, the input made by the first only, then removed.
+        folders = {p["data"] for p in processes}
+        self.assertEqual(len(folders), 1)
+        self.assertEqual([p["made"] for p in processes], [True] + [False] * 9)
+        self.assertFalse(os.path.exists(folders.pop()))
+        self.assertNotIn("VRK_BENCH_DATA", os.environ)
+
+    def test_the_benchmarks_outside_the_figures_run_once_unless_switched_off(self):
+        values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}, "More": {"ms": 3.0}}
+        targets = "a | Ours | Peer | 1.0 | - | cpu\n"
+        for rest, processes_wanted in [(None, 1 + 2 * 2 + 1), ("1", 1 + 2 * 2 + 1), ("0", 1 + 2 * 2)]:
+            with self.subTest(BENCH_REST=rest):
+                for f in (self.log, self.log + ".args"):
+                    if os.path.exists(f):
+                        os.remove(f)
+                if rest is not None:
+                    os.environ["BENCH_REST"] = rest
+                rows, processes = self.run_rounds(values, targets)
+                self.assertTrue(rows["fake: a"]["met"])
+                self.assertEqual(len(self.processes_args()), processes_wanted)
+                self.assertEqual(processes[-1] == ["Other", "More"], rest != "0")
+
+    def test_without_a_min_time_the_library_default_holds_and_each_run_has_a_new_folder(self):
+        values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}}
+        targets = "a | Ours | Peer | 1.0 | - | cpu\n"
+        self.run_rounds(values, targets)
+        self.run_rounds(values, targets)
+        processes = self.processes_args()
+        self.assertEqual(len(processes), 2 * (1 + 2 * 2))
+        self.assertTrue(all(p["min_time"] is None for p in processes))
+        self.assertEqual(len({p["data"] for p in processes}), 2)
+        self.assertEqual(sum(p["made"] for p in processes), 2)
+        with self.assertRaisesRegex(rounds.Failure, "needs a time with a unit"):
+            self.run_rounds(values, "min time 0.1\n" + targets)
 
     def test_lines_that_cannot_be_a_figure(self):
         cases = [
