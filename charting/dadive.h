@@ -383,7 +383,7 @@ public:
   std::string ClassName() const override { return "TCustomDAdive"; }
   // Also finds a layer's scale ("RC_FScale_X_" or "RC_FScale_Y_" and the
   // layer number) before the layer is first used, when it is made.
-  TComponent* FindComponent(const std::string& name) const;
+  TComponent* FindComponent(const std::string& name) const override;
   // The margins round a small data area: below it the scales and labels are cut.
   TPoint MinimumSize() const override;
   TAccessibleRole AccessibleRole() const override { return arChart; }

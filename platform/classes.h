@@ -78,8 +78,9 @@ public:
   // Number of owned components.
   int ComponentCount() const { return static_cast<int>(components_.size()); }
   TComponent* Components(int index) const;  // zero-based
-  // The owned component of that name, nullptr when none.
-  TComponent* FindComponent(const std::string& name) const;
+  // The owned component of that name, nullptr when none. Virtual, so that
+  // an owner making components on first use finds them through any pointer.
+  virtual TComponent* FindComponent(const std::string& name) const;
 
   // The state bits.
   TComponentState ComponentState() const { return state_; }

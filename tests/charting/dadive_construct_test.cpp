@@ -44,6 +44,12 @@ TEST(DAdiveConstruct, MadeWithoutPaintingOrBitmaps)
 {
   const std::pair<const char*, std::function<void(TDAdive&)>> firsts[] = {
       {"asked", [](TDAdive& c) { c.ControlBitmap(); }},
+      {"asked for by name through a component pointer",
+       [](TDAdive& c) {
+         const TComponent& owner = c;
+         owner.FindComponent("RC_FScale_X_4");
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_4 RC_FScale_Y_4 ";
+       }},
       {"shown", [](TDAdive& c) { c.PaintIfStale(); }},
   };
   for (const auto& [name, first] : firsts) {
