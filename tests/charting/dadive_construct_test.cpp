@@ -44,12 +44,6 @@ TEST(DAdiveConstruct, MadeWithoutPaintingOrBitmaps)
 {
   const std::pair<const char*, std::function<void(TDAdive&)>> firsts[] = {
       {"asked", [](TDAdive& c) { c.ControlBitmap(); }},
-      {"asked for by name through a component pointer",
-       [](TDAdive& c) {
-         const TComponent& owner = c;
-         owner.FindComponent("RC_FScale_X_4");
-         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_4 RC_FScale_Y_4 ";
-       }},
       {"shown", [](TDAdive& c) { c.PaintIfStale(); }},
   };
   for (const auto& [name, first] : firsts) {
@@ -286,6 +280,12 @@ TEST(DAdiveConstruct, ScalesAreMadeForTheLayersUsedOnly)
          c.FindComponent("RC_FScale_Y_17");
          c.FindComponent("RC_FScale_X_02");
          return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_12 RC_FScale_Y_12 ";
+       }},
+      {"asked for by name through a component pointer",
+       [](TDAdive& c) {
+         const TComponent& owner = c;
+         owner.FindComponent("RC_FScale_X_4");
+         return "RC_FScale_X_1 RC_FScale_Y_1 RC_FScale_X_4 RC_FScale_Y_4 ";
        }},
       {"shown", [](TDAdive& c) {
          c.LayerYProps(7)->SetVisible(true);
