@@ -446,19 +446,11 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     for (int k = 0; k < c.remove; ++k)
       chart.RemoveLastItem();
   };
-  // The data bitmap's device pixels.
   const auto picture = [](TDAdive& chart) {
     chart.ShowItems();
-    TBitmap& b = *chart.DataBitmap();
-    const int rows = static_cast<int>(std::lround(b.Height() * b.DevicePixelRatio()));
-    const int cols = b.BytesPerLine() / 4;
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < rows; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(b.ScanLine(y));
-      pixels.insert(pixels.end(), row, row + cols);
-    }
-    return pixels;
+    return vrk::test::DevicePixels(chart);
   };
+
   struct View {
     double lo, hi;
   };
