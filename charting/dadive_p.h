@@ -297,12 +297,15 @@ private:
 // The lowest and highest y over aligned buckets of items, level by level:
 // a bucket of level L holds 64^(L+1) items, by their place in the blocks
 // (dropped items count until the blocks are compacted and it is rebuilt).
-// Built as items are appended (about 0.25 bytes per item), it lets a frame
-// take a pixel column's extremes from a few hundred values at any zoom. A
-// bucket holding an undefined y has both bounds undefined: its columns are
-// walked point by point, drawn as such points always are. The levels live
-// in blocks as the items do: they never move as they grow, and a later fill
-// writes into pooled pages instead of faulting fresh ones in.
+// Each finished bucket also knows the extremes of its siblings from the
+// first of their parent up to it and from it to the last: any stretch of
+// items is a few whole buckets between two such ends at each level, so a
+// pixel column's extremes take a handful of values at any zoom. Built as
+// items are appended (about 0.75 bytes per item). A bucket holding an
+// undefined y has both bounds undefined, as has every end that takes it in:
+// its columns are walked point by point, drawn as such points always are.
+// The levels live in blocks as the items do: they never move as they grow,
+// and a later fill writes into pooled pages instead of faulting fresh ones in.
 struct TDAdiveSummary {
   static constexpr unsigned kBits = 6;
   static constexpr std::size_t kFan = std::size_t{1} << kBits;
@@ -310,7 +313,12 @@ struct TDAdiveSummary {
     double lo;
     double hi;
   };
+  struct Ends {
+    Bounds from;  // the parent's first bucket up to this one
+    Bounds to;    // this one up to the parent's last (once the parent is finished)
+  };
   std::vector<TDAdiveBlocks<Bounds>> levels;
+  std::vector<TDAdiveBlocks<Ends>> ends;  // ends[L][j]: of levels[L][j], once it is finished
   bool valid = true;  // false: rebuilt before it is read next
 
   TDAdiveSummary() = default;
@@ -346,19 +354,21 @@ struct TDAdiveSummary {
   void addSlow(std::size_t i, double y);
   // The items moved down by `by`, a multiple of kFan, `count` of them left
   // (dropped ones too): the lowest level's buckets move with them and the
-  // levels above are built again from it, not from every item.
+  // rest is built again from it, not from every item.
   void shiftDown(std::size_t by, std::size_t count);
-  // Level `level` bucket j completed: it joins the level above.
+  // Level `level` bucket j finished: it joins the level above.
   void carry(std::size_t level, std::size_t j);
   void clear()
   {
     levels.clear();
+    ends.clear();
     open_ = nullptr;
     valid = true;
   }
   void swap(TDAdiveSummary& other) noexcept
   {
     std::swap(levels, other.levels);
+    std::swap(ends, other.ends);
     std::swap(valid, other.valid);
     std::swap(open_, other.open_);
   }
@@ -625,6 +635,9 @@ struct TDAdiveItems {
   // lies among them or in a bucket of the summary they share (then lo and
   // hi mean nothing).
   bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
+  // Asks early for what the extremes of a column ending near item i read
+  // first: a column's items lie far apart from the last one's.
+  void prefetchColumn(std::size_t i) const;
   // Whether every draw-to run can be bisected by x.
   bool sortedX() const
   {

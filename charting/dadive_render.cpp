@@ -908,7 +908,7 @@ struct TDAdiveRenderer {
     // vertical run anyway.
     const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : 4;
     if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > perColumn * columns)
-      Columns(layer, list, from, to, walk);
+      Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
     else
       walk(from, to);
     if (to < end)
@@ -917,10 +917,13 @@ struct TDAdiveRenderer {
 
   // Many points per pixel column: of each column only its first and last
   // point and its extremes from the summary, which is what collapsing them
-  // keeps. The first and last columns go point by point, as the column
-  // before may go on in the first and the polyline may end in the last.
+  // keeps. Where the polyline may end, in the last column, the extremes
+  // leave out the points at the last one's pixel that close it, as a
+  // collapsed column's end does; a sub-pixel line's last column is walked,
+  // as its end shades the next column by where its last points lie.
   template <typename Walk>
-  void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
+  void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, std::size_t columns,
+               Walk& walk)
   {
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
     // Sub-pixel drawing sums up device columns, so that the extremes stand
@@ -930,18 +933,23 @@ struct TDAdiveRenderer {
       cols.k *= deviceColumns;
       cols.d = (cols.d + 0.5L) * deviceColumns - 0.5L;
     }
-    std::size_t b = NextColumn(list, from, to, cols, 1);
-    std::size_t length = b - from;
-    walk(from, b);
-    while (b < to) {
-      const std::size_t a = b;
+    // The first point joins the line so far as any point does; the summary
+    // then takes its column on.
+    std::size_t walked = from;
+    if (!subPixel)
+      walk(from, ++walked);
+    std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
+    for (std::size_t a = from, b = from; a < to; a = b) {
+      b = NextColumn(list, a, to, cols, length);
+      length = b - a;
+      list.prefetchColumn(b + length);
+      std::size_t end = b;
+      if (b == to)
+        end = subPixel ? a : ClosingRun(layer, list, a, b);
       double lo = 0;
       double hi = 0;
-      // A column of a few buckets is walked to its end.
-      b = length < 4 * TDAdiveSummary::kFan ? ScanColumn(list, a, to, cols) : NextColumn(list, a, to, cols, length);
-      length = b - a;
-      if (b == to || b - a <= 4 || !list.extremes(a, b, lo, hi)) {
-        walk(a, b);
+      if (b - a <= 4 || end == a || !list.extremes(a, end, lo, hi)) {
+        walk(std::max(a, walked), b);
         continue;
       }
       if (subPixel) {
@@ -969,33 +977,20 @@ struct TDAdiveRenderer {
     }
   }
 
-  // NextColumn by a walk from a: the first item after a in [a, to) that
-  // cols maps to another column. Cheaper than a search over a column of a
-  // few buckets, whose points are then read for its extremes anyway.
-  static std::size_t ScanColumn(const TDAdiveItems& list, std::size_t a, std::size_t to, const AxisMap& cols)
+  // Of a column [a, b) that may end the polyline: where the points at its
+  // last point's pixel that close it start (a when there are too many of
+  // them to seek, and the column is walked instead).
+  std::size_t ClosingRun(int layer, const TDAdiveItems& list, std::size_t a, std::size_t b) const
   {
-    const int c = ClipCoord(cols.Pixel(list.xy[a].X1));
-    std::size_t j = a + 1;
-    if (std::abs(c) < kClipLimit && j < to) {
-      // Where x rounds into the next column, less a margin beyond any
-      // rounding of the mapping: the points before it surely stay in c.
-      const long double edge = (c + (cols.k > 0 ? 0.5L : -0.5L) - cols.d) / cols.k;
-      const auto safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
-      while (j < to) {
-        std::size_t n = 0;
-        const TDAdiveXY* p = list.xy.run(j, n);
-        n = std::min(n, to - j);
-        std::size_t k = 0;
-        while (k < n && p[k].X1 < safe)
-          ++k;
-        j += k;
-        if (k < n)
-          break;
-      }
+    constexpr std::size_t kSought = 64;
+    const int y = CanvasY(layer, list.xy[b - 1].Y1);
+    std::size_t t = b - 1;
+    for (; t > a && b - t <= kSought; --t) {
+      const double v = list.xy[t - 1].Y1;
+      if (v != v || CanvasY(layer, v) != y)
+        return t;
     }
-    while (j < to && ClipCoord(cols.Pixel(list.xy[j].X1)) == c)
-      ++j;
-    return j;
+    return a;
   }
 
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).

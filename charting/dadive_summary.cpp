@@ -39,22 +39,80 @@ void MinMaxY(const TDAdiveXY* v, std::size_t n, double& lo, double& hi)
   hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
 }
 
+// Widens lo and hi by n buckets in four lanes, as MinMaxY; false when one
+// of them holds an undefined y.
+bool TakeBounds(const TDAdiveSummary::Bounds* v, std::size_t n, double& lo, double& hi)
+{
+  double l[4] = {lo, lo, lo, lo};
+  double h[4] = {hi, hi, hi, hi};
+  bool undefined = false;
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (std::size_t j = 0; j < 4; ++j) {
+      l[j] = std::min(l[j], v[k + j].lo);
+      h[j] = std::max(h[j], v[k + j].hi);
+      undefined |= v[k + j].lo != v[k + j].lo;
+    }
+  for (; k < n; ++k) {
+    l[0] = std::min(l[0], v[k].lo);
+    h[0] = std::max(h[0], v[k].hi);
+    undefined |= v[k].lo != v[k].lo;
+  }
+  lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+  hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+  return !undefined;
+}
+
 }  // namespace
 
 std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
                        std::size_t hint)
 {
-  const int c = ClipCoord(mx.Pixel(list.xy[a].X1));
-  const auto same = [&](std::size_t i) { return ClipCoord(mx.Pixel(list.xy[i].X1)) == c; };
+  const TDAdiveBlocks<TDAdiveXY>& xy = list.xy;
+  const int c = ClipCoord(mx.Pixel(xy[a].X1));
+  const auto same = [&](std::size_t i) { return ClipCoord(mx.Pixel(xy[i].X1)) == c; };
+  // On a linear axis the items short of where x rounds into the next
+  // column, less a margin beyond any rounding of the mapping, surely stay
+  // in c: a plain comparison of x finds them, and only the few within the
+  // margin are mapped.
+  double safe = -HUGE_VAL;
+  if (!mx.log && std::abs(c) < kClipLimit) {
+    const long double edge = (c + (mx.k > 0 ? 0.5L : -0.5L) - mx.d) / mx.k;
+    safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
+  }
+  const auto settle = [&](std::size_t j) {
+    while (j < end && same(j))
+      ++j;
+    return j;
+  };
+  std::size_t j = a + 1;
+  if (!(xy[a].X1 < safe))
+    return settle(j);
+  if (hint < 4 * TDAdiveSummary::kFan) {
+    // A short column is walked: its items are read for its extremes anyway.
+    while (j < end) {
+      std::size_t n = 0;
+      const TDAdiveXY* p = xy.run(j, n);
+      n = std::min(n, end - j);
+      std::size_t k = 0;
+      while (k < n && p[k].X1 < safe)
+        ++k;
+      j += k;
+      if (k < n)
+        break;
+    }
+    return settle(j);
+  }
+  const auto inside = [&](std::size_t i) { return xy[i].X1 < safe; };
   // Galloping from the guess: columns are often as long as the one before,
   // and each probe far off is a cache miss.
-  const std::size_t guess = std::min(end, a + std::max<std::size_t>(hint, 1));
-  std::size_t lo = a;  // same
-  std::size_t hi = end;  // past the column (or the end)
-  if (same(guess - 1)) {
+  const std::size_t guess = std::min(end, a + hint);
+  std::size_t lo = a;  // inside
+  std::size_t hi = end;  // past the inside ones (or the end)
+  if (inside(guess - 1)) {
     lo = guess - 1;
     for (std::size_t step = 1; lo + step < end; step *= 2) {
-      if (!same(lo + step)) {
+      if (!inside(lo + step)) {
         hi = lo + step;
         break;
       }
@@ -63,7 +121,7 @@ std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end,
   } else {
     hi = guess - 1;
     for (std::size_t step = 1; hi - lo > step; step *= 2) {
-      if (same(hi - step)) {
+      if (inside(hi - step)) {
         lo = hi - step;
         break;
       }
@@ -72,12 +130,12 @@ std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end,
   }
   while (hi - lo > 1) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (same(mid))
+    if (inside(mid))
       lo = mid;
     else
       hi = mid;
   }
-  return hi;
+  return settle(hi);
 }
 
 void TDAdiveSummary::addSlow(std::size_t i, double y)
@@ -102,6 +160,7 @@ void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
   levels[0].drop_front(by >> kBits);
   levels[0].compact();
   levels.resize(1);
+  ends.clear();
   for (std::size_t j = 0; j < count >> kBits; ++j)
     carry(0, j);
   open_ = (count & (kFan - 1)) != 0 ? &levels[0].back() : nullptr;
@@ -112,14 +171,24 @@ void TDAdiveSummary::carry(std::size_t level, std::size_t j)
   for (;;) {
     if (levels.size() <= level + 1)
       levels.emplace_back();
-    const Bounds b = levels[level][j];
+    if (ends.size() <= level)
+      ends.emplace_back();
+    const TDAdiveBlocks<Bounds>& here = levels[level];
     TDAdiveBlocks<Bounds>& up = levels[level + 1];
+    TDAdiveBlocks<Ends>& at = ends[level];
     if ((j & (kFan - 1)) == 0)
-      up.push_back(b);
+      up.push_back(here[j]);
     else
-      Merge(up.back(), b);
+      Merge(up.back(), here[j]);
+    at.push_back({up.back(), {kUndefined, kUndefined}});
     if ((j & (kFan - 1)) != kFan - 1)
       return;
+    // The parent is finished: each of its buckets learns its way to the last.
+    Bounds to = here[j];
+    for (std::size_t i = j + 1; i-- > j + 1 - kFan;) {
+      Merge(to, here[i]);
+      at[i].to = to;
+    }
     ++level;
     j >>= kBits;
   }
@@ -147,50 +216,81 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   hi = -HUGE_VAL;
   if (a >= b)
     return true;
-  const std::size_t head = xy.dropped();
-  std::size_t p = a + head;
-  std::size_t q = b + head;
+  using Bounds = TDAdiveSummary::Bounds;
+  constexpr unsigned kBits = TDAdiveSummary::kBits;
   constexpr std::size_t kMask = TDAdiveSummary::kFan - 1;
-  const TDAdiveBlocks<TDAdiveSummary::Bounds>& buckets0 = summary.levels[0];
-  // The ragged ends' items are read themselves; their buckets say whether
-  // an undefined y may lie among them.
-  const auto ragged = [&](std::size_t from, std::size_t end) {
-    const TDAdiveSummary::Bounds& first = buckets0[from >> TDAdiveSummary::kBits];
-    const TDAdiveSummary::Bounds& last = buckets0[(end - 1) >> TDAdiveSummary::kBits];
-    if (first.lo != first.lo || last.lo != last.lo)
+  const std::size_t head = xy.dropped();
+  const std::size_t p = a + head;
+  const std::size_t q = b + head;
+  const std::vector<TDAdiveBlocks<Bounds>>& levels = summary.levels;
+  const auto take = [&](const Bounds& v) {
+    lo = std::min(lo, v.lo);
+    hi = std::max(hi, v.hi);
+    return v.lo == v.lo;
+  };
+  // The first and last y start lo..hi off wide.
+  for (const double y : {xy[a].Y1, xy[b - 1].Y1})
+    if (y == y)
+      take({y, y});
+  // Items [i, j) of one bucket of levels[0], read only when its extremes
+  // are not already within lo..hi; false when it holds an undefined y.
+  const auto items = [&](std::size_t i, std::size_t j) {
+    if (i >= j)
+      return true;
+    const Bounds& bucket = levels[0][i >> kBits];
+    if (bucket.lo != bucket.lo)
       return false;
-    xy.forSpans(from - head, end - head,
-                [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
+    if (bucket.lo < lo || bucket.hi > hi)
+      xy.forSpans(i - head, j - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     return true;
   };
-  const std::size_t pFull = (p + kMask) & ~kMask;
-  const std::size_t qFull = q & ~kMask;
-  if (pFull >= qFull)
-    return ragged(p, q);
-  if ((pFull > p && !ragged(p, pFull)) || (q > qFull && !ragged(qFull, q)))
+  // Units of level u hold 64^u items: items (u = 0), or the buckets of
+  // levels[u - 1]. The lowest level with one unit holding both ends:
+  unsigned m = 1;
+  while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
+    ++m;
+  if (m == 1)
+    return items(p, q);
+  if (m - 2 >= levels.size())
     return false;
-  p = pFull >> TDAdiveSummary::kBits;
-  q = qFull >> TDAdiveSummary::kBits;
-  // [p, q) now counts buckets of `level`; each level takes its ragged ends.
-  for (std::size_t level = 0; p < q; ++level) {
-    const TDAdiveBlocks<TDAdiveSummary::Bounds>& buckets = summary.levels[level];
-    const auto take = [&](std::size_t j) {
-      const TDAdiveSummary::Bounds& bb = buckets[j];
-      lo = std::min(lo, bb.lo);
-      hi = std::max(hi, bb.hi);
-      return bb.lo == bb.lo;
-    };
-    const bool top = level + 1 >= summary.levels.size();
-    for (; p < q && (top || (p & kMask) != 0); ++p)
-      if (!take(p))
-        return false;
-    for (; q > p && (q & kMask) != 0; --q)
-      if (!take(q - 1))
-        return false;
-    p >>= TDAdiveSummary::kBits;
-    q >>= TDAdiveSummary::kBits;
+  // Between the ends' units of level m - 1, the whole ones; before and
+  // after, at each level below, one end of a run of siblings; then the
+  // items of the two ragged buckets.
+  const unsigned top = (m - 1) * kBits;
+  const std::size_t left = (p + (std::size_t{1} << top) - 1) >> top;
+  const std::size_t right = q >> top;
+  bool defined = true;
+  if (left < right)
+    levels[m - 2].forSpans(left, right, [&](const Bounds* v, std::size_t n, std::size_t) {
+      defined &= TakeBounds(v, n, lo, hi);
+    });
+  for (unsigned u = m - 2; u >= 1 && defined; --u) {
+    const unsigned shift = u * kBits;
+    const std::size_t k = (p + (std::size_t{1} << shift) - 1) >> shift;
+    if ((k & kMask) != 0)
+      defined = take(summary.ends[u - 1][k].to);
+    const std::size_t r = q >> shift;
+    if ((r & kMask) != 0)
+      defined = take(summary.ends[u - 1][r - 1].from) && defined;
   }
-  return true;
+  return defined && items(p, std::min(q, (p + kMask) & ~kMask)) && items(std::max(p, q & ~kMask), q);
+}
+
+void TDAdiveItems::prefetchColumn(std::size_t i) const
+{
+  if (i == 0 || i >= size())
+    return;
+  __builtin_prefetch(&xy[i - 1]);
+  __builtin_prefetch(&xy[i]);
+  std::size_t j = i + xy.dropped();
+  for (std::size_t level = 0; level < summary.ends.size(); ++level) {
+    j >>= TDAdiveSummary::kBits;
+    if (level == 0 && j < summary.levels[0].size())
+      __builtin_prefetch(&summary.levels[0][j]);
+    if (j >= summary.ends[level].size())
+      return;
+    __builtin_prefetch(&summary.ends[level][j]);
+  }
 }
 
 TDAdiveSpan VisibleSpan(const TDAdiveItems& list, std::size_t first, std::size_t end, const AxisMap& mx, int lo,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "charting/dadive.h"
 
@@ -21,6 +24,20 @@ inline std::unique_ptr<TDAdive> MakeChart(int w = 170, int h = 160, const std::s
 inline std::unique_ptr<TDAdive> MakeChart(const std::string& name)
 {
   return MakeChart(170, 160, name);
+}
+
+// The data bitmap's device pixels, row by row.
+inline std::vector<std::uint32_t> DevicePixels(TDAdive& chart)
+{
+  TBitmap& b = *chart.DataBitmap();
+  const int rows = static_cast<int>(std::lround(b.Height() * b.DevicePixelRatio()));
+  const int cols = b.BytesPerLine() / 4;
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < rows; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(b.ScanLine(y));
+    pixels.insert(pixels.end(), row, row + cols);
+  }
+  return pixels;
 }
 
 // Item index (from 0) of the chart, as GetItem gives it.

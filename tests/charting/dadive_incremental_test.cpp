@@ -18,23 +18,11 @@
 #include "dadive_fixture.h"
 
 using namespace vrk;
+using vrk::test::DevicePixels;
 using vrk::test::MakeChart;
 
 namespace {
 
-// The data bitmap's device pixels, row by row.
-std::vector<std::uint32_t> Device(TDAdive& chart)
-{
-  TBitmap& b = *chart.DataBitmap();
-  const int rows = static_cast<int>(std::lround(b.Height() * b.DevicePixelRatio()));
-  const int cols = b.BytesPerLine() / 4;
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < rows; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(b.ScanLine(y));
-    pixels.insert(pixels.end(), row, row + cols);
-  }
-  return pixels;
-}
 
 // A device pixel no test curve reaches: a picture drawn whole paints it over.
 constexpr std::uint32_t kMarker = 0xFFFF00FFu;
@@ -223,11 +211,11 @@ void Compare(bool smooth, const Check& check)
       EXPECT_EQ(Marked(*stepped), c.incremental);
       if (Marked(*stepped))
         Mark(*whole);
-      const std::vector<std::uint32_t> b = Device(*whole);
+      const std::vector<std::uint32_t> b = DevicePixels(*whole);
       const int columns = whole->DataBitmap()->BytesPerLine() / 4;
       const auto inked = Extents(b, columns);
       ASSERT_GT(std::count_if(inked.begin(), inked.end(), [](const auto& e) { return e.first >= 0; }), 20);
-      check(Device(*stepped), b, columns, c);
+      check(DevicePixels(*stepped), b, columns, c);
     }
   }
 }
@@ -294,6 +282,6 @@ TEST(DAdiveIncremental, FollowingDrawsWholeStayingDrawsTheNewPoints)
     whole->ShowItems();
     if (!follow)
       Mark(*whole);
-    EXPECT_EQ(Device(*chart), Device(*whole));
+    EXPECT_EQ(DevicePixels(*chart), DevicePixels(*whole));
   }
 }

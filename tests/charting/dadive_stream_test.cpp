@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -385,14 +386,27 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
 // walking every point (the reference breaks the curve into runs too short
 // to be searched). Spikes, gaps, undefined y and repeated x included, on
 // series long enough for each level of the summary, also after a window
-// dropped old points and after removing the newest.
+// dropped old points and after removing the newest; views whose edges fall
+// inside buckets of every level, at ratio 1 and 2; and curves that close on
+// points of one pixel (the line's end leaves the last of them out) or on a
+// spike among the newest points. The widest views put tens of thousands of
+// points in a column, each a third of a column on from the one before.
 TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
 {
+  enum Close { kAsWalked, kFlat, kLongFlat, kSpike };
   struct Series {
     const char* what;
     int points;
     int keep;    // 0: all
     int remove;  // items removed from the end afterwards
+    Close close = kAsWalked;
+    // Every so many points a spike far outside, an undefined y and a new
+    // line: where a column holds a spike, its ink spans the view and hides
+    // its extremes; a line is read by columns within itself.
+    int spikes = 1733;
+    int gaps = 2111;
+    int moves = 4567;
+    bool everyView = false;  // also at ratio 2 and in the widest views
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -408,14 +422,23 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       if (i < first)
         continue;
       double yy = y;
-      if (i % 1733 == 0)
-        yy = i % 2 ? 400 : -300;  // spikes far outside
-      if (i % 2111 == 0)
+      if (i % c.spikes == 0)
+        yy = i % 2 ? 400 : -300;
+      if (i % c.gaps == 0)
         yy = std::nan("");
+      const int left = c.points - i;
+      if ((c.close == kFlat && left <= 40) || (c.close == kLongFlat && left <= 700))
+        yy = 2;  // below the rest of its column
+      // Spikes among the newest points, which no finished bucket holds yet,
+      // and up and down either side of an edge of the third level's buckets.
+      if (c.close == kSpike && (left == 3 || i == (1 << 18) - 100))
+        yy = 99.9;
+      if (c.close == kSpike && i == (1 << 18) + 100)
+        yy = 0.1;
       const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
       if (shortRuns)
         chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
-      if (i == first || i % 4567 == 0)
+      if (i == first || i % c.moves == 0)
         chart.MoveTo(x, yy);
       else
         chart.DrawTo(x, yy);
@@ -423,14 +446,24 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     for (int k = 0; k < c.remove; ++k)
       chart.RemoveLastItem();
   };
+  const auto picture = [](TDAdive& chart) {
+    chart.ShowItems();
+    return vrk::test::DevicePixels(chart);
+  };
+
   struct View {
     double lo, hi;
   };
   const View views[] = {{0, 200}, {17.3, 21.1}, {99.95, 100.65}, {150, 150.4}, {-5, 3},
-                        {199, 230}, {60, 40}, {120.123, 120.0}, {-50, 250}, {3, 197}};
+                        {199, 230}, {60, 40}, {120.123, 120.0}, {-50, 250}, {3, 197},
+                        {0.3, 199.7}, {77.777, 177.777}, {-400, 600}, {-397.4, 602.6}, {-394.9, 605.1}};
   for (const Series& c : {Series{"20000 points", 20000, 0, 0}, Series{"10^6 points", 1000000, 0, 0},
                           Series{"a window of 300000", 700000, 300000, 0},
-                          Series{"newest removed", 300000, 0, 3}}) {
+                          Series{"newest removed", 300000, 0, 3},
+                          Series{"closing on one pixel", 20000, 0, 0, kFlat, 54323, 77773, 4567, true},
+                          Series{"closing on one pixel, long", 20000, 0, 0, kLongFlat, 54323, 77773, 4567, true},
+                          Series{"spikes among the newest and by a bucket's edge", 300000, 0, 0, kSpike, 99991,
+                                 77773, 100003, true}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
@@ -438,13 +471,26 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     fill(*slow, c, true);
     ASSERT_EQ(fast->NumItems(), slow->NumItems());
     EXPECT_TRUE(fast->SortedX());
-    for (const View v : views) {
-      SCOPED_TRACE(std::to_string(v.lo) + ".." + std::to_string(v.hi));
-      fast->SetRange(1, v.lo, 0, v.hi, 100);
-      slow->SetRange(1, v.lo, 0, v.hi, 100);
-      const std::vector<TColor> want = Picture(*slow);
-      EXPECT_GT(Differences(want, std::vector<TColor>(want.size(), clWhite)), 0);
-      EXPECT_EQ(Differences(Picture(*fast), want), 0);
+    for (const double ratio : {1.0, 2.0}) {
+      if (ratio == 2 && !c.everyView)
+        continue;
+      fast->ControlBitmap()->SetDevicePixelRatio(ratio);
+      slow->ControlBitmap()->SetDevicePixelRatio(ratio);
+      for (const View v : views) {
+        if (v.hi - v.lo > 300 && !c.everyView)
+          continue;
+        SCOPED_TRACE(std::to_string(ratio) + ": " + std::to_string(v.lo) + ".." + std::to_string(v.hi));
+        fast->SetRange(1, v.lo, 0, v.hi, 100);
+        slow->SetRange(1, v.lo, 0, v.hi, 100);
+        const std::vector<std::uint32_t> want = picture(*slow);
+        EXPECT_NE(std::count(want.begin(), want.end(), want.front()), static_cast<long>(want.size()));
+        const std::vector<std::uint32_t> got = picture(*fast);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+          differ += got[i] != want[i];
+        EXPECT_EQ(differ, 0u);
+      }
     }
   }
 }
