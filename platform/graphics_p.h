@@ -142,7 +142,7 @@ struct FontEntry {
   // The metrics' ascent and descent, once asked: each answer takes Qt's font
   // cache lock, and every label asks.
   int ascent = -1, descent = -1;
-  QFont smooth;  // the antialiased form of font, once made
+  QFont smooth{};  // the antialiased form of font, once made
   bool smoothMade = false;
 
   int Ascent()
