@@ -641,6 +641,16 @@ public:
     qp.setClipRect(QRect(clip_.Left, clip_.Top, clip_.Width(), clip_.Height()));
     paint(qp);
   }
+  // An antialiased painter with the pen on the picture, made on first need:
+  // a kept corner or end drawn again never pays for one.
+  void OpenSmoothPainter(std::optional<QPainter>& qp)
+  {
+    if (qp)
+      return;
+    qp.emplace(d_.image);
+    qp->setRenderHint(QPainter::Antialiasing, true);
+    qp->setPen(SmoothPen());
+  }
   // The pen as Qt draws it smoothly. A thin pen of the F forms is cosmetic,
   // one device pixel at any ratio: Qt strokes that straight along the line,
   // where a wider pen is filled as an outline at many times the cost (the
@@ -761,11 +771,7 @@ public:
         SetQuarterPixels(quarter, kept->after);
         continue;
       }
-      if (!qp) {
-        qp.emplace(d_.image);
-        qp->setRenderHint(QPainter::Antialiasing, true);
-        qp->setPen(SmoothPen());
-      }
+      OpenSmoothPainter(qp);
       qp->setClipRect(quarter);
       // Arms a pen's width long: shorter ones change how Qt joins them.
       const double arm = 2 * half;
@@ -888,11 +894,7 @@ public:
           first[i * step] = after[i];
         continue;
       }
-      if (!qp) {
-        qp.emplace(d_.image);
-        qp->setRenderHint(QPainter::Antialiasing, true);
-        qp->setPen(SmoothPen());
-      }
+      OpenSmoothPainter(qp);
       qp->setClipRect(strip);
       for (const QPolygonF& run : ClipPolyline(pts, CutRect()))
         qp->drawPolyline(run);
