@@ -12,7 +12,6 @@
 #include "base/stringl.h"
 #include "base/vrkcolors.h"
 #include "platform/forms.h"
-#include "platform/graphics_bars.h"
 #include "platform/sysutils.h"
 
 #include "charting/dadive_p.h"
@@ -1138,13 +1137,9 @@ struct TDAdiveRenderer {
     canvas.Pen()->SetStyle(dotted ? psDot : psSolid);
     const bool vert = style == gsVertLines || style == gsVertDotLines || style == gsLines || style == gsDotLines;
     const bool horiz = style == gsHorizLines || style == gsHorizDotLines || style == gsLines || style == gsDotLines;
-    // Solid lines on a picture are bars: the same pixels without walking them.
     const auto line = [&](TPoint a, TPoint b) {
       canvas.MoveTo(a.X, a.Y);
-      if (PolylineAsBars(canvas, {a, b}))
-        canvas.MoveTo(b.X, b.Y);
-      else
-        canvas.LineTo(b.X, b.Y);
+      canvas.LineTo(b.X, b.Y);
     };
     if (vert) {
       for (double x : xv)
@@ -1302,10 +1297,7 @@ void TCustomDAdive::DrawItems(TCanvas& canvas, int left, int top, bool blackAndW
     brush.SetStyle(style);
     return;
   }
-  // Without Smooth a picture takes the outline's pixels as bars, not walked dot by dot.
-  const std::vector<TPoint> ring = {{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}};
-  if (!PolylineAsBars(canvas, ring))
-    canvas.Polyline(ring);
+  canvas.Polyline({{left, top}, {left + a, top}, {left + a, top + b}, {left, top + b}, {left, top}});
 }
 
 

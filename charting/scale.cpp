@@ -10,7 +10,6 @@
 #include "base/stringl.h"
 #include "numerics/math1.h"
 #include "platform/datetime.h"
-#include "platform/graphics_bars.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -34,16 +33,6 @@ constexpr std::int64_t kHundredthsPerDay = 8640000;
 constexpr int kMajorHoriz = 7;
 constexpr int kMajorVert = 6;
 constexpr int kShortTick = 4;
-
-// LineTo, set as a bar where the canvas takes one: the same pixels without
-// walking them.
-void ThinLineTo(TCanvas& canvas, int x, int y)
-{
-  if (PolylineAsBars(canvas, {canvas.PenPos(), {x, y}}))
-    canvas.MoveTo(x, y);
-  else
-    canvas.LineTo(x, y);
-}
 
 // Sets a flag for the lifetime of the scope.
 class TFlag {
@@ -285,7 +274,7 @@ int TScaleDrawing::Tick(double v, int length)
     case sctYR: dx = -1; break;
   }
   canvas_->MoveTo(x, y);
-  ThinLineTo(*canvas_, x + dx * length, y + dy * length);
+  canvas_->LineTo(x + dx * length, y + dy * length);
   return p;
 }
 
@@ -1255,10 +1244,10 @@ void TScale::DrawBaseLine(TCanvas& canvas, int offsetX, int offsetY) const
   const int a = AxisPosition(offsetX, offsetY);
   if (Horizontal()) {
     canvas.MoveTo(marginLeft_, a);
-    ThinLineTo(canvas, Width() - marginRight_ - 1, a);
+    canvas.LineTo(Width() - marginRight_ - 1, a);
   } else {
     canvas.MoveTo(a, marginTop_);
-    ThinLineTo(canvas, a, Height() - marginBottom_ - 1);
+    canvas.LineTo(a, Height() - marginBottom_ - 1);
   }
 }
 

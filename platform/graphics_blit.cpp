@@ -1,13 +1,10 @@
 #include "platform/graphics.h"
 
-#include "platform/graphics_bars.h"
 #include "platform/graphics_canvas_p.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <typeinfo>
 
 namespace vrk {
 
@@ -146,46 +143,6 @@ void DrawImage(TCanvas& canvas, const TRect& deviceDest, const QImage& image, bo
   opt.transparent = transparent;
   opt.transparentColor = ToQRgb(transparentColor);
   Blit(p, deviceDest, image, {0, 0, image.width(), image.height()}, opt);
-}
-
-bool PolylineAsBars(TCanvas& canvas, const std::vector<TPoint>& points)
-{
-  const double ratio = canvas.DevicePixelRatio();
-  const TPen& pen = *canvas.Pen();
-  // Export canvases override the drawing calls: a figure keeps its lines.
-  if (typeid(canvas) != typeid(TCanvas) || canvas.Smooth() || pen.Style() != psSolid || pen.Width() > 1 ||
-      pen.Mode() != pmCopy || canvas.MapMode() != TCanvas::mmText || ratio != std::floor(ratio))
-    return false;
-  constexpr int kFar = 1 << 28;  // the bars' ends below stay in range
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const TPoint p = points[i];
-    if (std::abs(p.X) > kFar || std::abs(p.Y) > kFar)
-      return false;
-    if (i > 0 && p.X != points[i - 1].X && p.Y != points[i - 1].Y)
-      return false;
-  }
-  if (points.size() < 2)
-    return true;
-  TBrush& brush = *canvas.Brush();
-  const TColor color = brush.Color();
-  const TBrushStyle style = brush.Style();
-  brush.SetColor(pen.Color());
-  brush.SetStyle(bsSolid);
-  // Each segment's pixels from its start up to its end point, that one out.
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const TPoint a = points[i - 1], b = points[i];
-    if (a.X < b.X)
-      canvas.FillRect(Rect(a.X, a.Y, b.X, a.Y + 1));
-    else if (a.X > b.X)
-      canvas.FillRect(Rect(b.X + 1, a.Y, a.X + 1, a.Y + 1));
-    else if (a.Y < b.Y)
-      canvas.FillRect(Rect(a.X, a.Y, a.X + 1, b.Y));
-    else if (a.Y > b.Y)
-      canvas.FillRect(Rect(a.X, b.Y + 1, a.X + 1, a.Y + 1));
-  }
-  brush.SetColor(color);
-  brush.SetStyle(style);
-  return true;
 }
 
 }  // namespace vrk
