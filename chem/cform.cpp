@@ -9,6 +9,7 @@
 #include "base/streams.h"
 #include "base/vrkbase.h"
 #include "chem/cdata.h"
+#include "chem/cdata_p.h"
 #include "platform/sysutils.h"
 
 namespace vrk {
@@ -18,7 +19,7 @@ namespace {
 constexpr int kMaxCount = std::numeric_limits<std::uint8_t>::max();
 constexpr int kMaxMass = std::numeric_limits<std::uint16_t>::max();
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ' ' || c == ',' || c == '.'; }
@@ -77,22 +78,56 @@ bool ScanPlainPart(std::string_view text, int start, char* symbol, int& symbolLe
 }
 
 // Atomic numbers by upper-cased symbol: first letter A..Z, second letter
-// A..Z or none (26); symbols have at most two letters.
+// A..Z or none (26); symbols have at most two letters. Built by the compiler:
+// a formula's every part reads it, and a table made on first use would be
+// asked whether it is made on every read.
 using TSymbolTable = std::array<std::array<std::uint8_t, 27>, 26>;
 
-const TSymbolTable& SymbolTable()
+constexpr TSymbolTable kSymbols = [] {
+  TSymbolTable t{};
+  for (int z = kMaxElement; z >= 1; --z) {  // the first element of a symbol wins
+    const char* symbol = detail::kElements[z].symbol;
+    const int second = symbol[1] != '\0' ? UpperAscii(symbol[1]) - 'A' : 26;
+    t[UpperAscii(symbol[0]) - 'A'][second] = static_cast<std::uint8_t>(z);
+  }
+  return t;
+}();
+
+// The entry of a part read (an upper-case symbol of one or two letters):
+// "D" is hydrogen of mass 2; false for a symbol that names no element.
+bool PartEntry(const char* symbol, int symbolLength, int writtenMass, int writtenCount, int& atNum, int& mass,
+               int& count)
 {
-  static const TSymbolTable table = [] {
-    TSymbolTable t{};
-    for (int z = kMaxElement; z >= 1; --z) {  // the first element of a symbol wins
-      const std::string symbol = CElemSymb(z);
-      const int second = symbol.size() > 1 ? UpperAscii(symbol[1]) - 'A' : 26;
-      t[UpperAscii(symbol[0]) - 'A'][second] = static_cast<std::uint8_t>(z);
-    }
-    return t;
-  }();
-  return table;
+  if (symbolLength == 1 && symbol[0] == 'D') {
+    atNum = 1;
+    mass = writtenMass != 0 ? writtenMass : 2;
+  } else {
+    const int z = kSymbols[symbol[0] - 'A'][symbolLength == 2 ? symbol[1] - 'A' : 26];
+    if (z == 0)
+      return false;
+    atNum = z;
+    mass = writtenMass != 0 ? writtenMass : detail::kElements[z].nominal;
+  }
+  count = writtenCount != 0 ? writtenCount : 1;
+  return true;
 }
+
+// The two weights of every atomic number an entry can hold (a byte; 0
+// outside the element table, as ChemAtWeight and ExactAtWeight give), read
+// with no call and no range test per entry.
+struct TWeightTable {
+  std::array<double, 256> chemical{};
+  std::array<double, 256> exact{};
+};
+
+constexpr TWeightTable kWeights = [] {
+  TWeightTable t;
+  for (int z = 1; z <= kMaxElement; ++z) {
+    t.chemical[z] = detail::kElements[z].chemical;
+    t.exact[z] = detail::kElements[z].exact;
+  }
+  return t;
+}();
 
 // Parts after "(" or ")" and the text tail: nothing but what the scanner skips.
 bool OnlySkippedCharsFrom(std::string_view text, int pos)
@@ -310,18 +345,7 @@ bool TMolForm::ScanNextFormPart(std::string_view text, int& pos, int& atNum, int
 
   if (symbolLength == 0 || symbolLength > 2 || overflow)
     return false;
-  if (symbolLength == 1 && symbol[0] == 'D') {
-    atNum = 1;
-    mass = writtenMass != 0 ? writtenMass : 2;
-  } else {
-    const int z = SymbolTable()[symbol[0] - 'A'][symbolLength == 2 ? symbol[1] - 'A' : 26];
-    if (z == 0)
-      return false;
-    atNum = z;
-    mass = writtenMass != 0 ? writtenMass : IntAtWeight(z);
-  }
-  count = writtenCount != 0 ? writtenCount : 1;
-  return true;
+  return PartEntry(symbol, symbolLength, writtenMass, writtenCount, atNum, mass, count);
 }
 
 bool TMolForm::ScanMolFormula(const std::string& text)
@@ -352,7 +376,18 @@ bool TMolForm::ScanMolFormula(const std::string& text)
     } else {
       const int start = pos;
       int atNum = 0, mass = 0, count = 0;
-      const std::int64_t product = ScanNextFormPart(text, pos, atNum, mass, count) ? std::int64_t{count} * multiplier : -1;
+      // The usual part read here, with no call per part; the general scanner
+      // reads the rest, and gives the same for these.
+      char symbol[2] = {};
+      int symbolLength = 0, writtenMass = 0, writtenCount = 0, end = 0;
+      bool read = false;
+      if (ScanPlainPart(text, pos - 1, symbol, symbolLength, writtenMass, writtenCount, end)) {
+        pos = end + 1;
+        read = PartEntry(symbol, symbolLength, writtenMass, writtenCount, atNum, mass, count);
+      } else {
+        read = ScanNextFormPart(text, pos, atNum, mass, count);
+      }
+      const std::int64_t product = read ? std::int64_t{count} * multiplier : -1;
       if (product < 0 || !AppendEntry(atNum, mass, static_cast<int>(std::min<std::int64_t>(product, kMaxCount + 1)))) {
         complete = complete && OnlySkippedCharsFrom(text, start);  // trailing blanks are no failure
         break;
@@ -409,7 +444,7 @@ double TMolForm::ChemMolWgt() const
 {
   double sum = 0;
   for (int i = 1; i <= formula_.NumAtoms; ++i)
-    sum += ChemAtWeight(formula_.AtNum[i]) * formula_.AtCnt[i];
+    sum += kWeights.chemical[formula_.AtNum[i]] * formula_.AtCnt[i];
   return sum;
 }
 
@@ -417,7 +452,7 @@ double TMolForm::ExactMolWgt() const
 {
   double sum = 0;
   for (int i = 1; i <= formula_.NumAtoms; ++i)
-    sum += ExactAtWeight(formula_.AtNum[i]) * formula_.AtCnt[i];
+    sum += kWeights.exact[formula_.AtNum[i]] * formula_.AtCnt[i];
   return sum;
 }
 
