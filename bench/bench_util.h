@@ -1,5 +1,6 @@
 #pragma once
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,35 @@ template <int Runs, typename F>
 double BestMs(F&& f)
 {
   return BestMs(f, Runs);
+}
+
+// The CPU time of the calling thread in seconds.
+inline double ThreadSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each iteration's manual time: the fastest of pass's runs by the thread's
+// CPU time over a stretch of stretchSeconds (minPasses runs at least). On
+// shared cores a burst of load slows whole passes, which an average over
+// them carries into the figure; a short stretch keeps a round's processes,
+// ours and the peer's by turns, close in time, so that both sides meet the
+// same spells of a core's speed. Register the run with UseManualTime.
+template <typename Pass>
+void TimeFastestPass(benchmark::State& state, double stretchSeconds, int minPasses, Pass&& pass)
+{
+  for (auto _ : state) {
+    double fastest = 1e30;
+    const double until = ThreadSeconds() + stretchSeconds;
+    for (int n = 0; n < minPasses || ThreadSeconds() < until; ++n) {
+      const double t0 = ThreadSeconds();
+      pass();
+      fastest = std::min(fastest, ThreadSeconds() - t0);
+    }
+    state.SetIterationTime(fastest);
+  }
 }
 
 // False when bench/rounds.py runs this process for one half of a comparison

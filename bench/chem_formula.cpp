@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,17 +19,23 @@
 namespace {
 
 constexpr int kFormulas = 1000000;
+// Each side's time is its fastest pass over the formulas within this stretch
+// of thread CPU time (bench_util.h): the figure is run by five short
+// processes per half and round (bench/chem_formula.targets).
+constexpr double kStretchSeconds = 0.4;
+constexpr int kMinPasses = 5;
 
 // 10^6 formulas of organic molecules drawn at random in the control's
 // syntax (every count written, so that two-letter runs stay element symbols),
 // some with isotope masses: no short list cycled, whose branches and texts
-// the processor would learn.
-std::vector<std::string> MakeFormulas()
+// the processor would learn. Written to a file once per run of the rounds
+// (bench/rounds.py), so that each process starts timing within moments of
+// the one before it, and read by every process alike.
+void WriteFormulas(const std::string& file)
 {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  std::vector<std::string> formulas;
-  formulas.reserve(kFormulas);
+  std::ofstream out(file, std::ios::binary);
   for (int i = 0; i < kFormulas; ++i) {
     std::string f = (i % 10 == 0 ? "13C" : "C") + std::to_string(pick(1, 40)) + "H" + std::to_string(pick(1, 80));
     if (pick(0, 1))
@@ -38,8 +45,25 @@ std::vector<std::string> MakeFormulas()
       f += "Cl" + std::to_string(pick(1, 3));
     if (pick(0, 4) == 0)
       f += "S" + std::to_string(pick(1, 2));
-    formulas.push_back(f);
+    out << f << '\n';
   }
+}
+
+const std::string& FormulaFile()
+{
+  static const std::string path = InputFile("vrk_bench_formulas.txt", WriteFormulas);
+  return path;
+}
+
+std::vector<std::string> MakeFormulas()
+{
+  std::vector<std::string> formulas;
+  formulas.reserve(kFormulas);
+  std::ifstream in(FormulaFile(), std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    formulas.push_back(line);
+  if (formulas.size() != kFormulas)
+    std::abort();
   return formulas;
 }
 
@@ -88,9 +112,10 @@ void BM_ParseAndWeigh(benchmark::State& state)
   const auto formulas = MakeFormulas();
   vrk::TMolForm form(nullptr);
   form.SetVisible(false);
-  for (auto _ : state)
+  TimeFastestPass(state, kStretchSeconds, kMinPasses, [&] {
     for (int i = 0; i < kFormulas; ++i)
       benchmark::DoNotOptimize(OursOnce(form, formulas[i]));
+  });
   state.SetItemsProcessed(state.iterations() * kFormulas);
 }
 
@@ -98,9 +123,10 @@ void BM_PeerParseAndWeigh(benchmark::State& state)
 {
   const auto formulas = MakeFormulas();
   const RDKit::PeriodicTable& table = *RDKit::PeriodicTable::getTable();
-  for (auto _ : state)
+  TimeFastestPass(state, kStretchSeconds, kMinPasses, [&] {
     for (int i = 0; i < kFormulas; ++i)
       benchmark::DoNotOptimize(PeerOnce(table, formulas[i]));
+  });
   state.SetItemsProcessed(state.iterations() * kFormulas);
 }
 
@@ -157,11 +183,14 @@ void PrintRatio()
 
 }  // namespace
 
-BENCHMARK(BM_ParseAndWeigh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerParseAndWeigh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndWeigh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PeerParseAndWeigh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SearchExactMass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-  return RunBenchmarksOffscreen(argc, argv, PrintRatio);
+  FormulaFile();  // made before any timing
+  const int status = RunBenchmarksOffscreen(argc, argv, PrintRatio);
+  RemoveInput(FormulaFile());
+  return status;
 }

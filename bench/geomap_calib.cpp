@@ -8,8 +8,6 @@
 
 #include <proj.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "geo/geomap.h"
 #include "platform/sysutils.h"
 
@@ -122,26 +121,10 @@ std::map<std::string, double>& Timings()
   return t;
 }
 
-double ThreadSeconds()
-{
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 template <typename Pass>
-void TimeFastestPass(benchmark::State& state, Pass&& pass)
+void TimePasses(benchmark::State& state, Pass&& pass)
 {
-  for (auto _ : state) {
-    double fastest = 1e30;
-    const double until = ThreadSeconds() + kStretchSeconds;
-    for (int n = 0; n < kMinPasses || ThreadSeconds() < until; ++n) {
-      const double t0 = ThreadSeconds();
-      pass();
-      fastest = std::min(fastest, ThreadSeconds() - t0);
-    }
-    state.SetIterationTime(fastest);
-  }
+  TimeFastestPass(state, kStretchSeconds, kMinPasses, pass);
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
@@ -149,7 +132,7 @@ void Ours(benchmark::State& state, const std::string& which)
 {
   Fixture f(Setups().at(which));
   long long wrong = 0, passes = 0;
-  TimeFastestPass(state, [&] {
+  TimePasses(state, [&] {
     long long sum = 0;
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x) {
@@ -171,7 +154,7 @@ void Proj(benchmark::State& state, const std::string& which)
 {
   Fixture f(Setups().at(which));
   std::vector<PJ_COORD> coords(static_cast<std::size_t>(kSide) * kSide);
-  TimeFastestPass(state, [&] {
+  TimePasses(state, [&] {
     for (int y = 0; y < kSide; ++y)
       for (int x = 0; x < kSide; ++x)
         coords[static_cast<std::size_t>(y) * kSide + x] = proj_coord(f.geo.E(x), f.geo.N(y), 0, 0);

@@ -30,6 +30,12 @@ ours and peer by turns, and takes each benchmark's fastest: on a shared machine
 a whole process can run at half speed (a busy neighbour on its core), and a
 round that met such a process on one side only would decide the figure.
 
+A line 'pairs of N' runs N pairs of processes per round instead, ours and the
+peer back to back (which goes first alternates), and takes the median of the
+pairs' ratios (or values) as the round's: a loaded core's speed changes in
+spells of seconds, which the two processes of a pair share, where the fastest
+of each half's processes may come from a fast spell that only one side met.
+
 A line 'min time T' (T a time with a unit, e.g. 0.1s) gives every benchmark of
 the program that sets no time or count of its own that minimum time a run: the
 library's default (half a second) is more than a stable figure of runs of
@@ -168,28 +174,35 @@ def split_fields(line):
 
 
 BEST_OF = re.compile(r"best of ([1-9][0-9]*)")
+PAIRS_OF = re.compile(r"pairs of ([1-9][0-9]*)")
 MIN_TIME = re.compile(r"min time\s+(.+)")
 
 
 def setting(line):
-    """A line that sets how the program runs ('best of N', 'min time T'), else None."""
-    return BEST_OF.fullmatch(line) or MIN_TIME.fullmatch(line)
+    """A line that sets how the program runs ('best of N', 'pairs of N', 'min time T'), else None."""
+    return BEST_OF.fullmatch(line) or PAIRS_OF.fullmatch(line) or MIN_TIME.fullmatch(line)
 
 
 def read_settings(path):
-    """The processes per half and round (1 unless a 'best of N' line) and the
+    """The processes per half and round (1 unless a 'best of N' line), the
+    pairs of processes per round (0 unless a 'pairs of N' line) and the
     minimum time of a run in seconds (None: the library's default)."""
-    best_of, min_time = 1, None
+    best_of, pairs, min_time = 1, 0, None
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
             m = BEST_OF.fullmatch(line)
             if m:
                 best_of = int(m.group(1))
+            m = PAIRS_OF.fullmatch(line)
+            if m:
+                pairs = int(m.group(1))
             m = MIN_TIME.fullmatch(line)
             if m:
                 min_time = parse_limit("%s:%d" % (path, number), m.group(1), "required") / 1000
-    return best_of, min_time
+    if pairs and best_of > 1:
+        raise Failure("%s: 'best of' and 'pairs of' are two ways to run a round; choose one" % path)
+    return best_of, pairs, min_time
 
 
 def read_targets(path):
@@ -303,16 +316,23 @@ class Pair:
         except KeyError:
             raise Failure("%s reported no %s (figure %s)" % (name, self.figure.measure, self.label()))
 
-    def add(self, measured):
+    def one(self, measured):
+        """The figure's value of one measurement: the ratio, or the value of an absolute figure."""
         ours = self.value(measured, self.ours)
         if self.figure.absolute:
-            self.values.append(ours)
-            return
+            return ours
         if self.reference:
             other = max(self.value(measured, n) for n in self.reference)
         else:
             other = self.value(measured, self.peer)
-        self.values.append(ours / other if other > 0 else float("inf"))
+        return ours / other if other > 0 else float("inf")
+
+    def add(self, measured):
+        self.values.append(self.one(measured))
+
+    def add_pairs(self, pairs):
+        """A round of pairs of processes: the median of the pairs' values."""
+        self.values.append(statistics.median(self.one(m) for m in pairs))
 
 
 def match_runs(program, regex, names):
@@ -431,26 +451,38 @@ def run(program, targets, summary):
 def run_program(program, targets, summary):
     name = os.path.basename(program)
     figures = read_targets(targets)
-    best_of, min_time = read_settings(targets)
+    best_of, pair_count, min_time = read_settings(targets)
     names = list_runs(program)
     pairs = make_pairs(name, figures, names)
     # The reference runs are the program's own: they run in the ours process.
     ours = sorted({p.ours for p in pairs} | {n for p in pairs for n in p.reference})
     peer = sorted({p.peer for p in pairs if p.peer})
     rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
-    print("%d rounds, ours and peer in separate processes, alternating%s%s%s" % (
+    print("%d rounds, ours and peer in separate processes, alternating%s%s%s%s" % (
         rounds, "" if best_of == 1 else ", the fastest of %d processes per half" % best_of,
+        "" if not pair_count else ", the median of %d pairs of processes per round" % pair_count,
         "" if min_time is None else ", each run at least %g s" % min_time,
         "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
     for r in range(rounds if pairs else 0):
         halves = [ours, peer] if r % 2 == 0 else [peer, ours]
-        measured = {}
-        for _ in range(best_of):
-            for half in halves:
-                if half:
-                    merge_best(measured, run_half(program, half, min_time))
-        for p in pairs:
-            p.add(measured)
+        if pair_count:
+            measured_pairs = []
+            for i in range(pair_count):
+                measured = {}
+                for half in halves if i % 2 == 0 else halves[::-1]:
+                    if half:
+                        measured.update(run_half(program, half, min_time))
+                measured_pairs.append(measured)
+            for p in pairs:
+                p.add_pairs(measured_pairs)
+        else:
+            measured = {}
+            for _ in range(best_of):
+                for half in halves:
+                    if half:
+                        merge_best(measured, run_half(program, half, min_time))
+            for p in pairs:
+                p.add(measured)
         print("  round %d of %d done" % (r + 1, rounds), flush=True)
     rows = [result(p) for p in pairs] + [skipped(f) for f in figures if not f.enabled()]
     print_table(rows)

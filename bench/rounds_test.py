@@ -12,8 +12,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rounds  # noqa: E402
 
-# Lists its runs, or writes the filtered runs' times (ms, cpu = real) and
-# counters as Google Benchmark's JSON, and logs each process's runs. Each
+# Lists its runs, or writes the filtered runs' times (ms, cpu = real; a list
+# gives each process of a run the next of its times) and counters as Google
+# Benchmark's JSON, and logs each process's runs. Each
 # process also logs its arguments and how it found its input: made (where
 # VRK_BENCH_DATA points, as a program that generates one does) or read.
 FAKE_PROGRAM = textwrap.dedent("""\
@@ -34,11 +35,20 @@ FAKE_PROGRAM = textwrap.dedent("""\
     names = [n for n in VALUES if re.search(args["benchmark_filter"], n)]
     with open(os.environ["FAKE_LOG"], "a") as log:
         log.write(json.dumps(names) + "\\n")
+    def ms(n):
+        ms = VALUES[n].get("ms", 1.0)
+        if not isinstance(ms, list):
+            return ms
+        count = os.environ["FAKE_LOG"] + ".count." + n
+        i = int(open(count).read()) if os.path.exists(count) else 0
+        open(count, "w").write(str(i + 1))
+        return ms[i % len(ms)]
     runs = []
     for n in names:
         v = VALUES[n]
+        t = ms(n)
         run = {"name": n, "run_name": n, "run_type": "iteration", "time_unit": "ms",
-               "cpu_time": v.get("ms", 1.0), "real_time": v.get("ms", 1.0), "iterations": 10}
+               "cpu_time": t, "real_time": t, "iterations": 10}
         run.update(v.get("counters", {}))
         runs.append(run)
     if "benchmark_out" in args:
@@ -160,6 +170,27 @@ class RoundsTest(unittest.TestCase):
         self.assertEqual([p["made"] for p in processes], [True] + [False] * 9)
         self.assertFalse(os.path.exists(folders.pop()))
         self.assertNotIn("VRK_BENCH_DATA", os.environ)
+
+    def test_pairs_of_processes_take_the_median_of_each_pairs_own_ratio(self):
+        # The peer's second process met a fast spell that no ours process met:
+        # the fastest of each half would make that round 2.0.
+        values = {"Ours": {"ms": [8.0] * 6}, "Peer": {"ms": [10.0, 4.0] + [10.0] * 4},
+                  "Grown": {"ms": [1.0, 2.0, 3.0] * 2}}
+        rows, processes = self.run_rounds(values, """\
+            pairs of 3
+            a | Ours | Peer | 1.0 | 1.2 | cpu
+            b | Grown | - | 3ms | - | real
+            """)
+        self.assertEqual((rows["fake: a"]["median"], rows["fake: a"]["worst"]), ("0.80", "0.80"))
+        self.assertEqual(rows["fake: a"]["rounds"], 2)
+        self.assertTrue(rows["fake: a"]["met"])
+        self.assertEqual(rows["fake: b"]["median"], "2 ms")  # an absolute figure: the median of its pairs too
+        # Back to back, the side that goes first alternating within a round and between rounds.
+        sides = ["peer" if p == ["Peer"] else "ours" for p in processes]
+        self.assertEqual(sides, ["ours", "peer", "peer", "ours", "ours", "peer",
+                                 "peer", "ours", "ours", "peer", "peer", "ours"])
+        with self.assertRaisesRegex(rounds.Failure, "choose one"):
+            self.run_rounds(values, "best of 2\npairs of 3\na | Ours | Peer | 1.0 | - | cpu\n")
 
     def test_the_benchmarks_outside_the_figures_run_once_unless_switched_off(self):
         values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}, "More": {"ms": 3.0}}
