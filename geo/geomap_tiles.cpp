@@ -4,6 +4,7 @@
 #include "geo/geomap_slab_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -64,8 +65,23 @@ std::FILE* OpenScratch(const std::string& folder)
 // left out, so that a quarter less is written and read.
 constexpr std::size_t kPackedTileBytes = kTilePixelCount * 3;
 
+// Four pixels, 12 bytes, three words at a time where words hold their bytes
+// low first: a tile goes out while the map loads, and byte stores made
+// packing a good part of a load's work.
+static_assert(kTilePixelCount % 4 == 0);
+constexpr bool kLowByteFirst = std::endian::native == std::endian::little;
+
 void Pack(const std::uint32_t* tile, std::uint8_t* out)
 {
+  if constexpr (kLowByteFirst) {
+    for (std::size_t i = 0; i < kTilePixelCount; i += 4, out += 12) {
+      const std::uint32_t p0 = tile[i], p1 = tile[i + 1], p2 = tile[i + 2], p3 = tile[i + 3];
+      const std::uint32_t w[3] = {(p0 & 0xFFFFFFu) | p1 << 24, (p1 >> 8 & 0xFFFFu) | p2 << 16,
+                                  (p2 >> 16 & 0xFFu) | p3 << 8};
+      std::memcpy(out, w, 12);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < kTilePixelCount; ++i, out += 3) {
     const std::uint32_t p = tile[i];
     out[0] = static_cast<std::uint8_t>(p);
@@ -76,6 +92,17 @@ void Pack(const std::uint32_t* tile, std::uint8_t* out)
 
 void Unpack(const std::uint8_t* in, std::uint32_t* tile)
 {
+  if constexpr (kLowByteFirst) {
+    for (std::size_t i = 0; i < kTilePixelCount; i += 4, in += 12) {
+      std::uint32_t w[3];
+      std::memcpy(w, in, 12);
+      tile[i] = 0xFF000000u | (w[0] & 0xFFFFFFu);
+      tile[i + 1] = 0xFF000000u | w[0] >> 24 | (w[1] & 0xFFFFu) << 8;
+      tile[i + 2] = 0xFF000000u | w[1] >> 16 | (w[2] & 0xFFu) << 16;
+      tile[i + 3] = 0xFF000000u | w[2] >> 8;
+    }
+    return;
+  }
   for (std::size_t i = 0; i < kTilePixelCount; ++i, in += 3)
     tile[i] = 0xFF000000u | std::uint32_t{in[2]} << 16 | std::uint32_t{in[1]} << 8 | in[0];
 }

@@ -10,6 +10,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -541,12 +542,11 @@ struct PixelRecipe {
     return true;
   }
 
-  // count pixels as Read gave them, into words.
+  // count pixels as Read gave them, into words (not for three byte bands,
+  // which are decoded into the tiles).
   void Convert(const std::uint8_t* src, int count, std::uint32_t* out) const
   {
-    if (words) {
-      std::memcpy(out, src, static_cast<std::size_t>(count) * 4);
-    } else if (palette) {
+    if (palette) {
       for (int x = 0; x < count; ++x)
         out[x] = lut[src[x]];
     } else if (bytes) {
@@ -600,23 +600,70 @@ struct PixelRecipe {
       }
       return ok;
     }
+    if (words)
+      return RowsToTiles(ds, y0, rows, tx0, tx1, tiles, buffer);
     const int x0 = tx0 * kTileSide, w = std::min(width, tx1 * kTileSide) - x0;
     const std::int64_t lineBytes = w * PixelBytes();
-    PrepareStrip(buffer, lineBytes * rows);
+    buffer.resize(static_cast<std::size_t>(lineBytes * rows));
     ok = ReadRows(ds, x0, w, y0, rows, buffer.data(), lineBytes);
     if (ok)
       StripToTiles(buffer.data(), lineBytes, rows, tx0, tx1, tiles);
     return ok;
   }
 
-  void PrepareStrip(std::vector<std::uint8_t>& strip, std::int64_t bytes) const
+  // Rows y0..y0+rows-1 of an image of three byte bands whose blocks are rows
+  // or strips, into the tiles tx0..tx1-1: a few rows at a time as the file
+  // holds them (R, G, B), which GDAL copies out whole, into a buffer that
+  // stays in the cache, then made words straight in the tiles. No strip of a
+  // whole band goes through memory, and no pass spreads samples four bytes
+  // apart. Each row of blocks is decoded once, as ReadRows reads them.
+  bool RowsToTiles(GDALDataset& ds, int y0, int rows, int tx0, int tx1, std::uint32_t* const* tiles,
+                   std::vector<std::uint8_t>& buffer) const
   {
-    if (static_cast<std::int64_t>(strip.size()) == bytes)
-      return;
-    strip.resize(static_cast<std::size_t>(bytes));
-    if (words)
-      for (std::size_t i = 3; i < strip.size(); i += 4)
-        strip[i] = 0xFF;
+    constexpr std::int64_t kBufferBytes = 256 << 10;
+    const int x0 = tx0 * kTileSide, w = std::min(width, tx1 * kTileSide) - x0;
+    const std::int64_t lineBytes = std::int64_t{w} * 3;
+    const int chunk = static_cast<int>(std::clamp<std::int64_t>(kBufferBytes / lineBytes, 1, rows));
+    buffer.resize(static_cast<std::size_t>(lineBytes * chunk));
+    int bandMap[3] = {1, 2, 3};
+    for (int y = y0; y < y0 + rows;) {
+      // Whole rows of blocks, or part of one: a row of blocks is let go of
+      // once read to its end.
+      int next = std::min(y0 + rows, y + chunk);
+      if (const int blockEnd = (y / blockHeight + 1) * blockHeight; next > blockEnd)
+        next = std::max(blockEnd, next / blockHeight * blockHeight);
+      const int n = next - y;
+      if (ds.RasterIO(GF_Read, x0, y, w, n, buffer.data(), w, n, GDT_Byte, 3, bandMap, 3, lineBytes, 1, nullptr) !=
+          CE_None)
+        return false;
+      if (next % blockHeight == 0 || next == height)
+        ds.FlushCache(false);
+      for (int k = 0; k < n; ++k) {
+        const std::uint8_t* from = buffer.data() + lineBytes * k;
+        const std::size_t at = static_cast<std::size_t>(y - y0 + k) * kTileSide;
+        for (int tx = tx0; tx < tx1; ++tx) {
+          const int count = std::min(kTileSide, width - tx * kTileSide);
+          RgbToWords(from + static_cast<std::int64_t>(tx - tx0) * kTileSide * 3, count, tiles[tx - tx0] + at);
+        }
+      }
+      y = next;
+    }
+    return true;
+  }
+
+  static void RgbToWords(const std::uint8_t* rgb, int count, std::uint32_t* out)
+  {
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little)
+      // Four bytes a load, R, G, B and the next pixel's R: reversed and
+      // shifted they are the word. The last pixel has no fourth byte after it.
+      for (; x + 1 < count; ++x, rgb += 3) {
+        std::uint32_t v;
+        std::memcpy(&v, rgb, 4);
+        out[x] = 0xFF000000u | __builtin_bswap32(v) >> 8;
+      }
+    for (; x < count; ++x, rgb += 3)
+      out[x] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
   }
 };
 
@@ -739,13 +786,13 @@ bool ReadMapBands(const std::string& fileName, const std::string& prefix, long l
   sink.Size(w, h, source);
 
   const int cols = (w + kTileSide - 1) / kTileSide, bands = (h + kTileSide - 1) / kTileSide;
-  // A worker's band: its tiles filled, or (read front to back, or not
-  // words) its strip, put into tiles by this thread while the worker reads on.
+  // A worker's band: its tiles filled (three byte bands), or its strip, put
+  // into tiles by this thread while the worker reads on.
   struct Decoded {
     std::vector<TilePixels> tiles;
     std::vector<std::uint8_t> strip;
   };
-  const bool direct = recipe.words && recipe.Tiled();
+  const bool direct = recipe.words;
   auto newTiles = [&](int ty) {
     std::vector<TilePixels> tiles(static_cast<std::size_t>(cols));
     for (int tx = 0; tx < cols; ++tx)
@@ -762,7 +809,7 @@ bool ReadMapBands(const std::string& fileName, const std::string& prefix, long l
       return recipe.DecodeTiles(d, ty, 0, cols, to.data(), into.strip);
     }
     const int y0 = ty * kTileSide, rows = std::min(kTileSide, h - y0);
-    recipe.PrepareStrip(into.strip, lineBytes * kTileSide);
+    into.strip.resize(static_cast<std::size_t>(lineBytes * kTileSide));
     return recipe.ReadRows(d, 0, w, y0, rows, into.strip.data(), lineBytes);
   };
   auto damaged = [&](int ty) {

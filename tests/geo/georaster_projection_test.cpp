@@ -449,8 +449,12 @@ TEST(WidePictures, AreStretchedFromTheirSmallestToTheirLargestValue)
 TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
 {
   // 2000 rows in strips of 16: several strips decoded at once for the TIFF,
-  // one worker ahead for the PNG; each row must land where it belongs.
-  for (const char* name : {"strips.tif", "strips.png"}) {
+  // one worker ahead for the PNG; each row must land where it belongs. Wider,
+  // a band of tiles takes several reads of rows, and strips of 300 rows
+  // (band by band) are read in parts across bands.
+  const std::pair<const char*, int> pictures[] = {
+      {"strips.tif", 2000}, {"strips.png", 2000}, {"wide.png", 700}, {"tallstrips.tif", 700}};
+  for (const auto& [name, height] : pictures) {
     SCOPED_TRACE(name);
     int rows = 0, width = 0, wrong = 0, progress = -1;
     detail::TRowSink sink;
@@ -466,16 +470,16 @@ TEST(WidePictures, StripsDecodedOnWorkersComeInOrderAndWhole)
       progress = percent;
     };
     ASSERT_TRUE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
-    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(rows, height);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(progress, 100);
     // Stopped halfway: the reading ends early and says so.
     int seen = 0;
     sink.Row = [&](int, const std::uint32_t*) { ++seen; };
     sink.Progress = nullptr;
-    sink.Stop = [&] { return seen >= 1000; };
+    sink.Stop = [&] { return seen >= height / 2; };
     EXPECT_FALSE(detail::ReadMapRows((kProjData / name).string(), "", 1 << 20, sink));
-    EXPECT_LT(seen, 2000);
+    EXPECT_LT(seen, height);
   }
 }
 
@@ -501,8 +505,8 @@ std::vector<std::vector<std::uint32_t>> Levels(detail::MapTiles& tiles)
 // Tiles beyond the budget come back as they were: every level as with no
 // budget, after one eviction and after another. A TIFF's are dropped, not
 // written out (there is no scratch folder), and decoded again when drawn:
-// tiles read straight into the store, strips, and wide samples stretched. A
-// PNG's go to the scratch file.
+// tiles read straight into the store, strips (parts of strips taller than a
+// band too), and wide samples stretched. A PNG's go to the scratch file.
 TEST(WidePictures, TilesBeyondTheBudgetComeBackAsTheyWere)
 {
   struct Case {
@@ -512,7 +516,10 @@ TEST(WidePictures, TilesBeyondTheBudgetComeBackAsTheyWere)
   };
   for (const Case c : {Case{"tiles.tif", 6 * detail::kTileBytes, false},
                        Case{"strips.tif", 8 * detail::kTileBytes, false}, Case{"elevation.tif", 1, false},
-                       Case{"heat.tif", 1, false}, Case{"strips.png", 8 * detail::kTileBytes, true}}) {
+                       Case{"heat.tif", 1, false}, Case{"strips.png", 8 * detail::kTileBytes, true},
+                       // Five tiles a band: the bands filling on every level hold more than eight.
+                       Case{"tallstrips.tif", 12 * detail::kTileBytes, false},
+                       Case{"wide.png", 12 * detail::kTileBytes, true}}) {
     SCOPED_TRACE(c.name);
     const std::string file = (kProjData / c.name).string();
     detail::TMapDecode how;

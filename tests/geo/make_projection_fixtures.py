@@ -29,6 +29,9 @@ Pictures of many strips, decoded on worker threads: red is the row modulo 251, g
 modulo 256, blue the row divided by 251:
   strips.tif       300 x 2000, 16 rows a strip
   strips.png       the same picture
+  wide.png         the same pattern 1100 x 700: several reads of rows to a band of tiles
+  tallstrips.tif   wide.png's picture in strips of 300 rows, band by band: strips taller than a
+                   band of tiles and a read of rows
 
 A tiled picture whose every pixel differs from every other: red is the row modulo 251, green the
 column modulo 251, blue 16 times the column divided by 251 plus the row divided by 251:
@@ -171,6 +174,15 @@ def main():
     gdal.GetDriverByName("PNG").CreateCopy(os.path.join(OUT, "strips.png"), ds)
     ds = None
 
+    w, h = 1100, 700
+    ds = gdal.GetDriverByName("MEM").Create("", w, h, 3, gdal.GDT_Byte)
+    ds.WriteRaster(0, 0, w, h, bytes(v for y in range(h) for x in range(w) for v in (y % 251, x % 256, y // 251)),
+                   band_list=[1, 2, 3], buf_pixel_space=3, buf_line_space=3 * w, buf_band_space=1)
+    gdal.GetDriverByName("PNG").CreateCopy(os.path.join(OUT, "wide.png"), ds)
+    gdal.GetDriverByName("GTiff").CreateCopy(os.path.join(OUT, "tallstrips.tif"), ds, options=[
+        "COMPRESS=DEFLATE", "BLOCKYSIZE=300", "INTERLEAVE=BAND"])
+    ds = None
+
     w, h = 1000, 700
     ds = gdal.GetDriverByName("GTiff").Create(os.path.join(OUT, "tiles.tif"), w, h, 3, gdal.GDT_Byte,
                                               ["TILED=YES", "COMPRESS=DEFLATE", "PREDICTOR=2", "INTERLEAVE=PIXEL"])
@@ -178,7 +190,7 @@ def main():
                                      for v in (y % 251, x % 251, x // 251 * 16 + y // 251)),
                    band_list=[1, 2, 3], buf_pixel_space=3, buf_line_space=3 * w, buf_band_space=1)
     ds = None
-    for name in ("palette.png", "strips.png"):
+    for name in ("palette.png", "strips.png", "wide.png"):
         aux = os.path.join(OUT, name + ".aux.xml")
         if os.path.exists(aux):
             os.remove(aux)
