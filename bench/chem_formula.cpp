@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kFormulas = 1000000;
 // Each side's time is its fastest pass over the formulas within this stretch
-// of thread CPU time (bench_util.h): the figure is run by five short
-// processes per half and round (bench/chem_formula.targets).
+// of thread CPU time (bench_util.h): short processes, so that the two of a
+// pair (bench/chem_formula.targets) meet the same spells of a core's speed.
 constexpr double kStretchSeconds = 0.4;
 constexpr int kMinPasses = 5;
 
