@@ -182,6 +182,9 @@ constexpr double kGuessWidth = 1.1;
 constexpr double kCloseSquare = 1.3 * 1.3;
 // The work of a search for neighbours beyond the rows it weighs, in rows.
 constexpr double kSearchOverhead = 16;
+// Targets that fit in the first caches: their estimates need not wait for
+// them to be fetched.
+constexpr int kCachedTargets = 4096;
 // Rows near a run's centre that are sorted by distance rather than only split.
 constexpr std::size_t kSortedNear = 256;
 
@@ -796,10 +799,16 @@ struct TNeighborIndex::Run {
 };
 
 // A query's rows and distances wait for the next query's search, their
-// targets fetched meanwhile; the query before it is settled.
+// targets fetched meanwhile; the query before it is settled. Targets few
+// enough to stay in the cache are weighed at once.
 void TNeighborIndex::Wait(Run& run, const TVector& targets, std::uint8_t mode, double smoothing, int k,
                           const int* rows, const double* dists, double* estimate, double* meanDistance)
 {
+  if (targets.NrOfElem() <= kCachedTargets) {
+    run.Settle(targets, mode, smoothing, k);
+    EstimateFromRows(targets, mode, smoothing, k, rows, dists, *estimate, *meanDistance);
+    return;
+  }
   const double* const values = targets.Data();
   for (int r = 0; r < k; ++r)
     if (rows[r] >= 1 && rows[r] <= targets.NrOfElem())
@@ -1178,6 +1187,7 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
   double lastSquare = 0;
   // Rows beyond what the tree would weigh for a query are left to the tree.
   const std::int64_t budget = 4 * static_cast<std::int64_t>(k) + 32;
+  constexpr int kMaxWithin = 4 * kMaxNeighbours + 32 + 1;
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
   double offsets[2];
@@ -1219,16 +1229,28 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
       for (int y = y0; y <= y1 && count <= budget; ++y)
         count += start[y * across + x1 + 1] - start[y * across + x0];
       if (count <= budget) {
-        TBestRowsOf<true> best(k, grid->rows.data(), dists, rows, reach);
+        // The rows of the square within the reach, gathered without a
+        // branch (about half the square lies beyond it, at random), then
+        // offered; Fill and Offer would pass the others over.
+        int within[kMaxWithin];
+        double squares[kMaxWithin];
+        int found = 0;
+        const double* const values = grid->values.data();
         for (int y = y0; y <= y1; ++y) {
           const int end = start[y * across + x1 + 1];
           for (int i = start[y * across + x0]; i < end; ++i) {
-            const double s = SquareBetween(&grid->values[2 * static_cast<std::size_t>(i)], query, 2);
-            if (!best.Full())
-              best.Fill(i, s);
-            else if (s <= best.Reach())
-              best.Offer(i, s);
+            const double s = SquareBetween(values + 2 * static_cast<std::size_t>(i), query, 2);
+            within[found] = i;
+            squares[found] = s;
+            found += s <= reach;
           }
+        }
+        TBestRowsOf<true> best(k, grid->rows.data(), dists, rows, reach);
+        for (int t = 0; t < found; ++t) {
+          if (!best.Full())
+            best.Fill(within[t], squares[t]);
+          else if (squares[t] <= best.Reach())
+            best.Offer(within[t], squares[t]);
         }
         // The last query's k nearest lie within the reach: the places fill.
         bounded = best.Full();
