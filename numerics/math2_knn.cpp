@@ -1212,8 +1212,9 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
         close = farthest <= kCloseSquare * lastSquare;
       }
     }
-    // The grid costs about what a few searches per row cost: it is made
-    // once close queries of one batch have been that many.
+    // Making the grid costs a few steps a row: it is made once close
+    // queries of one batch number an eighth of the rows, and then serves
+    // every later batch.
     if (close && !grid && ++closeOnes >= std::max<std::int64_t>(order_.size() / 8, 16))
       grid = &PlaneGrid();
     bool searched = false;
