@@ -272,8 +272,10 @@ private:
   int Kept(int at) const { return Positions ? at : order_[at]; }
   int RowOf(int kept) const { return Positions ? order_[kept] : kept; }
 
-  // Puts (s, kept) in its place among places 0..p, moving down those it precedes.
-  void Insert(int p, double s, int kept)
+  // Puts (s, kept) in its place among places 0..p, moving down those it
+  // precedes. Inlined: a query of a plane's grid makes about k of these, and
+  // a call each cost a tenth of its time.
+  [[gnu::always_inline]] void Insert(int p, double s, int kept)
   {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
