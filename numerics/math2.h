@@ -143,6 +143,8 @@ private:
   // Estimates for the queries of rows first..last, which may share one
   // search for candidates; run carries what one run tells the next.
   struct Run;
+  static void Wait(Run& run, const TVector& targets, std::uint8_t mode, double smoothing, int k, const int* rows,
+                   const double* dists, double* estimate, double* meanDistance);
   // Nearest for one of a run's queries, from the node the last query of the
   // run started at or one near it rather than from the root.
   template <int Dims>
@@ -150,6 +152,12 @@ private:
   template <int Dims>
   void EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
                    const TMatrix& queries, int first, int last, double* estimates, double* meanDistances) const;
+  // A plane's finite rows bucketed by a uniform grid of cells, made when a
+  // batch of estimates first needs it; and the batch of estimates in a plane.
+  struct Grid;
+  const Grid& PlaneGrid() const;
+  void EstimateInPlane(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TMatrix& queries,
+                       double* estimates, double* meanDistances) const;
   // From the squared distances a search kept in dists to the distances and
   // rows the scan gives, ties of equal roots settled as it settles them.
   template <int Dims, class Best>
@@ -176,6 +184,7 @@ private:
   std::vector<std::int32_t> order_;  // row numbers of the finite rows
   std::vector<Node> nodes_;
   std::vector<double> box_;       // low and high of every dimension over all rows
+  mutable std::unique_ptr<Grid> grid_;
 };
 
 // Signed area, positive for counter-clockwise order.

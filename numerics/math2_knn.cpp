@@ -176,8 +176,15 @@ constexpr int kInlineDims = 8;
 // wider than the last run's reach the next run first looks.
 constexpr int kRunLength = 6;
 constexpr double kGuessWidth = 1.1;
+// How far the last query's neighbours may lie from the next query, beside
+// its own k-th distance, for the cells of a plane to be read rather than the
+// tree searched (squared): farther, the square they draw holds too many rows.
+constexpr double kCloseSquare = 1.3 * 1.3;
 // The work of a search for neighbours beyond the rows it weighs, in rows.
 constexpr double kSearchOverhead = 16;
+// Targets that fit in the first caches: their estimates need not wait for
+// them to be fetched.
+constexpr int kCachedTargets = 4096;
 // Rows near a run's centre that are sorted by distance rather than only split.
 constexpr std::size_t kSortedNear = 256;
 
@@ -265,8 +272,10 @@ private:
   int Kept(int at) const { return Positions ? at : order_[at]; }
   int RowOf(int kept) const { return Positions ? order_[kept] : kept; }
 
-  // Puts (s, kept) in its place among places 0..p, moving down those it precedes.
-  void Insert(int p, double s, int kept)
+  // Puts (s, kept) in its place among places 0..p, moving down those it
+  // precedes. Inlined: a query of a plane's grid makes about k of these, and
+  // a call each cost a tenth of its time.
+  [[gnu::always_inline]] void Insert(int p, double s, int kept)
   {
     for (; p > 0 && squares_[p - 1] > s; --p) {
       squares_[p] = squares_[p - 1];
@@ -791,6 +800,28 @@ struct TNeighborIndex::Run {
   }
 };
 
+// A query's rows and distances wait for the next query's search, their
+// targets fetched meanwhile; the query before it is settled. Targets few
+// enough to stay in the cache are weighed at once.
+void TNeighborIndex::Wait(Run& run, const TVector& targets, std::uint8_t mode, double smoothing, int k,
+                          const int* rows, const double* dists, double* estimate, double* meanDistance)
+{
+  if (targets.NrOfElem() <= kCachedTargets) {
+    run.Settle(targets, mode, smoothing, k);
+    EstimateFromRows(targets, mode, smoothing, k, rows, dists, *estimate, *meanDistance);
+    return;
+  }
+  const double* const values = targets.Data();
+  for (int r = 0; r < k; ++r)
+    if (rows[r] >= 1 && rows[r] <= targets.NrOfElem())
+      __builtin_prefetch(values + rows[r] - 1);
+  run.Settle(targets, mode, smoothing, k);
+  std::copy_n(rows, k, run.waitingRows);
+  std::copy_n(dists, k, run.waitingDists);
+  run.waitingEstimate = estimate;
+  run.waitingMean = meanDistance;
+}
+
 // The search from the root walks down the same dozen or more nodes for
 // every query of a line before it meets rows. Rows within reach of a query
 // all lie under the deepest node whose space holds the whole ball of that
@@ -914,8 +945,6 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   // Each query searches by itself, but from a reach the last one gives:
   // its k-th neighbour is no farther than the last one's plus the step
   // between them, so the search passes over far rows from its start.
-  const double* const targetValues = targets.Data();
-  const int nrOfTargets = targets.NrOfElem();
   const auto eachByItself = [&] {
     for (int q = 0; q < count; ++q) {
       const double* query = points + static_cast<std::size_t>(q) * dims;
@@ -945,14 +974,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
         NearestInRun<Dims>(run, k, query, rows, dists, reach);
       else
         Search(k, query, rows, dists, reach);
-      for (int r = 0; r < k; ++r)
-        if (rows[r] >= 1 && rows[r] <= nrOfTargets)
-          __builtin_prefetch(targetValues + rows[r] - 1);
-      run.Settle(targets, mode, smoothing, k);
-      std::copy_n(rows, k, run.waitingRows);
-      std::copy_n(dists, k, run.waitingDists);
-      run.waitingEstimate = estimates + q;
-      run.waitingMean = meanDistances + q;
+      Wait(run, targets, mode, smoothing, k, rows, dists, estimates + q, meanDistances + q);
       if (q == count - 1 || !run.keptFresh)
         remember(query, dists[k - 1]);
     }
@@ -1070,6 +1092,194 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   }
 }
 
+// The rows of a plane by cells of a uniform grid, about two cells a row,
+// each cell's rows side by side. A query whose k nearest lie within a known
+// reach reads the few cells that square meets and no node of the tree.
+struct TNeighborIndex::Grid {
+  double low[2] = {0, 0};
+  double scale[2] = {0, 0};  // cells per unit
+  int cells[2] = {1, 1};
+  std::vector<std::int32_t> start;  // per cell, x fastest, its first position; the end last
+  std::vector<double> values;       // by position, x and y side by side
+  std::vector<std::int32_t> rows;   // row number by position
+
+  // Monotone in v, so a row within [a, b] on a dimension lies in a cell
+  // between those of a and b; values beyond the rows' range, and NaN, clamp.
+  int CellOf(int j, double v) const
+  {
+    const double c = std::floor((v - low[j]) * scale[j]);
+    if (!(c >= 0))
+      return 0;
+    return c >= cells[j] - 1 ? cells[j] - 1 : static_cast<int>(c);
+  }
+};
+
+namespace {
+std::mutex gridLock;
+}  // namespace
+
+const TNeighborIndex::Grid& TNeighborIndex::PlaneGrid() const
+{
+  std::lock_guard<std::mutex> lock(gridLock);
+  if (grid_)
+    return *grid_;
+  auto grid = std::make_unique<Grid>();
+  const int n = static_cast<int>(order_.size());
+  // Cells as square as the rows' box allows; a side of no width, or one
+  // that overflows, gets one.
+  double wide[2] = {box_[1] - box_[0], box_[3] - box_[2]};
+  for (double& w : wide)
+    w = std::isfinite(w) ? w : 0;
+  const double wanted = 2.0 * n;
+  if (wide[0] > 0 && wide[1] > 0) {
+    const double across = std::clamp(std::round(std::sqrt(wanted * wide[0] / wide[1])), 1.0, wanted);
+    grid->cells[0] = static_cast<int>(across);
+    grid->cells[1] = static_cast<int>(std::clamp(std::round(wanted / across), 1.0, wanted));
+  } else {
+    for (int j = 0; j < 2; ++j)
+      grid->cells[j] = wide[j] > 0 ? n : 1;
+  }
+  for (int j = 0; j < 2; ++j) {
+    grid->low[j] = box_[2 * j];
+    grid->scale[j] = wide[j] > 0 ? grid->cells[j] / wide[j] : 0;
+  }
+  const auto cellAt = [&](int i) {
+    return grid->CellOf(1, values_[2 * static_cast<std::size_t>(i) + 1]) * grid->cells[0] +
+           grid->CellOf(0, values_[2 * static_cast<std::size_t>(i)]);
+  };
+  grid->start.assign(static_cast<std::size_t>(grid->cells[0]) * grid->cells[1] + 1, 0);
+  for (int i = 0; i < n; ++i)
+    ++grid->start[cellAt(i) + 1];
+  std::partial_sum(grid->start.begin(), grid->start.end(), grid->start.begin());
+  std::vector<std::int32_t> next(grid->start.begin(), grid->start.end() - 1);
+  grid->values.resize(2 * static_cast<std::size_t>(n));
+  grid->rows.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int at = next[cellAt(i)]++;
+    grid->values[2 * static_cast<std::size_t>(at)] = values_[2 * static_cast<std::size_t>(i)];
+    grid->values[2 * static_cast<std::size_t>(at) + 1] = values_[2 * static_cast<std::size_t>(i) + 1];
+    grid->rows[at] = order_[i];
+  }
+  grid_ = std::move(grid);
+  return *grid_;
+}
+
+// Each query's k nearest lie within the farthest of the last query's k
+// nearest from it. Where queries follow each other closely beside that
+// distance, as along a fine grid, the square of that reach meets a few cells
+// of the grid and barely more rows than it holds. Queries farther apart,
+// squares that meet too many rows (a cluster), or nothing to bound the
+// reach, leave the search to the tree, from where the last search started
+// and within the same reach. Every row within the reach is offered either
+// way, so the ranking is the tree's.
+void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t mode, double smoothing,
+                                     const TMatrix& queries, double* estimates, double* meanDistances) const
+{
+  Run run;
+  const Grid* grid = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gridLock);
+    grid = grid_.get();
+  }
+  std::int64_t closeOnes = 0;
+  // Where the last query's k nearest lie, while it found k, and the square
+  // of the k-th distance.
+  double near[2 * kMaxNeighbours];
+  bool bounded = false;
+  double lastSquare = 0;
+  // Rows beyond what the tree would weigh for a query are left to the tree.
+  const std::int64_t budget = 4 * static_cast<std::int64_t>(k) + 32;
+  constexpr int kMaxWithin = 4 * kMaxNeighbours + 32 + 1;
+  int rows[kMaxNeighbours];
+  double dists[kMaxNeighbours];
+  double offsets[2];
+  for (int q = 0; q < queries.NrOfRows(); ++q) {
+    const double query[2] = {queries.GetVal(1, q + 1), queries.GetVal(2, q + 1)};
+    if (!(std::isfinite(query[0]) && std::isfinite(query[1]))) {
+      Search(k, query, rows, dists, INFINITY);
+      bounded = false;
+      Wait(run, targets, mode, smoothing, k, rows, dists, estimates + q, meanDistances + q);
+      continue;
+    }
+    double reach = INFINITY;
+    bool close = false;
+    if (bounded) {
+      double farthest = 0;
+      for (int r = 0; r < k; ++r)
+        farthest = std::max(farthest, SquareBetween(near + 2 * r, query, 2));
+      // As the search's own reach once k places are full; squares far from 1
+      // would lose their relative precision.
+      if (farthest >= 1e-280 && farthest <= 1e280) {
+        reach = farthest * kMargin;
+        close = farthest <= kCloseSquare * lastSquare;
+      }
+    }
+    // Making the grid costs a few steps a row: it is made once close
+    // queries of one batch number an eighth of the rows, and then serves
+    // every later batch.
+    if (close && !grid && ++closeOnes >= std::max<std::int64_t>(order_.size() / 8, 16))
+      grid = &PlaneGrid();
+    bool searched = false;
+    if (close && grid) {
+      // A little wider than the reach, for the rounding of the root and of
+      // the sums beside it.
+      const double radius = std::sqrt(reach) * (1 + 1e-9);
+      const int x0 = grid->CellOf(0, query[0] - radius), x1 = grid->CellOf(0, query[0] + radius);
+      const int y0 = grid->CellOf(1, query[1] - radius), y1 = grid->CellOf(1, query[1] + radius);
+      const std::int32_t* const start = grid->start.data();
+      const int across = grid->cells[0];
+      std::int64_t count = 0;
+      for (int y = y0; y <= y1 && count <= budget; ++y)
+        count += start[y * across + x1 + 1] - start[y * across + x0];
+      if (count <= budget) {
+        // The rows of the square within the reach, gathered without a
+        // branch (about half the square lies beyond it, at random), then
+        // offered; Fill and Offer would pass the others over.
+        int within[kMaxWithin];
+        double squares[kMaxWithin];
+        int found = 0;
+        const double* const values = grid->values.data();
+        for (int y = y0; y <= y1; ++y) {
+          const int end = start[y * across + x1 + 1];
+          for (int i = start[y * across + x0]; i < end; ++i) {
+            const double s = SquareBetween(values + 2 * static_cast<std::size_t>(i), query, 2);
+            within[found] = i;
+            squares[found] = s;
+            found += s <= reach;
+          }
+        }
+        TBestRowsOf<true> best(k, grid->rows.data(), dists, rows, reach);
+        for (int t = 0; t < found; ++t) {
+          if (!best.Full())
+            best.Fill(within[t], squares[t]);
+          else if (squares[t] <= best.Reach())
+            best.Offer(within[t], squares[t]);
+        }
+        // The last query's k nearest lie within the reach: the places fill.
+        bounded = best.Full();
+        for (int r = 0; r < k && bounded; ++r) {
+          near[2 * r] = grid->values[2 * static_cast<std::size_t>(rows[r])];
+          near[2 * r + 1] = grid->values[2 * static_cast<std::size_t>(rows[r]) + 1];
+        }
+        Rank<2>(k, best, query, offsets, rows, dists);
+        searched = true;
+      }
+    }
+    if (!searched) {
+      run.keptFresh = false;
+      NearestInRun<2>(run, k, query, rows, dists, reach);
+      bounded = run.keptFresh;
+      for (int r = 0; r < k && bounded; ++r) {
+        near[2 * r] = values_[2 * static_cast<std::size_t>(run.kept[r])];
+        near[2 * r + 1] = values_[2 * static_cast<std::size_t>(run.kept[r]) + 1];
+      }
+    }
+    lastSquare = dists[k - 1] * dists[k - 1];
+    Wait(run, targets, mode, smoothing, k, rows, dists, estimates + q, meanDistances + q);
+  }
+  run.Settle(targets, mode, smoothing, k);
+}
+
 void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, double smoothing,
                               const TMatrix& queries, std::vector<double>& estimates,
                               std::vector<double>& meanDistances) const
@@ -1078,6 +1288,10 @@ void TNeighborIndex::Estimate(const TVector& targets, int k, std::uint8_t mode, 
   estimates.assign(static_cast<std::size_t>(n), 0);
   meanDistances.assign(static_cast<std::size_t>(n), 0);
   k = std::min(std::clamp(k, 1, kMaxNeighbours), rows_);
+  if (dims_ == 2 && !nodes_.empty() && n > 0) {
+    EstimateInPlane(targets, k, mode, smoothing, queries, estimates.data(), meanDistances.data());
+    return;
+  }
   Run run;
   for (int first = 1; first <= n; first += kRunLength) {
     const int last = std::min(first + kRunLength - 1, n);

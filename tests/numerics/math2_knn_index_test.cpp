@@ -495,3 +495,86 @@ TEST(NeighborIndex, EstimatesAlongLinesThroughClustersAsOneByOne)
       }
   }
 }
+
+// Lines of queries over rows in a plane answer as each query by itself and as
+// the scan over every row, where rows lie on the edges of the cells the
+// index buckets them by, repeat, share one line or one point, span every
+// finite value, are fewer than asked for or not all finite, and where the
+// lines run outside the rows' box.
+TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
+{
+  using Rows = std::vector<std::pair<double, double>>;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Rows rows;
+    double from, to;  // the square the lines of queries cover
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  Rows lattice, repeated, upright, clustered, holes;
+  // Eleven lines of eleven: in sixteenths of the box, the rows at a half,
+  // at 0 and at 1 lie on the edges of cells.
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j)
+      lattice.push_back({i / 10.0, j / 10.0});
+  for (int i = 0; i < 80; ++i) {
+    const std::pair<double, double> p{uniform(rng), uniform(rng)};
+    repeated.insert(repeated.end(), {p, p, p});
+  }
+  for (int i = 0; i < 90; ++i)
+    upright.push_back({0.5, std::round(uniform(rng) * 40) / 40});
+  for (int i = 0; i < 400; ++i) {
+    const double c = i % 4 * 0.3;
+    clustered.push_back(i < 300 ? std::pair{c + 1e-4 * uniform(rng), c + 1e-4 * uniform(rng)}
+                                : std::pair{uniform(rng), uniform(rng)});
+  }
+  for (int i = 0; i < 30; ++i)
+    holes.push_back(i % 3 ? std::pair{uniform(rng), uniform(rng)} : std::pair{nan, uniform(rng)});
+  const Case cases[] = {{"lattice on the cells' edges", lattice, -0.05, 1.05},
+                        {"each row three times", repeated, 0, 1},
+                        {"rows on one upright line", upright, 0.2, 0.8},
+                        {"every row at one point", Rows(50, {0.25, 0.75}), 0, 1},
+                        {"clusters", clustered, 0, 1},
+                        {"a third of the rows not finite", holes, 0, 1},
+                        {"rows at the ends of the finite range", {{-1e308, -1e308}, {1e308, 1e308}, {0, 0}, {1, -1e308}, {-5, 7}}, -10, 10},
+                        {"queries outside the rows' box", lattice, 3, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.rows.size());
+    TMatrix data(nullptr);
+    data.Resize(2, n);
+    TVector targets(nullptr);
+    targets.Resize(n);
+    for (int r = 1; r <= n; ++r) {
+      data.SetVal(1, r, c.rows[r - 1].first);
+      data.SetVal(2, r, c.rows[r - 1].second);
+      targets.SetVal(r, std::sin(7.0 * r));
+    }
+    const TNeighborIndex index(data);
+    constexpr int kSide = 129;
+    TMatrix line(nullptr);
+    line.Resize(2, kSide);
+    TVector query(nullptr);
+    query.Resize(2);
+    std::vector<double> estimates, means;
+    for (int k : {1, 5, 50, n + 5})
+      for (int i = 0; i < kSide; i += 16) {
+        for (int j = 0; j < kSide; ++j) {
+          line.SetVal(1, j + 1, c.from + (c.to - c.from) * i / (kSide - 1));
+          line.SetVal(2, j + 1, c.from + (c.to - c.from) * j / (kSide - 1));
+        }
+        index.Estimate(targets, k, 0, 1.5, line, estimates, means);
+        for (int j = 1; j <= kSide; ++j) {
+          query.SetVal(1, line.GetVal(1, j));
+          query.SetVal(2, line.GetVal(2, j));
+          double estimate = 0, mean = 0, scanned = 0, scannedMean = 0;
+          index.Estimate(targets, k, 0, 1.5, query, estimate, mean);
+          EstimateByKNN(data, targets, k, 0, 1.5, query, scanned, scannedMean);
+          ASSERT_EQ(estimates[j - 1], estimate) << "k " << k << " line " << i << " query " << j;
+          ASSERT_EQ(means[j - 1], mean) << "k " << k << " line " << i << " query " << j;
+          ASSERT_EQ(estimate, scanned) << "k " << k << " line " << i << " query " << j;
+        }
+      }
+  }
+}
