@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The sub-pixel forms: smooth drawing at fractional positions, or rounded
 // to whole pixels where the canvas cannot draw between them.
 
@@ -97,27 +101,143 @@ struct Hairline {
   // Along the major axis u, each pixel step takes the length of the segment
   // in it, split across by where the line crosses the minor axis v there.
   template <bool kSteep, bool kChecked>
+  void Step(int k, double lo, double hi, double u0, double v0, double slope) const
+  {
+    const double a = std::max(lo, static_cast<double>(k)), b = std::min(hi, k + 1.0);
+    const double v = v0 + ((a + b) / 2 - u0) * slope - 0.5;
+    const int i = FloorInt(v);
+    const double f = v - i;
+    const double cover = b - a;
+    if (kSteep) {
+      Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
+      Put<kChecked>(i, k, (1 - f) * cover);
+      Put<kChecked>(i + 1, k, f * cover);
+    } else {
+      Put<kChecked>(k, i, (1 - f) * cover);
+      Put<kChecked>(k, i + 1, f * cover);
+    }
+  }
+
+  template <bool kSteep, bool kChecked>
   void Walk(double u0, double v0, double u1, double v1) const
   {
     const double slope = (v1 - v0) / (u1 - u0);
     const double lo = std::min(u0, u1), hi = std::max(u0, u1);
-    const int last = -FloorInt(-hi);
-    for (int k = FloorInt(lo); k < last; ++k) {
-      const double a = std::max(lo, static_cast<double>(k)), b = std::min(hi, k + 1.0);
-      const double v = v0 + ((a + b) / 2 - u0) * slope - 0.5;
-      const int i = FloorInt(v);
-      const double f = v - i;
-      const double cover = b - a;
+    const int first = FloorInt(lo), last = -FloorInt(-hi);
+#if defined(__SSE2__)
+    // The whole steps between the partial ones at the ends, where both
+    // pixels lie inside the clip: Step's sums with a = k, b = k + 1 and
+    // cover 1, two steps at a time.
+    int from = -FloorInt(-lo), to = FloorInt(hi);
+    if (kChecked)
+      Inside<kSteep>(from, to, u0, v0, slope);
+    if (to - from >= 2) {
+      for (int k = first; k < from; ++k)
+        Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
+      Whole<kSteep>(from, to, u0, v0, slope);
+      for (int k = to; k < last; ++k)
+        Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
+      return;
+    }
+#endif
+    for (int k = first; k < last; ++k)
+      Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
+  }
+
+  // Narrows the whole steps from .. to - 1 to those whose two pixels lie in
+  // the clip: along, by the clip's edges; across, by where the line runs a
+  // pixel inside them, checked at the ends (the sums rise or fall with k).
+  template <bool kSteep>
+  void Inside(int& from, int& to, double u0, double v0, double slope) const
+  {
+    const int alongLo = kSteep ? clip.Top : clip.Left, alongHi = kSteep ? clip.Bottom : clip.Right;
+    const int acrossLo = kSteep ? clip.Left : clip.Top, acrossHi = kSteep ? clip.Right : clip.Bottom;
+    from = std::max(from, alongLo);
+    to = std::min(to, alongHi);
+    if (to - from < 2)
+      return;
+    if (slope != 0) {
+      const auto at = [&](double v) {
+        return std::clamp(u0 - 0.5 + (v + 0.5 - v0) / slope, from - 1.0, to + 1.0);
+      };
+      const double a = at(acrossLo + 1.0), b = at(acrossHi - 2.0);
+      from = std::max(from, -FloorInt(-std::min(a, b)));
+      to = std::min(to, FloorInt(std::max(a, b)) + 1);
+    }
+    const auto inside = [&](int k) {
+      const int i = FloorInt(v0 + ((k + 0.5) - u0) * slope - 0.5);
+      return i >= acrossLo && i + 1 < acrossHi;
+    };
+    if (to - from >= 2 && !(inside(from) && inside(to - 1)))
+      to = from;
+  }
+
+#if defined(__SSE2__)
+  // Steps from .. to - 1, each wholly inside the segment and the clip. The
+  // sums are Step's, lane by lane, and the blend is Mix's per channel: p (256
+  // - a) + c a stays below 2^16, so 16-bit lanes hold it exactly, and a of 0
+  // or 256 leaves the pixel or gives the colour as Put does.
+  template <bool kSteep>
+  void Whole(int from, int to, double u0, double v0, double slope) const
+  {
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
+    const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i full = _mm_set1_epi16(256);
+    __m128d centre = _mm_set_pd(from + 1.5, from + 0.5);
+    const __m128d two = _mm_set1_pd(2.0);
+    int k = from;
+    for (; k + 1 < to; k += 2, centre = _mm_add_pd(centre, two)) {
+      const __m128d v = _mm_sub_pd(_mm_add_pd(vv0, _mm_mul_pd(_mm_sub_pd(centre, vu0), vslope)), half);
+      // floor: truncation, one less where that rounded up
+      const __m128i t = _mm_cvttpd_epi32(v);
+      const __m128d td = _mm_cvtepi32_pd(t);
+      const __m128d up = _mm_cmplt_pd(v, td);
+      const __m128d fl = _mm_sub_pd(td, _mm_and_pd(up, one));
+      const __m128i i = _mm_cvttpd_epi32(fl);
+      const __m128d f = _mm_sub_pd(v, fl);
+      const __m128i a1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(f, scale), half));
+      const __m128i a0 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, f), scale), half));
+      const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+      const int a00 = _mm_cvtsi128_si32(a0), a01 = _mm_cvtsi128_si32(_mm_srli_si128(a0, 4));
+      const int a10 = _mm_cvtsi128_si32(a1), a11 = _mm_cvtsi128_si32(_mm_srli_si128(a1, 4));
       if (kSteep) {
-        Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
-        Put<kChecked>(i, k, (1 - f) * cover);
-        Put<kChecked>(i + 1, k, f * cover);
+        Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
+        Blend(Pixel(i0, k), Pixel(i0 + 1, k), a00, a10, c16, full, zero);
+        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a01, a11, c16, full, zero);
       } else {
-        Put<kChecked>(k, i, (1 - f) * cover);
-        Put<kChecked>(k, i + 1, f * cover);
+        Blend(Pixel(k, i0), Pixel(k, i0 + 1), a00, a10, c16, full, zero);
+        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a01, a11, c16, full, zero);
       }
     }
+    if (k < to) {
+      const double v = v0 + ((k + 0.5) - u0) * slope - 0.5;
+      const int i = FloorInt(v);
+      const double f = v - i;
+      const auto a0 = static_cast<int>((1 - f) * 256 + 0.5), a1 = static_cast<int>(f * 256 + 0.5);
+      if (kSteep)
+        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1, c16, full, zero);
+      else
+        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1, c16, full, zero);
+    }
   }
+
+  std::uint32_t* Pixel(int x, int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride) + x; }
+
+  static void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b, __m128i c16, __m128i full, __m128i zero)
+  {
+    const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p)),
+                                                            _mm_cvtsi32_si128(static_cast<int>(*q))),
+                                         zero);
+    const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b)));
+    const __m128i mixed =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(full, w)), _mm_mullo_epi16(c16, w)), 8);
+    const __m128i packed = _mm_packus_epi16(mixed, zero);
+    *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+    *q = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+  }
+#endif
 
   template <bool kSteep>
   void Segment(double u0, double v0, double u1, double v1) const
