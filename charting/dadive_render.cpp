@@ -422,14 +422,13 @@ struct TDAdiveRenderer {
       const double d = x * dc + half - col;
       if (!(d >= 0 && d < 1) || !(std::abs(y) < HUGE_VAL))
         break;
-      if (y < lo) {
-        lo = y;
-        loAt = j;
-      }
-      if (y > hi) {
-        hi = y;
-        hiAt = j;
-      }
+      // A new extreme comes at random in a noisy column: selected, not
+      // branched on, so that it costs no mispredicted jump.
+      const bool below = y < lo, above = y > hi;
+      lo = below ? y : lo;
+      loAt = below ? j : loAt;
+      hi = above ? y : hi;
+      hiAt = above ? j : hiAt;
     }
     if (j == i)
       return j;
@@ -470,7 +469,9 @@ struct TDAdiveRenderer {
     // Device columns as the canvas places them: logical x at x * ratio + ratio / 2.
     const double dx = p.X * deviceColumns + deviceColumns / 2;
     const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
-    const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
+    // floor without the library call, dx being well inside long long's range
+    long long col = reducible ? static_cast<long long>(dx) : 0;
+    col -= reducible && dx < static_cast<double>(col) ? 1 : 0;
     if (c.active && reducible && c.reducible && col == c.col) {
       GrowColumnF(p);
       return;

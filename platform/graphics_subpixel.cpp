@@ -108,6 +108,18 @@ struct Hairline {
     const int i = FloorInt(v);
     const double f = v - i;
     const double cover = b - a;
+#if defined(__SSE2__)
+    // Inside the clip the pair is blended at once, with no jumps on weights
+    // that come at random.
+    if (!kChecked) {
+      const auto a0 = static_cast<int>((1 - f) * cover * 256 + 0.5), a1 = static_cast<int>(f * cover * 256 + 0.5);
+      if (kSteep)
+        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1);
+      else
+        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1);
+      return;
+    }
+#endif
     if (kSteep) {
       Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
       Put<kChecked>(i, k, (1 - f) * cover);
@@ -182,9 +194,6 @@ struct Hairline {
   {
     const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
     const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-    const __m128i full = _mm_set1_epi16(256);
     __m128d centre = _mm_set_pd(from + 1.5, from + 0.5);
     const __m128d two = _mm_set1_pd(2.0);
     int k = from;
@@ -204,11 +213,11 @@ struct Hairline {
       const int a10 = _mm_cvtsi128_si32(a1), a11 = _mm_cvtsi128_si32(_mm_srli_si128(a1, 4));
       if (kSteep) {
         Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
-        Blend(Pixel(i0, k), Pixel(i0 + 1, k), a00, a10, c16, full, zero);
-        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a01, a11, c16, full, zero);
+        Blend(Pixel(i0, k), Pixel(i0 + 1, k), a00, a10);
+        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a01, a11);
       } else {
-        Blend(Pixel(k, i0), Pixel(k, i0 + 1), a00, a10, c16, full, zero);
-        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a01, a11, c16, full, zero);
+        Blend(Pixel(k, i0), Pixel(k, i0 + 1), a00, a10);
+        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a01, a11);
       }
     }
     if (k < to) {
@@ -217,22 +226,24 @@ struct Hairline {
       const double f = v - i;
       const auto a0 = static_cast<int>((1 - f) * 256 + 0.5), a1 = static_cast<int>(f * 256 + 0.5);
       if (kSteep)
-        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1, c16, full, zero);
+        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1);
       else
-        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1, c16, full, zero);
+        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1);
     }
   }
 
   std::uint32_t* Pixel(int x, int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride) + x; }
 
-  static void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b, __m128i c16, __m128i full, __m128i zero)
+  void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b) const
   {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p)),
                                                             _mm_cvtsi32_si128(static_cast<int>(*q))),
                                          zero);
     const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b)));
-    const __m128i mixed =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(full, w)), _mm_mullo_epi16(c16, w)), 8);
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
     const __m128i packed = _mm_packus_epi16(mixed, zero);
     *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
     *q = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
