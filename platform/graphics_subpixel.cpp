@@ -108,18 +108,6 @@ struct Hairline {
     const int i = FloorInt(v);
     const double f = v - i;
     const double cover = b - a;
-#if defined(__SSE2__)
-    // Inside the clip the pair is blended at once, with no jumps on weights
-    // that come at random.
-    if (!kChecked) {
-      const auto a0 = static_cast<int>((1 - f) * cover * 256 + 0.5), a1 = static_cast<int>(f * cover * 256 + 0.5);
-      if (kSteep)
-        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1);
-      else
-        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1);
-      return;
-    }
-#endif
     if (kSteep) {
       Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
       Put<kChecked>(i, k, (1 - f) * cover);
@@ -137,18 +125,20 @@ struct Hairline {
     const double lo = std::min(u0, u1), hi = std::max(u0, u1);
     const int first = FloorInt(lo), last = -FloorInt(-hi);
 #if defined(__SSE2__)
-    // The whole steps between the partial ones at the ends, where both
-    // pixels lie inside the clip: Step's sums with a = k, b = k + 1 and
-    // cover 1, two steps at a time.
+    // Every step two at a time; where the segment nears the clip's edges,
+    // the steps whose two pixels surely lie inside it.
+    if (!kChecked) {
+      Steps<kSteep>(first, last, lo, hi, u0, v0, slope);
+      return;
+    }
     int from = -FloorInt(-lo), to = FloorInt(hi);
-    if (kChecked)
-      Inside<kSteep>(from, to, u0, v0, slope);
+    Inside<kSteep>(from, to, u0, v0, slope);
     if (to - from >= 2) {
       for (int k = first; k < from; ++k)
-        Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
-      Whole<kSteep>(from, to, u0, v0, slope);
+        Step<kSteep, true>(k, lo, hi, u0, v0, slope);
+      Steps<kSteep>(from, to, lo, hi, u0, v0, slope);
       for (int k = to; k < last; ++k)
-        Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
+        Step<kSteep, true>(k, lo, hi, u0, v0, slope);
       return;
     }
 #endif
@@ -185,50 +175,47 @@ struct Hairline {
   }
 
 #if defined(__SSE2__)
-  // Steps from .. to - 1, each wholly inside the segment and the clip. The
-  // sums are Step's, lane by lane, and the blend is Mix's per channel: p (256
-  // - a) + c a stays below 2^16, so 16-bit lanes hold it exactly, and a of 0
-  // or 256 leaves the pixel or gives the colour as Put does.
+  // Steps from .. to - 1, all inside the clip. The sums are Step's, lane by
+  // lane (a whole step's a and b are k and k + 1, its cover 1), and the
+  // blend is Mix's per channel: p (256 - a) + c a stays below 2^16, so
+  // 16-bit lanes hold it exactly, and a of 0 or 256 leaves the pixel or gives
+  // the colour as Put does.
   template <bool kSteep>
-  void Whole(int from, int to, double u0, double v0, double slope) const
+  void Steps(int from, int to, double lo, double hi, double u0, double v0, double slope) const
   {
     const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
+    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
     const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
-    __m128d centre = _mm_set_pd(from + 1.5, from + 0.5);
     const __m128d two = _mm_set1_pd(2.0);
-    int k = from;
-    for (; k + 1 < to; k += 2, centre = _mm_add_pd(centre, two)) {
-      const __m128d v = _mm_sub_pd(_mm_add_pd(vv0, _mm_mul_pd(_mm_sub_pd(centre, vu0), vslope)), half);
+    __m128d step = _mm_set_pd(from + 1.0, from);
+    for (int k = from; k < to; k += 2, step = _mm_add_pd(step, two)) {
+      const __m128d a = _mm_max_pd(step, vlo), b = _mm_min_pd(_mm_add_pd(step, one), vhi);
+      const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
+      const __m128d v = _mm_sub_pd(_mm_add_pd(vv0, _mm_mul_pd(_mm_sub_pd(mid, vu0), vslope)), half);
       // floor: truncation, one less where that rounded up
-      const __m128i t = _mm_cvttpd_epi32(v);
-      const __m128d td = _mm_cvtepi32_pd(t);
-      const __m128d up = _mm_cmplt_pd(v, td);
-      const __m128d fl = _mm_sub_pd(td, _mm_and_pd(up, one));
+      const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+      const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
       const __m128i i = _mm_cvttpd_epi32(fl);
       const __m128d f = _mm_sub_pd(v, fl);
-      const __m128i a1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(f, scale), half));
-      const __m128i a0 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, f), scale), half));
-      const int i0 = _mm_cvtsi128_si32(i), i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
-      const int a00 = _mm_cvtsi128_si32(a0), a01 = _mm_cvtsi128_si32(_mm_srli_si128(a0, 4));
-      const int a10 = _mm_cvtsi128_si32(a1), a11 = _mm_cvtsi128_si32(_mm_srli_si128(a1, 4));
+      const __m128d cover = _mm_sub_pd(b, a);
+      const __m128i w0 =
+          _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
+      const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
+      const int i0 = _mm_cvtsi128_si32(i);
       if (kSteep) {
         Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
-        Blend(Pixel(i0, k), Pixel(i0 + 1, k), a00, a10);
-        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a01, a11);
+        Blend(Pixel(i0, k), Pixel(i0 + 1, k), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
       } else {
-        Blend(Pixel(k, i0), Pixel(k, i0 + 1), a00, a10);
-        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a01, a11);
+        Blend(Pixel(k, i0), Pixel(k, i0 + 1), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
       }
-    }
-    if (k < to) {
-      const double v = v0 + ((k + 0.5) - u0) * slope - 0.5;
-      const int i = FloorInt(v);
-      const double f = v - i;
-      const auto a0 = static_cast<int>((1 - f) * 256 + 0.5), a1 = static_cast<int>(f * 256 + 0.5);
+      if (k + 1 == to)
+        break;
+      const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+      const int a1 = _mm_cvtsi128_si32(_mm_srli_si128(w0, 4)), b1 = _mm_cvtsi128_si32(_mm_srli_si128(w1, 4));
       if (kSteep)
-        Blend(Pixel(i, k), Pixel(i + 1, k), a0, a1);
+        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a1, b1);
       else
-        Blend(Pixel(k, i), Pixel(k, i + 1), a0, a1);
+        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a1, b1);
     }
   }
 
