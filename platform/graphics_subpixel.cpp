@@ -175,11 +175,11 @@ struct Hairline {
   }
 
 #if defined(__SSE2__)
-  // Steps from .. to - 1, all inside the clip. The sums are Step's, lane by
-  // lane (a whole step's a and b are k and k + 1, its cover 1), and the
-  // blend is Mix's per channel: p (256 - a) + c a stays below 2^16, so
-  // 16-bit lanes hold it exactly, and a of 0 or 256 leaves the pixel or gives
-  // the colour as Put does.
+  // Steps from .. to - 1, all inside the clip. The sums are Step's in the
+  // same order, lane by lane (halving by a product is exact), and the blend
+  // is Mix's per channel: p (256 - a) + c a stays below 2^16, so 16-bit lanes
+  // hold it exactly, and a of 0 or 256 leaves the pixel or gives the colour
+  // as Put does.
   template <bool kSteep>
   void Steps(int from, int to, double lo, double hi, double u0, double v0, double slope) const
   {
