@@ -266,8 +266,19 @@ struct Hairline {
       Put<true>(i, top, hi - lo);
       return true;
     }
+#if defined(__SSE2__)
+    // Both ends inside the clip: blended as one pair, as Put would.
+    if (top >= clip.Top && bottom < clip.Bottom) {
+      Blend(Pixel(i, top), Pixel(i, bottom), static_cast<int>((top + 1 - lo) * 256 + 0.5),
+            static_cast<int>((hi - bottom) * 256 + 0.5));
+    } else {
+      Put<true>(i, top, top + 1 - lo);
+      Put<true>(i, bottom, hi - bottom);
+    }
+#else
     Put<true>(i, top, top + 1 - lo);
     Put<true>(i, bottom, hi - bottom);
+#endif
     const int from = std::max(top + 1, clip.Top), to = std::min(bottom, clip.Bottom);
     uchar* row = bits + static_cast<qsizetype>(from) * stride + 4 * static_cast<qsizetype>(i);
     for (int j = from; j < to; ++j, row += stride) {
