@@ -389,11 +389,15 @@ struct TDAdiveRenderer {
   }
 
   // ---- sub-pixel draw-to runs ----
-  void AddF(TPointF p)
+  void AddF(TPointF p) { AddF(p.X, p.Y); }
+
+  // A point's coordinates come apart: a point passed whole is spilled as two
+  // halves and read back as one, which stalls on every new column.
+  void AddF(double x, double y)
   {
     if (bufferF.empty() && !columnF.active)
-      CollapseF(penPosF);
-    CollapseF(p);
+      CollapseF(penPosF.X, penPosF.Y);
+    CollapseF(x, y);
     if (bufferF.size() >= kPolylinePointsF) {
       const TPointF last = bufferF.back();
       canvas.PolylineF(bufferF);
@@ -422,14 +426,13 @@ struct TDAdiveRenderer {
       const double d = x * dc + half - col;
       if (!(d >= 0 && d < 1) || !(std::abs(y) < HUGE_VAL))
         break;
-      if (y < lo) {
-        lo = y;
-        loAt = j;
-      }
-      if (y > hi) {
-        hi = y;
-        hiAt = j;
-      }
+      // A new extreme comes at random in a noisy column: selected, not
+      // branched on, so that it costs no mispredicted jump.
+      const bool below = y < lo, above = y > hi;
+      lo = below ? y : lo;
+      loAt = below ? j : loAt;
+      hi = above ? y : hi;
+      hiAt = above ? j : hiAt;
     }
     if (j == i)
       return j;
@@ -449,33 +452,36 @@ struct TDAdiveRenderer {
     return j;
   }
 
-  void GrowColumnF(TPointF p)
+  void GrowColumnF(double x, double y)
   {
     ColumnF& c = columnF;
     ++c.count;
-    if (p.Y < c.lo.Y) {
-      c.lo = p;
+    if (y < c.lo.Y) {
+      c.lo = {x, y};
       c.loAt = c.count;
     }
-    if (p.Y > c.hi.Y) {
-      c.hi = p;
+    if (y > c.hi.Y) {
+      c.hi = {x, y};
       c.hiAt = c.count;
     }
-    c.last = p;
+    c.last = {x, y};
   }
 
-  void CollapseF(TPointF p)
+  void CollapseF(double x, double y)
   {
     ColumnF& c = columnF;
     // Device columns as the canvas places them: logical x at x * ratio + ratio / 2.
-    const double dx = p.X * deviceColumns + deviceColumns / 2;
-    const bool reducible = collapsing && std::isfinite(p.Y) && std::abs(dx) < 1e15;
-    const long long col = reducible ? static_cast<long long>(std::floor(dx)) : 0;
+    const double dx = x * deviceColumns + deviceColumns / 2;
+    const bool reducible = collapsing && std::isfinite(y) && std::abs(dx) < 1e15;
+    // floor without the library call, dx being well inside long long's range
+    long long col = reducible ? static_cast<long long>(dx) : 0;
+    col -= reducible && dx < static_cast<double>(col) ? 1 : 0;
     if (c.active && reducible && c.reducible && col == c.col) {
-      GrowColumnF(p);
+      GrowColumnF(x, y);
       return;
     }
     EmitColumnF(false);
+    const TPointF p{x, y};
     c = ColumnF{true, reducible, col, p, p, p, p, 1, 1, 1};
   }
 
@@ -1012,7 +1018,7 @@ struct TDAdiveRenderer {
           if (i == n)
             break;
         }
-        AddF({kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy});
+        AddF(kx * xy[i].X1 + dx, ky * xy[i].Y1 + dy);
       }
       return;
     }

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The sub-pixel forms: smooth drawing at fractional positions, or rounded
 // to whole pixels where the canvas cannot draw between them.
 
@@ -97,27 +101,141 @@ struct Hairline {
   // Along the major axis u, each pixel step takes the length of the segment
   // in it, split across by where the line crosses the minor axis v there.
   template <bool kSteep, bool kChecked>
+  void Step(int k, double lo, double hi, double u0, double v0, double slope) const
+  {
+    const double a = std::max(lo, static_cast<double>(k)), b = std::min(hi, k + 1.0);
+    const double v = v0 + ((a + b) / 2 - u0) * slope - 0.5;
+    const int i = FloorInt(v);
+    const double f = v - i;
+    const double cover = b - a;
+    if (kSteep) {
+      Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
+      Put<kChecked>(i, k, (1 - f) * cover);
+      Put<kChecked>(i + 1, k, f * cover);
+    } else {
+      Put<kChecked>(k, i, (1 - f) * cover);
+      Put<kChecked>(k, i + 1, f * cover);
+    }
+  }
+
+  template <bool kSteep, bool kChecked>
   void Walk(double u0, double v0, double u1, double v1) const
   {
     const double slope = (v1 - v0) / (u1 - u0);
     const double lo = std::min(u0, u1), hi = std::max(u0, u1);
-    const int last = -FloorInt(-hi);
-    for (int k = FloorInt(lo); k < last; ++k) {
-      const double a = std::max(lo, static_cast<double>(k)), b = std::min(hi, k + 1.0);
-      const double v = v0 + ((a + b) / 2 - u0) * slope - 0.5;
-      const int i = FloorInt(v);
-      const double f = v - i;
-      const double cover = b - a;
+    const int first = FloorInt(lo), last = -FloorInt(-hi);
+#if defined(__SSE2__)
+    // Every step two at a time; where the segment nears the clip's edges,
+    // the steps whose two pixels surely lie inside it.
+    if (!kChecked) {
+      Steps<kSteep>(first, last, lo, hi, u0, v0, slope);
+      return;
+    }
+    int from = -FloorInt(-lo), to = FloorInt(hi);
+    Inside<kSteep>(from, to, u0, v0, slope);
+    if (to - from >= 2) {
+      for (int k = first; k < from; ++k)
+        Step<kSteep, true>(k, lo, hi, u0, v0, slope);
+      Steps<kSteep>(from, to, lo, hi, u0, v0, slope);
+      for (int k = to; k < last; ++k)
+        Step<kSteep, true>(k, lo, hi, u0, v0, slope);
+      return;
+    }
+#endif
+    for (int k = first; k < last; ++k)
+      Step<kSteep, kChecked>(k, lo, hi, u0, v0, slope);
+  }
+
+  // Narrows the whole steps from .. to - 1 to those whose two pixels lie in
+  // the clip: along, by the clip's edges; across, by where the line runs a
+  // pixel inside them, checked at the ends (the sums rise or fall with k).
+  template <bool kSteep>
+  void Inside(int& from, int& to, double u0, double v0, double slope) const
+  {
+    const int alongLo = kSteep ? clip.Top : clip.Left, alongHi = kSteep ? clip.Bottom : clip.Right;
+    const int acrossLo = kSteep ? clip.Left : clip.Top, acrossHi = kSteep ? clip.Right : clip.Bottom;
+    from = std::max(from, alongLo);
+    to = std::min(to, alongHi);
+    if (to - from < 2)
+      return;
+    if (slope != 0) {
+      const auto at = [&](double v) {
+        return std::clamp(u0 - 0.5 + (v + 0.5 - v0) / slope, from - 1.0, to + 1.0);
+      };
+      const double a = at(acrossLo + 1.0), b = at(acrossHi - 2.0);
+      from = std::max(from, -FloorInt(-std::min(a, b)));
+      to = std::min(to, FloorInt(std::max(a, b)) + 1);
+    }
+    const auto inside = [&](int k) {
+      const int i = FloorInt(v0 + ((k + 0.5) - u0) * slope - 0.5);
+      return i >= acrossLo && i + 1 < acrossHi;
+    };
+    if (to - from >= 2 && !(inside(from) && inside(to - 1)))
+      to = from;
+  }
+
+#if defined(__SSE2__)
+  // Steps from .. to - 1, all inside the clip. The sums are Step's in the
+  // same order, lane by lane (halving by a product is exact), and the blend
+  // is Mix's per channel: p (256 - a) + c a stays below 2^16, so 16-bit lanes
+  // hold it exactly, and a of 0 or 256 leaves the pixel or gives the colour
+  // as Put does.
+  template <bool kSteep>
+  void Steps(int from, int to, double lo, double hi, double u0, double v0, double slope) const
+  {
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
+    const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+    const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d step = _mm_set_pd(from + 1.0, from);
+    for (int k = from; k < to; k += 2, step = _mm_add_pd(step, two)) {
+      const __m128d a = _mm_max_pd(step, vlo), b = _mm_min_pd(_mm_add_pd(step, one), vhi);
+      const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
+      const __m128d v = _mm_sub_pd(_mm_add_pd(vv0, _mm_mul_pd(_mm_sub_pd(mid, vu0), vslope)), half);
+      // floor: truncation, one less where that rounded up
+      const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+      const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
+      const __m128i i = _mm_cvttpd_epi32(fl);
+      const __m128d f = _mm_sub_pd(v, fl);
+      const __m128d cover = _mm_sub_pd(b, a);
+      const __m128i w0 =
+          _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
+      const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
+      const int i0 = _mm_cvtsi128_si32(i);
       if (kSteep) {
-        Prefetch(static_cast<int>(v + kAhead * slope), k + kAhead);
-        Put<kChecked>(i, k, (1 - f) * cover);
-        Put<kChecked>(i + 1, k, f * cover);
+        Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
+        Blend(Pixel(i0, k), Pixel(i0 + 1, k), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
       } else {
-        Put<kChecked>(k, i, (1 - f) * cover);
-        Put<kChecked>(k, i + 1, f * cover);
+        Blend(Pixel(k, i0), Pixel(k, i0 + 1), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
       }
+      if (k + 1 == to)
+        break;
+      const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+      const int a1 = _mm_cvtsi128_si32(_mm_srli_si128(w0, 4)), b1 = _mm_cvtsi128_si32(_mm_srli_si128(w1, 4));
+      if (kSteep)
+        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a1, b1);
+      else
+        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a1, b1);
     }
   }
+
+  std::uint32_t* Pixel(int x, int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride) + x; }
+
+  void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b) const
+  {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p)),
+                                                            _mm_cvtsi32_si128(static_cast<int>(*q))),
+                                         zero);
+    const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b)));
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
+    const __m128i packed = _mm_packus_epi16(mixed, zero);
+    *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+    *q = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+  }
+#endif
 
   template <bool kSteep>
   void Segment(double u0, double v0, double u1, double v1) const
@@ -148,8 +266,19 @@ struct Hairline {
       Put<true>(i, top, hi - lo);
       return true;
     }
+#if defined(__SSE2__)
+    // Both ends inside the clip: blended as one pair, as Put would.
+    if (top >= clip.Top && bottom < clip.Bottom) {
+      Blend(Pixel(i, top), Pixel(i, bottom), static_cast<int>((top + 1 - lo) * 256 + 0.5),
+            static_cast<int>((hi - bottom) * 256 + 0.5));
+    } else {
+      Put<true>(i, top, top + 1 - lo);
+      Put<true>(i, bottom, hi - bottom);
+    }
+#else
     Put<true>(i, top, top + 1 - lo);
     Put<true>(i, bottom, hi - bottom);
+#endif
     const int from = std::max(top + 1, clip.Top), to = std::min(bottom, clip.Bottom);
     uchar* row = bits + static_cast<qsizetype>(from) * stride + 4 * static_cast<qsizetype>(i);
     for (int j = from; j < to; ++j, row += stride) {
