@@ -21,6 +21,11 @@ namespace vrk {
 namespace {
 
 constexpr int kPolylinePoints = 200;
+// Points per pixel column of a thin solid run in view from which its columns
+// are scanned rather than each point mapped, and up to which rather than
+// read from the summary.
+constexpr std::size_t kScanFrom = 2;
+constexpr std::size_t kScanTo = 256;
 // Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
 constexpr std::size_t kPolylinePointsF = 8192;
 // Device pixels from a dense column's lowest point to its highest from which
@@ -37,6 +42,25 @@ double PositionOf(const AxisMap& m, double v)
     return static_cast<double>(m.k * std::log(static_cast<long double>(v)) + m.d);
   return m.low;
 }
+
+// Where x rounds into the column after pixel column c on a linear axis,
+// less a margin beyond any rounding of the mapping and of this sum: items
+// of a sorted run short of it surely stay in c. None for a column the
+// mapping saturates in.
+struct ColumnEdges {
+  long double invK, half, d, slack;
+  explicit ColumnEdges(const AxisMap& mx)
+      : invK(1 / mx.k), half(mx.k > 0 ? 0.5L : -0.5L), d(mx.d), slack(std::fabs(mx.d / mx.k) * 1e-12L + 1e-300L)
+  {
+  }
+  double Safe(int c) const
+  {
+    if (std::abs(c) >= kClipLimit)
+      return -HUGE_VAL;
+    const long double edge = (c + half - d) * invK;
+    return static_cast<double>(edge - (std::fabs(edge) * 1e-12L + slack));
+  }
+};
 
 std::vector<std::string> SplitLines(const std::string& s)
 {
@@ -905,11 +929,13 @@ struct TDAdiveRenderer {
     // Sub-pixel drawing keeps each point's own x, so the summary (which has
     // none for its extremes) serves only where a device column's ink is one
     // vertical run anyway.
-    const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : 4;
-    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > perColumn * columns)
-      Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
-    else
+    const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : kScanFrom;
+    if (!collapsing || yMap[static_cast<std::size_t>(layer)].log || to - from <= perColumn * columns)
       walk(from, to);
+    else if (!subPixel && to - from <= kScanTo * columns)
+      ScanColumns(layer, list, from, to, walk);
+    else
+      Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
     if (to < end)
       walk(end - 1, end);
   }
@@ -974,6 +1000,65 @@ struct TDAdiveRenderer {
       Collapse({x, CanvasY(layer, hi)});
       Collapse({x, CanvasY(layer, list.xy[b - 1].Y1)});
     }
+  }
+
+  // Columns of a few points to a few hundred: each point read once, in
+  // order, and tested against where x rounds into the next column; only the
+  // first point of each column is mapped. A column's first, lowest, highest
+  // and last point are what collapsing all its points keeps. Cheaper than
+  // the summary's reads per column up to a few hundred points, and than
+  // mapping every point from a few.
+  template <typename Walk>
+  void ScanColumns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
+  {
+    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    const ColumnEdges edges(mx);
+    // The first point joins the line so far as any point does.
+    walk(from, from + 1);
+    const TDAdiveXY first = list.xy[from];
+    int c = ClipCoord(mx.Pixel(first.X1));
+    double safe = edges.Safe(c);
+    std::size_t a = from;
+    double yFirst = first.Y1, yLo = yFirst, yHi = yFirst, yLast = yFirst;
+    bool defined = std::abs(yFirst) < HUGE_VAL;
+    const auto close = [&](std::size_t b) {
+      if (!defined) {
+        // Undefined or infinite values: as each point maps them.
+        walk(std::max(a, from + 1), b);
+        return;
+      }
+      SettlePending(false);
+      const int x = c + shiftX;
+      Collapse({x, CanvasY(layer, yFirst)});
+      Collapse({x, CanvasY(layer, yLo)});
+      Collapse({x, CanvasY(layer, yHi)});
+      Collapse({x, CanvasY(layer, yLast)});
+    };
+    list.xy.forSpans(from + 1, to, [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const double x = p[k].X1;
+        const double y = p[k].Y1;
+        if (!(x < safe)) {
+          const int px = ClipCoord(mx.Pixel(x));
+          if (px != c) {
+            close(at + k);
+            a = at + k;
+            c = px;
+            safe = edges.Safe(c);
+            yFirst = yLo = yHi = yLast = y;
+            defined = std::abs(y) < HUGE_VAL;
+            continue;
+          }
+        }
+        yLo = std::min(yLo, y);
+        yHi = std::max(yHi, y);
+        yLast = y;
+        defined &= std::abs(y) < HUGE_VAL;
+      }
+    });
+    // Where the polyline may end, whether its last pixel is drawn depends
+    // on every point of the column: walked.
+    walk(std::max(a, from + 1), to);
   }
 
   // Of a column [a, b) that may end the polyline: where the points at its

@@ -677,8 +677,9 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
     cases.push_back({"random walk", walk});
   }
   // Columns of one to a few points, where the world bounds of a column start
-  // to pay (each from its third point on): every mix of columns with and without.
-  for (const double perPixel : {0.8, 1.5, 2.2, 2.6, 3.4, 5.0}) {
+  // to pay (each from its third point on): every mix of columns with and
+  // without; and columns of tens to hundreds, read point by point or summed up.
+  for (const double perPixel : {0.8, 1.5, 2.2, 2.6, 3.4, 5.0, 12.3, 41.7, 150.3}) {
     std::vector<TDoublePoint> walk;
     double y = 50;
     unsigned seed = 11;
