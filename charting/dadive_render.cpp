@@ -43,22 +43,39 @@ double PositionOf(const AxisMap& m, double v)
   return m.low;
 }
 
-// Where x rounds into the column after pixel column c on a linear axis,
-// less a margin beyond any rounding of the mapping and of this sum: items
-// of a sorted run short of it surely stay in c. None for a column the
-// mapping saturates in.
-struct ColumnEdges {
-  long double invK, half, d, slack;
-  explicit ColumnEdges(const AxisMap& mx)
-      : invK(1 / mx.k), half(mx.k > 0 ? 0.5L : -0.5L), d(mx.d), slack(std::fabs(mx.d / mx.k) * 1e-12L + 1e-300L)
+// A linear axis's mapping in doubles, for scans of many points. A pixel
+// comes out as AxisMap::Pixel gives it wherever the sum in doubles lies
+// clear of a half: it is then within 1e-7 of the long double sum, which
+// rounds the same way. Far values and near halves take the exact mapping.
+struct QuickAxis {
+  const AxisMap& exact;
+  bool quick;
+  double k, d, invK, half, slack;
+  explicit QuickAxis(const AxisMap& m)
+      : exact(m), quick(!m.log && m.k != 0 && std::fabs(m.d) < 1e8L), k(static_cast<double>(m.k)),
+        d(static_cast<double>(m.d)), invK(static_cast<double>(1 / m.k)), half(m.k > 0 ? 0.5 : -0.5),
+        slack((std::abs(d) + kClipLimit + 1) * std::abs(invK) * 1e-12 + 1e-300)
   {
   }
+  int Pixel(double v) const
+  {
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: a sum with it rounds to a whole number
+    const double t = k * v + d;
+    const double r = (t + kRound) - kRound;
+    if (quick && std::abs(t) < 1e8 && std::abs(t - r) < 0.5 - 1e-6)
+      return static_cast<int>(r);
+    return exact.Pixel(v);
+  }
+  // Where x rounds into the column after pixel column c, less a margin far
+  // beyond the rounding of the mapping and of this sum: items of a sorted
+  // run short of it surely stay in c. None for a column the mapping
+  // saturates in.
   double Safe(int c) const
   {
-    if (std::abs(c) >= kClipLimit)
+    if (!quick || std::abs(c) >= kClipLimit)
       return -HUGE_VAL;
-    const long double edge = (c + half - d) * invK;
-    return static_cast<double>(edge - (std::fabs(edge) * 1e-12L + slack));
+    const double edge = (c + half - d) * invK;
+    return edge - (std::abs(edge) * 1e-12 + slack);
   }
 };
 
@@ -1011,13 +1028,13 @@ struct TDAdiveRenderer {
   template <typename Walk>
   void ScanColumns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
   {
-    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    const ColumnEdges edges(mx);
+    const QuickAxis mx(xMap[static_cast<std::size_t>(layer)]);
+    const QuickAxis my(yMap[static_cast<std::size_t>(layer)]);
     // The first point joins the line so far as any point does.
     walk(from, from + 1);
     const TDAdiveXY first = list.xy[from];
     int c = ClipCoord(mx.Pixel(first.X1));
-    double safe = edges.Safe(c);
+    double safe = mx.Safe(c);
     std::size_t a = from;
     double yFirst = first.Y1, yLo = yFirst, yHi = yFirst, yLast = yFirst;
     bool defined = std::abs(yFirst) < HUGE_VAL;
@@ -1028,11 +1045,8 @@ struct TDAdiveRenderer {
         return;
       }
       SettlePending(false);
-      const int x = c + shiftX;
-      Collapse({x, CanvasY(layer, yFirst)});
-      Collapse({x, CanvasY(layer, yLo)});
-      Collapse({x, CanvasY(layer, yHi)});
-      Collapse({x, CanvasY(layer, yLast)});
+      const auto y = [&](double v) { return ClipCoord(my.Pixel(v)) + shiftY; };
+      PutColumn(c + shiftX, y(yFirst), y(yLo), y(yHi), y(yLast));
     };
     list.xy.forSpans(from + 1, to, [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
       for (std::size_t k = 0; k < n; ++k) {
@@ -1044,7 +1058,7 @@ struct TDAdiveRenderer {
             close(at + k);
             a = at + k;
             c = px;
-            safe = edges.Safe(c);
+            safe = mx.Safe(c);
             yFirst = yLo = yHi = yLast = y;
             defined = std::abs(y) < HUGE_VAL;
             continue;
@@ -1059,6 +1073,31 @@ struct TDAdiveRenderer {
     // Where the polyline may end, whether its last pixel is drawn depends
     // on every point of the column: walked.
     walk(std::max(a, from + 1), to);
+  }
+
+  // A column of points at x, given by the pixels of its first, lowest,
+  // highest and last point: what collapsing them one by one keeps, set at
+  // once where it does not go on from the column before. Not for the
+  // column that may end the polyline, whose end needs all its points.
+  void PutColumn(int x, int first, int lo, int hi, int last)
+  {
+    Column& c = column;
+    if (c.active && c.x == x) {
+      Collapse({x, first});
+      Collapse({x, lo});
+      Collapse({x, hi});
+      Collapse({x, last});
+      return;
+    }
+    if (c.active)
+      EmitColumn(false);
+    c.active = true;
+    c.x = x;
+    c.first = {x, first};
+    c.last = {x, last};
+    c.yMin = c.prevMin = std::min(lo, hi);  // a mirrored axis turns them round
+    c.yMax = c.prevMax = std::max(lo, hi);
+    c.count = c.yMin == c.yMax ? 1 : 2;
   }
 
   // Of a column [a, b) that may end the polyline: where the points at its
