@@ -25,7 +25,7 @@ constexpr int kPolylinePoints = 200;
 // are scanned rather than each point mapped, and up to which rather than
 // read from the summary.
 constexpr std::size_t kScanFrom = 2;
-constexpr std::size_t kScanTo = 256;
+constexpr std::size_t kScanTo = 160;
 // Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
 constexpr std::size_t kPolylinePointsF = 8192;
 // Device pixels from a dense column's lowest point to its highest from which
@@ -1037,9 +1037,10 @@ struct TDAdiveRenderer {
     double safe = mx.Safe(c);
     std::size_t a = from;
     double yFirst = first.Y1, yLo = yFirst, yHi = yFirst, yLast = yFirst;
-    bool defined = std::abs(yFirst) < HUGE_VAL;
+    // 0 while every y is finite, then NaN for good.
+    double undefined = yFirst - yFirst;
     const auto close = [&](std::size_t b) {
-      if (!defined) {
+      if (undefined != 0) {
         // Undefined or infinite values: as each point maps them.
         walk(std::max(a, from + 1), b);
         return;
@@ -1049,25 +1050,36 @@ struct TDAdiveRenderer {
       PutColumn(c + shiftX, y(yFirst), y(yLo), y(yHi), y(yLast));
     };
     list.xy.forSpans(from + 1, to, [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
-      for (std::size_t k = 0; k < n; ++k) {
+      for (std::size_t k = 0; k < n;) {
+        // x only grows: four points short of the edge on one comparison.
+        if (k + 4 <= n && p[k + 3].X1 < safe) {
+          const double y0 = p[k].Y1, y1 = p[k + 1].Y1, y2 = p[k + 2].Y1, y3 = p[k + 3].Y1;
+          yLo = std::min(yLo, std::min(std::min(y0, y1), std::min(y2, y3)));
+          yHi = std::max(yHi, std::max(std::max(y0, y1), std::max(y2, y3)));
+          undefined += ((y0 - y0) + (y1 - y1)) + ((y2 - y2) + (y3 - y3));
+          yLast = y3;
+          k += 4;
+          continue;
+        }
         const double x = p[k].X1;
         const double y = p[k].Y1;
+        ++k;
         if (!(x < safe)) {
           const int px = ClipCoord(mx.Pixel(x));
           if (px != c) {
-            close(at + k);
-            a = at + k;
+            close(at + k - 1);
+            a = at + k - 1;
             c = px;
             safe = mx.Safe(c);
             yFirst = yLo = yHi = yLast = y;
-            defined = std::abs(y) < HUGE_VAL;
+            undefined = y - y;
             continue;
           }
         }
         yLo = std::min(yLo, y);
         yHi = std::max(yHi, y);
         yLast = y;
-        defined &= std::abs(y) < HUGE_VAL;
+        undefined += y - y;
       }
     });
     // Where the polyline may end, whether its last pixel is drawn depends
