@@ -1152,7 +1152,8 @@ struct TDAdiveRenderer {
       }
       return;
     }
-    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    const QuickAxis mx(xMap[static_cast<std::size_t>(layer)]);
+    const QuickAxis my(yMap[static_cast<std::size_t>(layer)]);
     for (std::size_t i = 0; i < n; ++i) {
       if (collapsing && pend.active && pend.layer == layer) {
         i = PendRun(xy, i, n, at);
@@ -1161,7 +1162,7 @@ struct TDAdiveRenderer {
       }
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
-      Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
+      Add({ClipCoord(rawX) + shiftX, ClipCoord(my.Pixel(xy[i].Y1)) + shiftY});
       // A column's bounds in world units cost two divisions: worth it only
       // where points crowd, seen by a third point in the same column.
       sameColumn = rawX == lastRawX && layer == lastLayer ? sameColumn + 1 : 0;
