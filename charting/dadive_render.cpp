@@ -980,6 +980,8 @@ struct TDAdiveRenderer {
     std::size_t walked = from;
     if (!subPixel)
       walk(from, ++walked);
+    const QuickAxis quickX(mx);
+    const QuickAxis quickY(yMap[static_cast<std::size_t>(layer)]);
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
     for (std::size_t a = from, b = from; a < to; a = b) {
       b = NextColumn(list, a, to, cols, length);
@@ -1011,11 +1013,12 @@ struct TDAdiveRenderer {
         continue;
       }
       SettlePending(false);
-      const int x = ClipCoord(mx.Pixel(list.xy[a].X1)) + shiftX;
-      Collapse({x, CanvasY(layer, list.xy[a].Y1)});
-      Collapse({x, CanvasY(layer, lo)});
-      Collapse({x, CanvasY(layer, hi)});
-      Collapse({x, CanvasY(layer, list.xy[b - 1].Y1)});
+      const int x = ClipCoord(quickX.Pixel(list.xy[a].X1)) + shiftX;
+      const auto y = [&](double v) { return ClipCoord(quickY.Pixel(v)) + shiftY; };
+      Collapse({x, y(list.xy[a].Y1)});
+      Collapse({x, y(lo)});
+      Collapse({x, y(hi)});
+      Collapse({x, y(list.xy[b - 1].Y1)});
     }
   }
 

@@ -725,12 +725,12 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
 
 // Points within a few units in the last place of a pixel's edge, in x and
 // in y, on scales whose factors a double does not hold: each lands where the
-// chart's own mapping puts it, whether its run is drawn point by point or by
-// columns summed up (the pixels of drawing each segment between the chart's
-// pixels of its ends).
+// chart's own mapping puts it, whether its run is drawn point by point, by
+// columns scanned or from the summary (the pixels of drawing each segment
+// between the chart's pixels of its ends).
 TEST(DAdiveRender, PointsAtPixelEdgesLandWhereTheChartMapsThem)
 {
-  for (const int perEdge : {1, 6}) {
+  for (const int perEdge : {1, 6, 200}) {
     auto chart = MakeTestChart();
     chart->SetChartFrameColor(clWhite);
     chart->SetDataColor(clRed);
