@@ -53,7 +53,7 @@ struct QuickAxis {
   double k, d, invK, half, slack;
   explicit QuickAxis(const AxisMap& m)
       : exact(m), quick(!m.log && m.k != 0 && std::fabs(m.d) < 1e8L), k(static_cast<double>(m.k)),
-        d(static_cast<double>(m.d)), invK(static_cast<double>(1 / m.k)), half(m.k > 0 ? 0.5 : -0.5),
+        d(static_cast<double>(m.d)), invK(m.k != 0 ? static_cast<double>(1 / m.k) : 0), half(m.k > 0 ? 0.5 : -0.5),
         slack((std::abs(d) + kClipLimit + 1) * std::abs(invK) * 1e-12 + 1e-300)
   {
   }
@@ -1022,12 +1022,12 @@ struct TDAdiveRenderer {
     }
   }
 
-  // Columns of a few points to a few hundred: each point read once, in
+  // Columns of a few points to over a hundred: each point read once, in
   // order, and tested against where x rounds into the next column; only the
   // first point of each column is mapped. A column's first, lowest, highest
   // and last point are what collapsing all its points keeps. Cheaper than
-  // the summary's reads per column up to a few hundred points, and than
-  // mapping every point from a few.
+  // the summary's reads per column up to about 160 points, and than mapping
+  // every point from two.
   template <typename Walk>
   void ScanColumns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
   {
