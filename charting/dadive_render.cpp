@@ -21,6 +21,11 @@ namespace vrk {
 namespace {
 
 constexpr int kPolylinePoints = 200;
+// Points per pixel column of a thin solid run in view from which its columns
+// are scanned rather than each point mapped, and up to which rather than
+// read from the summary.
+constexpr std::size_t kScanFrom = 2;
+constexpr std::size_t kScanTo = 160;
 // Sub-pixel runs go to the canvas in longer pieces: no pattern restarts in them.
 constexpr std::size_t kPolylinePointsF = 8192;
 // Device pixels from a dense column's lowest point to its highest from which
@@ -37,6 +42,42 @@ double PositionOf(const AxisMap& m, double v)
     return static_cast<double>(m.k * std::log(static_cast<long double>(v)) + m.d);
   return m.low;
 }
+
+// A linear axis's mapping in doubles, for scans of many points. A pixel
+// comes out as AxisMap::Pixel gives it wherever the sum in doubles lies
+// clear of a half: it is then within 1e-7 of the long double sum, which
+// rounds the same way. Far values and near halves take the exact mapping.
+struct QuickAxis {
+  const AxisMap& exact;
+  bool quick;
+  double k, d, invK, half, slack;
+  explicit QuickAxis(const AxisMap& m)
+      : exact(m), quick(!m.log && m.k != 0 && std::fabs(m.d) < 1e8L), k(static_cast<double>(m.k)),
+        d(static_cast<double>(m.d)), invK(m.k != 0 ? static_cast<double>(1 / m.k) : 0), half(m.k > 0 ? 0.5 : -0.5),
+        slack((std::abs(d) + kClipLimit + 1) * std::abs(invK) * 1e-12 + 1e-300)
+  {
+  }
+  int Pixel(double v) const
+  {
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: a sum with it rounds to a whole number
+    const double t = k * v + d;
+    const double r = (t + kRound) - kRound;
+    if (quick && std::abs(t) < 1e8 && std::abs(t - r) < 0.5 - 1e-6)
+      return static_cast<int>(r);
+    return exact.Pixel(v);
+  }
+  // Where x rounds into the column after pixel column c, less a margin far
+  // beyond the rounding of the mapping and of this sum: items of a sorted
+  // run short of it surely stay in c. None for a column the mapping
+  // saturates in.
+  double Safe(int c) const
+  {
+    if (!quick || std::abs(c) >= kClipLimit)
+      return -HUGE_VAL;
+    const double edge = (c + half - d) * invK;
+    return edge - (std::abs(edge) * 1e-12 + slack);
+  }
+};
 
 std::vector<std::string> SplitLines(const std::string& s)
 {
@@ -911,11 +952,13 @@ struct TDAdiveRenderer {
     // Sub-pixel drawing keeps each point's own x, so the summary (which has
     // none for its extremes) serves only where a device column's ink is one
     // vertical run anyway.
-    const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : 4;
-    if (collapsing && !yMap[static_cast<std::size_t>(layer)].log && to - from > perColumn * columns)
-      Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
-    else
+    const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : kScanFrom;
+    if (!collapsing || yMap[static_cast<std::size_t>(layer)].log || to - from <= perColumn * columns)
       walk(from, to);
+    else if (!subPixel && to - from <= kScanTo * columns)
+      ScanColumns(layer, list, from, to, walk);
+    else
+      Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
     if (to < end)
       walk(end - 1, end);
   }
@@ -943,6 +986,8 @@ struct TDAdiveRenderer {
     std::size_t walked = from;
     if (!subPixel)
       walk(from, ++walked);
+    const QuickAxis quickX(mx);
+    const QuickAxis quickY(yMap[static_cast<std::size_t>(layer)]);
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
     for (std::size_t a = from, b = from; a < to; a = b) {
       b = NextColumn(list, a, to, cols, length);
@@ -974,12 +1019,106 @@ struct TDAdiveRenderer {
         continue;
       }
       SettlePending(false);
-      const int x = ClipCoord(mx.Pixel(list.xy[a].X1)) + shiftX;
-      Collapse({x, CanvasY(layer, list.xy[a].Y1)});
-      Collapse({x, CanvasY(layer, lo)});
-      Collapse({x, CanvasY(layer, hi)});
-      Collapse({x, CanvasY(layer, list.xy[b - 1].Y1)});
+      const int x = ClipCoord(quickX.Pixel(list.xy[a].X1)) + shiftX;
+      const auto y = [&](double v) { return ClipCoord(quickY.Pixel(v)) + shiftY; };
+      Collapse({x, y(list.xy[a].Y1)});
+      Collapse({x, y(lo)});
+      Collapse({x, y(hi)});
+      Collapse({x, y(list.xy[b - 1].Y1)});
     }
+  }
+
+  // Columns of a few points to over a hundred: each point read once, in
+  // order, and tested against where x rounds into the next column; only the
+  // first point of each column is mapped. A column's first, lowest, highest
+  // and last point are what collapsing all its points keeps. Cheaper than
+  // the summary's reads per column up to about 160 points, and than mapping
+  // every point from two.
+  template <typename Walk>
+  void ScanColumns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, Walk& walk)
+  {
+    const QuickAxis mx(xMap[static_cast<std::size_t>(layer)]);
+    const QuickAxis my(yMap[static_cast<std::size_t>(layer)]);
+    // The first point joins the line so far as any point does.
+    walk(from, from + 1);
+    const TDAdiveXY first = list.xy[from];
+    int c = ClipCoord(mx.Pixel(first.X1));
+    double safe = mx.Safe(c);
+    std::size_t a = from;
+    double yFirst = first.Y1, yLo = yFirst, yHi = yFirst, yLast = yFirst;
+    // 0 while every y is finite, then NaN for good.
+    double undefined = yFirst - yFirst;
+    const auto close = [&](std::size_t b) {
+      if (undefined != 0) {
+        // Undefined or infinite values: as each point maps them.
+        walk(std::max(a, from + 1), b);
+        return;
+      }
+      SettlePending(false);
+      const auto y = [&](double v) { return ClipCoord(my.Pixel(v)) + shiftY; };
+      PutColumn(c + shiftX, y(yFirst), y(yLo), y(yHi), y(yLast));
+    };
+    list.xy.forSpans(from + 1, to, [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
+      for (std::size_t k = 0; k < n;) {
+        // x only grows: four points short of the edge on one comparison.
+        if (k + 4 <= n && p[k + 3].X1 < safe) {
+          const double y0 = p[k].Y1, y1 = p[k + 1].Y1, y2 = p[k + 2].Y1, y3 = p[k + 3].Y1;
+          yLo = std::min(yLo, std::min(std::min(y0, y1), std::min(y2, y3)));
+          yHi = std::max(yHi, std::max(std::max(y0, y1), std::max(y2, y3)));
+          undefined += ((y0 - y0) + (y1 - y1)) + ((y2 - y2) + (y3 - y3));
+          yLast = y3;
+          k += 4;
+          continue;
+        }
+        const double x = p[k].X1;
+        const double y = p[k].Y1;
+        ++k;
+        if (!(x < safe)) {
+          const int px = ClipCoord(mx.Pixel(x));
+          if (px != c) {
+            close(at + k - 1);
+            a = at + k - 1;
+            c = px;
+            safe = mx.Safe(c);
+            yFirst = yLo = yHi = yLast = y;
+            undefined = y - y;
+            continue;
+          }
+        }
+        yLo = std::min(yLo, y);
+        yHi = std::max(yHi, y);
+        yLast = y;
+        undefined += y - y;
+      }
+    });
+    // Where the polyline may end, whether its last pixel is drawn depends
+    // on every point of the column: walked.
+    walk(std::max(a, from + 1), to);
+  }
+
+  // A column of points at x, given by the pixels of its first, lowest,
+  // highest and last point: what collapsing them one by one keeps, set at
+  // once where it does not go on from the column before. Not for the
+  // column that may end the polyline, whose end needs all its points.
+  void PutColumn(int x, int first, int lo, int hi, int last)
+  {
+    Column& c = column;
+    if (c.active && c.x == x) {
+      Collapse({x, first});
+      Collapse({x, lo});
+      Collapse({x, hi});
+      Collapse({x, last});
+      return;
+    }
+    if (c.active)
+      EmitColumn(false);
+    c.active = true;
+    c.x = x;
+    c.first = {x, first};
+    c.last = {x, last};
+    c.yMin = c.prevMin = std::min(lo, hi);  // a mirrored axis turns them round
+    c.yMax = c.prevMax = std::max(lo, hi);
+    c.count = c.yMin == c.yMax ? 1 : 2;
   }
 
   // Of a column [a, b) that may end the polyline: where the points at its
@@ -1022,7 +1161,8 @@ struct TDAdiveRenderer {
       }
       return;
     }
-    const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
+    const QuickAxis mx(xMap[static_cast<std::size_t>(layer)]);
+    const QuickAxis my(yMap[static_cast<std::size_t>(layer)]);
     for (std::size_t i = 0; i < n; ++i) {
       if (collapsing && pend.active && pend.layer == layer) {
         i = PendRun(xy, i, n, at);
@@ -1031,7 +1171,7 @@ struct TDAdiveRenderer {
       }
       SettlePending(false);
       const int rawX = mx.Pixel(xy[i].X1);
-      Add({ClipCoord(rawX) + shiftX, CanvasY(layer, xy[i].Y1)});
+      Add({ClipCoord(rawX) + shiftX, ClipCoord(my.Pixel(xy[i].Y1)) + shiftY});
       // A column's bounds in world units cost two divisions: worth it only
       // where points crowd, seen by a third point in the same column.
       sameColumn = rawX == lastRawX && layer == lastLayer ? sameColumn + 1 : 0;

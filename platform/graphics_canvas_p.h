@@ -1065,7 +1065,33 @@ public:
     uchar* const bits = d_.image->bits();
     const qsizetype stride = d_.image->bytesPerLine();
     int lastY = 0;
+    // A solid pen's dots along a steep or flat stretch stack into one bar,
+    // set at once: the dots of a line from column to column cost a step each.
+    const bool stack = rows32 && dash.pattern->empty();
+    bool open = false;
+    int bl = 0, bt = 0, br = 0, bb = 0;
+    const auto flush = [&] {
+      if (open)
+        FillBar32(bl, bt, br, bb, 0xFF000000u | pen);
+      open = false;
+    };
     WalkDots(pts, false, includeLast, dash, [&](int x, int y, bool on) {
+      if (stack) {
+        if (open && x == bl && x + n == br && y <= bb && y + n >= bt) {
+          bt = std::min(bt, y);
+          bb = std::max(bb, y + n);
+          return;
+        }
+        if (open && y == bt && y + n == bb && x <= br && x + n >= bl) {
+          bl = std::min(bl, x);
+          br = std::max(br, x + n);
+          return;
+        }
+        flush();
+        open = true;
+        bl = x, bt = y, br = x + n, bb = y + n;
+        return;
+      }
       if (!on && !opaqueGaps)
         return;
       const std::uint32_t raw = on ? pen : gap;
@@ -1099,6 +1125,7 @@ public:
         for (int xx = l; xx < r; ++xx)
           target_->Put(xx, yy, pen);
     });
+    flush();
   }
 
   Mask DottedMask(const std::vector<TPoint>& pts, bool closed, DashState& dash)

@@ -677,8 +677,9 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
     cases.push_back({"random walk", walk});
   }
   // Columns of one to a few points, where the world bounds of a column start
-  // to pay (each from its third point on): every mix of columns with and without.
-  for (const double perPixel : {0.8, 1.5, 2.2, 2.6, 3.4, 5.0}) {
+  // to pay (each from its third point on): every mix of columns with and
+  // without; and columns of tens to hundreds, read point by point or summed up.
+  for (const double perPixel : {0.8, 1.5, 2.2, 2.6, 3.4, 5.0, 12.3, 41.7, 150.3}) {
     std::vector<TDoublePoint> walk;
     double y = 50;
     unsigned seed = 11;
@@ -719,6 +720,63 @@ TEST(DAdiveRender, CollapsedRunsMatchEverySegment)
       for (int x = 0; x < 101; ++x)
         differences += At(*chart, x, y) != e.Pixels(x, y);
     EXPECT_EQ(differences, 0) << c.what << " (" << c.points.size() << " points)";
+  }
+}
+
+// Points within a few units in the last place of a pixel's edge, in x and
+// in y, on scales whose factors a double does not hold: each lands where the
+// chart's own mapping puts it, whether its run is drawn point by point, by
+// columns scanned or from the summary (the pixels of drawing each segment
+// between the chart's pixels of its ends).
+TEST(DAdiveRender, PointsAtPixelEdgesLandWhereTheChartMapsThem)
+{
+  for (const int perEdge : {1, 6, 200}) {
+    auto chart = MakeTestChart();
+    chart->SetChartFrameColor(clWhite);
+    chart->SetDataColor(clRed);
+    const double width = 10.0 / 3, height = 1.0 / 3;
+    chart->SetRange(1, 0, 0, width, height);
+    std::vector<TDoublePoint> points;
+    unsigned seed = 5;
+    for (int col = 2; col < 97; ++col) {  // clear of the frame
+      double x = (col + 0.5) * width / 100;
+      for (int k = 0; k < 3; ++k)
+        x = std::nextafter(x, 0.0);
+      for (int j = 0; j < perEdge; ++j, x = std::nextafter(x, 10.0)) {
+        seed = seed * 1103515245u + 12345u;
+        double y = ((seed >> 16) % 90 + 5.5) * height / 100;
+        for (unsigned k = (seed >> 8) % 7; k > 0; --k)
+          y = std::nextafter(y, (seed & 1) != 0 ? 0.0 : 1.0);
+        points.push_back({x, y});
+      }
+    }
+    chart->MoveTo(points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      chart->DrawTo(points[i].x, points[i].y);
+    chart->ShowItems();
+
+    int left = 0, top = 0;
+    chart->WorldToScreen(1, 0, height, left, top);
+    const auto pixel = [&](const TDoublePoint& p) {
+      int x = 0, y = 0;
+      chart->WorldToScreen(1, p.x, p.y, x, y);
+      return TPoint{x - left, y - top};
+    };
+    TBitmap expected(101, 101);
+    TCanvas& e = *expected.Canvas();
+    e.Brush()->SetColor(clWhite);
+    e.FillRect(Rect(0, 0, 101, 101));
+    e.Pen()->SetColor(clRed);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const TPoint a = pixel(points[i - 1]), b = pixel(points[i]);
+      e.MoveTo(a.X, a.Y);
+      e.LineTo(b.X, b.Y);
+    }
+    int differences = 0;
+    for (int y = 0; y < 101; ++y)
+      for (int x = 0; x < 101; ++x)
+        differences += At(*chart, x, y) != e.Pixels(x, y);
+    EXPECT_EQ(differences, 0) << perEdge << " points at each edge";
   }
 }
 

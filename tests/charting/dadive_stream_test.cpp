@@ -380,13 +380,14 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
   EXPECT_FALSE(chart->Streaming());
 }
 
-// A run whose x only grows is walked only where it is in view, and where
-// many points share a pixel column their extremes come from the summary;
-// zoomed anywhere, on either direction of the axis, the picture is that of
-// walking every point (the reference breaks the curve into runs too short
-// to be searched). Spikes, gaps, undefined y and repeated x included, on
-// series long enough for each level of the summary, also after a window
-// dropped old points and after removing the newest; views whose edges fall
+// A run whose x only grows is walked only where it is in view; where a few
+// points share a pixel column each column is summed up in one pass, where
+// many do their extremes come from the summary; zoomed anywhere, on either
+// direction of the axis, the picture is that of walking every point (the
+// reference breaks the curve into runs too short to be searched). Spikes
+// (also infinite), gaps, undefined y and repeated x included, on series
+// long enough for each level of the summary, also breaks every few columns,
+// after a window dropped old points and after removing the newest; views whose edges fall
 // inside buckets of every level, at ratio 1 and 2; and curves that close on
 // points of one pixel (the line's end leaves the last of them out) or on a
 // spike among the newest points. The widest views put tens of thousands of
@@ -407,6 +408,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     int gaps = 2111;
     int moves = 4567;
     bool everyView = false;  // also at ratio 2 and in the widest views
+    bool infinite = false;   // spikes to infinity
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -423,7 +425,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         continue;
       double yy = y;
       if (i % c.spikes == 0)
-        yy = i % 2 ? 400 : -300;
+        yy = (i % 2 ? 400 : -300) * (c.infinite ? HUGE_VAL : 1);
       if (i % c.gaps == 0)
         yy = std::nan("");
       const int left = c.points - i;
@@ -463,7 +465,12 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           Series{"closing on one pixel", 20000, 0, 0, kFlat, 54323, 77773, 4567, true},
                           Series{"closing on one pixel, long", 20000, 0, 0, kLongFlat, 54323, 77773, 4567, true},
                           Series{"spikes among the newest and by a bucket's edge", 300000, 0, 0, kSpike, 99991,
-                                 77773, 100003, true}}) {
+                                 77773, 100003, true},
+                          // Columns of a few points each, many of them broken.
+                          Series{"spikes, gaps and lines every few columns", 20000, 0, 0, kAsWalked, 97, 131, 1009,
+                                 true},
+                          Series{"infinite spikes every few columns", 20000, 0, 0, kAsWalked, 89, 100003, 100003,
+                                 true, true}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
