@@ -1,0 +1,124 @@
+#pragma once
+
+// Private to the platform layer: what a bitmap's canvas knows of its pixels,
+// so that a solid fill skips the parts that already hold its colour (the
+// background of a chart redrawn every frame is mostly the last frame's).
+
+#include "platform/graphics.h"
+
+#include <QImage>
+#include <QPolygonF>
+
+#include <cstdint>
+#include <vector>
+
+namespace vrk {
+
+// The device picture is cut into chunks of kChunk x kBand pixels; a chunk is
+// either known to hold one raw 32-bit value in every pixel, or unknown.
+// A chunk is one cache line wide; eight rows deep, a steep line marks a
+// chunk for every eight of its rows.
+// Every write through the canvas marks what it may touch; a write that does
+// not say marks the whole picture. A write past the canvas shows in the
+// image's cache key (any writable access to a QImage changes it), and makes
+// the whole picture unknown at the next drawing call.
+class Damage {
+public:
+  static constexpr int kShift = 4;
+  static constexpr int kChunk = 1 << kShift;
+  static constexpr int kBandShift = 3;
+  static constexpr int kBand = 1 << kBandShift;
+
+  // Only a bitmap's own canvas keeps track: a canvas bound to some other
+  // image cannot see who else holds that image's rows.
+  void Enable() { enabled_ = true; }
+  bool Enabled() const { return enabled_; }
+
+  // Before a drawing call makes its writable access: anything else that
+  // wrote since the last call makes the whole picture unknown.
+  void Open(const QImage& image, double ratio)
+  {
+    if (!enabled_)
+      return;
+    if (&image != image_ || image.cacheKey() != key_ || ratio != ratio_)
+      Reset(image, ratio);
+  }
+  // After the writable access that opening a call makes.
+  void Opened(const QImage& image)
+  {
+    if (enabled_ && &image == image_)
+      key_ = image.cacheKey();
+  }
+  // A call's writes are all marked: what the image holds now is known.
+  void Settle(const QImage* image)
+  {
+    if (enabled_ && image == image_ && image != nullptr)
+      key_ = image->cacheKey();
+  }
+
+  // A call that marks its own writes says so right before Changing;
+  // any other call's Changing marks the whole picture.
+  void Precise() { precise_ = true; }
+  bool TakePrecise()
+  {
+    const bool was = precise_;
+    precise_ = false;
+    return was;
+  }
+
+  // Row pointers handed out (a bitmap's ScanLine) may be written through at
+  // any time later: nothing is known of this image's block again until the
+  // image gets new pixels (a new size or format, a load).
+  void Hold(const QImage& image);
+
+  // Whether a solid fill of this image may skip chunks.
+  bool Tracking(const QImage& image) const
+  {
+    return enabled_ && &image == image_ && image.depth() == 32 && (image.cacheKey() >> 32) != held_;
+  }
+
+  // Whether marks are kept (a tracked 32-bit picture).
+  bool Marking() const { return !chunks_.empty(); }
+
+  // Marks: what a write may have touched becomes unknown. Device pixels;
+  // anything outside the picture is ignored.
+  void MarkAll();
+  void MarkRect(int left, int top, int right, int bottom);
+  void MarkRect(const TRect& r) { MarkRect(r.Left, r.Top, r.Right, r.Bottom); }
+  // A straight stroke from (x0, y0) to (x1, y1) and everything within reach
+  // of it: each row its own span, so a long slanted line marks its trail,
+  // not its bounding box. A point that is not finite marks everything.
+  void MarkSegment(double x0, double y0, double x1, double y1, double reach);
+  // Each segment of a device polyline.
+  void MarkStrokes(const QPolygonF& device, double reach);
+  void MarkStrokes(const std::vector<TPoint>& device, double reach);
+  // How far from its path a stroke may touch: half the pen's width, square
+  // ends and joins, a thin pen's dot and the blend of smooth edges, generously.
+  static double Reach(int penWidth, int dot) { return 2.0 * penWidth + dot + 2.0; }
+
+  // Fills area (inside the image) with the raw 32-bit value, writing only
+  // the chunks not known to hold it already.
+  void Fill(QImage& image, const TRect& area, std::uint32_t raw);
+
+  // The chunk's state: 0 unknown, else the raw value it holds (for tests).
+  std::uint32_t Chunk(int x, int y) const;
+
+private:
+  void Reset(const QImage& image, double ratio);
+  template <typename At>
+  void MarkPolyline(std::size_t count, At at, double reach);
+  // Marks the chunks of one band from device column left to right.
+  void MarkBand(int band, int left, int right);
+
+  bool enabled_ = false;
+  bool precise_ = false;
+  const QImage* image_ = nullptr;
+  qint64 key_ = 0;
+  qint64 held_ = -1;  // serial number of the image block whose rows were handed out
+  double ratio_ = 0;
+  int width_ = 0, height_ = 0, perRow_ = 0, bands_ = 0;
+  std::vector<std::uint32_t> chunks_;  // 0: unknown; a fill's value always has its alpha byte set
+  std::vector<std::uint32_t> row_;     // one row of the last fill's value, the source of its copies
+};
+
+}  // namespace vrk
