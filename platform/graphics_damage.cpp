@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <tuple>
-#include <utility>
 
 namespace vrk {
 
@@ -54,16 +52,6 @@ void Damage::MarkRect(int left, int top, int right, int bottom)
     MarkBand(band, left, right);
 }
 
-namespace {
-
-// A device coordinate as a whole pixel, far values held just outside any picture.
-int Floor(double v)
-{
-  return static_cast<int>(std::floor(std::clamp(v, -2.0, 1e9)));
-}
-
-}  // namespace
-
 void Damage::MarkSegment(double x0, double y0, double x1, double y1, double reach)
 {
   if (chunks_.empty())
@@ -72,15 +60,15 @@ void Damage::MarkSegment(double x0, double y0, double x1, double y1, double reac
     MarkAll();
     return;
   }
-  const int top = std::max(Floor(std::min(y0, y1) - reach), 0);
-  const int bottom = std::min(Floor(std::max(y0, y1) + reach) + 1, height_);
+  const int top = std::max(Whole(std::min(y0, y1) - reach), 0);
+  const int bottom = std::min(Whole(std::max(y0, y1) + reach) + 1, height_);
   const double left = std::min(x0, x1) - reach, right = std::max(x0, x1) + reach;
   if (top >= bottom || right < 0 || left >= width_)
     return;
   const int firstBand = top >> kBandShift, lastBand = (bottom - 1) >> kBandShift;
   // Steep within a chunk or two, or within a band or two: its box costs no more.
-  if ((Floor(right) >> kShift) - (Floor(left) >> kShift) <= 1 || lastBand - firstBand <= 1) {
-    MarkRect(Floor(left), top, Floor(right) + 1, bottom);
+  if ((Whole(right) >> kShift) - (Whole(left) >> kShift) <= 1 || lastBand - firstBand <= 1) {
+    MarkRect(Whole(left), top, Whole(right) + 1, bottom);
     return;
   }
   // Each band: the part of the stroke within reach of its rows, widened by reach.
@@ -94,55 +82,8 @@ void Damage::MarkSegment(double x0, double y0, double x1, double y1, double reac
     ta = std::clamp(ta, 0.0, 1.0);
     tb = std::clamp(tb, 0.0, 1.0);
     const double xa = x0 + ta * dx, xb = x0 + tb * dx;
-    MarkBand(band, Floor(std::min(xa, xb) - reach), Floor(std::max(xa, xb) + reach) + 1);
+    MarkBand(band, Whole(std::min(xa, xb) - reach), Whole(std::max(xa, xb) + reach) + 1);
   }
-}
-
-// A polyline's points taken as boxes of consecutive points a few chunks
-// wide (a dense line's pixel columns), each marked whole; a segment wider
-// than that goes by bands. A box is over by far less than a mark a segment
-// would cost.
-template <typename At>
-void Damage::MarkPolyline(std::size_t count, At at, double reach)
-{
-  if (chunks_.empty() || count < 2)
-    return;
-  const auto wide = [&](double lo, double hi) { return (Floor(hi + reach) >> kShift) - (Floor(lo - reach) >> kShift) > 2; };
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto [px, py] = at(i);
-    if (!std::isfinite(px) || !std::isfinite(py)) {
-      MarkAll();
-      return;
-    }
-  }
-  auto [x, y] = at(0);
-  double left = x, right = x, top = y, bottom = y;
-  const auto flush = [&] {
-    MarkRect(Floor(left - reach), Floor(top - reach), Floor(right + reach) + 1, Floor(bottom + reach) + 1);
-  };
-  for (std::size_t i = 1; i < count; ++i) {
-    const auto [px, py] = at(i - 1);
-    std::tie(x, y) = at(i);
-    if (!wide(std::min(left, x), std::max(right, x))) {
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-      continue;
-    }
-    flush();
-    if (wide(std::min(px, x), std::max(px, x))) {
-      MarkSegment(px, py, x, y, reach);
-      left = right = x;
-      top = bottom = y;
-    } else {
-      left = std::min(px, x);
-      right = std::max(px, x);
-      top = std::min(py, y);
-      bottom = std::max(py, y);
-    }
-  }
-  flush();
 }
 
 void Damage::MarkStrokes(const QPolygonF& device, double reach)

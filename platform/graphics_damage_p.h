@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QPolygonF>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 namespace vrk {
@@ -92,6 +95,47 @@ public:
   // Each segment of a device polyline.
   void MarkStrokes(const QPolygonF& device, double reach);
   void MarkStrokes(const std::vector<TPoint>& device, double reach);
+  // The same for count points, at(i) giving point i's device x and y as a
+  // pair: consecutive points are taken as boxes a few chunks wide (a dense
+  // line's pixel columns), each marked whole; a segment wider than that
+  // goes band by band. A box is over by far less than a mark a segment
+  // would cost.
+  template <typename At>
+  void MarkPolyline(std::size_t count, At at, double reach)
+  {
+    if (chunks_.empty() || count < 2)
+      return;
+    const auto wide = [&](double lo, double hi) { return (Whole(hi + reach) >> kShift) - (Whole(lo - reach) >> kShift) > 2; };
+    auto [x, y] = at(0);
+    double left = x, right = x, top = y, bottom = y;
+    for (std::size_t i = 1; i < count; ++i) {
+      const double px = x, py = y;
+      std::tie(x, y) = at(i);
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(px) || !std::isfinite(py)) {
+        MarkAll();
+        return;
+      }
+      if (!wide(std::min(left, x), std::max(right, x))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        continue;
+      }
+      MarkRect(Whole(left - reach), Whole(top - reach), Whole(right + reach) + 1, Whole(bottom + reach) + 1);
+      if (wide(std::min(px, x), std::max(px, x))) {
+        MarkSegment(px, py, x, y, reach);
+        left = right = x;
+        top = bottom = y;
+      } else {
+        left = std::min(px, x);
+        right = std::max(px, x);
+        top = std::min(py, y);
+        bottom = std::max(py, y);
+      }
+    }
+    MarkRect(Whole(left - reach), Whole(top - reach), Whole(right + reach) + 1, Whole(bottom + reach) + 1);
+  }
   // How far from its path a stroke may touch: half the pen's width, square
   // ends and joins, a thin pen's dot and the blend of smooth edges, generously.
   static double Reach(int penWidth, int dot) { return 2.0 * penWidth + dot + 2.0; }
@@ -105,8 +149,8 @@ public:
 
 private:
   void Reset(const QImage& image, double ratio);
-  template <typename At>
-  void MarkPolyline(std::size_t count, At at, double reach);
+  // A device coordinate as a whole pixel, far values held just outside any picture.
+  static int Whole(double v) { return v > 1e9 ? 1000000000 : v > -2.0 ? static_cast<int>(std::floor(v)) : -2; }
   // Marks the chunks of one band from device column left to right.
   void MarkBand(int band, int left, int right);
 

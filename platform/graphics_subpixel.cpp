@@ -238,8 +238,13 @@ void TCanvas::PolylineF(const std::vector<TPointF>& points)
       d_->damage.Precise();
       Changing();
       p.SetFine();
-      if (d_->damage.Marking())
-        d_->damage.MarkStrokes(DeviceF(p, points), Damage::Reach(p.PenWidth(), p.Dot()));
+      d_->damage.MarkPolyline(
+          points.size(),
+          [&](std::size_t i) {
+            const QPointF q = p.DevF(points[i].X, points[i].Y);
+            return std::pair(q.x(), q.y());
+          },
+          Damage::Reach(p.PenWidth(), p.Dot()));
       if (!HairlinePolyline(p, *d_, points))
         p.SmoothPolyline(DeviceF(p, points));
       Changed();
