@@ -95,7 +95,10 @@ void Damage::MarkStrokes(const QPolygonF& device, double reach)
 
 void Damage::MarkStrokes(const std::vector<TPoint>& device, double reach)
 {
-  MarkPolyline(device.size(), [&](std::size_t i) { return std::pair<double, double>(device[i].X, device[i].Y); }, reach);
+  // In whole numbers: a dense line at a whole ratio is thousands of points a frame.
+  MarkPolyline(
+      device.size(),
+      [&](std::size_t i) { return std::pair<std::int64_t, std::int64_t>(device[i].X, device[i].Y); }, reach);
 }
 
 void Damage::Fill(QImage& image, const TRect& area, std::uint32_t raw)

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace vrk {
@@ -24,7 +25,10 @@ namespace vrk {
 // Every write through the canvas marks what it may touch; a write that does
 // not say marks the whole picture. A write past the canvas shows in the
 // image's cache key (any writable access to a QImage changes it), and makes
-// the whole picture unknown at the next drawing call.
+// the whole picture unknown at the next drawing call; a writable scan line
+// or a QPainter kept past a drawing call and written through after it is
+// not seen, so scan lines stop the skipping (Hold) and a painter on the
+// image ends before the canvas draws again.
 class Damage {
 public:
   static constexpr int kShift = 4;
@@ -35,7 +39,6 @@ public:
   // Only a bitmap's own canvas keeps track: a canvas bound to some other
   // image cannot see who else holds that image's rows.
   void Enable() { enabled_ = true; }
-  bool Enabled() const { return enabled_; }
 
   // Before a drawing call makes its writable access: anything else that
   // wrote since the last call makes the whole picture unknown.
@@ -80,9 +83,6 @@ public:
     return enabled_ && &image == image_ && image.depth() == 32 && (image.cacheKey() >> 32) != held_;
   }
 
-  // Whether marks are kept (a tracked 32-bit picture).
-  bool Marking() const { return !chunks_.empty(); }
-
   // Marks: what a write may have touched becomes unknown. Device pixels;
   // anything outside the picture is ignored.
   void MarkAll();
@@ -96,24 +96,32 @@ public:
   void MarkStrokes(const QPolygonF& device, double reach);
   void MarkStrokes(const std::vector<TPoint>& device, double reach);
   // The same for count points, at(i) giving point i's device x and y as a
-  // pair: consecutive points are taken as boxes a few chunks wide (a dense
-  // line's pixel columns), each marked whole; a segment wider than that
-  // goes band by band. A box is over by far less than a mark a segment
-  // would cost.
+  // pair (of whole numbers or not): consecutive points are taken as boxes a
+  // few chunks wide (a dense line's pixel columns), each marked whole; a
+  // segment wider than that goes band by band. A box is over by far less
+  // than a mark a segment would cost.
   template <typename At>
   void MarkPolyline(std::size_t count, At at, double reach)
   {
     if (chunks_.empty() || count < 2)
       return;
-    const auto wide = [&](double lo, double hi) { return (Whole(hi + reach) >> kShift) - (Whole(lo - reach) >> kShift) > 2; };
+    using Number = decltype(at(0).first);
+    constexpr bool kWhole = std::is_integral_v<Number>;
+    // Whole numbers step by a whole reach at least as long.
+    const Number r = kWhole ? static_cast<Number>(std::ceil(reach)) : static_cast<Number>(reach);
+    const auto cell = [](Number v) { return kWhole ? static_cast<int>(std::clamp<Number>(v, -2, 1000000000)) : Whole(v); };
+    const auto wide = [&](Number lo, Number hi) { return (cell(hi + r) >> kShift) - (cell(lo - r) >> kShift) > 2; };
     auto [x, y] = at(0);
-    double left = x, right = x, top = y, bottom = y;
+    Number left = x, right = x, top = y, bottom = y;
+    const auto flush = [&] { MarkRect(cell(left - r), cell(top - r), cell(right + r) + 1, cell(bottom + r) + 1); };
     for (std::size_t i = 1; i < count; ++i) {
-      const double px = x, py = y;
+      const Number px = x, py = y;
       std::tie(x, y) = at(i);
-      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(px) || !std::isfinite(py)) {
-        MarkAll();
-        return;
+      if constexpr (!kWhole) {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(px) || !std::isfinite(py)) {
+          MarkAll();
+          return;
+        }
       }
       if (!wide(std::min(left, x), std::max(right, x))) {
         left = std::min(left, x);
@@ -122,9 +130,10 @@ public:
         bottom = std::max(bottom, y);
         continue;
       }
-      MarkRect(Whole(left - reach), Whole(top - reach), Whole(right + reach) + 1, Whole(bottom + reach) + 1);
+      flush();
       if (wide(std::min(px, x), std::max(px, x))) {
-        MarkSegment(px, py, x, y, reach);
+        MarkSegment(static_cast<double>(px), static_cast<double>(py), static_cast<double>(x), static_cast<double>(y),
+                    reach);
         left = right = x;
         top = bottom = y;
       } else {
@@ -134,7 +143,7 @@ public:
         bottom = std::max(py, y);
       }
     }
-    MarkRect(Whole(left - reach), Whole(top - reach), Whole(right + reach) + 1, Whole(bottom + reach) + 1);
+    flush();
   }
   // How far from its path a stroke may touch: half the pen's width, square
   // ends and joins, a thin pen's dot and the blend of smooth edges, generously.

@@ -247,6 +247,10 @@ TEST(CanvasDamage, AFillAfterEachKindOfWriteLeavesNothingOfIt)
       {"thin line", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 1, false); b.Canvas()->Polyline({{3, 70}, {117, 2}}); }},
       {"dotted line", [&](TBitmap& b) { pen(*b.Canvas(), psDot, 1, false); b.Canvas()->Polyline({{3, 60}, {110, 9}}); }},
       {"wide line", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 5, false); b.Canvas()->Polyline({{3, 60}, {60, 5}, {110, 60}}); }},
+      // Steps too short to go band by band, taken as one box: the pen's
+      // reach must widen it past the chunk edge at device column 32 or 64.
+      {"wide line of short steps", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 6, false); b.Canvas()->Polyline({{34, 10}, {35, 30}, {34, 50}, {35, 70}}); }},
+      {"smooth wide line of short steps", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 6, true); b.Canvas()->PolylineF({{34, 10}, {35, 30}, {34, 50}, {35, 70}}); }},
       {"smooth line", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 3, true); b.Canvas()->Polyline({{3, 60}, {60, 5}, {110, 60}}); }},
       {"smooth hairline", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 1, true); b.Canvas()->PolylineF({{0.3, 70.2}, {117.6, 1.5}}); }},
       {"smooth wide line", [&](TBitmap& b) { pen(*b.Canvas(), psSolid, 4, true); b.Canvas()->PolylineF({{0.3, 50.2}, {60, 3}, {117.6, 41.5}}); }},
