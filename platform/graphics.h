@@ -615,7 +615,7 @@ public:
 
   // The canvas drawing on the bitmap.
   TCanvas* Canvas();
-  // Bytes of row row (0-based).
+  // Bytes of row row (0-based). Once a writable row is out, fills write every pixel until new pixels come.
   std::uint8_t* ScanLine(int row);
   const std::uint8_t* ScanLine(int row) const;
   // Bytes per row.

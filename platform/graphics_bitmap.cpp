@@ -19,6 +19,7 @@ namespace vrk {
 TBitmap::TBitmap() : d_(std::make_unique<TBitmapData>())
 {
   BindCanvas(d_->canvas, &d_->image);
+  d_->canvas.Data()->damage.Enable();
 }
 
 TBitmap::TBitmap(int width, int height) : TBitmap()
@@ -188,7 +189,10 @@ std::uint8_t* TBitmap::ScanLine(int row)
 {
   if (row < 0 || row >= d_->image.height())
     throw EInvalidGraphicOperation("Scan line index out of range");
-  return d_->image.scanLine(row);
+  std::uint8_t* line = d_->image.scanLine(row);
+  // The row may be written through long after, past the canvas's notice.
+  d_->canvas.Data()->damage.Hold(d_->image);
+  return line;
 }
 
 const std::uint8_t* TBitmap::ScanLine(int row) const

@@ -137,6 +137,7 @@ void DrawImage(TCanvas& canvas, const TRect& deviceDest, const QImage& image, bo
   Painter p(*canvas.Data());
   if (!p.Valid() || image.isNull())
     return;
+  canvas.Data()->damage.MarkAll();  // written without the canvas's Changing
   BlitOptions opt;
   opt.mode = canvas.CopyMode();
   opt.stretch = canvas.StretchMode();

@@ -160,14 +160,25 @@ void TCanvas::SetPixelsPerInch(int ppi)
   d_->font.SetPixelsPerInch(ppi);
 }
 
+// Each drawing call's writes are marked where it says it marks them (see
+// Damage::Precise); any other call may have touched the whole picture.
 void TCanvas::Changing()
 {
-  if (OnChanging)
+  Damage& damage = d_->damage;
+  const bool precise = damage.TakePrecise();
+  if (OnChanging) {
+    const qint64 key = d_->image != nullptr ? d_->image->cacheKey() : 0;
     OnChanging(this);
+    if (d_->image != nullptr && d_->image->cacheKey() != key)
+      damage.MarkAll();
+  }
+  if (!precise)
+    damage.MarkAll();
 }
 
 void TCanvas::Changed()
 {
+  d_->damage.Settle(d_->image);
   if (OnChange)
     OnChange(this);
 }
@@ -191,13 +202,19 @@ void TCanvas::Polyline(const std::vector<TPoint>& logical)
   Painter p(*d_);
   if (!p.Valid() || logical.size() < 2 || !p.PenVisible())
     return;
-  Changing();
   if (p.Smooth()) {
-    p.SmoothPolyline(DeviceF(p, logical));
+    const QPolygonF device = DeviceF(p, logical);
+    d_->damage.Precise();
+    Changing();
+    d_->damage.MarkStrokes(device, Damage::Reach(p.PenWidth(), p.Dot()));
+    p.SmoothPolyline(device);
     Changed();
     return;
   }
   const std::vector<TPoint> points = p.Map().Dev(logical);
+  d_->damage.Precise();
+  Changing();
+  d_->damage.MarkStrokes(points, Damage::Reach(p.PenWidth(), p.Dot()));
   if (p.WidePen()) {
     const Mask outline = p.OutlineMask(points, false);
     p.Apply(nullptr, &outline);
@@ -529,9 +546,21 @@ void TCanvas::FillRect(const TRect& rect)
   Painter p(*d_);
   if (!p.Valid() || !p.BrushVisible())
     return;
-  Changing();
   const TRect dev = p.Map().Dev(rect);
   const TRect area = p.Cut(Normalized(dev.Left, dev.Top, dev.Right, dev.Bottom));
+  if (d_->brush.Style() == bsSolid && d_->damage.Tracking(*d_->image)) {
+    d_->damage.Precise();
+    Changing();
+    if (d_->damage.Tracking(*d_->image)) {
+      d_->damage.Fill(*d_->image, area, 0xFF000000u | p.BrushRaw());
+    } else {  // OnChanging handed out rows
+      d_->damage.MarkAll();
+      p.FillSolid32(area);
+    }
+    Changed();
+    return;
+  }
+  Changing();
   if (p.FillSolid32(area)) {
     Changed();
     return;

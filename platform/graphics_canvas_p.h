@@ -396,7 +396,11 @@ public:
     }
     if (d.image == nullptr || d.image->isNull())
       return;
+    // Every painter is made by a drawing call that marks its writes (see
+    // TCanvas::Changing); one that writes without it must mark them itself.
+    d.damage.Open(*d.image, d.pixelRatio);
     target_.emplace(*d.image);
+    d.damage.Opened(*d.image);
     clip_ = {0, 0, d.image->width(), d.image->height()};
     if (d.hasClip)
       IntersectRect(clip_, clip_, d.clip);

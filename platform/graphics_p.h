@@ -3,6 +3,7 @@
 // Private to the platform layer: the Qt images behind canvases and bitmaps.
 
 #include "platform/graphics.h"
+#include "platform/graphics_damage_p.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -58,6 +59,8 @@ struct TCanvasData {
   };
   std::vector<KeptEnd> ends;
   std::size_t nextEnd = 0;
+  // What a bitmap's canvas knows of its pixels (fills skip what holds their colour).
+  Damage damage;
 };
 
 struct TBitmapData {

@@ -364,8 +364,16 @@ void TCanvas::PolylineF(const std::vector<TPointF>& points)
     if (!p.Valid() || points.size() < 2 || !p.PenVisible())
       return;
     if (p.Smooth()) {
+      d_->damage.Precise();
       Changing();
       p.SetFine();
+      d_->damage.MarkPolyline(
+          points.size(),
+          [&](std::size_t i) {
+            const QPointF q = p.DevF(points[i].X, points[i].Y);
+            return std::pair(q.x(), q.y());
+          },
+          Damage::Reach(p.PenWidth(), p.Dot()));
       if (!HairlinePolyline(p, *d_, points))
         p.SmoothPolyline(DeviceF(p, points));
       Changed();
@@ -436,6 +444,7 @@ void TCanvas::TextOutF(double x, double y, const std::string& text)
   }
   Painter p(*d_);
   if (p.Valid() && !text.empty()) {
+    d_->damage.Precise();  // PaintText marks its box
     Changing();
     const QPointF at = p.DevF(x, y) - QPointF(p.Centre(), p.Centre());
     PaintText(p, d_->font, at.x(), at.y(), text, d_->brush.Style() == bsSolid, p.Clip());

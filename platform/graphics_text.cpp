@@ -173,6 +173,7 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
       box = p.Cut(box);
       if (IsRectEmpty(box))
         return;
+      p.d_.damage.MarkRect(box);  // nothing below writes outside it
       if (!p.Smooth()) {
         PutRuns(p, KeptCell(entry, text, opaque, w, h), whole.Left, whole.Top, box, p.T().EncodeColor(font.Color()),
                 p.BrushRaw());
@@ -216,6 +217,7 @@ void PaintText(Painter& p, const TFont& logicalFont, double x, double y, const s
   box = p.Cut(box);
   if (IsRectEmpty(box))
     return;
+  p.d_.damage.MarkRect(box);  // nothing below writes outside it
   if (p.Smooth()) {
     // Unturned at a whole pixel, the text laid out once gives the very pixels
     // of laying it out again (not so between pixels), and a chart draws the
@@ -294,6 +296,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
 {
   Painter p(*d_);
   if (p.Valid() && !text.empty()) {
+    d_->damage.Precise();  // PaintText marks its box
     Changing();
     const TPoint at = p.Map().Dev(Point(x, y));
     PaintText(p, d_->font, at.X, at.Y, text, d_->brush.Style() == bsSolid, p.Clip());
