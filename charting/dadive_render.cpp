@@ -977,19 +977,12 @@ struct TDAdiveRenderer {
   }
 
   // Of a column [a, b) that may end the polyline: where the points at its
-  // last point's pixel that close it start (a when there are too many of
-  // them to seek, and the column is walked instead).
+  // last point's pixel that close it start (a when they are all of it, and
+  // the column is walked instead).
   std::size_t ClosingRun(int layer, const TDAdiveItems& list, std::size_t a, std::size_t b) const
   {
-    constexpr std::size_t kSought = 64;
     const int y = CanvasY(layer, list.xy[b - 1].Y1);
-    std::size_t t = b - 1;
-    for (; t > a && b - t <= kSought; --t) {
-      const double v = list.xy[t - 1].Y1;
-      if (v != v || CanvasY(layer, v) != y)
-        return t;
-    }
-    return a;
+    return list.trailingRun(a, b, [&](double v) { return CanvasY(layer, v) == y; });
   }
 
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).

@@ -388,12 +388,12 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
 // series long enough for each level of the summary, also after a window
 // dropped old points and after removing the newest; views whose edges fall
 // inside buckets of every level, at ratio 1 and 2; and curves that close on
-// points of one pixel (the line's end leaves the last of them out) or on a
-// spike among the newest points. The widest views put tens of thousands of
+// points of one pixel (the line's end leaves the last of them out), also
+// over whole buckets of every level, or on a spike among the newest points. The widest views put tens of thousands of
 // points in a column, each a third of a column on from the one before.
 TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
 {
-  enum Close { kAsWalked, kFlat, kLongFlat, kSpike };
+  enum Close { kAsWalked, kFlat, kLongFlat, kSpike, kDeep, kDeepGap };
   struct Series {
     const char* what;
     int points;
@@ -435,6 +435,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         yy = 99.9;
       if (c.close == kSpike && i == (1 << 18) + 100)
         yy = 0.1;
+      // Closing on one pixel over buckets of every level, y varying within
+      // it, broken off by one point above or undefined, and one below.
+      if ((c.close == kDeep || c.close == kDeepGap) && left <= 30000)
+        yy = left == 9037 ? (c.close == kDeep ? 4 : std::nan("")) : left == 12001 ? 0.5 : 2 + left % 3 * 1e-4;
       const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
       if (shortRuns)
         chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
@@ -463,7 +467,11 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           Series{"closing on one pixel", 20000, 0, 0, kFlat, 54323, 77773, 4567, true},
                           Series{"closing on one pixel, long", 20000, 0, 0, kLongFlat, 54323, 77773, 4567, true},
                           Series{"spikes among the newest and by a bucket's edge", 300000, 0, 0, kSpike, 99991,
-                                 77773, 100003, true}}) {
+                                 77773, 100003, true},
+                          Series{"closing on one pixel over every level", 300000, 0, 0, kDeep, 99991, 77773, 100003,
+                                 true},
+                          Series{"the same broken off by an undefined y", 300000, 0, 0, kDeepGap, 99991, 77773,
+                                 100003, true}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
