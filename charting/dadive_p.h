@@ -638,6 +638,10 @@ struct TDAdiveItems {
   // Asks early for what the extremes of a column ending near item i read
   // first: a column's items lie far apart from the last one's.
   void prefetchColumn(std::size_t i) const;
+  // The first of items [a, b) whose y is v, v one of their extremes (b
+  // when none is): whole buckets of the summary that cannot hold it are
+  // passed over.
+  std::size_t firstWith(std::size_t a, std::size_t b, double v) const;
   // Where the points of [a, b) that close it start: the first t from which
   // on every y before b is defined and inside(y) holds, inside being true
   // between two bounds. Whole buckets of the summary are taken at once, so

@@ -918,8 +918,9 @@ struct TDAdiveRenderer {
   // point and its extremes from the summary, which is what collapsing them
   // keeps. Where the polyline may end, in the last column, the extremes
   // leave out the points at the last one's pixel that close it, as a
-  // collapsed column's end does; a sub-pixel line's last column is walked,
-  // as its end shades the next column by where its last points lie.
+  // collapsed column's end does; a sub-pixel line's last column keeps its
+  // first, extremes and last points where they lie, as its end shades the
+  // next column by them.
   template <typename Walk>
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, std::size_t columns,
                Walk& walk)
@@ -943,12 +944,30 @@ struct TDAdiveRenderer {
       length = b - a;
       list.prefetchColumn(b + length);
       std::size_t end = b;
-      if (b == to)
-        end = subPixel ? a : ClosingRun(layer, list, a, b);
+      if (b == to && !subPixel)
+        end = ClosingRun(layer, list, a, b);
       double lo = 0;
       double hi = 0;
       if (b - a <= 4 || end == a || !list.extremes(a, end, lo, hi)) {
         walk(std::max(a, walked), b);
+        continue;
+      }
+      if (subPixel && b == to) {
+        if (!std::isfinite(lo) || !std::isfinite(hi)) {
+          walk(a, b);
+          continue;
+        }
+        // The end of a sub-pixel line shades the next column by where its
+        // last column's points lie: its first, its extremes in their order
+        // and its last, each placed as walking them all would.
+        const std::size_t i = list.firstWith(a, b, lo);
+        const std::size_t j = list.firstWith(a, b, hi);
+        if (i == b || j == b) {
+          walk(a, b);
+          continue;
+        }
+        for (const std::size_t k : {a, std::min(i, j), std::max(i, j), b - 1})
+          walk(k, k + 1);
         continue;
       }
       if (subPixel) {

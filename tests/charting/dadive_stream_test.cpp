@@ -564,6 +564,74 @@ TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
   }
 }
 
+// Smooth on, a line's last pixel column shades the next one by where its
+// points lie: with a hundred thousand points in it (sought through the
+// summary, the columns before it too sparse for it), the picture is that of
+// walking every point, at ratio 1 and 2, wherever its extremes stand.
+TEST(DAdiveStream, SmoothLineEndsAsWalked)
+{
+  constexpr int kDense = 100000;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> set;  // y at these points of the last column
+  };
+  const Case cases[] = {
+      {"spikes inside", {{50000, 90}, {70000, 10}}},
+      {"highest first, lowest last", {{0, 95}, {kDense - 1, 5}}},
+      {"the highest twice, the lowest between", {{30000, 95}, {45000, 5}, {60000, 95}}},
+      {"lowest and highest either side of a bucket's edge", {{4095, 5}, {4096, 95}}},
+      {"flat", {}},
+  };
+  const auto fill = [](TDAdive& chart, const Case& c, bool shortRuns) {
+    chart.SetSmooth(true);
+    chart.SetDataColor(clBlack);
+    unsigned seed = 5;
+    int n = 0;
+    const auto point = [&](double x, double y) {
+      if (shortRuns)
+        chart.SetClassDefault(static_cast<std::uint8_t>(n / 50 % 2));
+      if (n++ == 0)
+        chart.MoveTo(x, y);
+      else
+        chart.DrawTo(x, y);
+    };
+    for (int i = 0; i < 196; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      point(i * 0.5, 30 + static_cast<double>((seed >> 16) % 40));
+    }
+    const bool flat = c.set.empty();
+    for (int i = 0; i < kDense; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      double y = flat ? 50 : 40 + static_cast<double>((seed >> 16) % 2001) / 100;
+      for (const auto& [at, v] : c.set)
+        y = i == at ? v : y;
+      point(99.0 + i * (0.1 / kDense), y);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fast = MakeChart();
+    auto slow = MakeChart();
+    fill(*fast, c, false);
+    fill(*slow, c, true);
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(ratio);
+      for (TDAdive* chart : {fast.get(), slow.get()}) {
+        chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+        chart->SetRange(1, 0, 0, 100, 100);
+        chart->ShowItems();
+      }
+      const std::vector<std::uint32_t> want = vrk::test::DevicePixels(*slow);
+      const std::vector<std::uint32_t> got = vrk::test::DevicePixels(*fast);
+      ASSERT_EQ(got.size(), want.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < want.size(); ++i)
+        differ += got[i] != want[i];
+      EXPECT_EQ(differ, 0u);
+    }
+  }
+}
+
 // A point that makes x fall says so and the curve is drawn point by point,
 // as correctly; dropping the old points from a window restores the search.
 TEST(DAdiveStream, UnsortedRunsFallBack)
