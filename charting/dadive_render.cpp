@@ -939,10 +939,17 @@ struct TDAdiveRenderer {
     if (!subPixel)
       walk(from, ++walked);
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
+    constexpr std::size_t kAhead = 8;
+    std::size_t column = 0;
     for (std::size_t a = from, b = from; a < to; a = b) {
       b = NextColumn(list, a, to, cols, length);
       length = b - a;
-      list.prefetchColumn(b + length);
+      // Each column's first reads lie far from the last one's: those of the
+      // next eight are asked for together, so that their misses (and the
+      // page walks before them) overlap.
+      if (column++ % kAhead == 0)
+        for (std::size_t k = 1; k <= kAhead; ++k)
+          list.prefetchColumn(b + k * length);
       std::size_t end = b;
       if (b == to && !subPixel)
         end = ClosingRun(layer, list, a, b);
