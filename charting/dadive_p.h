@@ -638,6 +638,54 @@ struct TDAdiveItems {
   // Asks early for what the extremes of a column ending near item i read
   // first: a column's items lie far apart from the last one's.
   void prefetchColumn(std::size_t i) const;
+  // The first of items [a, b) whose y is v, v one of their extremes (b
+  // when none is): whole buckets of the summary that cannot hold it are
+  // passed over.
+  std::size_t firstWith(std::size_t a, std::size_t b, double v) const;
+  // Where the points of [a, b) that close it start: the first t from which
+  // on every y before b is defined and inside(y) holds, inside being true
+  // between two bounds. Whole buckets of the summary are taken at once, so
+  // that a long run costs a few reads per level.
+  template <typename Inside>
+  std::size_t trailingRun(std::size_t a, std::size_t b, Inside inside) const
+  {
+    constexpr unsigned kBits = TDAdiveSummary::kBits;
+    const std::size_t head = xy.dropped();
+    const auto& levels = summary.levels;
+    // Units of level u hold 64^u items: items (u = 0) or buckets of
+    // levels[u - 1]. Up while whole units fit, then down into the one that
+    // fails: the run starts inside it.
+    unsigned u = 0;
+    bool climbing = true;
+    std::size_t t = b;
+    for (;;) {
+      const std::size_t pos = t + head;
+      const unsigned shift = u * kBits;
+      if (climbing && u < levels.size() && (pos & ((std::size_t{1} << (shift + kBits)) - 1)) == 0 &&
+          t - a >= std::size_t{1} << (shift + kBits) && (pos >> (shift + kBits)) <= levels[u].size()) {
+        ++u;
+        continue;
+      }
+      bool whole = false;
+      if (t - a >= std::size_t{1} << shift) {
+        if (u == 0) {
+          const double y = xy[t - 1].Y1;
+          whole = y == y && inside(y);
+        } else {
+          const TDAdiveSummary::Bounds& v = levels[u - 1][(pos >> shift) - 1];
+          whole = v.lo == v.lo && inside(v.lo) && inside(v.hi);
+        }
+      }
+      if (whole) {
+        t -= std::size_t{1} << shift;
+        continue;
+      }
+      if (u == 0)
+        return t;
+      climbing = false;
+      --u;
+    }
+  }
   // Whether every draw-to run can be bisected by x.
   bool sortedX() const
   {

@@ -967,8 +967,9 @@ struct TDAdiveRenderer {
   // point and its extremes from the summary, which is what collapsing them
   // keeps. Where the polyline may end, in the last column, the extremes
   // leave out the points at the last one's pixel that close it, as a
-  // collapsed column's end does; a sub-pixel line's last column is walked,
-  // as its end shades the next column by where its last points lie.
+  // collapsed column's end does; a sub-pixel line's last column keeps its
+  // first, extremes and last points where they lie, as its end shades the
+  // next column by them.
   template <typename Walk>
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, std::size_t columns,
                Walk& walk)
@@ -989,17 +990,42 @@ struct TDAdiveRenderer {
     const QuickAxis quickX(mx);
     const QuickAxis quickY(yMap[static_cast<std::size_t>(layer)]);
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
+    constexpr std::size_t kAhead = 8;
+    std::size_t column = 0;
     for (std::size_t a = from, b = from; a < to; a = b) {
       b = NextColumn(list, a, to, cols, length);
       length = b - a;
-      list.prefetchColumn(b + length);
+      // Each column's first reads lie far from the last one's: those of the
+      // next eight are asked for together, so that their misses (and the
+      // page walks before them) overlap.
+      if (column++ % kAhead == 0)
+        for (std::size_t k = 1; k <= kAhead; ++k)
+          list.prefetchColumn(b + k * length);
       std::size_t end = b;
-      if (b == to)
-        end = subPixel ? a : ClosingRun(layer, list, a, b);
+      if (b == to && !subPixel)
+        end = ClosingRun(layer, list, a, b);
       double lo = 0;
       double hi = 0;
       if (b - a <= 4 || end == a || !list.extremes(a, end, lo, hi)) {
         walk(std::max(a, walked), b);
+        continue;
+      }
+      if (subPixel && b == to) {
+        if (!std::isfinite(lo) || !std::isfinite(hi)) {
+          walk(a, b);
+          continue;
+        }
+        // The end of a sub-pixel line shades the next column by where its
+        // last column's points lie: its first, its extremes in their order
+        // and its last, each placed as walking them all would.
+        const std::size_t i = list.firstWith(a, b, lo);
+        const std::size_t j = list.firstWith(a, b, hi);
+        if (i == b || j == b) {
+          walk(a, b);
+          continue;
+        }
+        for (const std::size_t k : {a, std::min(i, j), std::max(i, j), b - 1})
+          walk(k, k + 1);
         continue;
       }
       if (subPixel) {
@@ -1122,19 +1148,12 @@ struct TDAdiveRenderer {
   }
 
   // Of a column [a, b) that may end the polyline: where the points at its
-  // last point's pixel that close it start (a when there are too many of
-  // them to seek, and the column is walked instead).
+  // last point's pixel that close it start (a when they are all of it, and
+  // the column is walked instead).
   std::size_t ClosingRun(int layer, const TDAdiveItems& list, std::size_t a, std::size_t b) const
   {
-    constexpr std::size_t kSought = 64;
     const int y = CanvasY(layer, list.xy[b - 1].Y1);
-    std::size_t t = b - 1;
-    for (; t > a && b - t <= kSought; --t) {
-      const double v = list.xy[t - 1].Y1;
-      if (v != v || CanvasY(layer, v) != y)
-        return t;
-    }
-    return a;
+    return list.trailingRun(a, b, [&](double v) { return CanvasY(layer, v) == y; });
   }
 
   // Items at..at+n-1 of a draw-to run, their points in xy[0..n).

@@ -276,6 +276,43 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   return defined && items(p, std::min(q, (p + kMask) & ~kMask)) && items(std::max(p, q & ~kMask), q);
 }
 
+std::size_t TDAdiveItems::firstWith(std::size_t a, std::size_t b, double v) const
+{
+  constexpr unsigned kBits = TDAdiveSummary::kBits;
+  const std::size_t head = xy.dropped();
+  const std::vector<TDAdiveBlocks<TDAdiveSummary::Bounds>>& levels = summary.levels;
+  // As trailingRun, forwards: up while whole units fit, then down into the
+  // first that may hold v.
+  unsigned u = 0;
+  bool climbing = true;
+  std::size_t t = a;
+  while (t < b) {
+    const std::size_t pos = t + head;
+    const unsigned shift = u * kBits;
+    if (climbing && u < levels.size() && (pos & ((std::size_t{1} << (shift + kBits)) - 1)) == 0 &&
+        b - t >= std::size_t{1} << (shift + kBits) && (pos >> (shift + kBits)) < levels[u].size()) {
+      ++u;
+      continue;
+    }
+    if (u == 0) {
+      if (xy[t].Y1 == v)
+        return t;
+      ++t;
+      continue;
+    }
+    if (b - t >= std::size_t{1} << shift) {
+      const TDAdiveSummary::Bounds& w = levels[u - 1][pos >> shift];
+      if (!(w.lo <= v && v <= w.hi)) {
+        t += std::size_t{1} << shift;
+        continue;
+      }
+    }
+    climbing = false;
+    --u;
+  }
+  return b;
+}
+
 void TDAdiveItems::prefetchColumn(std::size_t i) const
 {
   if (i == 0 || i >= size())

@@ -387,14 +387,15 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
 // reference breaks the curve into runs too short to be searched). Spikes
 // (also infinite), gaps, undefined y and repeated x included, on series
 // long enough for each level of the summary, also breaks every few columns,
-// after a window dropped old points and after removing the newest; views whose edges fall
-// inside buckets of every level, at ratio 1 and 2; and curves that close on
-// points of one pixel (the line's end leaves the last of them out) or on a
-// spike among the newest points. The widest views put tens of thousands of
-// points in a column, each a third of a column on from the one before.
+// after a window dropped old points and after removing the newest; views
+// whose edges fall inside buckets of every level, at ratio 1 and 2; and
+// curves that close on points of one pixel (the line's end leaves the last
+// of them out), also over whole buckets of every level, or on a spike among
+// the newest points. The widest views put tens of thousands of points in a
+// column, each a third of a column on from the one before.
 TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
 {
-  enum Close { kAsWalked, kFlat, kLongFlat, kSpike };
+  enum Close { kAsWalked, kFlat, kLongFlat, kSpike, kDeep, kDeepGap };
   struct Series {
     const char* what;
     int points;
@@ -437,6 +438,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         yy = 99.9;
       if (c.close == kSpike && i == (1 << 18) + 100)
         yy = 0.1;
+      // Closing on one pixel over buckets of every level, y varying within
+      // it, broken off by one point above or undefined, and one below.
+      if ((c.close == kDeep || c.close == kDeepGap) && left <= 30000)
+        yy = left == 9037 ? (c.close == kDeep ? 4 : std::nan("")) : left == 12001 ? 0.5 : 2 + left % 3 * 1e-4;
       const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
       if (shortRuns)
         chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
@@ -470,7 +475,11 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           Series{"spikes, gaps and lines every few columns", 20000, 0, 0, kAsWalked, 97, 131, 1009,
                                  true},
                           Series{"infinite spikes every few columns", 20000, 0, 0, kAsWalked, 89, 100003, 100003,
-                                 true, true}}) {
+                                 true, true},
+                          Series{"closing on one pixel over every level", 300000, 0, 0, kDeep, 99991, 77773, 100003,
+                                 true},
+                          Series{"the same broken off by an undefined y", 300000, 0, 0, kDeepGap, 99991, 77773,
+                                 100003, true}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
@@ -560,6 +569,74 @@ TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
       EXPECT_NEAR(got[x].bottom, want[x].bottom, 1);
     }
     EXPECT_GT(inked, static_cast<int>(want.size()) / 2);
+  }
+}
+
+// Smooth on, a line's last pixel column shades the next one by where its
+// points lie: with a hundred thousand points in it (sought through the
+// summary, the columns before it too sparse for it), the picture is that of
+// walking every point, at ratio 1 and 2, wherever its extremes stand.
+TEST(DAdiveStream, SmoothLineEndsAsWalked)
+{
+  constexpr int kDense = 100000;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> set;  // y at these points of the last column
+  };
+  const Case cases[] = {
+      {"spikes inside", {{50000, 90}, {70000, 10}}},
+      {"highest first, lowest last", {{0, 95}, {kDense - 1, 5}}},
+      {"the highest twice, the lowest between", {{30000, 95}, {45000, 5}, {60000, 95}}},
+      {"lowest and highest either side of a bucket's edge", {{4095, 5}, {4096, 95}}},
+      {"flat", {}},
+  };
+  const auto fill = [](TDAdive& chart, const Case& c, bool shortRuns) {
+    chart.SetSmooth(true);
+    chart.SetDataColor(clBlack);
+    unsigned seed = 5;
+    int n = 0;
+    const auto point = [&](double x, double y) {
+      if (shortRuns)
+        chart.SetClassDefault(static_cast<std::uint8_t>(n / 50 % 2));
+      if (n++ == 0)
+        chart.MoveTo(x, y);
+      else
+        chart.DrawTo(x, y);
+    };
+    for (int i = 0; i < 196; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      point(i * 0.5, 30 + static_cast<double>((seed >> 16) % 40));
+    }
+    const bool flat = c.set.empty();
+    for (int i = 0; i < kDense; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      double y = flat ? 50 : 40 + static_cast<double>((seed >> 16) % 2001) / 100;
+      for (const auto& [at, v] : c.set)
+        y = i == at ? v : y;
+      point(99.0 + i * (0.1 / kDense), y);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fast = MakeChart();
+    auto slow = MakeChart();
+    fill(*fast, c, false);
+    fill(*slow, c, true);
+    for (const double ratio : {1.0, 2.0}) {
+      SCOPED_TRACE(ratio);
+      for (TDAdive* chart : {fast.get(), slow.get()}) {
+        chart->ControlBitmap()->SetDevicePixelRatio(ratio);
+        chart->SetRange(1, 0, 0, 100, 100);
+        chart->ShowItems();
+      }
+      const std::vector<std::uint32_t> want = vrk::test::DevicePixels(*slow);
+      const std::vector<std::uint32_t> got = vrk::test::DevicePixels(*fast);
+      ASSERT_EQ(got.size(), want.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < want.size(); ++i)
+        differ += got[i] != want[i];
+      EXPECT_EQ(differ, 0u);
+    }
   }
 }
 
