@@ -272,15 +272,11 @@ TEST(NeighborIndex, NothingFiniteToCompareAnswersAsTheScan)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.rows.size());
-    TMatrix data(nullptr);
-    data.Resize(2, n);
-    TVector targets(nullptr);
-    targets.Resize(n);
-    for (int r = 1; r <= n; ++r) {
-      data.SetVal(1, r, c.rows[r - 1].first);
-      data.SetVal(2, r, c.rows[r - 1].second);
-      targets.SetVal(r, 10 * r);
-    }
+    Samples samples(
+        n, 2, false, [&](int r, int j) { return j == 1 ? c.rows[r - 1].first : c.rows[r - 1].second; },
+        [](int r) { return 10.0 * r; });
+    TMatrix& data = samples.data;
+    TVector& targets = samples.targets;
     const TNeighborIndex index(data);
     TVector query(nullptr);
     query.Resize(2);
@@ -542,15 +538,11 @@ TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.rows.size());
-    TMatrix data(nullptr);
-    data.Resize(2, n);
-    TVector targets(nullptr);
-    targets.Resize(n);
-    for (int r = 1; r <= n; ++r) {
-      data.SetVal(1, r, c.rows[r - 1].first);
-      data.SetVal(2, r, c.rows[r - 1].second);
-      targets.SetVal(r, std::sin(7.0 * r));
-    }
+    Samples samples(
+        n, 2, false, [&](int r, int j) { return j == 1 ? c.rows[r - 1].first : c.rows[r - 1].second; },
+        [](int r) { return std::sin(7.0 * r); });
+    TMatrix& data = samples.data;
+    TVector& targets = samples.targets;
     const TNeighborIndex index(data);
     constexpr int kSide = 129;
     TMatrix line(nullptr);
