@@ -127,7 +127,7 @@ std::function<void(TBitmap&)> RandomCall(std::mt19937& rng, int w, int h)
   const int e = x(), f = y(), g = x(), k = y();
   const std::string text = std::string("Wy") + std::to_string(pick(1000)) + (pick(2) ? " fj|/" : "");
   const int size = 6 + pick(16);
-  const TFontStyles fontStyle = pick(2) ? fsItalic : pick(2) ? fsBold : 0;
+  const TFontStyles fontStyle = pick(2) ? TFontStyles{fsItalic} : pick(2) ? TFontStyles{fsBold} : TFontStyles{0};
   const int orientation = pick(3) == 0 ? 900 * pick(4) + pick(2) * 450 : 0;
   auto font = [=](TCanvas& cv) {
     cv.Font()->SetSize(size);
