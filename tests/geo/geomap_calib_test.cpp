@@ -198,7 +198,9 @@ void Calibrate(TGeoCalibration& cal, const RecoveryCase& c, const Projection& p)
     AddGraticule(cal, p);
 }
 
-TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
+// f(cal, p) for each model calibrated on its own projection.
+template <typename F>
+void ForEachCalibratedModel(F f)
 {
   for (const RecoveryCase& c : RecoveryCases()) {
     SCOPED_TRACE(c.name);
@@ -206,25 +208,27 @@ TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
     TGeoCalibration cal;
     Calibrate(cal, c, p);
     ASSERT_TRUE(cal.CalibrationValid());
+    f(cal, p);
+  }
+}
+
+TEST(GeoCalibration, EachModelRecoversItsProjectionToWellBelowAPixel)
+{
+  ForEachCalibratedModel([](const TGeoCalibration& cal, const Projection& p) {
     double toPlace = 0, toPixel = 0;
     MeasureErrors(cal, p, toPlace, toPixel);
     // The calibration points' pixels are rounded, which the fit averages out.
     EXPECT_LT(toPlace, 0.4);
     // A computed pixel is rounded, so half a pixel is the least error possible.
     EXPECT_LT(toPixel, 0.5 + 0.3);
-  }
+  });
 }
 
 // The pixel is the position rounded, halves to even, and both refuse the same
 // places: over the map, around it, and so far out that no pixel holds them.
 TEST(GeoCalibration, EachModelsPixelIsItsPositionRounded)
 {
-  for (const RecoveryCase& c : RecoveryCases()) {
-    SCOPED_TRACE(c.name);
-    const Projection p = c.projection();
-    TGeoCalibration cal;
-    Calibrate(cal, c, p);
-    ASSERT_TRUE(cal.CalibrationValid());
+  ForEachCalibratedModel([](const TGeoCalibration& cal, const Projection& p) {
     int placed = 0, refused = 0;
     for (int i = -4; i <= 24; ++i)
       for (int j = -4; j <= 24; ++j) {
@@ -245,7 +249,7 @@ TEST(GeoCalibration, EachModelsPixelIsItsPositionRounded)
       }
     EXPECT_GT(placed, 400);
     EXPECT_GT(refused, 0);
-  }
+  });
 }
 
 // ---- The parabolic model --------------------------------------------------------------
