@@ -772,6 +772,7 @@ private:
   void PropsChanged();
   void JointStep(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
                  bool applyLimits);
+  void StepsPaintedOnce(const std::function<void()>& steps);
   void ApplyLayerRange(int layer, double xLow, double yLow, double xHigh, double yHigh, bool addHistory,
                        bool applyLimits);
   void ItemBounds(int layer, double margin, double minSpan, double& xLow, double& yLow, double& xHigh,

@@ -219,10 +219,26 @@ void TCustomDAdive::SetRange(int layer, double xLow, double yLow, double xHigh, 
   const int first = layer == 0 ? 1 : ClampLayer(layer);
   const int last = layer == 0 ? kDAdiveLayers : first;
   // Each layer set records its own history slot, so that every layer's step can be gone back.
-  for (int n = first; n <= last; ++n)
-    SetLayerRange(n, xLow, yLow, xHigh, yHigh, true, false);
-  if (!IsLoading())
-    RepaintIfAuto();
+  StepsPaintedOnce([&] {
+    for (int n = first; n <= last; ++n)
+      SetLayerRange(n, xLow, yLow, xHigh, yHigh, true, false);
+  });
+}
+
+// A layer's joint step paints as it resumes the chart, and AutoRedraw painted
+// the same picture again after the last: held suspended, the steps are painted
+// once, when the chart resumes (not at all while the caller keeps it suspended).
+void TCustomDAdive::StepsPaintedOnce(const std::function<void()>& steps)
+{
+  const bool suspended = suspended_;
+  suspended_ = true;
+  try {
+    steps();
+  } catch (...) {
+    suspended_ = suspended;
+    throw;
+  }
+  SuspendRepaint(suspended);
 }
 
 void TCustomDAdive::ItemBounds(int layer, double margin, double minSpan, double& xLow, double& yLow, double& xHigh,
@@ -300,7 +316,7 @@ void TCustomDAdive::AutoRange(int layer, double margin)
   ItemsNeeded();
   const int first = layer == 0 ? 1 : ClampLayer(layer);
   const int last = layer == 0 ? kDAdiveLayers : first;
-  {
+  StepsPaintedOnce([&] {
     const THistoryBatch batch(historyBatch_, historyPending_, *this);
     for (int n = first; n <= last; ++n) {
       double xLow = 0, yLow = 0, xHigh = 0, yHigh = 0;
@@ -313,8 +329,7 @@ void TCustomDAdive::AutoRange(int layer, double margin)
       }
       JointStep(n, xLow, yLow, xHigh, yHigh, true, false);
     }
-  }
-  RepaintIfAuto();
+  });
 }
 
 

@@ -1,4 +1,5 @@
 #include "charting/dadive.h"
+#include "dadive_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +325,48 @@ TEST(DAdiveRanges, SetRangeOfAllLayersRecordsEachLayerInTheHistory)
   ASSERT_TRUE(chart->RestoreZoomHistory(1));
   EXPECT_EQ(chart->LayerXProps(16)->RangeLow(), 0);
   EXPECT_EQ(chart->LayerXProps(15)->RangeLow(), -1);
+}
+
+TEST(DAdiveRanges, ARangeOperationPaintsTheNewRangesOnce)
+{
+  struct Case {
+    const char* name;
+    std::function<void(TDAdive&)> act;
+    bool follower = false;  // layer 2's x follows layer 1's
+  };
+  const Case cases[] = {
+      {"SetRange of one layer", [](TDAdive& c) { c.SetRange(1, 10, 20, 60, 80); }},
+      {"SetRange of all layers", [](TDAdive& c) { c.SetRange(0, 10, 20, 60, 80); }},
+      {"SetRange of a controller with a follower", [](TDAdive& c) { c.SetRange(1, 10, 20, 60, 80); }, true},
+      {"AutoRange of one layer", [](TDAdive& c) { c.AutoRange(1, 0); }},
+      {"AutoRange of all layers", [](TDAdive& c) { c.AutoRange(0, 0); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool autoRedraw : {true, false}) {
+      for (const bool suspended : {false, true}) {
+        const std::string what = std::string(c.name) + (autoRedraw ? ", AutoRedraw" : ", no AutoRedraw") +
+                                 (suspended ? ", suspended" : "");
+        auto chart = MakeRangesChart();
+        chart->AddLine(10, 20, 60, 80);
+        if (c.follower)
+          chart->JointLayers()->SetL02xControlledBy(1);
+        chart->SetAutoRedraw(autoRedraw);
+        chart->SuspendRepaint(suspended);
+        int paints = 0;
+        chart->OnDataRendered = [&](TObject*, TCanvas*&, int, int) { ++paints; };
+        c.act(*chart);
+        EXPECT_EQ(paints, suspended ? 0 : 1) << what;
+        if (suspended) {
+          chart->SuspendRepaint(false);
+          EXPECT_EQ(paints, 1) << what << ": resuming paints the new ranges";
+        }
+        ExpectRanges(*chart, 1, {10, 20, 60, 80}, what);
+        if (c.follower)
+          EXPECT_EQ(chart->LayerXProps(2)->RangeHigh(), 60) << what;
+        const std::vector<std::uint32_t> shown = test::DevicePixels(*chart);
+        chart->Repaint();
+        EXPECT_EQ(test::DevicePixels(*chart), shown) << what << ": the picture is the new ranges'";
+      }
+    }
+  }
 }
