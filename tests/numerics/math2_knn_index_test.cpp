@@ -508,12 +508,17 @@ TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
   };
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> uniform(0, 1);
-  Rows lattice, repeated, upright, clustered, holes;
+  Rows lattice, fine, repeated, upright, clustered, holes;
   // Eleven lines of eleven: in sixteenths of the box, the rows at a half,
   // at 0 and at 1 lie on the edges of cells.
   for (int i = 0; i <= 10; ++i)
     for (int j = 0; j <= 10; ++j)
       lattice.push_back({i / 10.0, j / 10.0});
+  // Seventeen lines of seventeen, with a query on every row: many rows at
+  // the k-th distance, some of them straight across from the query.
+  for (int i = 0; i <= 16; ++i)
+    for (int j = 0; j <= 16; ++j)
+      fine.push_back({i / 16.0, j / 16.0});
   for (int i = 0; i < 80; ++i) {
     const std::pair<double, double> p{uniform(rng), uniform(rng)};
     repeated.insert(repeated.end(), {p, p, p});
@@ -528,6 +533,7 @@ TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
   for (int i = 0; i < 30; ++i)
     holes.push_back(i % 3 ? std::pair{uniform(rng), uniform(rng)} : std::pair{nan, uniform(rng)});
   const Case cases[] = {{"lattice on the cells' edges", lattice, -0.05, 1.05},
+                        {"queries on the rows of a lattice", fine, 0, 1},
                         {"each row three times", repeated, 0, 1},
                         {"rows on one upright line", upright, 0.2, 0.8},
                         {"every row at one point", Rows(50, {0.25, 0.75}), 0, 1},
