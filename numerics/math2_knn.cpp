@@ -1088,7 +1088,7 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   }
 }
 
-// The rows of a plane by cells of a uniform grid, about two cells a row,
+// The rows of a plane by cells of a uniform grid, about two rows a cell,
 // each cell's rows side by side. A query whose k nearest lie within a known
 // reach reads the bands of cells that disc meets, nearest band first, and
 // no node of the tree.
