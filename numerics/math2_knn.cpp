@@ -1098,8 +1098,8 @@ struct TNeighborIndex::Grid {
   double low[2] = {0, 0};
   double scale[2] = {0, 0};  // cells per unit
   double width[2] = {0, 0};  // units per cell; 0 for a side of one cell
-  // How far a value's cell, in cells, may stray by rounding, beside the
-  // magnitudes of the rows' box.
+  // A bound on how far rounding moves a place found in cells, per cell of
+  // the query's distance from low.
   double slack[2] = {0, 0};
   int cells[2] = {1, 1};
   std::vector<std::int32_t> start;  // per cell, x fastest, its first position; the end last
