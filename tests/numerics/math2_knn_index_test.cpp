@@ -508,12 +508,17 @@ TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
   };
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> uniform(0, 1);
-  Rows lattice, repeated, upright, clustered, holes;
+  Rows lattice, fine, repeated, upright, clustered, holes, cloud;
   // Eleven lines of eleven: in sixteenths of the box, the rows at a half,
   // at 0 and at 1 lie on the edges of cells.
   for (int i = 0; i <= 10; ++i)
     for (int j = 0; j <= 10; ++j)
       lattice.push_back({i / 10.0, j / 10.0});
+  // Seventeen lines of seventeen, with a query on every row: many rows at
+  // the k-th distance, some of them straight across from the query.
+  for (int i = 0; i <= 16; ++i)
+    for (int j = 0; j <= 16; ++j)
+      fine.push_back({i / 16.0, j / 16.0});
   for (int i = 0; i < 80; ++i) {
     const std::pair<double, double> p{uniform(rng), uniform(rng)};
     repeated.insert(repeated.end(), {p, p, p});
@@ -525,13 +530,22 @@ TEST(NeighborIndex, LinesOfQueriesInAPlaneAnswerAsTheScan)
     clustered.push_back(i < 300 ? std::pair{c + 1e-4 * uniform(rng), c + 1e-4 * uniform(rng)}
                                 : std::pair{uniform(rng), uniform(rng)});
   }
+  // More rows than the first lines of queries pay a grid for, half of them
+  // in clusters denser than a query may weigh by cells.
+  std::normal_distribution<double> spread(0, 0.004);
+  for (int i = 0; i < 4500; ++i) {
+    const double c = 0.1 + i % 5 * 0.2;
+    cloud.push_back(i % 2 ? std::pair{uniform(rng), uniform(rng)} : std::pair{c + spread(rng), 1 - c + spread(rng)});
+  }
   for (int i = 0; i < 30; ++i)
     holes.push_back(i % 3 ? std::pair{uniform(rng), uniform(rng)} : std::pair{nan, uniform(rng)});
   const Case cases[] = {{"lattice on the cells' edges", lattice, -0.05, 1.05},
+                        {"queries on the rows of a lattice", fine, 0, 1},
                         {"each row three times", repeated, 0, 1},
                         {"rows on one upright line", upright, 0.2, 0.8},
                         {"every row at one point", Rows(50, {0.25, 0.75}), 0, 1},
                         {"clusters", clustered, 0, 1},
+                        {"a cloud with dense clusters", cloud, 0, 1},
                         {"a third of the rows not finite", holes, 0, 1},
                         {"rows at the ends of the finite range", {{-1e308, -1e308}, {1e308, 1e308}, {0, 0}, {1, -1e308}, {-5, 7}}, -10, 10},
                         {"queries outside the rows' box", lattice, 3, 5}};
