@@ -190,8 +190,6 @@ struct Hairline {
     const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
     const __m128d two = _mm_set1_pd(2.0);
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-    const __m128i full = _mm_set1_epi16(256);
     __m128d step = _mm_set_pd(from + 1.0, from);
     for (int k = from; k < to; k += 2, step = _mm_add_pd(step, two)) {
       const __m128d a = _mm_max_pd(step, vlo), b = _mm_min_pd(_mm_add_pd(step, one), vhi);
@@ -223,10 +221,7 @@ struct Hairline {
       __m128i wa, wb;
       std::uint32_t *p, *q;
       if (kSteep) {
-        const __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(w0, w1), zero);
-        const __m128i twice = _mm_unpacklo_epi16(ab, ab);
-        wa = _mm_unpacklo_epi32(twice, twice);
-        wb = _mm_unpackhi_epi32(twice, twice);
+        PairWeights(w0, w1, wa, wb);
         p = Pixel(i0, k);
         q = Pixel(i1, k + 1);
       } else {
@@ -246,14 +241,30 @@ struct Hairline {
       }
       const __m128i pa = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
       const __m128i pb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
-      const __m128i ma =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, _mm_sub_epi16(full, wa)), _mm_mullo_epi16(c16, wa)), 8);
-      const __m128i mb =
-          _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(pb, _mm_sub_epi16(full, wb)), _mm_mullo_epi16(c16, wb)), 8);
-      const __m128i packed = _mm_packus_epi16(ma, mb);
+      const __m128i packed = _mm_packus_epi16(Mixed(pa, wa), Mixed(pb, wb));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(packed, 8));
     }
+  }
+
+  // Mix's sum for two pixels in 16-bit lanes, each pixel weighed by its
+  // four lanes of w.
+  __m128i Mixed(__m128i px, __m128i w) const
+  {
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128());
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
+  }
+
+  // Two steps' weights across (w0: a0 a1, w1: b0 b1) spread over each
+  // pixel's four channels: a0 b0 for the first step's pair, a1 b1 for the
+  // second's.
+  static void PairWeights(__m128i w0, __m128i w1, __m128i& first, __m128i& second)
+  {
+    const __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(w0, w1), _mm_setzero_si128());
+    const __m128i twice = _mm_unpacklo_epi16(ab, ab);
+    first = _mm_unpacklo_epi32(twice, twice);
+    second = _mm_unpackhi_epi32(twice, twice);
   }
 
   std::uint32_t* Pixel(int x, int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride) + x; }
@@ -261,14 +272,11 @@ struct Hairline {
   void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b) const
   {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p)),
                                                             _mm_cvtsi32_si128(static_cast<int>(*q))),
                                          zero);
     const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b)));
-    const __m128i mixed = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
-    const __m128i packed = _mm_packus_epi16(mixed, zero);
+    const __m128i packed = _mm_packus_epi16(Mixed(px, w), zero);
     *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
     *q = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
   }
@@ -365,20 +373,11 @@ struct Hairline {
     uchar* const pb = bits + (first + 1) * along + _mm_cvtsi128_si32(_mm_srli_si128(i, 4)) * across;
     const auto load = [](const uchar* px) { return _mm_cvtsi32_si128(*reinterpret_cast<const int*>(px)); };
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
-    const __m128i full = _mm_set1_epi16(256);
-    // Each pixel's weight in its four channels: a0 b0 for the first step's
-    // pair, a1 b1 for the second's.
-    const __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(w0, w1), zero);
-    const __m128i twice = _mm_unpacklo_epi16(ab, ab);
-    const __m128i wa = _mm_unpacklo_epi32(twice, twice), wb = _mm_unpackhi_epi32(twice, twice);
+    __m128i wa, wb;
+    PairWeights(w0, w1, wa, wb);
     const __m128i xa = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(pa), load(pa + across)), zero);
     const __m128i xb = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(pb), load(pb + across)), zero);
-    const __m128i ma =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(xa, _mm_sub_epi16(full, wa)), _mm_mullo_epi16(c16, wa)), 8);
-    const __m128i mb =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(xb, _mm_sub_epi16(full, wb)), _mm_mullo_epi16(c16, wb)), 8);
-    const __m128i packed = _mm_packus_epi16(ma, mb);
+    const __m128i packed = _mm_packus_epi16(Mixed(xa, wa), Mixed(xb, wb));
     *reinterpret_cast<int*>(pa) = _mm_cvtsi128_si32(packed);
     *reinterpret_cast<int*>(pa + across) = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
     *reinterpret_cast<int*>(pb) = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
