@@ -114,10 +114,33 @@ public:
     auto [x, y] = at(0);
     Number left = x, right = x, top = y, bottom = y;
     const auto flush = [&] { MarkRect(cell(left - r), cell(top - r), cell(right + r) + 1, cell(bottom + r) + 1); };
+    // The x a point may have and stay in the box's chunks, as the box's left
+    // edge places them: one comparison a point where a dense line goes on in
+    // them. Past these a point takes the full test.
+    double keepFrom = 0, keepTo = 0;
+    const auto keep = [&] {
+      const int chunk = cell(left - r) >> kShift;
+      keepFrom = static_cast<double>(chunk * kChunk) + static_cast<double>(r);
+      keepTo = static_cast<double>((chunk + 3) * kChunk) - static_cast<double>(r);
+    };
+    if constexpr (!kWhole) {
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        MarkAll();
+        return;
+      }
+      keep();
+    }
     for (std::size_t i = 1; i < count; ++i) {
       const Number px = x, py = y;
       std::tie(x, y) = at(i);
       if constexpr (!kWhole) {
+        if (x >= keepFrom && x < keepTo && std::abs(y) < HUGE_VAL) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+          continue;
+        }
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(px) || !std::isfinite(py)) {
           MarkAll();
           return;
@@ -128,6 +151,8 @@ public:
         right = std::max(right, x);
         top = std::min(top, y);
         bottom = std::max(bottom, y);
+        if constexpr (!kWhole)
+          keep();
         continue;
       }
       flush();
@@ -142,6 +167,8 @@ public:
         top = std::min(py, y);
         bottom = std::max(py, y);
       }
+      if constexpr (!kWhole)
+        keep();
     }
     flush();
   }

@@ -179,7 +179,9 @@ struct Hairline {
   // same order, lane by lane (halving by a product is exact), and the blend
   // is Mix's per channel: p (256 - a) + c a stays below 2^16, so 16-bit lanes
   // hold it exactly, and a of 0 or 256 leaves the pixel or gives the colour
-  // as Put does.
+  // as Put does. Two steps' four pixels go through one blend where they
+  // pair up in memory: across a steep line's step the two pixels are
+  // neighbours, along a flat one two steps in the same rows are.
   template <bool kSteep>
   void Steps(int from, int to, double lo, double hi, double u0, double v0, double slope) const
   {
@@ -187,6 +189,7 @@ struct Hairline {
     const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
     const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
     const __m128d two = _mm_set1_pd(2.0);
+    const __m128i zero = _mm_setzero_si128();
     __m128d step = _mm_set_pd(from + 1.0, from);
     for (int k = from; k < to; k += 2, step = _mm_add_pd(step, two)) {
       const __m128d a = _mm_max_pd(step, vlo), b = _mm_min_pd(_mm_add_pd(step, one), vhi);
@@ -202,21 +205,66 @@ struct Hairline {
           _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
       const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
       const int i0 = _mm_cvtsi128_si32(i);
-      if (kSteep) {
-        Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
-        Blend(Pixel(i0, k), Pixel(i0 + 1, k), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
-      } else {
-        Blend(Pixel(k, i0), Pixel(k, i0 + 1), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
-      }
-      if (k + 1 == to)
-        break;
-      const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
-      const int a1 = _mm_cvtsi128_si32(_mm_srli_si128(w0, 4)), b1 = _mm_cvtsi128_si32(_mm_srli_si128(w1, 4));
       if (kSteep)
-        Blend(Pixel(i1, k + 1), Pixel(i1 + 1, k + 1), a1, b1);
-      else
-        Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), a1, b1);
+        Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
+      if (k + 1 == to) {
+        if (kSteep)
+          Blend(Pixel(i0, k), Pixel(i0 + 1, k), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
+        else
+          Blend(Pixel(k, i0), Pixel(k, i0 + 1), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
+        break;
+      }
+      const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
+      // Each pixel's weight in all four of its channels, two pixels a row:
+      // steep, row k takes a0 b0 and row k + 1 a1 b1; flat, row i takes
+      // a0 a1 and row i + 1 b0 b1.
+      __m128i wa, wb;
+      std::uint32_t *p, *q;
+      if (kSteep) {
+        PairWeights(w0, w1, wa, wb);
+        p = Pixel(i0, k);
+        q = Pixel(i1, k + 1);
+      } else {
+        if (i0 != i1) {
+          Blend(Pixel(k, i0), Pixel(k, i0 + 1), _mm_cvtsi128_si32(w0), _mm_cvtsi128_si32(w1));
+          Blend(Pixel(k + 1, i1), Pixel(k + 1, i1 + 1), _mm_cvtsi128_si32(_mm_srli_si128(w0, 4)),
+                _mm_cvtsi128_si32(_mm_srli_si128(w1, 4)));
+          continue;
+        }
+        const __m128i ab = _mm_packs_epi32(w0, w1);
+        const __m128i twice = _mm_unpacklo_epi16(ab, ab);
+        wa = _mm_unpacklo_epi32(twice, twice);
+        const __m128i twiceB = _mm_unpackhi_epi16(ab, ab);
+        wb = _mm_unpacklo_epi32(twiceB, twiceB);
+        p = Pixel(k, i0);
+        q = Pixel(k, i0 + 1);
+      }
+      const __m128i pa = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+      const __m128i pb = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+      const __m128i packed = _mm_packus_epi16(Mixed(pa, wa), Mixed(pb, wb));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(packed, 8));
     }
+  }
+
+  // Mix's sum for two pixels in 16-bit lanes, each pixel weighed by its
+  // four lanes of w.
+  __m128i Mixed(__m128i px, __m128i w) const
+  {
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128());
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
+  }
+
+  // Two steps' weights across (w0: a0 a1, w1: b0 b1) spread over each
+  // pixel's four channels: a0 b0 for the first step's pair, a1 b1 for the
+  // second's.
+  static void PairWeights(__m128i w0, __m128i w1, __m128i& first, __m128i& second)
+  {
+    const __m128i ab = _mm_packs_epi32(_mm_unpacklo_epi32(w0, w1), _mm_setzero_si128());
+    const __m128i twice = _mm_unpacklo_epi16(ab, ab);
+    first = _mm_unpacklo_epi32(twice, twice);
+    second = _mm_unpackhi_epi32(twice, twice);
   }
 
   std::uint32_t* Pixel(int x, int y) const { return reinterpret_cast<std::uint32_t*>(bits + y * stride) + x; }
@@ -224,14 +272,11 @@ struct Hairline {
   void Blend(std::uint32_t* p, std::uint32_t* q, int a, int b) const
   {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
     const __m128i px = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*p)),
                                                             _mm_cvtsi32_si128(static_cast<int>(*q))),
                                          zero);
     const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(a)), _mm_set1_epi16(static_cast<short>(b)));
-    const __m128i mixed = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(px, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(c16, w)), 8);
-    const __m128i packed = _mm_packus_epi16(mixed, zero);
+    const __m128i packed = _mm_packus_epi16(Mixed(px, w), zero);
     *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
     *q = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
   }
@@ -288,6 +333,59 @@ struct Hairline {
     return true;
   }
 
+#if defined(__SSE2__)
+  // A segment of at most two steps along its longer axis whose pixels, and
+  // those a step past its end, lie well inside the clip: a dense curve's
+  // usual piece, where a segment's setup and its unpredictable kind cost
+  // more than its ink. Both steps are weighed at once as Steps weighs them
+  // and their four pixels blended together, the steep and the flat alike
+  // by their strides; a step the segment does not reach has no cover, so
+  // its pixels are written back as they were. False where Line must draw.
+  bool Short(QPointF p, QPointF q) const
+  {
+    const double dx = q.x() - p.x(), dy = q.y() - p.y();
+    if (dx == 0)
+      return false;  // upright through a centre goes by whole pixels, or nothing at all
+    const bool steep = std::abs(dy) >= std::abs(dx);
+    const double u0 = steep ? p.y() : p.x(), u1 = steep ? q.y() : q.x();
+    const double v0 = steep ? p.x() : p.y(), v1 = steep ? q.x() : q.y();
+    const double lo = std::min(u0, u1), hi = std::max(u0, u1);
+    const int first = FloorInt(lo);
+    if (-FloorInt(-hi) - first > 2)
+      return false;
+    const double slope = (v1 - v0) / (u1 - u0);
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
+    const __m128d step = _mm_set_pd(first + 1.0, first);
+    const __m128d a = _mm_max_pd(step, _mm_set1_pd(lo)), b = _mm_min_pd(_mm_add_pd(step, one), _mm_set1_pd(hi));
+    const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
+    const __m128d v =
+        _mm_sub_pd(_mm_add_pd(_mm_set1_pd(v0), _mm_mul_pd(_mm_sub_pd(mid, _mm_set1_pd(u0)), _mm_set1_pd(slope))), half);
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
+    const __m128i i = _mm_cvttpd_epi32(fl);
+    const __m128d f = _mm_sub_pd(v, fl);
+    const __m128d cover = _mm_max_pd(_mm_sub_pd(b, a), _mm_setzero_pd());
+    const __m128d scale = _mm_set1_pd(256.0);
+    const __m128i w0 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
+    const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
+    const qsizetype along = steep ? stride : 4, across = steep ? 4 : stride;
+    uchar* const pa = bits + first * along + _mm_cvtsi128_si32(i) * across;
+    uchar* const pb = bits + (first + 1) * along + _mm_cvtsi128_si32(_mm_srli_si128(i, 4)) * across;
+    const auto load = [](const uchar* px) { return _mm_cvtsi32_si128(*reinterpret_cast<const int*>(px)); };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wa, wb;
+    PairWeights(w0, w1, wa, wb);
+    const __m128i xa = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(pa), load(pa + across)), zero);
+    const __m128i xb = _mm_unpacklo_epi8(_mm_unpacklo_epi32(load(pb), load(pb + across)), zero);
+    const __m128i packed = _mm_packus_epi16(Mixed(xa, wa), Mixed(xb, wb));
+    *reinterpret_cast<int*>(pa) = _mm_cvtsi128_si32(packed);
+    *reinterpret_cast<int*>(pa + across) = _mm_cvtsi128_si32(_mm_srli_si128(packed, 4));
+    *reinterpret_cast<int*>(pb) = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+    *reinterpret_cast<int*>(pb + across) = _mm_cvtsi128_si32(_mm_srli_si128(packed, 12));
+    return true;
+  }
+#endif
+
   void Line(QPointF a, QPointF b) const
   {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -316,14 +414,27 @@ bool HairlinePolyline(Painter& p, const TCanvasData& d, const std::vector<TPoint
   const QRectF cut = p.CutRect();
   const double left = cut.left(), right = cut.right(), top = cut.top(), bottom = cut.bottom();
   const auto within = [&](QPointF q) { return q.x() >= left && q.x() <= right && q.y() >= top && q.y() <= bottom; };
+  // Three pixels in from the clip a short segment's pixels lie inside it.
+  const TRect& c = line.clip;
+  const double innerLeft = c.Left + 3.0, innerRight = c.Right - 3.0, innerTop = c.Top + 3.0,
+               innerBottom = c.Bottom - 3.0;
+  const auto inner = [&](QPointF q) {
+    return q.x() >= innerLeft && q.x() <= innerRight && q.y() >= innerTop && q.y() <= innerBottom;
+  };
   QPointF a = p.DevF(points[0].X, points[0].Y);
-  bool aWithin = within(a);
+  bool aWithin = within(a), aInner = inner(a);
   for (std::size_t n = 1; n < points.size(); ++n) {
     const QPointF b = p.DevF(points[n].X, points[n].Y);
-    const bool bWithin = within(b);
-    if (aWithin && bWithin) {
+    const bool bWithin = within(b), bInner = inner(b);
+#if defined(__SSE2__)
+    const bool drawn = aInner && bInner && line.Short(a, b);
+#else
+    const bool drawn = false;
+#endif
+    aInner = bInner;
+    if (!drawn && aWithin && bWithin) {
       line.Line(a, b);
-    } else {
+    } else if (!drawn) {
       QPointF u = a, v = b;
       if (ClipSegment(u, v, cut))
         line.Line(u, v);

@@ -80,8 +80,8 @@ void Speckle(QImage& image, std::mt19937& rng)
 TEST(Hairline, EveryPixelIsThePlainWalks)
 {
   constexpr int kW = 70, kH = 50;
-  enum Kind { kRandom, kFlat, kUpright, kDiagonal, kShort, kFar, kKinds };
-  const char* const names[] = {"random", "flat", "upright", "diagonal", "short", "far"};
+  enum Kind { kRandom, kFlat, kUpright, kDiagonal, kShort, kFar, kDense, kKinds };
+  const char* const names[] = {"random", "flat", "upright", "diagonal", "short", "far", "dense"};
   std::mt19937 rng(20261214);
   std::uniform_real_distribution<double> across(-4, kW + 4), down(-4, kH + 4), small(-0.9, 0.9);
   std::uniform_int_distribution<int> whole(-2, kW + 2);
@@ -93,7 +93,10 @@ TEST(Hairline, EveryPixelIsThePlainWalks)
           SCOPED_TRACE(std::string(names[kind]) + " at ratio " + std::to_string(ratio) +
                        (clipped ? ", clipped" : "") + ", round " + std::to_string(round));
           std::vector<TPointF> pts{{across(rng), down(rng)}};
-          for (int n = 0; n < 6; ++n) {
+          // A dense curve: steps of a device pixel or two, most of them
+          // inside, some along and across the clip's edges.
+          const int count = kind == kDense ? 300 : 6;
+          for (int n = 0; n < count; ++n) {
             const TPointF p = pts.back();
             switch (kind) {
             case kFlat: pts.push_back({across(rng), p.Y}); break;
@@ -105,6 +108,7 @@ TEST(Hairline, EveryPixelIsThePlainWalks)
             }
             case kShort: pts.push_back({p.X + small(rng), p.Y + small(rng)}); break;
             case kFar: pts.push_back({across(rng) * (n % 2 ? 300 : -40), down(rng) * (n % 3 ? 1 : 900)}); break;
+            case kDense: pts.push_back({p.X + small(rng) / ratio, p.Y + small(rng) * 2 / ratio}); break;
             default: pts.push_back({across(rng), down(rng)}); break;
             }
           }
