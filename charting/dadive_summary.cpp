@@ -8,6 +8,8 @@ namespace vrk {
 namespace {
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+// Bounds of no bucket: any merge with them keeps the other.
+constexpr TDAdiveSummary::Bounds kEmpty{HUGE_VAL, -HUGE_VAL};
 
 void Merge(TDAdiveSummary::Bounds& into, const TDAdiveSummary::Bounds& b)
 {
@@ -176,18 +178,22 @@ void TDAdiveSummary::carry(std::size_t level, std::size_t j)
     const TDAdiveBlocks<Bounds>& here = levels[level];
     TDAdiveBlocks<Bounds>& up = levels[level + 1];
     TDAdiveBlocks<Ends>& at = ends[level];
-    if ((j & (kFan - 1)) == 0)
-      up.push_back(here[j]);
-    else
-      Merge(up.back(), here[j]);
-    at.push_back({up.back(), {kUndefined, kUndefined}});
+    const Bounds own = here[j];
+    Bounds before = kEmpty;
+    if ((j & (kFan - 1)) == 0) {
+      up.push_back(own);
+    } else {
+      before = up.back();
+      Merge(up.back(), own);
+    }
+    at.push_back({before, own, {kUndefined, kUndefined}});
     if ((j & (kFan - 1)) != kFan - 1)
       return;
-    // The parent is finished: each of its buckets learns its way to the last.
-    Bounds to = here[j];
+    // The parent is finished: each of its buckets learns what follows it.
+    Bounds after = kEmpty;
     for (std::size_t i = j + 1; i-- > j + 1 - kFan;) {
-      Merge(to, here[i]);
-      at[i].to = to;
+      at[i].after = after;
+      Merge(after, here[i]);
     }
     ++level;
     j >>= kBits;
@@ -237,7 +243,9 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   const auto items = [&](std::size_t i, std::size_t j) {
     if (i >= j)
       return true;
-    const Bounds& bucket = levels[0][i >> kBits];
+    const std::size_t n = i >> kBits;
+    // A finished bucket's own bounds lie beside the ends a column reads.
+    const Bounds& bucket = !summary.ends.empty() && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
     if (bucket.lo != bucket.lo)
       return false;
     if (bucket.lo < lo || bucket.hi > hi)
@@ -267,11 +275,19 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   for (unsigned u = m - 2; u >= 1 && defined; --u) {
     const unsigned shift = u * kBits;
     const std::size_t k = (p + (std::size_t{1} << shift) - 1) >> shift;
+    const TDAdiveBlocks<TDAdiveSummary::Ends>& at = summary.ends[u - 1];
     if ((k & kMask) != 0)
-      defined = take(summary.ends[u - 1][k].to);
+      defined = take(at[k - 1].after);
     const std::size_t r = q >> shift;
-    if ((r & kMask) != 0)
-      defined = take(summary.ends[u - 1][r - 1].from) && defined;
+    if ((r & kMask) != 0) {
+      if (r < at.size()) {
+        defined = take(at[r].before) && defined;
+      } else {
+        // Bucket r is still open: its siblings before it end at r - 1.
+        defined = take(at[r - 1].before) && defined;
+        defined = take(at[r - 1].own) && defined;
+      }
+    }
   }
   return defined && items(p, std::min(q, (p + kMask) & ~kMask)) && items(std::max(p, q & ~kMask), q);
 }
@@ -322,11 +338,12 @@ void TDAdiveItems::prefetchColumn(std::size_t i) const
   std::size_t j = i + xy.dropped();
   for (std::size_t level = 0; level < summary.ends.size(); ++level) {
     j >>= TDAdiveSummary::kBits;
-    if (level == 0 && j < summary.levels[0].size())
-      __builtin_prefetch(&summary.levels[0][j]);
     if (j >= summary.ends[level].size())
       return;
-    __builtin_prefetch(&summary.ends[level][j]);
+    // An entry may straddle two lines.
+    const char* e = reinterpret_cast<const char*>(&summary.ends[level][j]);
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + sizeof(TDAdiveSummary::Ends) - 1);
   }
 }
 
