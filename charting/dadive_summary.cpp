@@ -1,6 +1,7 @@
 #include "charting/dadive_p.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vrk {
@@ -333,17 +334,21 @@ void TDAdiveItems::prefetchColumn(std::size_t i) const
 {
   if (i == 0 || i >= size())
     return;
-  __builtin_prefetch(&xy[i - 1]);
-  __builtin_prefetch(&xy[i]);
+  // Each line once: a prefetch waits for a free fill buffer as a load does,
+  // and a column asks for several.
+  const auto both = [](const void* p, const void* q) {
+    __builtin_prefetch(p);
+    if (reinterpret_cast<std::uintptr_t>(p) >> 6 != reinterpret_cast<std::uintptr_t>(q) >> 6)
+      __builtin_prefetch(q);
+  };
+  both(&xy[i - 1], &xy[i]);
   std::size_t j = i + xy.dropped();
   for (std::size_t level = 0; level < summary.ends.size(); ++level) {
     j >>= TDAdiveSummary::kBits;
     if (j >= summary.ends[level].size())
       return;
-    // An entry may straddle two lines.
-    const char* e = reinterpret_cast<const char*>(&summary.ends[level][j]);
-    __builtin_prefetch(e);
-    __builtin_prefetch(e + sizeof(TDAdiveSummary::Ends) - 1);
+    const TDAdiveSummary::Ends& e = summary.ends[level][j];
+    both(&e, &e.after.hi);
   }
 }
 
