@@ -999,11 +999,12 @@ struct TDAdiveRenderer {
       // as long as the average, not as it (a short hint walks a column).
       if (!first)
         length = b - a;
-      // Each column's first reads lie far from the last one's: those of the
-      // next eight are asked for together, so that their misses (and the
-      // page walks before them) overlap.
+      // Each column's first reads lie far from the last one's: those of
+      // eight columns are asked for together, so that their misses (and the
+      // page walks before them) overlap, and eight columns before they are
+      // read, so that the first of them need not wait either.
       if (column++ % kAhead == 0)
-        for (std::size_t k = 1; k <= kAhead; ++k)
+        for (std::size_t k = first ? 1 : kAhead + 1; k <= 2 * kAhead; ++k)
           list.prefetchColumn(b + k * length);
       std::size_t end = b;
       if (b == to && !subPixel)
