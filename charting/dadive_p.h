@@ -638,9 +638,10 @@ struct TDAdiveItems {
   // lies among them or in a bucket of the summary they share (then lo and
   // hi mean nothing).
   bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
-  // Asks early for what the extremes of a column ending near item i read
-  // first: a column's items lie far apart from the last one's.
-  void prefetchColumn(std::size_t i) const;
+  // Asks early for what the extremes of a column of about `length` items
+  // ending near item i read first: a column's items lie far apart from the
+  // last one's.
+  void prefetchColumn(std::size_t i, std::size_t length) const;
   // The first of items [a, b) whose y is v, v one of their extremes (b
   // when none is): whole buckets of the summary that cannot hold it are
   // passed over.

@@ -1005,7 +1005,7 @@ struct TDAdiveRenderer {
       // read, so that the first of them need not wait either.
       if (column++ % kAhead == 0)
         for (std::size_t k = first ? 1 : kAhead + 1; k <= 2 * kAhead; ++k)
-          list.prefetchColumn(b + k * length);
+          list.prefetchColumn(b + k * length, length);
       std::size_t end = b;
       if (b == to && !subPixel)
         end = ClosingRun(layer, list, a, b);

@@ -239,25 +239,27 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   for (const double y : {xy[a].Y1, xy[b - 1].Y1})
     if (y == y)
       take({y, y});
+  // Units of level u hold 64^u items: items (u = 0), or the buckets of
+  // levels[u - 1]. The lowest level with one unit holding both ends:
+  unsigned m = 1;
+  while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
+    ++m;
   // Items [i, j) of one bucket of levels[0], read only when its extremes
   // are not already within lo..hi; false when it holds an undefined y.
   const auto items = [&](std::size_t i, std::size_t j) {
     if (i >= j)
       return true;
     const std::size_t n = i >> kBits;
-    // A finished bucket's own bounds lie beside the ends a column reads.
-    const Bounds& bucket = !summary.ends.empty() && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
+    // A finished bucket's own bounds lie beside the ends a long column reads,
+    // and a short one's whole buckets beside its ragged ones.
+    const Bounds& bucket =
+        m >= 3 && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
     if (bucket.lo != bucket.lo)
       return false;
     if (bucket.lo < lo || bucket.hi > hi)
       xy.forSpans(i - head, j - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     return true;
   };
-  // Units of level u hold 64^u items: items (u = 0), or the buckets of
-  // levels[u - 1]. The lowest level with one unit holding both ends:
-  unsigned m = 1;
-  while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
-    ++m;
   if (m == 1)
     return items(p, q);
   if (m - 2 >= levels.size())
@@ -330,7 +332,7 @@ std::size_t TDAdiveItems::firstWith(std::size_t a, std::size_t b, double v) cons
   return b;
 }
 
-void TDAdiveItems::prefetchColumn(std::size_t i) const
+void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
 {
   if (i == 0 || i >= size())
     return;
@@ -343,6 +345,13 @@ void TDAdiveItems::prefetchColumn(std::size_t i) const
   };
   both(&xy[i - 1], &xy[i]);
   std::size_t j = i + xy.dropped();
+  // A column shorter than a second-level bucket mostly reads whole
+  // buckets of the lowest level, not ends.
+  if (length < TDAdiveSummary::kFan * TDAdiveSummary::kFan) {
+    if (!summary.levels.empty() && (j >> TDAdiveSummary::kBits) < summary.levels[0].size())
+      __builtin_prefetch(&summary.levels[0][j >> TDAdiveSummary::kBits]);
+    return;
+  }
   for (std::size_t level = 0; level < summary.ends.size(); ++level) {
     j >>= TDAdiveSummary::kBits;
     if (j >= summary.ends[level].size())
