@@ -297,11 +297,11 @@ private:
 // The lowest and highest y over aligned buckets of items, level by level:
 // a bucket of level L holds 64^(L+1) items, by their place in the blocks
 // (dropped items count until the blocks are compacted and it is rebuilt).
-// Each finished bucket also knows the extremes of its siblings from the
-// first of their parent up to it and from it to the last: any stretch of
-// items is a few whole buckets between two such ends at each level, so a
-// pixel column's extremes take a handful of values at any zoom. Built as
-// items are appended (about 0.75 bytes per item). A bucket holding an
+// Each finished bucket also knows the extremes of its siblings before it
+// and after it in their parent: any stretch of items is a few whole
+// buckets between two such ends at each level, so a pixel column's
+// extremes take a handful of values at any zoom. Built as items are
+// appended (about 1 byte per item). A bucket holding an
 // undefined y has both bounds undefined, as has every end that takes it in:
 // its columns are walked point by point, drawn as such points always are.
 // The levels live in blocks as the items do: they never move as they grow,
@@ -313,9 +313,12 @@ struct TDAdiveSummary {
     double lo;
     double hi;
   };
+  // Both sides of a column's edge in one place: the column before it reads
+  // `before` and `own`, the one after it `own` and `after`.
   struct Ends {
-    Bounds from;  // the parent's first bucket up to this one
-    Bounds to;    // this one up to the parent's last (once the parent is finished)
+    Bounds before;  // the parent's first bucket up to the one before this (none: empty)
+    Bounds own;
+    Bounds after;   // the one after this up to the parent's last (once the parent is finished)
   };
   std::vector<TDAdiveBlocks<Bounds>> levels;
   std::vector<TDAdiveBlocks<Ends>> ends;  // ends[L][j]: of levels[L][j], once it is finished
@@ -635,9 +638,10 @@ struct TDAdiveItems {
   // lies among them or in a bucket of the summary they share (then lo and
   // hi mean nothing).
   bool extremes(std::size_t a, std::size_t b, double& lo, double& hi) const;
-  // Asks early for what the extremes of a column ending near item i read
-  // first: a column's items lie far apart from the last one's.
-  void prefetchColumn(std::size_t i) const;
+  // Asks early for what the extremes of a column of about `length` items
+  // ending near item i read first: a column's items lie far apart from the
+  // last one's.
+  void prefetchColumn(std::size_t i, std::size_t length) const;
   // The first of items [a, b) whose y is v, v one of their extremes (b
   // when none is): whole buckets of the summary that cannot hold it are
   // passed over.

@@ -993,14 +993,19 @@ struct TDAdiveRenderer {
     constexpr std::size_t kAhead = 8;
     std::size_t column = 0;
     for (std::size_t a = from, b = from; a < to; a = b) {
+      const bool first = a == from;
       b = NextColumn(list, a, to, cols, length);
-      length = b - a;
-      // Each column's first reads lie far from the last one's: those of the
-      // next eight are asked for together, so that their misses (and the
-      // page walks before them) overlap.
+      // The first column is the point before the view alone: the next is
+      // as long as the average, not as it (a short hint walks a column).
+      if (!first)
+        length = b - a;
+      // Each column's first reads lie far from the last one's: those of
+      // eight columns are asked for together, so that their misses (and the
+      // page walks before them) overlap, and eight columns before they are
+      // read, so that the first of them need not wait either.
       if (column++ % kAhead == 0)
-        for (std::size_t k = 1; k <= kAhead; ++k)
-          list.prefetchColumn(b + k * length);
+        for (std::size_t k = first ? 1 : kAhead + 1; k <= 2 * kAhead; ++k)
+          list.prefetchColumn(b + k * length, length);
       std::size_t end = b;
       if (b == to && !subPixel)
         end = ClosingRun(layer, list, a, b);

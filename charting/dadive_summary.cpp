@@ -1,6 +1,7 @@
 #include "charting/dadive_p.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vrk {
@@ -8,6 +9,8 @@ namespace vrk {
 namespace {
 
 constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+// Bounds of no bucket: any merge with them keeps the other.
+constexpr TDAdiveSummary::Bounds kEmpty{HUGE_VAL, -HUGE_VAL};
 
 void Merge(TDAdiveSummary::Bounds& into, const TDAdiveSummary::Bounds& b)
 {
@@ -176,18 +179,22 @@ void TDAdiveSummary::carry(std::size_t level, std::size_t j)
     const TDAdiveBlocks<Bounds>& here = levels[level];
     TDAdiveBlocks<Bounds>& up = levels[level + 1];
     TDAdiveBlocks<Ends>& at = ends[level];
-    if ((j & (kFan - 1)) == 0)
-      up.push_back(here[j]);
-    else
-      Merge(up.back(), here[j]);
-    at.push_back({up.back(), {kUndefined, kUndefined}});
+    const Bounds own = here[j];
+    Bounds before = kEmpty;
+    if ((j & (kFan - 1)) == 0) {
+      up.push_back(own);
+    } else {
+      before = up.back();
+      Merge(up.back(), own);
+    }
+    at.push_back({before, own, {kUndefined, kUndefined}});
     if ((j & (kFan - 1)) != kFan - 1)
       return;
-    // The parent is finished: each of its buckets learns its way to the last.
-    Bounds to = here[j];
+    // The parent is finished: each of its buckets learns what follows it.
+    Bounds after = kEmpty;
     for (std::size_t i = j + 1; i-- > j + 1 - kFan;) {
-      Merge(to, here[i]);
-      at[i].to = to;
+      at[i].after = after;
+      Merge(after, here[i]);
     }
     ++level;
     j >>= kBits;
@@ -232,23 +239,27 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   for (const double y : {xy[a].Y1, xy[b - 1].Y1})
     if (y == y)
       take({y, y});
+  // Units of level u hold 64^u items: items (u = 0), or the buckets of
+  // levels[u - 1]. The lowest level with one unit holding both ends:
+  unsigned m = 1;
+  while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
+    ++m;
   // Items [i, j) of one bucket of levels[0], read only when its extremes
   // are not already within lo..hi; false when it holds an undefined y.
   const auto items = [&](std::size_t i, std::size_t j) {
     if (i >= j)
       return true;
-    const Bounds& bucket = levels[0][i >> kBits];
+    const std::size_t n = i >> kBits;
+    // A finished bucket's own bounds lie beside the ends a long column reads,
+    // and a short one's whole buckets beside its ragged ones.
+    const Bounds& bucket =
+        m >= 3 && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
     if (bucket.lo != bucket.lo)
       return false;
     if (bucket.lo < lo || bucket.hi > hi)
       xy.forSpans(i - head, j - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     return true;
   };
-  // Units of level u hold 64^u items: items (u = 0), or the buckets of
-  // levels[u - 1]. The lowest level with one unit holding both ends:
-  unsigned m = 1;
-  while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
-    ++m;
   if (m == 1)
     return items(p, q);
   if (m - 2 >= levels.size())
@@ -267,11 +278,19 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   for (unsigned u = m - 2; u >= 1 && defined; --u) {
     const unsigned shift = u * kBits;
     const std::size_t k = (p + (std::size_t{1} << shift) - 1) >> shift;
+    const TDAdiveBlocks<TDAdiveSummary::Ends>& at = summary.ends[u - 1];
     if ((k & kMask) != 0)
-      defined = take(summary.ends[u - 1][k].to);
+      defined = take(at[k - 1].after);
     const std::size_t r = q >> shift;
-    if ((r & kMask) != 0)
-      defined = take(summary.ends[u - 1][r - 1].from) && defined;
+    if ((r & kMask) != 0) {
+      if (r < at.size()) {
+        defined = take(at[r].before) && defined;
+      } else {
+        // Bucket r is still open: its siblings before it end at r - 1.
+        defined = take(at[r - 1].before) && defined;
+        defined = take(at[r - 1].own) && defined;
+      }
+    }
   }
   return defined && items(p, std::min(q, (p + kMask) & ~kMask)) && items(std::max(p, q & ~kMask), q);
 }
@@ -313,20 +332,32 @@ std::size_t TDAdiveItems::firstWith(std::size_t a, std::size_t b, double v) cons
   return b;
 }
 
-void TDAdiveItems::prefetchColumn(std::size_t i) const
+void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
 {
   if (i == 0 || i >= size())
     return;
-  __builtin_prefetch(&xy[i - 1]);
-  __builtin_prefetch(&xy[i]);
+  // Each line once: a prefetch waits for a free fill buffer as a load does,
+  // and a column asks for several.
+  const auto both = [](const void* p, const void* q) {
+    __builtin_prefetch(p);
+    if (reinterpret_cast<std::uintptr_t>(p) >> 6 != reinterpret_cast<std::uintptr_t>(q) >> 6)
+      __builtin_prefetch(q);
+  };
+  both(&xy[i - 1], &xy[i]);
   std::size_t j = i + xy.dropped();
+  // A column shorter than a second-level bucket mostly reads whole
+  // buckets of the lowest level, not ends.
+  if (length < TDAdiveSummary::kFan * TDAdiveSummary::kFan) {
+    if (!summary.levels.empty() && (j >> TDAdiveSummary::kBits) < summary.levels[0].size())
+      __builtin_prefetch(&summary.levels[0][j >> TDAdiveSummary::kBits]);
+    return;
+  }
   for (std::size_t level = 0; level < summary.ends.size(); ++level) {
     j >>= TDAdiveSummary::kBits;
-    if (level == 0 && j < summary.levels[0].size())
-      __builtin_prefetch(&summary.levels[0][j]);
     if (j >= summary.ends[level].size())
       return;
-    __builtin_prefetch(&summary.ends[level][j]);
+    const TDAdiveSummary::Ends& e = summary.ends[level][j];
+    both(&e, &e.after.hi);
   }
 }
 

@@ -390,8 +390,8 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
 // after a window dropped old points and after removing the newest; views
 // whose edges fall inside buckets of every level, at ratio 1 and 2; and
 // curves that close on points of one pixel (the line's end leaves the last
-// of them out), also over whole buckets of every level, or on a spike among
-// the newest points. The widest views put tens of thousands of points in a
+// of them out), also over whole buckets of every level, or on spikes among
+// the newest points and just before them. The widest views put tens of thousands of points in a
 // column, each a third of a column on from the one before.
 TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
 {
@@ -436,6 +436,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       // and up and down either side of an edge of the third level's buckets.
       if (c.close == kSpike && (left == 3 || i == (1 << 18) - 100))
         yy = 99.9;
+      // Down in the last finished bucket before them, which only the still
+      // open one's way to its siblings takes in.
+      if (c.close == kSpike && left == 60)
+        yy = -300;
       if (c.close == kSpike && i == (1 << 18) + 100)
         yy = 0.1;
       // Closing on one pixel over buckets of every level, y varying within
