@@ -361,8 +361,9 @@ TEST(DAdiveRanges, ARangeOperationPaintsTheNewRangesOnce)
           EXPECT_EQ(paints, 1) << what << ": resuming paints the new ranges";
         }
         ExpectRanges(*chart, 1, {10, 20, 60, 80}, what);
-        if (c.follower)
+        if (c.follower) {
           EXPECT_EQ(chart->LayerXProps(2)->RangeHigh(), 60) << what;
+        }
         const std::vector<std::uint32_t> shown = test::DevicePixels(*chart);
         chart->Repaint();
         EXPECT_EQ(test::DevicePixels(*chart), shown) << what << ": the picture is the new ranges'";
