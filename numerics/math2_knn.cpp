@@ -176,6 +176,10 @@ constexpr int kInlineDims = 8;
 // wider than the last run's reach the next run first looks.
 constexpr int kRunLength = 6;
 constexpr double kGuessWidth = 1.1;
+// How far the last query's neighbours may lie from the next query, beside
+// its own k-th distance, for the cells of a plane to be read rather than the
+// tree searched (squared): farther, the square they draw holds too many rows.
+constexpr double kCloseSquare = 1.3 * 1.3;
 // The work of a search for neighbours beyond the rows it weighs, in rows.
 constexpr double kSearchOverhead = 16;
 // Targets that fit in the first caches: their estimates need not wait for
@@ -1088,25 +1092,16 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   }
 }
 
-// The rows of a plane by cells of a uniform grid, about two rows a cell,
+// The rows of a plane by cells of a uniform grid, about two cells a row,
 // each cell's rows side by side. A query whose k nearest lie within a known
-// reach reads the bands of cells that disc meets, nearest band first, and
-// no node of the tree.
+// reach reads the few cells that square meets and no node of the tree.
 struct TNeighborIndex::Grid {
-  // Queries asked of batches in the plane while the grid is not made.
-  std::int64_t asked = 0;
   double low[2] = {0, 0};
   double scale[2] = {0, 0};  // cells per unit
-  double width[2] = {0, 0};  // units per cell; 0 for a side of one cell
-  // A bound on how far rounding moves a place found in cells, per cell of
-  // the query's distance from low.
-  double slack[2] = {0, 0};
   int cells[2] = {1, 1};
   std::vector<std::int32_t> start;  // per cell, x fastest, its first position; the end last
   std::vector<double> values;       // by position, x and y side by side
   std::vector<std::int32_t> rows;   // row number by position
-
-  bool Made() const { return !start.empty(); }
 
   // Monotone in v, so a row within [a, b] on a dimension lies in a cell
   // between those of a and b; values beyond the rows' range, and NaN, clamp.
@@ -1117,14 +1112,6 @@ struct TNeighborIndex::Grid {
       return 0;
     return c >= cells[j] - 1 ? cells[j] - 1 : static_cast<int>(c);
   }
-
-  // At most the distance on dimension j from a value at t (in cells from
-  // low, unclamped) to any row of cell c.
-  double GapTo(int j, double t, int c) const
-  {
-    const double cellsOff = (c > t ? c - t : (c + 1 < t ? t - (c + 1) : 0)) - slack[j] * (1 + std::fabs(t));
-    return cellsOff > 0 ? cellsOff * width[j] : 0;
-  }
 };
 
 namespace {
@@ -1134,18 +1121,16 @@ std::mutex gridLock;
 const TNeighborIndex::Grid& TNeighborIndex::PlaneGrid() const
 {
   std::lock_guard<std::mutex> lock(gridLock);
-  if (!grid_)
-    grid_ = std::make_unique<Grid>();
-  Grid* const grid = grid_.get();
-  if (grid->Made())
-    return *grid;
+  if (grid_)
+    return *grid_;
+  auto grid = std::make_unique<Grid>();
   const int n = static_cast<int>(order_.size());
   // Cells as square as the rows' box allows; a side of no width, or one
   // that overflows, gets one.
   double wide[2] = {box_[1] - box_[0], box_[3] - box_[2]};
   for (double& w : wide)
     w = std::isfinite(w) ? w : 0;
-  const double wanted = 0.5 * n;
+  const double wanted = 2.0 * n;
   if (wide[0] > 0 && wide[1] > 0) {
     const double across = std::clamp(std::round(std::sqrt(wanted * wide[0] / wide[1])), 1.0, wanted);
     grid->cells[0] = static_cast<int>(across);
@@ -1157,72 +1142,54 @@ const TNeighborIndex::Grid& TNeighborIndex::PlaneGrid() const
   for (int j = 0; j < 2; ++j) {
     grid->low[j] = box_[2 * j];
     grid->scale[j] = wide[j] > 0 ? grid->cells[j] / wide[j] : 0;
-    grid->width[j] = wide[j] > 0 ? wide[j] / grid->cells[j] : 0;
-    // A cell is found from (v - low) * scale: each step rounds by a part in
-    // 2^53 of the box's magnitude in cells, and of the value's own.
-    grid->slack[j] = 1e-12 * ((std::fabs(box_[2 * j]) + std::fabs(box_[2 * j + 1])) * grid->scale[j] + grid->cells[j] + 1);
   }
   const auto cellAt = [&](int i) {
     return grid->CellOf(1, values_[2 * static_cast<std::size_t>(i) + 1]) * grid->cells[0] +
            grid->CellOf(0, values_[2 * static_cast<std::size_t>(i)]);
   };
-  std::vector<std::int32_t> start(static_cast<std::size_t>(grid->cells[0]) * grid->cells[1] + 1, 0);
-  std::vector<std::int32_t> cellOf(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    cellOf[i] = cellAt(i);
-    ++start[cellOf[i] + 1];
-  }
-  std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<std::int32_t> next(start.begin(), start.end() - 1);
+  grid->start.assign(static_cast<std::size_t>(grid->cells[0]) * grid->cells[1] + 1, 0);
+  for (int i = 0; i < n; ++i)
+    ++grid->start[cellAt(i) + 1];
+  std::partial_sum(grid->start.begin(), grid->start.end(), grid->start.begin());
+  std::vector<std::int32_t> next(grid->start.begin(), grid->start.end() - 1);
   grid->values.resize(2 * static_cast<std::size_t>(n));
   grid->rows.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const int at = next[cellOf[i]]++;
+    const int at = next[cellAt(i)]++;
     grid->values[2 * static_cast<std::size_t>(at)] = values_[2 * static_cast<std::size_t>(i)];
     grid->values[2 * static_cast<std::size_t>(at) + 1] = values_[2 * static_cast<std::size_t>(i) + 1];
     grid->rows[at] = order_[i];
   }
-  grid->start = std::move(start);
-  return *grid;
+  grid_ = std::move(grid);
+  return *grid_;
 }
 
 // Each query's k nearest lie within the farthest of the last query's k
-// nearest from it. The grid's bands of cells that disc meets are read from
-// the query's band outward, each cut to the part of the disc it holds as
-// the kept rows narrow the reach, until the next band lies beyond it. A
-// square that holds more rows than the tree would weigh (a cluster), or
-// nothing to bound the reach, leaves the search to the tree, from where the
-// last search started and within the same reach. Every row within the reach
-// is offered either way, so the ranking is the tree's.
+// nearest from it. Where queries follow each other closely beside that
+// distance, as along a fine grid, the square of that reach meets a few cells
+// of the grid and barely more rows than it holds. Queries farther apart,
+// squares that meet too many rows (a cluster), or nothing to bound the
+// reach, leave the search to the tree, from where the last search started
+// and within the same reach. Every row within the reach is offered either
+// way, so the ranking is the tree's.
 void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t mode, double smoothing,
                                      const TMatrix& queries, double* estimates, double* meanDistances) const
 {
   Run run;
   const Grid* grid = nullptr;
-  bool makeGrid = false;
   {
-    // Making the grid costs a quick pass or two over the rows, a search
-    // for k neighbours about k rows and a descent, and the grid saves
-    // about half of that: it is made once the batches in the plane have
-    // asked half as much as the rows, and then serves every later batch.
     std::lock_guard<std::mutex> lock(gridLock);
-    if (!grid_)
-      grid_ = std::make_unique<Grid>();
-    if (grid_->Made())
-      grid = grid_.get();
-    else {
-      grid_->asked += queries.NrOfRows();
-      makeGrid = static_cast<double>(grid_->asked) * (k + kSearchOverhead) >= 0.5 * static_cast<double>(order_.size());
-    }
+    grid = grid_.get();
   }
-  if (makeGrid)
-    grid = &PlaneGrid();
-  // Where the last query's k nearest lie, while it found k.
+  std::int64_t closeOnes = 0;
+  // Where the last query's k nearest lie, while it found k, and the square
+  // of the k-th distance.
   double near[2 * kMaxNeighbours];
   bool bounded = false;
+  double lastSquare = 0;
   // Rows beyond what the tree would weigh for a query are left to the tree.
-  const int budget = 4 * k + 32;
-  constexpr int kMaxWithin = 4 * kMaxNeighbours + 32;
+  const std::int64_t budget = 4 * static_cast<std::int64_t>(k) + 32;
+  constexpr int kMaxWithin = 4 * kMaxNeighbours + 32 + 1;
   int rows[kMaxNeighbours];
   double dists[kMaxNeighbours];
   double offsets[2];
@@ -1235,88 +1202,67 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
       continue;
     }
     double reach = INFINITY;
+    bool close = false;
     if (bounded) {
       double farthest = 0;
       for (int r = 0; r < k; ++r)
         farthest = std::max(farthest, SquareBetween(near + 2 * r, query, 2));
       // As the search's own reach once k places are full; squares far from 1
       // would lose their relative precision.
-      if (farthest >= 1e-280 && farthest <= 1e280)
+      if (farthest >= 1e-280 && farthest <= 1e280) {
         reach = farthest * kMargin;
+        close = farthest <= kCloseSquare * lastSquare;
+      }
     }
+    // Making the grid costs a few steps a row: it is made once close
+    // queries of one batch number an eighth of the rows, and then serves
+    // every later batch.
+    if (close && !grid && ++closeOnes >= std::max<std::int64_t>(order_.size() / 8, 16))
+      grid = &PlaneGrid();
     bool searched = false;
-    if (grid && reach < INFINITY) {
-      TBestRowsOf<true> best(k, grid->rows.data(), dists, rows, reach);
+    if (close && grid) {
+      // A little wider than the reach, for the rounding of the root and of
+      // the sums beside it.
+      const double radius = std::sqrt(reach) * (1 + 1e-9);
+      const int x0 = grid->CellOf(0, query[0] - radius), x1 = grid->CellOf(0, query[0] + radius);
+      const int y0 = grid->CellOf(1, query[1] - radius), y1 = grid->CellOf(1, query[1] + radius);
       const std::int32_t* const start = grid->start.data();
-      const double* const values = grid->values.data();
-      const int across = grid->cells[0], bands = grid->cells[1];
-      const double ty = (query[1] - grid->low[1]) * grid->scale[1];
-      const int home = grid->CellOf(1, query[1]);
-      // The rows of a band within the reach, gathered without a branch
-      // (about half of what the band's cells hold lies beyond it, at
-      // random), then offered; Fill and Offer would pass the others over.
-      // False when the band's cells would take the rows weighed past the budget.
-      int weighed = 0;
-      const auto band = [&](int y, double gap) {
-        // A little wider than the reach, for the rounding of the sums and
-        // of the root.
-        const double left = best.Reach() * (1 + 1e-12) - gap * gap;
-        if (left < 0)
-          return true;
-        const double radius = std::sqrt(left) * (1 + 1e-9);
-        const int from = start[y * across + grid->CellOf(0, query[0] - radius)];
-        const int to = start[y * across + grid->CellOf(0, query[0] + radius) + 1];
-        weighed += to - from;
-        if (weighed > budget)
-          return false;
+      const int across = grid->cells[0];
+      std::int64_t count = 0;
+      for (int y = y0; y <= y1 && count <= budget; ++y)
+        count += start[y * across + x1 + 1] - start[y * across + x0];
+      if (count <= budget) {
+        // The rows of the square within the reach, gathered without a
+        // branch (about half the square lies beyond it, at random), then
+        // offered; Fill and Offer would pass the others over.
         int within[kMaxWithin];
         double squares[kMaxWithin];
         int found = 0;
-        for (int i = from; i < to; ++i) {
-          const double s = SquareBetween(values + 2 * static_cast<std::size_t>(i), query, 2);
-          within[found] = i;
-          squares[found] = s;
-          found += s <= best.Reach();
+        const double* const values = grid->values.data();
+        for (int y = y0; y <= y1; ++y) {
+          const int end = start[y * across + x1 + 1];
+          for (int i = start[y * across + x0]; i < end; ++i) {
+            const double s = SquareBetween(values + 2 * static_cast<std::size_t>(i), query, 2);
+            within[found] = i;
+            squares[found] = s;
+            found += s <= reach;
+          }
         }
+        TBestRowsOf<true> best(k, grid->rows.data(), dists, rows, reach);
         for (int t = 0; t < found; ++t) {
           if (!best.Full())
             best.Fill(within[t], squares[t]);
           else if (squares[t] <= best.Reach())
             best.Offer(within[t], squares[t]);
         }
-        return true;
-      };
-      // The home band, then the nearer of the next ones above and below,
-      // while its gap lies within the reach.
-      bool fits = band(home, 0);
-      int up = home + 1, down = home - 1;
-      double upGap = up < bands ? grid->GapTo(1, ty, up) : INFINITY;
-      double downGap = down >= 0 ? grid->GapTo(1, ty, down) : INFINITY;
-      while (fits) {
-        const bool upward = upGap <= downGap;
-        const double gap = upward ? upGap : downGap;
-        if (!(gap * gap <= best.Reach() * (1 + 1e-12)))
-          break;
-        if (upward) {
-          fits = band(up, gap);
-          ++up;
-          upGap = up < bands ? grid->GapTo(1, ty, up) : INFINITY;
-        } else {
-          fits = band(down, gap);
-          --down;
-          downGap = down >= 0 ? grid->GapTo(1, ty, down) : INFINITY;
-        }
-      }
-      // The last query's k nearest lie within the reach: the places fill.
-      if (fits && best.Full()) {
-        for (int r = 0; r < k; ++r) {
-          near[2 * r] = values[2 * static_cast<std::size_t>(rows[r])];
-          near[2 * r + 1] = values[2 * static_cast<std::size_t>(rows[r]) + 1];
+        // The last query's k nearest lie within the reach: the places fill.
+        bounded = best.Full();
+        for (int r = 0; r < k && bounded; ++r) {
+          near[2 * r] = grid->values[2 * static_cast<std::size_t>(rows[r])];
+          near[2 * r + 1] = grid->values[2 * static_cast<std::size_t>(rows[r]) + 1];
         }
         Rank<2>(k, best, query, offsets, rows, dists);
         searched = true;
-      } else if (best.Full()) {
-        reach = std::min(reach, best.Reach());
       }
     }
     if (!searched) {
@@ -1328,6 +1274,7 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
         near[2 * r + 1] = values_[2 * static_cast<std::size_t>(run.kept[r]) + 1];
       }
     }
+    lastSquare = dists[k - 1] * dists[k - 1];
     Wait(run, targets, mode, smoothing, k, rows, dists, estimates + q, meanDistances + q);
   }
   run.Settle(targets, mode, smoothing, k);
