@@ -114,6 +114,12 @@ public:
     auto [x, y] = at(0);
     Number left = x, right = x, top = y, bottom = y;
     const auto flush = [&] { MarkRect(cell(left - r), cell(top - r), cell(right + r) + 1, cell(bottom + r) + 1); };
+    const auto grow = [&] {
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    };
     // The x a point may have and stay in the box's chunks, as the box's left
     // edge places them: one comparison a point where a dense line goes on in
     // them. Past these a point takes the full test.
@@ -135,10 +141,7 @@ public:
       std::tie(x, y) = at(i);
       if constexpr (!kWhole) {
         if (x >= keepFrom && x < keepTo && std::abs(y) < HUGE_VAL) {
-          left = std::min(left, x);
-          right = std::max(right, x);
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
+          grow();
           continue;
         }
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(px) || !std::isfinite(py)) {
@@ -147,10 +150,7 @@ public:
         }
       }
       if (!wide(std::min(left, x), std::max(right, x))) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+        grow();
         if constexpr (!kWhole)
           keep();
         continue;

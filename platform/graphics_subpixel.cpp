@@ -185,25 +185,14 @@ struct Hairline {
   template <bool kSteep>
   void Steps(int from, int to, double lo, double hi, double u0, double v0, double slope) const
   {
-    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
     const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
     const __m128d vu0 = _mm_set1_pd(u0), vv0 = _mm_set1_pd(v0), vslope = _mm_set1_pd(slope);
     const __m128d two = _mm_set1_pd(2.0);
     const __m128i zero = _mm_setzero_si128();
     __m128d step = _mm_set_pd(from + 1.0, from);
     for (int k = from; k < to; k += 2, step = _mm_add_pd(step, two)) {
-      const __m128d a = _mm_max_pd(step, vlo), b = _mm_min_pd(_mm_add_pd(step, one), vhi);
-      const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
-      const __m128d v = _mm_sub_pd(_mm_add_pd(vv0, _mm_mul_pd(_mm_sub_pd(mid, vu0), vslope)), half);
-      // floor: truncation, one less where that rounded up
-      const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
-      const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
-      const __m128i i = _mm_cvttpd_epi32(fl);
-      const __m128d f = _mm_sub_pd(v, fl);
-      const __m128d cover = _mm_sub_pd(b, a);
-      const __m128i w0 =
-          _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
-      const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
+      __m128i i, w0, w1;
+      Weigh(step, vlo, vhi, vu0, vv0, vslope, i, w0, w1);
       const int i0 = _mm_cvtsi128_si32(i);
       if (kSteep)
         Prefetch(i0 + static_cast<int>(kAhead * slope), k + kAhead);
@@ -245,6 +234,27 @@ struct Hairline {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_srli_si128(packed, 8));
     }
+  }
+
+  // Two steps at once (lanes step and step + 1) of a line from (u0, v0)
+  // with the given slope, cut to lo .. hi: the lower pixel across each step
+  // (i) and the weights of it and the one after (w0, w1), Step's sums in
+  // Step's order. A step the line does not reach has no cover.
+  static void Weigh(__m128d step, __m128d lo, __m128d hi, __m128d u0, __m128d v0, __m128d slope, __m128i& i,
+                    __m128i& w0, __m128i& w1)
+  {
+    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0), scale = _mm_set1_pd(256.0);
+    const __m128d a = _mm_max_pd(step, lo), b = _mm_min_pd(_mm_add_pd(step, one), hi);
+    const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
+    const __m128d v = _mm_sub_pd(_mm_add_pd(v0, _mm_mul_pd(_mm_sub_pd(mid, u0), slope)), half);
+    // floor: truncation, one less where that rounded up
+    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
+    const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
+    i = _mm_cvttpd_epi32(fl);
+    const __m128d f = _mm_sub_pd(v, fl);
+    const __m128d cover = _mm_max_pd(_mm_sub_pd(b, a), _mm_setzero_pd());
+    w0 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
+    w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
   }
 
   // Mix's sum for two pixels in 16-bit lanes, each pixel weighed by its
@@ -354,20 +364,9 @@ struct Hairline {
     if (-FloorInt(-hi) - first > 2)
       return false;
     const double slope = (v1 - v0) / (u1 - u0);
-    const __m128d half = _mm_set1_pd(0.5), one = _mm_set1_pd(1.0);
-    const __m128d step = _mm_set_pd(first + 1.0, first);
-    const __m128d a = _mm_max_pd(step, _mm_set1_pd(lo)), b = _mm_min_pd(_mm_add_pd(step, one), _mm_set1_pd(hi));
-    const __m128d mid = _mm_mul_pd(_mm_add_pd(a, b), half);
-    const __m128d v =
-        _mm_sub_pd(_mm_add_pd(_mm_set1_pd(v0), _mm_mul_pd(_mm_sub_pd(mid, _mm_set1_pd(u0)), _mm_set1_pd(slope))), half);
-    const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(v));
-    const __m128d fl = _mm_sub_pd(t, _mm_and_pd(_mm_cmplt_pd(v, t), one));
-    const __m128i i = _mm_cvttpd_epi32(fl);
-    const __m128d f = _mm_sub_pd(v, fl);
-    const __m128d cover = _mm_max_pd(_mm_sub_pd(b, a), _mm_setzero_pd());
-    const __m128d scale = _mm_set1_pd(256.0);
-    const __m128i w0 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_sub_pd(one, f), cover), scale), half));
-    const __m128i w1 = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(f, cover), scale), half));
+    __m128i i, w0, w1;
+    Weigh(_mm_set_pd(first + 1.0, first), _mm_set1_pd(lo), _mm_set1_pd(hi), _mm_set1_pd(u0), _mm_set1_pd(v0),
+          _mm_set1_pd(slope), i, w0, w1);
     const qsizetype along = steep ? stride : 4, across = steep ? 4 : stride;
     uchar* const pa = bits + first * along + _mm_cvtsi128_si32(i) * across;
     uchar* const pb = bits + (first + 1) * along + _mm_cvtsi128_si32(_mm_srli_si128(i, 4)) * across;
