@@ -320,8 +320,18 @@ struct TDAdiveSummary {
     Bounds own;
     Bounds after;   // the one after this up to the parent's last (once the parent is finished)
   };
+  // Bounds of each finished sixteen items, rounded outwards to floats: a
+  // column's edge cuts a bucket of levels[0], and only the sixteenths of its
+  // part that may widen the column's extremes are read (half a byte an item).
+  struct Fine {
+    float lo;
+    float hi;
+  };
+  static constexpr unsigned kFineBits = 4;
+  static constexpr std::size_t kFine = std::size_t{1} << kFineBits;
   std::vector<TDAdiveBlocks<Bounds>> levels;
   std::vector<TDAdiveBlocks<Ends>> ends;  // ends[L][j]: of levels[L][j], once it is finished
+  TDAdiveBlocks<Fine> fine;
   bool valid = true;  // false: rebuilt before it is read next
 
   TDAdiveSummary() = default;
@@ -348,6 +358,11 @@ struct TDAdiveSummary {
     if ((i & (kFan - 1)) != 0 && y == y) {
       open_->lo = std::min(open_->lo, y);  // an undefined bound stays undefined
       open_->hi = std::max(open_->hi, y);
+      const bool starts = (i & (kFine - 1)) == 0;
+      fineLo_ = starts ? y : std::min(fineLo_, y);
+      fineHi_ = starts ? y : std::max(fineHi_, y);
+      if ((i & (kFine - 1)) == kFine - 1)
+        closeFine();
       if ((i & (kFan - 1)) == kFan - 1)
         carry(0, i >> kBits);
       return;
@@ -355,6 +370,8 @@ struct TDAdiveSummary {
     addSlow(i, y);
   }
   void addSlow(std::size_t i, double y);
+  // The open sixteen items are complete.
+  void closeFine();
   // The items moved down by `by`, a multiple of kFan, `count` of them left
   // (dropped ones too): the lowest level's buckets move with them and the
   // rest is built again from it, not from every item.
@@ -365,6 +382,7 @@ struct TDAdiveSummary {
   {
     levels.clear();
     ends.clear();
+    fine = {};
     open_ = nullptr;
     valid = true;
   }
@@ -374,12 +392,18 @@ struct TDAdiveSummary {
     std::swap(ends, other.ends);
     std::swap(valid, other.valid);
     std::swap(open_, other.open_);
+    fine.swap(other.fine);
+    std::swap(fineLo_, other.fineLo_);
+    std::swap(fineHi_, other.fineHi_);
   }
 
 private:
   // The newest bucket of level 0, which every item after the first of its
   // bucket widens: one load instead of three per appended point.
   Bounds* open_ = nullptr;
+  // The open sixteen items' bounds (undefined once one of them is).
+  double fineLo_ = 0;
+  double fineHi_ = 0;
 };
 
 struct TDAdiveItems {

@@ -992,20 +992,28 @@ struct TDAdiveRenderer {
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
     constexpr std::size_t kAhead = 8;
     std::size_t column = 0;
+    std::size_t start = from;  // the end of the first column
     for (std::size_t a = from, b = from; a < to; a = b) {
       const bool first = a == from;
       b = NextColumn(list, a, to, cols, length);
       // The first column is the point before the view alone: the next is
       // as long as the average, not as it (a short hint walks a column).
-      if (!first)
+      if (first)
+        start = b;
+      else
         length = b - a;
       // Each column's first reads lie far from the last one's: those of
       // eight columns are asked for together, so that their misses (and the
       // page walks before them) overlap, and eight columns before they are
-      // read, so that the first of them need not wait either.
-      if (column++ % kAhead == 0)
+      // read, so that the first of them need not wait either. Where they
+      // start comes from the average column so far: the last one's length,
+      // an item or so off, would miss by lines sixteen columns on.
+      if (column++ % kAhead == 0) {
+        const double average =
+            column > 1 ? static_cast<double>(b - start) / static_cast<double>(column - 1) : static_cast<double>(length);
         for (std::size_t k = first ? 1 : kAhead + 1; k <= 2 * kAhead; ++k)
-          list.prefetchColumn(b + k * length, length);
+          list.prefetchColumn(b + static_cast<std::size_t>(static_cast<double>(k) * average + 0.5), length);
+      }
       std::size_t end = b;
       if (b == to && !subPixel)
         end = ClosingRun(layer, list, a, b);

@@ -152,8 +152,29 @@ void TDAdiveSummary::addSlow(std::size_t i, double y)
   } else {
     Merge(*open_, b);
   }
+  if ((i & (kFine - 1)) == 0 || y != y) {
+    fineLo_ = b.lo;
+    fineHi_ = b.hi;
+  } else {
+    fineLo_ = std::min(fineLo_, y);  // an undefined bound stays undefined
+    fineHi_ = std::max(fineHi_, y);
+  }
+  if ((i & (kFine - 1)) == kFine - 1)
+    closeFine();
   if ((i & (kFan - 1)) == kFan - 1)
     carry(0, i >> kBits);
+}
+
+void TDAdiveSummary::closeFine()
+{
+  // Outwards, so that a sixteenth passed over surely lies within the bounds.
+  float lo = static_cast<float>(fineLo_);
+  float hi = static_cast<float>(fineHi_);
+  if (lo > fineLo_)
+    lo = std::nextafter(lo, -HUGE_VALF);
+  if (hi < fineHi_)
+    hi = std::nextafter(hi, HUGE_VALF);
+  fine.push_back({lo, hi});
 }
 
 void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
@@ -162,6 +183,8 @@ void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
     return;
   levels[0].drop_front(by >> kBits);
   levels[0].compact();
+  fine.drop_front(by >> kFineBits);
+  fine.compact();
   levels.resize(1);
   ends.clear();
   for (std::size_t j = 0; j < count >> kBits; ++j)
@@ -244,6 +267,11 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   unsigned m = 1;
   while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
     ++m;
+  // A column shorter than a second-level bucket reads its whole buckets of
+  // the lowest level even where it crosses one: they follow those of the
+  // column before, where the ends of the level above lie apart.
+  if (m == 3 && q - p < TDAdiveSummary::kFan * TDAdiveSummary::kFan)
+    m = 2;
   // Items [i, j) of one bucket of levels[0], read only when its extremes
   // are not already within lo..hi; false when it holds an undefined y.
   const auto items = [&](std::size_t i, std::size_t j) {
@@ -256,8 +284,19 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
         m >= 3 && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
     if (bucket.lo != bucket.lo)
       return false;
-    if (bucket.lo < lo || bucket.hi > hi)
-      xy.forSpans(i - head, j - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
+    if (!(bucket.lo < lo || bucket.hi > hi))
+      return true;
+    const auto read = [&](std::size_t from, std::size_t to) {
+      xy.forSpans(from - head, to - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
+    };
+    // Sixteenths within lo..hi are passed over; one still open is read.
+    const TDAdiveBlocks<TDAdiveSummary::Fine>& fine = summary.fine;
+    constexpr unsigned kFineBits = TDAdiveSummary::kFineBits;
+    for (std::size_t s = i >> kFineBits; (s << kFineBits) < j; ++s) {
+      if (s < fine.size() && fine[s].lo >= lo && fine[s].hi <= hi)
+        continue;
+      read(std::max(i, s << kFineBits), std::min(j, (s + 1) << kFineBits));
+    }
     return true;
   };
   if (m == 1)
@@ -345,6 +384,10 @@ void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
   };
   both(&xy[i - 1], &xy[i]);
   std::size_t j = i + xy.dropped();
+  // The sixteenths of the bucket the edge cuts, which both columns weigh.
+  const std::size_t s = j >> TDAdiveSummary::kBits << (TDAdiveSummary::kBits - TDAdiveSummary::kFineBits);
+  if (s < summary.fine.size())
+    __builtin_prefetch(&summary.fine[s]);
   // A column shorter than a second-level bucket mostly reads whole
   // buckets of the lowest level, not ends.
   if (length < TDAdiveSummary::kFan * TDAdiveSummary::kFan) {

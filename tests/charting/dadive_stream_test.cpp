@@ -410,6 +410,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     int moves = 4567;
     bool everyView = false;  // also at ratio 2 and in the widest views
     bool infinite = false;   // spikes to infinity
+    double offset = 0;       // added to every y and to the view's y range
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -446,6 +447,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       // it, broken off by one point above or undefined, and one below.
       if ((c.close == kDeep || c.close == kDeepGap) && left <= 30000)
         yy = left == 9037 ? (c.close == kDeep ? 4 : std::nan("")) : left == 12001 ? 0.5 : 2 + left % 3 * 1e-4;
+      yy += c.offset;
       const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
       if (shortRuns)
         chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
@@ -483,7 +485,11 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           Series{"closing on one pixel over every level", 300000, 0, 0, kDeep, 99991, 77773, 100003,
                                  true},
                           Series{"the same broken off by an undefined y", 300000, 0, 0, kDeepGap, 99991, 77773,
-                                 100003, true}}) {
+                                 100003, true},
+                          // A float's steps there are pixels: no extreme is
+                          // passed over on rounded bounds.
+                          Series{"far from zero", 300000, 0, 0, kAsWalked, 99991, 77773, 100003, true, false,
+                                 1e8}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
@@ -500,8 +506,8 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         if (v.hi - v.lo > 300 && !c.everyView)
           continue;
         SCOPED_TRACE(std::to_string(ratio) + ": " + std::to_string(v.lo) + ".." + std::to_string(v.hi));
-        fast->SetRange(1, v.lo, 0, v.hi, 100);
-        slow->SetRange(1, v.lo, 0, v.hi, 100);
+        fast->SetRange(1, v.lo, c.offset, v.hi, c.offset + 100);
+        slow->SetRange(1, v.lo, c.offset, v.hi, c.offset + 100);
         const std::vector<std::uint32_t> want = picture(*slow);
         EXPECT_NE(std::count(want.begin(), want.end(), want.front()), static_cast<long>(want.size()));
         const std::vector<std::uint32_t> got = picture(*fast);
