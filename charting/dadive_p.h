@@ -831,6 +831,42 @@ struct AxisMap {
 
 inline int ClipCoord(int v) { return std::clamp(v, -kClipLimit, kClipLimit); }
 
+// A linear axis's mapping in doubles, for scans of many points. A pixel
+// comes out as AxisMap::Pixel gives it wherever the sum in doubles lies
+// clear of a half: it is then within 1e-7 of the long double sum, which
+// rounds the same way. Far values and near halves take the exact mapping.
+struct QuickAxis {
+  const AxisMap& exact;
+  bool quick;
+  double k, d, invK, half, slack;
+  explicit QuickAxis(const AxisMap& m)
+      : exact(m), quick(!m.log && m.k != 0 && std::fabs(m.d) < 1e8L), k(static_cast<double>(m.k)),
+        d(static_cast<double>(m.d)), invK(m.k != 0 ? static_cast<double>(1 / m.k) : 0), half(m.k > 0 ? 0.5 : -0.5),
+        slack((std::abs(d) + kClipLimit + 1) * std::abs(invK) * 1e-12 + 1e-300)
+  {
+  }
+  int Pixel(double v) const
+  {
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: a sum with it rounds to a whole number
+    const double t = k * v + d;
+    const double r = (t + kRound) - kRound;
+    if (quick && std::abs(t) < 1e8 && std::abs(t - r) < 0.5 - 1e-6)
+      return static_cast<int>(r);
+    return exact.Pixel(v);
+  }
+  // Where x rounds into the column after pixel column c, less a margin far
+  // beyond the rounding of the mapping and of this sum: items of a sorted
+  // run short of it surely stay in c. None for a column the mapping
+  // saturates in.
+  double Safe(int c) const
+  {
+    if (!quick || std::abs(c) >= kClipLimit)
+      return -HUGE_VAL;
+    const double edge = (c + half - d) * invK;
+    return edge - (std::abs(edge) * 1e-12 + slack);
+  }
+};
+
 // The items of a draw-to run [first, end) whose x never falls, on a linear x
 // axis, that can light pixel columns lo..hi (before the canvas shift): from
 // the first item mapped into or past that band to the first mapped beyond
@@ -844,7 +880,7 @@ TDAdiveSpan VisibleSpan(const TDAdiveItems& list, std::size_t first, std::size_t
                         int hi);
 // In such a run: the first item after a in [a, end) mapped to another pixel
 // column than item a (end when none is), searched first near a + hint.
-std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const QuickAxis& mx,
                        std::size_t hint);
 
 inline int Nint(double v) { return RoundInt(v); }

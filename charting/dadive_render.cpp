@@ -43,42 +43,6 @@ double PositionOf(const AxisMap& m, double v)
   return m.low;
 }
 
-// A linear axis's mapping in doubles, for scans of many points. A pixel
-// comes out as AxisMap::Pixel gives it wherever the sum in doubles lies
-// clear of a half: it is then within 1e-7 of the long double sum, which
-// rounds the same way. Far values and near halves take the exact mapping.
-struct QuickAxis {
-  const AxisMap& exact;
-  bool quick;
-  double k, d, invK, half, slack;
-  explicit QuickAxis(const AxisMap& m)
-      : exact(m), quick(!m.log && m.k != 0 && std::fabs(m.d) < 1e8L), k(static_cast<double>(m.k)),
-        d(static_cast<double>(m.d)), invK(m.k != 0 ? static_cast<double>(1 / m.k) : 0), half(m.k > 0 ? 0.5 : -0.5),
-        slack((std::abs(d) + kClipLimit + 1) * std::abs(invK) * 1e-12 + 1e-300)
-  {
-  }
-  int Pixel(double v) const
-  {
-    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: a sum with it rounds to a whole number
-    const double t = k * v + d;
-    const double r = (t + kRound) - kRound;
-    if (quick && std::abs(t) < 1e8 && std::abs(t - r) < 0.5 - 1e-6)
-      return static_cast<int>(r);
-    return exact.Pixel(v);
-  }
-  // Where x rounds into the column after pixel column c, less a margin far
-  // beyond the rounding of the mapping and of this sum: items of a sorted
-  // run short of it surely stay in c. None for a column the mapping
-  // saturates in.
-  double Safe(int c) const
-  {
-    if (!quick || std::abs(c) >= kClipLimit)
-      return -HUGE_VAL;
-    const double edge = (c + half - d) * invK;
-    return edge - (std::abs(edge) * 1e-12 + slack);
-  }
-};
-
 std::vector<std::string> SplitLines(const std::string& s)
 {
   std::vector<std::string> lines;
@@ -989,13 +953,14 @@ struct TDAdiveRenderer {
       walk(from, ++walked);
     const QuickAxis quickX(mx);
     const QuickAxis quickY(yMap[static_cast<std::size_t>(layer)]);
+    const QuickAxis quickCols(cols);
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
     constexpr std::size_t kAhead = 8;
     std::size_t column = 0;
     std::size_t start = from;  // the end of the first column
     for (std::size_t a = from, b = from; a < to; a = b) {
       const bool first = a == from;
-      b = NextColumn(list, a, to, cols, length);
+      b = NextColumn(list, a, to, quickCols, length);
       // The first column is the point before the view alone: the next is
       // as long as the average, not as it (a short hint walks a column).
       if (first)

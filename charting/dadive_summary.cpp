@@ -68,7 +68,7 @@ bool TakeBounds(const TDAdiveSummary::Bounds* v, std::size_t n, double& lo, doub
 
 }  // namespace
 
-std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const AxisMap& mx,
+std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end, const QuickAxis& mx,
                        std::size_t hint)
 {
   const TDAdiveBlocks<TDAdiveXY>& xy = list.xy;
@@ -78,9 +78,10 @@ std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end,
   // column, less a margin beyond any rounding of the mapping, surely stay
   // in c: a plain comparison of x finds them, and only the few within the
   // margin are mapped.
-  double safe = -HUGE_VAL;
-  if (!mx.log && std::abs(c) < kClipLimit) {
-    const long double edge = (c + (mx.k > 0 ? 0.5L : -0.5L) - mx.d) / mx.k;
+  double safe = mx.Safe(c);
+  const AxisMap& exact = mx.exact;
+  if (!mx.quick && !exact.log && exact.k != 0 && std::abs(c) < kClipLimit) {
+    const long double edge = (c + (exact.k > 0 ? 0.5L : -0.5L) - exact.d) / exact.k;
     safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
   }
   const auto settle = [&](std::size_t j) {

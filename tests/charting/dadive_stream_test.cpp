@@ -411,6 +411,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     bool everyView = false;  // also at ratio 2 and in the widest views
     bool infinite = false;   // spikes to infinity
     double offset = 0;       // added to every y and to the view's y range
+    double xOffset = 0;      // the same for x
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -448,7 +449,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       if ((c.close == kDeep || c.close == kDeepGap) && left <= 30000)
         yy = left == 9037 ? (c.close == kDeep ? 4 : std::nan("")) : left == 12001 ? 0.5 : 2 + left % 3 * 1e-4;
       yy += c.offset;
-      const double x = (i - (i % 5 == 0)) * scale;  // every fifth repeats the x before
+      const double x = (i - (i % 5 == 0)) * scale + c.xOffset;  // every fifth repeats the x before
       if (shortRuns)
         chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
       if (i == first || i % c.moves == 0)
@@ -487,9 +488,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           Series{"the same broken off by an undefined y", 300000, 0, 0, kDeepGap, 99991, 77773,
                                  100003, true},
                           // A float's steps there are pixels: no extreme is
-                          // passed over on rounded bounds.
+                          // passed over on rounded bounds; x so far out
+                          // that doubles no longer map it to a pixel.
                           Series{"far from zero", 300000, 0, 0, kAsWalked, 99991, 77773, 100003, true, false,
-                                 1e8}}) {
+                                 1e8, 1e10}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
@@ -506,8 +508,8 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         if (v.hi - v.lo > 300 && !c.everyView)
           continue;
         SCOPED_TRACE(std::to_string(ratio) + ": " + std::to_string(v.lo) + ".." + std::to_string(v.hi));
-        fast->SetRange(1, v.lo, c.offset, v.hi, c.offset + 100);
-        slow->SetRange(1, v.lo, c.offset, v.hi, c.offset + 100);
+        fast->SetRange(1, v.lo + c.xOffset, c.offset, v.hi + c.xOffset, c.offset + 100);
+        slow->SetRange(1, v.lo + c.xOffset, c.offset, v.hi + c.xOffset, c.offset + 100);
         const std::vector<std::uint32_t> want = picture(*slow);
         EXPECT_NE(std::count(want.begin(), want.end(), want.front()), static_cast<long>(want.size()));
         const std::vector<std::uint32_t> got = picture(*fast);
