@@ -72,6 +72,8 @@ void* TakeItemBlock(std::size_t bytes)
     if (block != nullptr)
       madvise(block, bytes, MADV_HUGEPAGE);
 #endif
+  } else if (bytes % 64 == 0) {
+    block = std::aligned_alloc(64, bytes);  // a value of a cache line's size stays within one
   } else {
     block = std::malloc(bytes);
   }

@@ -301,7 +301,7 @@ private:
 // and after it in their parent: any stretch of items is a few whole
 // buckets between two such ends at each level, so a pixel column's
 // extremes take a handful of values at any zoom. Built as items are
-// appended (about 1 byte per item). A bucket holding an
+// appended (about 1.3 bytes per item). A bucket holding an
 // undefined y has both bounds undefined, as has every end that takes it in:
 // its columns are walked point by point, drawn as such points always are.
 // The levels live in blocks as the items do: they never move as they grow,
@@ -313,25 +313,27 @@ struct TDAdiveSummary {
     double lo;
     double hi;
   };
-  // Both sides of a column's edge in one place: the column before it reads
-  // `before` and `own`, the one after it `own` and `after`.
-  struct Ends {
-    Bounds before;  // the parent's first bucket up to the one before this (none: empty)
-    Bounds own;
-    Bounds after;   // the one after this up to the parent's last (once the parent is finished)
-  };
-  // Bounds of each finished sixteen items, rounded outwards to floats: a
-  // column's edge cuts a bucket of levels[0], and only the sixteenths of its
-  // part that may widen the column's extremes are read (half a byte an item).
+  // Bounds of sixteen items, rounded outwards to floats: a column's edge
+  // cuts a bucket of levels[0], and only the sixteenths of its part that
+  // may widen the column's extremes are read.
   struct Fine {
     float lo;
     float hi;
   };
   static constexpr unsigned kFineBits = 4;
   static constexpr std::size_t kFine = std::size_t{1} << kFineBits;
+  static constexpr std::size_t kFines = kFan / kFine;
+  // Both sides of a column's edge in one cache line: the column before it
+  // reads `before` and the sixteenths up to the edge, the one after it the
+  // rest and `after`.
+  struct alignas(64) Ends {
+    Bounds before;  // the parent's first bucket up to the one before this (none: empty)
+    Bounds after;   // the one after this up to the parent's last (once the parent is finished)
+    Fine fine[kFines];  // of a bucket of levels[0]; undefined where it holds an undefined y
+  };
+  static_assert(sizeof(Ends) == 64);
   std::vector<TDAdiveBlocks<Bounds>> levels;
   std::vector<TDAdiveBlocks<Ends>> ends;  // ends[L][j]: of levels[L][j], once it is finished
-  TDAdiveBlocks<Fine> fine;
   bool valid = true;  // false: rebuilt before it is read next
 
   TDAdiveSummary() = default;
@@ -362,7 +364,7 @@ struct TDAdiveSummary {
       fineLo_ = starts ? y : std::min(fineLo_, y);
       fineHi_ = starts ? y : std::max(fineHi_, y);
       if ((i & (kFine - 1)) == kFine - 1)
-        closeFine();
+        closeFine(i);
       if ((i & (kFan - 1)) == kFan - 1)
         carry(0, i >> kBits);
       return;
@@ -370,8 +372,8 @@ struct TDAdiveSummary {
     addSlow(i, y);
   }
   void addSlow(std::size_t i, double y);
-  // The open sixteen items are complete.
-  void closeFine();
+  // The sixteen items up to item i are complete.
+  void closeFine(std::size_t i);
   // The items moved down by `by`, a multiple of kFan, `count` of them left
   // (dropped ones too): the lowest level's buckets move with them and the
   // rest is built again from it, not from every item.
@@ -382,7 +384,6 @@ struct TDAdiveSummary {
   {
     levels.clear();
     ends.clear();
-    fine = {};
     open_ = nullptr;
     valid = true;
   }
@@ -392,7 +393,7 @@ struct TDAdiveSummary {
     std::swap(ends, other.ends);
     std::swap(valid, other.valid);
     std::swap(open_, other.open_);
-    fine.swap(other.fine);
+    std::swap(pendingFine_, other.pendingFine_);
     std::swap(fineLo_, other.fineLo_);
     std::swap(fineHi_, other.fineHi_);
   }
@@ -401,9 +402,11 @@ private:
   // The newest bucket of level 0, which every item after the first of its
   // bucket widens: one load instead of three per appended point.
   Bounds* open_ = nullptr;
-  // The open sixteen items' bounds (undefined once one of them is).
+  // The open sixteen items' bounds (undefined once one of them is), and
+  // those of the open bucket's finished sixteenths.
   double fineLo_ = 0;
   double fineHi_ = 0;
+  Fine pendingFine_[kFines]{};
 };
 
 struct TDAdiveItems {

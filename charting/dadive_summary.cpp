@@ -1,5 +1,6 @@
 #include "charting/dadive_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -161,12 +162,12 @@ void TDAdiveSummary::addSlow(std::size_t i, double y)
     fineHi_ = std::max(fineHi_, y);
   }
   if ((i & (kFine - 1)) == kFine - 1)
-    closeFine();
+    closeFine(i);
   if ((i & (kFan - 1)) == kFan - 1)
     carry(0, i >> kBits);
 }
 
-void TDAdiveSummary::closeFine()
+void TDAdiveSummary::closeFine(std::size_t i)
 {
   // Outwards, so that a sixteenth passed over surely lies within the bounds.
   float lo = static_cast<float>(fineLo_);
@@ -175,7 +176,7 @@ void TDAdiveSummary::closeFine()
     lo = std::nextafter(lo, -HUGE_VALF);
   if (hi < fineHi_)
     hi = std::nextafter(hi, HUGE_VALF);
-  fine.push_back({lo, hi});
+  pendingFine_[(i >> kFineBits) & (kFines - 1)] = {lo, hi};
 }
 
 void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
@@ -184,12 +185,24 @@ void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
     return;
   levels[0].drop_front(by >> kBits);
   levels[0].compact();
-  fine.drop_front(by >> kFineBits);
-  fine.compact();
+  // The sixteenths cannot be built again from the buckets: they move along.
+  TDAdiveBlocks<Ends> low;
+  if (!ends.empty()) {
+    low = std::move(ends[0]);
+    low.drop_front(std::min(by >> kBits, low.size()));
+    low.compact();
+  }
   levels.resize(1);
   ends.clear();
-  for (std::size_t j = 0; j < count >> kBits; ++j)
+  Fine open[kFines];
+  std::copy(std::begin(pendingFine_), std::end(pendingFine_), open);
+  constexpr Fine kUnknown{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+  for (std::size_t j = 0; j < count >> kBits; ++j) {
+    for (std::size_t f = 0; f < kFines; ++f)
+      pendingFine_[f] = j < low.size() ? low[j].fine[f] : kUnknown;  // unknown: walked
     carry(0, j);
+  }
+  std::copy(std::begin(open), std::end(open), pendingFine_);
   open_ = (count & (kFan - 1)) != 0 ? &levels[0].back() : nullptr;
 }
 
@@ -211,7 +224,10 @@ void TDAdiveSummary::carry(std::size_t level, std::size_t j)
       before = up.back();
       Merge(up.back(), own);
     }
-    at.push_back({before, own, {kUndefined, kUndefined}});
+    Ends e{before, {kUndefined, kUndefined}, {}};
+    if (level == 0)
+      std::copy(std::begin(pendingFine_), std::end(pendingFine_), e.fine);
+    at.push_back(e);
     if ((j & (kFan - 1)) != kFan - 1)
       return;
     // The parent is finished: each of its buckets learns what follows it.
@@ -273,30 +289,33 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   // column before, where the ends of the level above lie apart.
   if (m == 3 && q - p < TDAdiveSummary::kFan * TDAdiveSummary::kFan)
     m = 2;
-  // Items [i, j) of one bucket of levels[0], read only when its extremes
-  // are not already within lo..hi; false when it holds an undefined y.
+  // Items [i, j) of one bucket of levels[0], read only by the sixteenths
+  // that may widen lo..hi; false when the bucket holds an undefined y.
   const auto items = [&](std::size_t i, std::size_t j) {
     if (i >= j)
       return true;
     const std::size_t n = i >> kBits;
-    // A finished bucket's own bounds lie beside the ends a long column reads,
-    // and a short one's whole buckets beside its ragged ones.
-    const Bounds& bucket =
-        m >= 3 && n < summary.ends[0].size() ? summary.ends[0][n].own : levels[0][n];
-    if (bucket.lo != bucket.lo)
-      return false;
-    if (!(bucket.lo < lo || bucket.hi > hi))
-      return true;
     const auto read = [&](std::size_t from, std::size_t to) {
       xy.forSpans(from - head, to - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     };
-    // Sixteenths within lo..hi are passed over; one still open is read.
-    const TDAdiveBlocks<TDAdiveSummary::Fine>& fine = summary.fine;
+    if (n >= summary.ends[0].size()) {
+      // Still open: its own bounds, then every item.
+      const Bounds& bucket = levels[0][n];
+      if (bucket.lo != bucket.lo)
+        return false;
+      if (bucket.lo < lo || bucket.hi > hi)
+        read(i, j);
+      return true;
+    }
+    const TDAdiveSummary::Fine* fine = summary.ends[0][n].fine;
+    for (std::size_t f = 0; f < TDAdiveSummary::kFines; ++f)
+      if (fine[f].lo != fine[f].lo)
+        return false;
     constexpr unsigned kFineBits = TDAdiveSummary::kFineBits;
     for (std::size_t s = i >> kFineBits; (s << kFineBits) < j; ++s) {
-      if (s < fine.size() && fine[s].lo >= lo && fine[s].hi <= hi)
-        continue;
-      read(std::max(i, s << kFineBits), std::min(j, (s + 1) << kFineBits));
+      const TDAdiveSummary::Fine& f = fine[s & (TDAdiveSummary::kFines - 1)];
+      if (!(f.lo >= lo && f.hi <= hi))
+        read(std::max(i, s << kFineBits), std::min(j, (s + 1) << kFineBits));
     }
     return true;
   };
@@ -328,7 +347,7 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
       } else {
         // Bucket r is still open: its siblings before it end at r - 1.
         defined = take(at[r - 1].before) && defined;
-        defined = take(at[r - 1].own) && defined;
+        defined = take(levels[u - 1][r - 1]) && defined;
       }
     }
   }
@@ -385,23 +404,17 @@ void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
   };
   both(&xy[i - 1], &xy[i]);
   std::size_t j = i + xy.dropped();
-  // The sixteenths of the bucket the edge cuts, which both columns weigh.
-  const std::size_t s = j >> TDAdiveSummary::kBits << (TDAdiveSummary::kBits - TDAdiveSummary::kFineBits);
-  if (s < summary.fine.size())
-    __builtin_prefetch(&summary.fine[s]);
   // A column shorter than a second-level bucket mostly reads whole
-  // buckets of the lowest level, not ends.
-  if (length < TDAdiveSummary::kFan * TDAdiveSummary::kFan) {
-    if (!summary.levels.empty() && (j >> TDAdiveSummary::kBits) < summary.levels[0].size())
-      __builtin_prefetch(&summary.levels[0][j >> TDAdiveSummary::kBits]);
-    return;
-  }
-  for (std::size_t level = 0; level < summary.ends.size(); ++level) {
+  // buckets of the lowest level, and the sixteenths of the one the edge
+  // cuts; a longer one the ends at every level.
+  const bool shortColumn = length < TDAdiveSummary::kFan * TDAdiveSummary::kFan;
+  if (shortColumn && !summary.levels.empty() && (j >> TDAdiveSummary::kBits) < summary.levels[0].size())
+    __builtin_prefetch(&summary.levels[0][j >> TDAdiveSummary::kBits]);
+  for (std::size_t level = 0; level < summary.ends.size() && (level == 0 || !shortColumn); ++level) {
     j >>= TDAdiveSummary::kBits;
     if (j >= summary.ends[level].size())
       return;
-    const TDAdiveSummary::Ends& e = summary.ends[level][j];
-    both(&e, &e.after.hi);
+    __builtin_prefetch(&summary.ends[level][j]);
   }
 }
 

@@ -412,6 +412,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     bool infinite = false;   // spikes to infinity
     double offset = 0;       // added to every y and to the view's y range
     double xOffset = 0;      // the same for x
+    int flatUntil = 0;       // y stays at 50 before this point (no spikes, no gaps)
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -448,6 +449,8 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       // it, broken off by one point above or undefined, and one below.
       if ((c.close == kDeep || c.close == kDeepGap) && left <= 30000)
         yy = left == 9037 ? (c.close == kDeep ? 4 : std::nan("")) : left == 12001 ? 0.5 : 2 + left % 3 * 1e-4;
+      if (i < c.flatUntil)
+        yy = 50;
       yy += c.offset;
       const double x = (i - (i % 5 == 0)) * scale + c.xOffset;  // every fifth repeats the x before
       if (shortRuns)
@@ -473,6 +476,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                         {0.3, 199.7}, {77.777, 177.777}, {-400, 600}, {-397.4, 602.6}, {-394.9, 605.1}};
   for (const Series& c : {Series{"20000 points", 20000, 0, 0}, Series{"10^6 points", 1000000, 0, 0},
                           Series{"a window of 300000", 700000, 300000, 0},
+                          // Compacting moves the summary down: what it knows of
+                          // the dropped flat start must not stand for the spikes.
+                          Series{"a window of 300000 over a flat start", 700000, 300000, 0, kAsWalked, 99991, 100003,
+                                 100003, false, false, 0, 0, 400000},
                           Series{"newest removed", 300000, 0, 3},
                           Series{"closing on one pixel", 20000, 0, 0, kFlat, 54323, 77773, 4567, true},
                           Series{"closing on one pixel, long", 20000, 0, 0, kLongFlat, 54323, 77773, 4567, true},
