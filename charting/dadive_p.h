@@ -354,26 +354,23 @@ struct TDAdiveSummary {
     return *this;
   }
 
-  // Item i (counted from the start of the blocks, each once in order) with y.
-  void add(std::size_t i, double y)
+  // Item i (counted from the start of the blocks, each once in order) with
+  // y; xy holds the items before it.
+  void add(std::size_t i, double y, const TDAdiveBlocks<TDAdiveXY>& xy)
   {
     if ((i & (kFan - 1)) != 0 && y == y) {
       open_->lo = std::min(open_->lo, y);  // an undefined bound stays undefined
       open_->hi = std::max(open_->hi, y);
-      const bool starts = (i & (kFine - 1)) == 0;
-      fineLo_ = starts ? y : std::min(fineLo_, y);
-      fineHi_ = starts ? y : std::max(fineHi_, y);
-      if ((i & (kFine - 1)) == kFine - 1)
-        closeFine(i);
       if ((i & (kFan - 1)) == kFan - 1)
-        carry(0, i >> kBits);
+        finish(i, y, xy);
       return;
     }
-    addSlow(i, y);
+    addSlow(i, y, xy);
   }
-  void addSlow(std::size_t i, double y);
-  // The sixteen items up to item i are complete.
-  void closeFine(std::size_t i);
+  void addSlow(std::size_t i, double y, const TDAdiveBlocks<TDAdiveXY>& xy);
+  // Item i, with y, completes its bucket of levels[0]: its sixteenths are
+  // taken from the items once, still in cache, rather than as each comes.
+  void finish(std::size_t i, double y, const TDAdiveBlocks<TDAdiveXY>& xy);
   // The items moved down by `by`, a multiple of kFan, `count` of them left
   // (dropped ones too): the lowest level's buckets move with them and the
   // rest is built again from it, not from every item.
@@ -394,18 +391,13 @@ struct TDAdiveSummary {
     std::swap(valid, other.valid);
     std::swap(open_, other.open_);
     std::swap(pendingFine_, other.pendingFine_);
-    std::swap(fineLo_, other.fineLo_);
-    std::swap(fineHi_, other.fineHi_);
   }
 
 private:
   // The newest bucket of level 0, which every item after the first of its
   // bucket widens: one load instead of three per appended point.
   Bounds* open_ = nullptr;
-  // The open sixteen items' bounds (undefined once one of them is), and
-  // those of the open bucket's finished sixteenths.
-  double fineLo_ = 0;
-  double fineHi_ = 0;
+  // The sixteenths of the bucket of levels[0] that carry() files next.
   Fine pendingFine_[kFines]{};
 };
 
@@ -475,7 +467,7 @@ struct TDAdiveItems {
     if (size() == 0 || !TDAdiveAttr::Same(runAttr.back(), a) || !xy.has_room() || !mark.has_room())
       return false;
     if (summary.valid)
-      summary.add(xy.dropped() + size(), p.Y1);
+      summary.add(xy.dropped() + size(), p.Y1, xy);
     xy.push_back_in_place(p);
     mark.push_back_in_place(0);
     ++appended;
@@ -512,7 +504,7 @@ struct TDAdiveItems {
       if (!std::isfinite(x) || !std::isfinite(y))
         continue;
       if (summed)
-        summary.add(first + used, y);
+        summary.add(first + used, y, xy);
       to[used++] = {x, y};
       sorted &= x >= last;
       last = x;
@@ -543,7 +535,7 @@ struct TDAdiveItems {
       xy.push_back(p);
       mark.push_back(m);
       if (summary.valid)
-        summary.add(xy.dropped() + n, p.Y1);
+        summary.add(xy.dropped() + n, p.Y1, xy);
     } catch (...) {
       xy.resize(n);
       mark.resize(n);

@@ -1,6 +1,7 @@
 #include "charting/dadive_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -65,6 +66,37 @@ bool TakeBounds(const TDAdiveSummary::Bounds* v, std::size_t n, double& lo, doub
   lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
   hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
   return !undefined;
+}
+
+// v rounded to a float no above it, and no below it: a float's bounds
+// must hold every value they stand for. Undefined stays undefined.
+float StepFloat(double v, bool down)
+{
+  float f = static_cast<float>(v);
+  if (down ? f > v : f < v) {
+    auto bits = std::bit_cast<std::uint32_t>(f);
+    if (f == 0)
+      bits = down ? 0x80000001u : 0x00000001u;  // the least float either side of 0
+    else
+      bits = (f > 0) == down ? bits - 1 : bits + 1;
+    f = std::bit_cast<float>(bits);
+  }
+  return f;
+}
+
+// As StepFloat, without its branch on which way the rounding went: v is
+// moved off by more than half a float's step first (a bound a step or two
+// wider still holds its values).
+float FloatBelow(double v)
+{
+  const auto f = static_cast<float>(v - (std::abs(v) * 0x1p-22 + 0x1p-148));
+  return f <= v ? f : StepFloat(v, true);
+}
+
+float FloatAbove(double v)
+{
+  const auto f = static_cast<float>(v + (std::abs(v) * 0x1p-22 + 0x1p-148));
+  return f >= v ? f : StepFloat(v, false);
 }
 
 }  // namespace
@@ -143,7 +175,7 @@ std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end,
   return settle(hi);
 }
 
-void TDAdiveSummary::addSlow(std::size_t i, double y)
+void TDAdiveSummary::addSlow(std::size_t i, double y, const TDAdiveBlocks<TDAdiveXY>& xy)
 {
   if (levels.empty())
     levels.emplace_back();
@@ -154,29 +186,54 @@ void TDAdiveSummary::addSlow(std::size_t i, double y)
   } else {
     Merge(*open_, b);
   }
-  if ((i & (kFine - 1)) == 0 || y != y) {
-    fineLo_ = b.lo;
-    fineHi_ = b.hi;
-  } else {
-    fineLo_ = std::min(fineLo_, y);  // an undefined bound stays undefined
-    fineHi_ = std::max(fineHi_, y);
-  }
-  if ((i & (kFine - 1)) == kFine - 1)
-    closeFine(i);
   if ((i & (kFan - 1)) == kFan - 1)
-    carry(0, i >> kBits);
+    finish(i, y, xy);
 }
 
-void TDAdiveSummary::closeFine(std::size_t i)
+void TDAdiveSummary::finish(std::size_t i, double y, const TDAdiveBlocks<TDAdiveXY>& xy)
 {
-  // Outwards, so that a sixteenth passed over surely lies within the bounds.
-  float lo = static_cast<float>(fineLo_);
-  float hi = static_cast<float>(fineHi_);
-  if (lo > fineLo_)
-    lo = std::nextafter(lo, -HUGE_VALF);
-  if (hi < fineHi_)
-    hi = std::nextafter(hi, HUGE_VALF);
-  pendingFine_[(i >> kFineBits) & (kFines - 1)] = {lo, hi};
+  const std::size_t first = i + 1 - kFan;
+  const std::size_t head = xy.dropped();
+  if (open_->lo != open_->lo || first < head) {
+    // Undefined, or items dropped before it was built: walked.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::fill(std::begin(pendingFine_), std::end(pendingFine_), Fine{kNaN, kNaN});
+  } else {
+    // The items before i, mostly in one block; item i may not be in xy yet.
+    const TDAdiveXY* p = &xy[first - head];
+    if (&xy[i - 1 - head] - p != static_cast<std::ptrdiff_t>(kFan - 2)) {
+      // Across two blocks: seldom.
+      for (std::size_t f = 0; f < kFines; ++f) {
+        const std::size_t from = first + f * kFine;
+        const std::size_t to = std::min(from + kFine, i);
+        double lo = HUGE_VAL;
+        double hi = -HUGE_VAL;
+        xy.forSpans(from - head, to - head, [&](const TDAdiveXY* v, std::size_t m, std::size_t) { MinMaxY(v, m, lo, hi); });
+        if (to == i) {
+          lo = std::min(lo, y);
+          hi = std::max(hi, y);
+        }
+        pendingFine_[f] = {FloatBelow(lo), FloatAbove(hi)};
+      }
+      carry(0, i >> kBits);
+      return;
+    }
+    for (std::size_t f = 0; f < kFines; ++f) {
+      const TDAdiveXY* v = p + f * kFine;
+      const bool last = f + 1 == kFines;
+      double lo[2] = {v[0].Y1, v[1].Y1};
+      double hi[2] = {lo[0], lo[1]};
+      for (std::size_t k = 2; k + 2 <= kFine; k += 2)
+        for (std::size_t j = 0; j < 2; ++j) {
+          // The last sixteenth's last item is y.
+          const double w = last && k + j == kFine - 1 ? y : v[k + j].Y1;
+          lo[j] = std::min(lo[j], w);
+          hi[j] = std::max(hi[j], w);
+        }
+      pendingFine_[f] = {FloatBelow(std::min(lo[0], lo[1])), FloatAbove(std::max(hi[0], hi[1]))};
+    }
+  }
+  carry(0, i >> kBits);
 }
 
 void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
@@ -194,15 +251,12 @@ void TDAdiveSummary::shiftDown(std::size_t by, std::size_t count)
   }
   levels.resize(1);
   ends.clear();
-  Fine open[kFines];
-  std::copy(std::begin(pendingFine_), std::end(pendingFine_), open);
   constexpr Fine kUnknown{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
   for (std::size_t j = 0; j < count >> kBits; ++j) {
     for (std::size_t f = 0; f < kFines; ++f)
       pendingFine_[f] = j < low.size() ? low[j].fine[f] : kUnknown;  // unknown: walked
     carry(0, j);
   }
-  std::copy(std::begin(open), std::end(open), pendingFine_);
   open_ = (count & (kFan - 1)) != 0 ? &levels[0].back() : nullptr;
 }
 
@@ -250,10 +304,10 @@ void TDAdiveItems::summarize()
   // The dropped items keep their places, undefined: no bucket that a frame
   // reads holds them.
   for (std::size_t i = 0; i < head; ++i)
-    summary.add(i, kUndefined);
+    summary.add(i, kUndefined, xy);
   xy.forSpans(0, size(), [&](const TDAdiveXY* p, std::size_t n, std::size_t at) {
     for (std::size_t k = 0; k < n; ++k)
-      summary.add(head + at + k, p[k].Y1);
+      summary.add(head + at + k, p[k].Y1, xy);
   });
 }
 
