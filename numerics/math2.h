@@ -152,8 +152,9 @@ private:
   template <int Dims>
   void EstimateRun(Run& run, const TVector& targets, int k, std::uint8_t mode, double smoothing,
                    const TMatrix& queries, int first, int last, double* estimates, double* meanDistances) const;
-  // A plane's finite rows bucketed by a uniform grid of cells, made when a
-  // batch of estimates first needs it; and the batch of estimates in a plane.
+  // A plane's finite rows bucketed by a uniform grid of cells, made once the
+  // batches of estimates in the plane have asked enough of the index; and
+  // the batch of estimates in a plane.
   struct Grid;
   const Grid& PlaneGrid() const;
   void EstimateInPlane(const TVector& targets, int k, std::uint8_t mode, double smoothing, const TMatrix& queries,

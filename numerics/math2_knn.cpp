@@ -176,10 +176,6 @@ constexpr int kInlineDims = 8;
 // wider than the last run's reach the next run first looks.
 constexpr int kRunLength = 6;
 constexpr double kGuessWidth = 1.1;
-// How far the last query's neighbours may lie from the next query, beside
-// its own k-th distance, for the cells of a plane to be read rather than the
-// tree searched (squared): farther, the square they draw holds too many rows.
-constexpr double kCloseSquare = 1.3 * 1.3;
 // The work of a search for neighbours beyond the rows it weighs, in rows.
 constexpr double kSearchOverhead = 16;
 // Targets that fit in the first caches: their estimates need not wait for
@@ -401,6 +397,32 @@ struct TNeighborIndex::Node {
   int End() const { return -1 - dim; }
 };
 
+// The rows of a plane by cells of a uniform grid, about two cells a row,
+// each cell's rows side by side. A query whose k nearest lie within a known
+// reach reads the few cells that square meets and no node of the tree.
+struct TNeighborIndex::Grid {
+  // Queries asked of batches in the plane while the cells are not made.
+  std::int64_t asked = 0;
+  double low[2] = {0, 0};
+  double scale[2] = {0, 0};  // cells per unit
+  int cells[2] = {1, 1};
+  std::vector<std::int32_t> start;  // per cell, x fastest, its first position; the end last
+  std::vector<double> values;       // by position, x and y side by side
+  std::vector<std::int32_t> rows;   // row number by position
+
+  bool Made() const { return !start.empty(); }
+
+  // Monotone in v, so a row within [a, b] on a dimension lies in a cell
+  // between those of a and b; values beyond the rows' range, and NaN, clamp.
+  int CellOf(int j, double v) const
+  {
+    const double c = std::floor((v - low[j]) * scale[j]);
+    if (!(c >= 0))
+      return 0;
+    return c >= cells[j] - 1 ? cells[j] - 1 : static_cast<int>(c);
+  }
+};
+
 TNeighborIndex::TNeighborIndex(const TMatrix& data) : rows_(data.NrOfRows()), dims_(data.NrOfColumns())
 {
   if (dims_ <= 0)
@@ -456,13 +478,23 @@ TNeighborIndex::~TNeighborIndex() { KeepAsSpare(); }
 // building the tree. Up to kSpareBytes stay; never destroyed, so that an
 // index outliving the statics can still give its storage back.
 struct TNeighborIndex::Spare {
+  // The tree's.
   std::vector<double> values;
   std::vector<std::int32_t> order;
   std::vector<Node> nodes;
-  std::size_t Bytes() const
+  // The plane's cells'.
+  std::vector<std::int32_t> cellStart;
+  std::vector<double> cellValues;
+  std::vector<std::int32_t> cellRows;
+  std::size_t TreeBytes() const
   {
     return values.capacity() * sizeof(double) + order.capacity() * sizeof(std::int32_t) +
            nodes.capacity() * sizeof(Node);
+  }
+  std::size_t CellBytes() const
+  {
+    return cellStart.capacity() * sizeof(std::int32_t) + cellValues.capacity() * sizeof(double) +
+           cellRows.capacity() * sizeof(std::int32_t);
   }
 };
 
@@ -494,14 +526,27 @@ void TNeighborIndex::TakeSpare()
 void TNeighborIndex::KeepAsSpare()
 {
   // Freed, if not kept, after the lock is given up.
-  Spare mine{std::move(values_), std::move(order_), std::move(nodes_)};
-  const std::size_t bytes = mine.Bytes();
-  if (bytes > kSpareBytes)
-    return;
+  Spare mine{std::move(values_), std::move(order_), std::move(nodes_), {}, {}, {}};
+  if (grid_) {
+    mine.cellStart = std::move(grid_->start);
+    mine.cellValues = std::move(grid_->values);
+    mine.cellRows = std::move(grid_->rows);
+  }
   std::lock_guard<std::mutex> lock(spareLock);
   Spare& spare = TheSpare();
-  if (bytes > spare.Bytes())
-    std::swap(spare, mine);
+  // The tree's and the cells' are kept apart: an index that made no cells
+  // leaves the last cells' room to the next index that makes some. Each
+  // the larger of the two, the whole within kSpareBytes.
+  if (mine.TreeBytes() > spare.TreeBytes() && mine.TreeBytes() + spare.CellBytes() <= kSpareBytes) {
+    spare.values.swap(mine.values);
+    spare.order.swap(mine.order);
+    spare.nodes.swap(mine.nodes);
+  }
+  if (mine.CellBytes() > spare.CellBytes() && spare.TreeBytes() + mine.CellBytes() <= kSpareBytes) {
+    spare.cellStart.swap(mine.cellStart);
+    spare.cellValues.swap(mine.cellValues);
+    spare.cellRows.swap(mine.cellRows);
+  }
 }
 
 template <int Dims>
@@ -1092,28 +1137,6 @@ void TNeighborIndex::EstimateRun(Run& run, const TVector& targets, int k, std::u
   }
 }
 
-// The rows of a plane by cells of a uniform grid, about two cells a row,
-// each cell's rows side by side. A query whose k nearest lie within a known
-// reach reads the few cells that square meets and no node of the tree.
-struct TNeighborIndex::Grid {
-  double low[2] = {0, 0};
-  double scale[2] = {0, 0};  // cells per unit
-  int cells[2] = {1, 1};
-  std::vector<std::int32_t> start;  // per cell, x fastest, its first position; the end last
-  std::vector<double> values;       // by position, x and y side by side
-  std::vector<std::int32_t> rows;   // row number by position
-
-  // Monotone in v, so a row within [a, b] on a dimension lies in a cell
-  // between those of a and b; values beyond the rows' range, and NaN, clamp.
-  int CellOf(int j, double v) const
-  {
-    const double c = std::floor((v - low[j]) * scale[j]);
-    if (!(c >= 0))
-      return 0;
-    return c >= cells[j] - 1 ? cells[j] - 1 : static_cast<int>(c);
-  }
-};
-
 namespace {
 std::mutex gridLock;
 }  // namespace
@@ -1121,9 +1144,20 @@ std::mutex gridLock;
 const TNeighborIndex::Grid& TNeighborIndex::PlaneGrid() const
 {
   std::lock_guard<std::mutex> lock(gridLock);
-  if (grid_)
-    return *grid_;
-  auto grid = std::make_unique<Grid>();
+  if (!grid_)
+    grid_ = std::make_unique<Grid>();
+  Grid* const grid = grid_.get();
+  if (grid->Made())
+    return *grid;
+  // Room a grid of an index gone left behind: fresh pages for every fill
+  // of a program's grid would cost about as much as the cells save.
+  {
+    std::lock_guard<std::mutex> spareGuard(spareLock);
+    Spare& spare = TheSpare();
+    grid->start.swap(spare.cellStart);
+    grid->values.swap(spare.cellValues);
+    grid->rows.swap(spare.cellRows);
+  }
   const int n = static_cast<int>(order_.size());
   // Cells as square as the rows' box allows; a side of no width, or one
   // that overflows, gets one.
@@ -1147,46 +1181,60 @@ const TNeighborIndex::Grid& TNeighborIndex::PlaneGrid() const
     return grid->CellOf(1, values_[2 * static_cast<std::size_t>(i) + 1]) * grid->cells[0] +
            grid->CellOf(0, values_[2 * static_cast<std::size_t>(i)]);
   };
-  grid->start.assign(static_cast<std::size_t>(grid->cells[0]) * grid->cells[1] + 1, 0);
+  // Each cell's count, then the end of its rows; placed from the last row
+  // back, each cell's rows keep the tree's order and its end becomes its start.
+  const std::size_t cells = static_cast<std::size_t>(grid->cells[0]) * grid->cells[1];
+  std::vector<std::int32_t>& start = grid->start;
+  start.assign(cells + 1, 0);
   for (int i = 0; i < n; ++i)
-    ++grid->start[cellAt(i) + 1];
-  std::partial_sum(grid->start.begin(), grid->start.end(), grid->start.begin());
-  std::vector<std::int32_t> next(grid->start.begin(), grid->start.end() - 1);
+    ++start[cellAt(i)];
+  std::partial_sum(start.begin(), start.end() - 1, start.begin());
+  start[cells] = n;
   grid->values.resize(2 * static_cast<std::size_t>(n));
   grid->rows.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const int at = next[cellAt(i)]++;
+  for (int i = n - 1; i >= 0; --i) {
+    const int at = --start[cellAt(i)];
     grid->values[2 * static_cast<std::size_t>(at)] = values_[2 * static_cast<std::size_t>(i)];
     grid->values[2 * static_cast<std::size_t>(at) + 1] = values_[2 * static_cast<std::size_t>(i) + 1];
     grid->rows[at] = order_[i];
   }
-  grid_ = std::move(grid);
-  return *grid_;
+  return *grid;
 }
 
 // Each query's k nearest lie within the farthest of the last query's k
-// nearest from it. Where queries follow each other closely beside that
-// distance, as along a fine grid, the square of that reach meets a few cells
-// of the grid and barely more rows than it holds. Queries farther apart,
-// squares that meet too many rows (a cluster), or nothing to bound the
-// reach, leave the search to the tree, from where the last search started
-// and within the same reach. Every row within the reach is offered either
-// way, so the ranking is the tree's.
+// nearest from it. Where queries follow each other closely beside their
+// neighbours' distances, as along a grid, the square of that reach meets a
+// few cells of the grid and not many more rows than it holds. Squares that
+// meet too many rows (a cluster, or queries far apart), or nothing to bound
+// the reach, leave the search to the tree, from where the last search
+// started and within the same reach. Every row within the reach is offered
+// either way, so the ranking is the tree's.
 void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t mode, double smoothing,
                                      const TMatrix& queries, double* estimates, double* meanDistances) const
 {
   Run run;
   const Grid* grid = nullptr;
+  bool makeGrid = false;
   {
+    // Making the cells costs a few steps a row, and a query read from them
+    // rather than the tree saves a part of the k rows and the descent it
+    // weighs: they are made once the batches in the plane have asked as
+    // much work as there are rows, and then serve every later batch.
     std::lock_guard<std::mutex> lock(gridLock);
-    grid = grid_.get();
+    if (!grid_)
+      grid_ = std::make_unique<Grid>();
+    if (grid_->Made()) {
+      grid = grid_.get();
+    } else {
+      grid_->asked += queries.NrOfRows();
+      makeGrid = static_cast<double>(grid_->asked) * (k + kSearchOverhead) >= static_cast<double>(order_.size());
+    }
   }
-  std::int64_t closeOnes = 0;
-  // Where the last query's k nearest lie, while it found k, and the square
-  // of the k-th distance.
+  if (makeGrid)
+    grid = &PlaneGrid();
+  // Where the last query's k nearest lie, while it found k.
   double near[2 * kMaxNeighbours];
   bool bounded = false;
-  double lastSquare = 0;
   // Rows beyond what the tree would weigh for a query are left to the tree.
   const std::int64_t budget = 4 * static_cast<std::int64_t>(k) + 32;
   constexpr int kMaxWithin = 4 * kMaxNeighbours + 32 + 1;
@@ -1202,25 +1250,17 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
       continue;
     }
     double reach = INFINITY;
-    bool close = false;
     if (bounded) {
       double farthest = 0;
       for (int r = 0; r < k; ++r)
         farthest = std::max(farthest, SquareBetween(near + 2 * r, query, 2));
       // As the search's own reach once k places are full; squares far from 1
       // would lose their relative precision.
-      if (farthest >= 1e-280 && farthest <= 1e280) {
+      if (farthest >= 1e-280 && farthest <= 1e280)
         reach = farthest * kMargin;
-        close = farthest <= kCloseSquare * lastSquare;
-      }
     }
-    // Making the grid costs a few steps a row: it is made once close
-    // queries of one batch number an eighth of the rows, and then serves
-    // every later batch.
-    if (close && !grid && ++closeOnes >= std::max<std::int64_t>(order_.size() / 8, 16))
-      grid = &PlaneGrid();
     bool searched = false;
-    if (close && grid) {
+    if (grid && reach < INFINITY) {
       // A little wider than the reach, for the rounding of the root and of
       // the sums beside it.
       const double radius = std::sqrt(reach) * (1 + 1e-9);
@@ -1228,7 +1268,8 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
       const int y0 = grid->CellOf(1, query[1] - radius), y1 = grid->CellOf(1, query[1] + radius);
       const std::int32_t* const start = grid->start.data();
       const int across = grid->cells[0];
-      std::int64_t count = 0;
+      // A band read costs about a row weighed.
+      std::int64_t count = y1 - y0;
       for (int y = y0; y <= y1 && count <= budget; ++y)
         count += start[y * across + x1 + 1] - start[y * across + x0];
       if (count <= budget) {
@@ -1274,7 +1315,6 @@ void TNeighborIndex::EstimateInPlane(const TVector& targets, int k, std::uint8_t
         near[2 * r + 1] = values_[2 * static_cast<std::size_t>(run.kept[r]) + 1];
       }
     }
-    lastSquare = dists[k - 1] * dists[k - 1];
     Wait(run, targets, mode, smoothing, k, rows, dists, estimates + q, meanDistances + q);
   }
   run.Settle(targets, mode, smoothing, k);
