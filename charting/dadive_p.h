@@ -329,7 +329,7 @@ struct TDAdiveSummary {
   struct alignas(64) Ends {
     Bounds before;  // the parent's first bucket up to the one before this (none: empty)
     Bounds after;   // the one after this up to the parent's last (once the parent is finished)
-    Fine fine[kFines];  // of a bucket of levels[0]; undefined where it holds an undefined y
+    Fine fine[kFines];  // of a bucket of levels[0]; all undefined where it holds an undefined y
   };
   static_assert(sizeof(Ends) == 64);
   std::vector<TDAdiveBlocks<Bounds>> levels;

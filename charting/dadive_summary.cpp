@@ -201,7 +201,8 @@ void TDAdiveSummary::finish(std::size_t i, double y, const TDAdiveBlocks<TDAdive
   } else {
     // The items before i, mostly in one block; item i may not be in xy yet.
     const TDAdiveXY* p = &xy[first - head];
-    if (&xy[i - 1 - head] - p != static_cast<std::ptrdiff_t>(kFan - 2)) {
+    const auto at = [](const TDAdiveXY* q) { return reinterpret_cast<std::uintptr_t>(q); };
+    if (at(&xy[i - 1 - head]) - at(p) != (kFan - 2) * sizeof(TDAdiveXY)) {
       // Across two blocks: seldom.
       for (std::size_t f = 0; f < kFines; ++f) {
         const std::size_t from = first + f * kFine;
@@ -352,7 +353,7 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
     const auto read = [&](std::size_t from, std::size_t to) {
       xy.forSpans(from - head, to - head, [&](const TDAdiveXY* v, std::size_t n, std::size_t) { MinMaxY(v, n, lo, hi); });
     };
-    if (n >= summary.ends[0].size()) {
+    if (summary.ends.empty() || n >= summary.ends[0].size()) {
       // Still open: its own bounds, then every item.
       const Bounds& bucket = levels[0][n];
       if (bucket.lo != bucket.lo)
