@@ -387,7 +387,8 @@ TEST(DAdiveStream, FramesShowWhatCameBetween)
 // reference breaks the curve into runs too short to be searched). Spikes
 // (also infinite), gaps, undefined y and repeated x included, on series
 // long enough for each level of the summary, also breaks every few columns,
-// after a window dropped old points and after removing the newest; views
+// after a window dropped old points and after removing the newest, far from
+// zero on both axes; views
 // whose edges fall inside buckets of every level, at ratio 1 and 2; and
 // curves that close on points of one pixel (the line's end leaves the last
 // of them out), also over whole buckets of every level, or on spikes among
