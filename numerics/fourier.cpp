@@ -40,6 +40,7 @@ constexpr std::size_t kMapBytes = std::size_t{64} << 10;
 constexpr std::size_t kCachedBytes = std::size_t{8} << 20;
 constexpr std::size_t kCachedBlockBytes = kCachedBytes / 4;
 constexpr int kCachedBlocks = 8;
+constexpr std::size_t kHugeBytes = std::size_t{16} << 20;
 
 std::size_t PageRounded(std::size_t bytes) {
   constexpr std::size_t kPage = 4096;
@@ -49,8 +50,9 @@ std::size_t PageRounded(std::size_t bytes) {
 class BlockCache {
 public:
   // A block of the rounded size; `fresh` when it comes straight from the
-  // system, so it is still all zero.
-  void* Acquire(std::size_t bytes, bool& fresh) {
+  // system, so it is still all zero. A `huge` one is advised into large
+  // pages from kHugeBytes on.
+  void* Acquire(std::size_t bytes, bool& fresh, bool huge = false) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (int i = 0; i < count_; ++i) {
@@ -66,6 +68,14 @@ public:
 #if defined(__unix__)
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // The four-step transform strides across its scratch, a page per
+    // access, more pages than the translation buffers hold at the small page
+    // size. Not for the samples: their first touch would clear a whole large
+    // page, which doubled the cost of preparing a size that is then barely
+    // used.
+    if (huge && bytes >= kHugeBytes) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
     return p;
 #else
     void* p = std::calloc(bytes, 1);
@@ -126,7 +136,8 @@ void* AlignedBlock(std::size_t bytes) {
 
 }  // namespace
 
-// Doubles that need no clearing, because each is written before it is read.
+// Doubles that need no clearing, because each is written before it is read;
+// large ones in large pages.
 class UnclearedDoubles {
 public:
   UnclearedDoubles() = default;
@@ -135,7 +146,7 @@ public:
     if (bytes >= kMapBytes) {
       bytes_ = PageRounded(bytes);
       bool fresh = false;
-      data_ = static_cast<double*>(Blocks().Acquire(bytes_, fresh));
+      data_ = static_cast<double*>(Blocks().Acquire(bytes_, fresh, true));
     } else {
       data_ = static_cast<double*>(AlignedBlock(bytes));
     }
@@ -176,14 +187,43 @@ struct FftPass {
   std::size_t twiddles;  // offset of the pass's fine, then coarse values
 };
 
+// From kBlockedBits bits on, data and scratch outgrow the caches that each
+// pass would stream them through, so the transform runs in four steps on
+// n = n1 n2 viewed as n1 rows of n2: element j1 n2 + j2 of x, line
+// k1 + n1 k2 of the result. (A) the columns, kBlockWidth at a time gathered
+// into `block`, each transformed (the passes of `columns`, which start at
+// that many interleaved transforms) and its line k1 turned by
+// e^{+2 pi i j2 k1/n}, the block then written whole to the scratch; (B) the
+// rows, kRowGroup at a time gathered from the blocks into `group`,
+// transformed there (`rows`) and written across into x. Each step reads and
+// writes the data once, whole cache lines at a time.
+constexpr int kBlockedBits = 20;
+constexpr int kBlockWidth = 8;
+constexpr int kRowGroup = 16;
+// Row r of the group starts at element r (n2 + kRowPad): rows a power of two
+// apart would share the same few cache sets, which writing across reads
+// from all at once.
+constexpr int kRowPad = kBlockWidth;
+
 struct FftPlan {
-  explicit FftPlan(int n);
+  // `interleaved` transforms of length n, element q + interleaved j.
+  explicit FftPlan(int n, int interleaved = 1);
 
   int n = 1;
   int bits = 0;
   std::vector<FftPass> passes;
   UnclearedDoubles twiddles;
   UnclearedDoubles scratch;
+
+  // Of the four-step transform.
+  std::unique_ptr<FftPlan> columns, rows;
+  UnclearedDoubles block, group;
+  // e^{+2 pi i b k1/n} for b < kBlockWidth, line k1 after line; and the
+  // 2^fineBits fine, then the coarse turns of n, whose product gives
+  // e^{+2 pi i c k1/n} for a block's first column c.
+  UnclearedDoubles lineTurns;
+  UnclearedDoubles turns;
+  int fineBits = 0;
 };
 
 namespace {
@@ -227,8 +267,11 @@ public:
     for (int a = 0; a < coarse; ++a)
       Turn(static_cast<std::int64_t>(a) << fineBits_, n, coarse_[2 * a], coarse_[2 * a + 1]);
   }
+  int FineBits() const { return fineBits_; }
+  const std::vector<double>& Fine() const { return fine_; }
+  const std::vector<double>& Coarse() const { return coarse_; }
   void At(std::int64_t j, double* out) const {
-    j %= n_;
+    j &= n_ - 1;  // n a power of two: a division took most of building a table
     const double* f = fine_.data() + 2 * (j & ((1 << fineBits_) - 1));
     const double* c = coarse_.data() + 2 * (j >> fineBits_);
     out[0] = c[0] * f[0] - c[1] * f[1];
@@ -265,32 +308,53 @@ int Block(int m) {
 
 }  // namespace
 
-FftPlan::FftPlan(int size) : n(size) {
+FftPlan::FftPlan(int size, int interleaved) : n(size) {
   while ((1 << bits) < n) ++bits;
   if (n < 2) return;
+  if (bits >= kBlockedBits && interleaved == 1) {
+    const int n1 = 1 << (bits / 2), n2 = n / n1;
+    columns = std::make_unique<FftPlan>(n1, kBlockWidth);
+    rows = std::make_unique<FftPlan>(n2);
+    block = UnclearedDoubles(2 * static_cast<std::size_t>(n1) * kBlockWidth);
+    const Turns all(n);
+    lineTurns = UnclearedDoubles(2 * static_cast<std::size_t>(n1) * kBlockWidth);
+    for (int k1 = 0; k1 < n1; ++k1)
+      for (int b = 0; b < kBlockWidth; ++b)
+        all.At(static_cast<std::int64_t>(b) * k1, lineTurns.data() + 2 * (k1 * kBlockWidth + b));
+    fineBits = all.FineBits();
+    const std::size_t fine = all.Fine().size();
+    turns = UnclearedDoubles(fine + all.Coarse().size());
+    std::copy(all.Fine().begin(), all.Fine().end(), turns.data());
+    std::copy(all.Coarse().begin(), all.Coarse().end(), turns.data() + fine);
+    group = UnclearedDoubles(2 * static_cast<std::size_t>(kRowGroup) * (n2 + kRowPad));
+    scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n));
+    return;
+  }
   std::size_t tableSize = 0;
-  int s = 1;
+  int s = interleaved;
   for (int radix : Radices(bits)) {
-    const int m = n / s / radix;
+    const int m = n / (s / interleaved) / radix;
     const FftPass pass{radix, s, m, Block(m), tableSize};
     if (m > 1) tableSize += 2 * static_cast<std::size_t>(radix - 1) * (pass.block + m / pass.block);
     passes.push_back(pass);
     s *= radix;
   }
   twiddles = UnclearedDoubles(tableSize);
-  const Turns turns(n);
+  const Turns all(n);
   for (const FftPass& pass : passes) {
     if (pass.m == 1) continue;
     double* w = twiddles.data() + pass.twiddles;
-    // e^{+2 pi i kp/L}, L = n/s, is the turn of index kps.
-    auto fill = [&](int count, std::int64_t step) {
+    // e^{+2 pi i kp/L}, L = n/s for s counted in whole transforms, is the
+    // turn of index kps.
+    const std::int64_t step = pass.s / interleaved;
+    auto fill = [&](int count, std::int64_t stride) {
       for (int k = 1; k < pass.radix; ++k)
-        for (int p = 0; p < count; ++p, w += 2) turns.At(k * step * p, w);
+        for (int p = 0; p < count; ++p, w += 2) all.At(k * stride * p, w);
     };
-    fill(pass.block, pass.s);
-    fill(pass.m / pass.block, static_cast<std::int64_t>(pass.s) * pass.block);
+    fill(pass.block, step);
+    fill(pass.m / pass.block, step * pass.block);
   }
-  scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n));
+  scratch = UnclearedDoubles(2 * static_cast<std::size_t>(n) * interleaved);
 }
 
 namespace {
@@ -515,11 +579,14 @@ bool Supported() {
 }  // namespace wider
 #endif
 
+using PassFunction = void (*)(const FftPass&, const double*, const double*, double*);
+using TurnFunction = void (*)(const double*, double*, int, int, std::int64_t, int, const double*,
+                              const double*);
+
 // Each pass goes from one buffer to the other, so after an even count the
 // data are back in x; of an odd count the last pass, which has no twiddles
 // and reads exactly the elements it writes, runs in place.
-void SelfSorting(FftPlan& plan, double* x,
-                 void (*run)(const FftPass&, const double*, const double*, double*)) {
+void SelfSorting(FftPlan& plan, double* x, PassFunction run) {
   double* buffers[2] = {x, plan.scratch.data()};
   const int count = static_cast<int>(plan.passes.size());
   for (int i = 0; i < count; ++i) {
@@ -528,6 +595,74 @@ void SelfSorting(FftPlan& plan, double* x,
     double* to = inPlace ? from : buffers[(i + 1) % 2];
     run(plan.passes[static_cast<std::size_t>(i)], plan.twiddles.data(), from, to);
   }
+}
+
+// How far ahead the four steps fetch what they read or write next, which
+// the processor does not foresee across strides: rows of x gathering a
+// block, blocks of the scratch gathering a group, rows of x written across.
+constexpr std::ptrdiff_t kGatherAhead = 32;
+constexpr std::ptrdiff_t kChunksAhead = 4;
+constexpr std::ptrdiff_t kWriteAhead = 16;
+
+// Element k2 of each of the group's rows, kRowGroup of them `stride` apart,
+// to x at n1 k2 on, side by side.
+void WriteAcross(const double* group, std::ptrdiff_t stride, std::ptrdiff_t n2, double* x,
+                 std::ptrdiff_t n1) {
+  constexpr std::size_t kElementBytes = 2 * sizeof(double);
+  for (std::ptrdiff_t k2 = 0; k2 < n2; ++k2) {
+    double* to = x + 2 * n1 * k2;
+    if (k2 + kWriteAhead < n2) {
+      const char* ahead = reinterpret_cast<const char*>(to + 2 * n1 * kWriteAhead);
+      for (std::size_t at = 0; at < kRowGroup * kElementBytes; at += 64)
+        __builtin_prefetch(ahead + at, 1);
+    }
+    for (int g = 0; g < kRowGroup; ++g)
+      std::memcpy(to + 2 * g, group + 2 * (stride * g + k2), kElementBytes);
+  }
+}
+
+// The two steps of FftPlan's four-step transform. Between them the scratch
+// holds the blocks of columns one after the other, each line k1 after line.
+void FourStep(FftPlan& plan, double* x, PassFunction run, TurnFunction turn) {
+  const std::ptrdiff_t n1 = plan.columns->n, n2 = plan.rows->n, stride = n2 + kRowPad;
+  double* block = plan.block.data();
+  double* group = plan.group.data();
+  double* scratch = plan.scratch.data();
+  constexpr std::size_t kBlockBytes = 2 * sizeof(double) * kBlockWidth;
+  for (std::ptrdiff_t c = 0; c < n2; c += kBlockWidth) {
+    for (std::ptrdiff_t j1 = 0; j1 < n1; ++j1) {
+      const double* from = x + 2 * (n2 * j1 + c);
+      if (j1 + kGatherAhead < n1) {
+        for (std::size_t at = 0; at < kBlockBytes; at += 64)
+          __builtin_prefetch(reinterpret_cast<const char*>(from + 2 * n2 * kGatherAhead) + at);
+      }
+      std::memcpy(block + 2 * kBlockWidth * j1, from, kBlockBytes);
+    }
+    SelfSorting(*plan.columns, block, run);
+    turn(block, scratch + 2 * n1 * c, static_cast<int>(n1), kBlockWidth, c, plan.fineBits,
+         plan.turns.data(), plan.lineTurns.data());
+  }
+  // kRowGroup neighbouring lines k1 make whole cache lines of x.
+  for (std::ptrdiff_t k1 = 0; k1 < n1; k1 += kRowGroup) {
+    for (std::ptrdiff_t c = 0; c < n2; c += kBlockWidth) {
+      const double* from = scratch + 2 * (n1 * c + kBlockWidth * k1);
+      if (c + kBlockWidth * kChunksAhead < n2) {
+        const char* ahead =
+            reinterpret_cast<const char*>(from + 2 * n1 * kBlockWidth * kChunksAhead);
+        for (std::size_t at = 0; at < kRowGroup * kBlockBytes; at += 64)
+          __builtin_prefetch(ahead + at);
+      }
+      for (int g = 0; g < kRowGroup; ++g)
+        std::memcpy(group + 2 * (stride * g + c), from + 2 * kBlockWidth * g, kBlockBytes);
+    }
+    for (int g = 0; g < kRowGroup; ++g) SelfSorting(*plan.rows, group + 2 * stride * g, run);
+    WriteAcross(group, stride, n2, x + 2 * k1, n1);
+  }
+}
+
+void Run(FftPlan& plan, double* x, PassFunction run, TurnFunction turn) {
+  if (plan.columns) return FourStep(plan, x, run, turn);
+  SelfSorting(plan, x, run);
 }
 
 std::atomic<FftKernel> chosenKernel{FftKernel::Wider};
@@ -586,15 +721,15 @@ void ForwardTransform(FftPlan& plan, double* x) {
   if (plan.n >= 16) {
     switch (ActiveFftKernel()) {
       case FftKernel::Wider:
-        return SelfSorting(plan, x, wider::AnyPass);
+        return Run(plan, x, wider::AnyPass, wider::TurnColumns);
       case FftKernel::Wide:
-        return SelfSorting(plan, x, wide::AnyPass);
+        return Run(plan, x, wide::AnyPass, wide::TurnColumns);
       case FftKernel::Plain:
         break;
     }
   }
 #endif
-  SelfSorting(plan, x, plain::AnyPass);
+  Run(plan, x, plain::AnyPass, plain::TurnColumns);
 }
 
 }  // namespace detail

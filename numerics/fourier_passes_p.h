@@ -160,3 +160,21 @@ VRK_PASS inline void AnyPass(const FftPass& pass, const double* tw, const double
       return RunPass<8>(pass, tw, x, y);
   }
 }
+
+// The end of the four-step transform's column step: line k1 of the `width`
+// interleaved transforms in x, those of columns c + b, turned by
+// e^{+2 pi i (c + b) k1/n}, to y in the same order. The turn of c k1 is the
+// product of a fine and a coarse turn of n, and multiplies those of b k1 for
+// each b, held line by line in `lines`.
+VRK_PASS void TurnColumns(const double* x, double* y, int n1, int width, std::int64_t c,
+                          int fineBits, const double* fine, const double* lines) {
+  const double* coarse = fine + (std::ptrdiff_t{2} << fineBits);
+  const std::int64_t fineMask = (std::int64_t{1} << fineBits) - 1;
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n1) * width;
+  for (std::ptrdiff_t at = 0, k1 = 0; at < count; at += width, ++k1) {
+    const std::int64_t j = c * k1;
+    const Tw t = TwProduct(fine + 2 * (j & fineMask), coarse + 2 * (j >> fineBits));
+    for (std::ptrdiff_t i = at; i < at + width; i += kWidth)
+      Store(y + 2 * i, Mul(Load(x + 2 * i), Mul(Load(lines + 2 * i), t)));
+  }
+}

@@ -232,10 +232,49 @@ TEST_P(EveryKernel, LargeTransformsMatchTheDftOnSampledLines) {
   }
 }
 
+// From 2^20 on the transform runs in four steps over the samples viewed as
+// n1 rows of n2, line k1 + n1 k2 coming from row k1 (n1 = n2 at 2^20,
+// n1 = n2 / 2 at 2^21). A sum of tones e^{-2 pi i fj/N} puts N times each
+// amplitude on line f and nothing elsewhere, so every line is checked; the
+// tones lie in different rows and columns of that view.
+TEST_P(EveryKernel, FourStepTransformsPutEachToneOnItsLine) {
+  for (int n : {1 << 20, 1 << 21}) {
+    SCOPED_TRACE(n);
+    const int tones[] = {0, 1, 1024 * 37 + 1001, n / 2 + 777, n - 5};
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<std::complex<double>> amplitudes;
+    for (std::size_t t = 0; t < std::size(tones); ++t) amplitudes.emplace_back(value(gen), value(gen));
+    TFastFourier fft(nullptr);
+    fft.SetSpectrumSize(n);
+    double energy = 0;
+    for (int j = 0; j < n; ++j) {
+      std::complex<double> sum = 0;
+      for (std::size_t t = 0; t < std::size(tones); ++t) {
+        const long long turn = static_cast<long long>(j) * tones[t] % n;
+        const double angle = -2 * kFftPi * static_cast<double>(turn) / n;
+        sum += amplitudes[t] * std::complex<double>(std::cos(angle), std::sin(angle));
+      }
+      fft.SetRealInput(j + 1, sum.real());
+      fft.SetImagInput(j + 1, sum.imag());
+      energy += std::norm(sum);
+    }
+    fft.Transform();
+    std::vector<std::complex<double>> expected(static_cast<std::size_t>(n));
+    for (std::size_t t = 0; t < std::size(tones); ++t)
+      expected[static_cast<std::size_t>(tones[t])] = amplitudes[t] * static_cast<double>(n);
+    const double tolerance = 1e-12 * std::sqrt(energy);
+    for (int k = 0; k < n; ++k) {
+      const std::complex<double> line(fft.GetRealInput(k + 1), fft.GetImagInput(k + 1));
+      ASSERT_LT(std::abs(line - expected[static_cast<std::size_t>(k)]), tolerance) << "line " << k;
+    }
+  }
+}
+
 // Conjugating the transform and transforming again gives N times the
 // conjugate of the samples: at sizes too large for the direct sum this checks
-// every line at once, with an odd (2^20) and an even (2^23, the largest size)
-// count of passes.
+// every line at once, of the four-step transform over a square (2^20) and an
+// oblong (2^23, the largest size) view.
 TEST_P(EveryKernel, LargeTransformsRoundTrip) {
   for (int n : {1 << 20, 1 << 23}) {
     SCOPED_TRACE(n);
