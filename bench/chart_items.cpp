@@ -204,6 +204,7 @@ bool HugeWanted()
 }
 
 constexpr int kHuge = 100000000;
+constexpr int kShort = 10000;
 
 // Mode: ratio 1 (0), ratio 2 Smooth (1), ratio 1 Smooth (2), ratio 2 (3).
 double ModeRatio(long mode) { return mode == 1 || mode == 3 ? 2 : 1; }
@@ -248,7 +249,9 @@ struct ViewOf {
   std::unique_ptr<T> shown;
 };
 
-template <typename T>
+// Slot 0 holds the long series' views, slot 1 the 10^4-point chart timed
+// beside them.
+template <typename T, int Slot = 0>
 ViewOf<T>& ViewSlot()
 {
   static ViewOf<T> view;
@@ -259,6 +262,7 @@ ViewOf<T>& ViewSlot()
 void DropViews()
 {
   ViewSlot<vrk::TDAdive>() = {};
+  ViewSlot<vrk::TDAdive, 1>() = {};
   ViewSlot<QCustomPlot>() = {};
 }
 
@@ -309,10 +313,10 @@ std::unique_ptr<QCustomPlot> ViewPeer(int points, double& yMin, double& yMax)
   return plot;
 }
 
-template <typename T, typename Make>
+template <typename T, int Slot = 0, typename Make>
 ViewOf<T>& ViewFor(int points, Make&& make)
 {
-  ViewOf<T>& view = ViewSlot<T>();
+  ViewOf<T>& view = ViewSlot<T, Slot>();
   if (view.points != points) {
     view = {};
     view.shown = make(points, view.yMin, view.yMax);
@@ -321,16 +325,13 @@ ViewOf<T>& ViewFor(int points, Make&& make)
   return view;
 }
 
-// Arguments: points, points in view (about the middle), mode. Each frame a
-// whole picture at a new range (see PanRange).
-void BM_View(benchmark::State& state)
+// Frames of `visible` points of the chart in `view`, each a whole picture at a
+// new range (see PanRange).
+void ShowFrames(benchmark::State& state, ViewOf<vrk::TDAdive>& view, int points, double visible, long mode)
 {
-  const int points = static_cast<int>(state.range(0));
-  const double visible = static_cast<double>(state.range(1));
-  auto& view = ViewFor<vrk::TDAdive>(points, ViewChart);
   vrk::TDAdive& chart = *view.shown;
-  chart.ControlBitmap()->SetDevicePixelRatio(ModeRatio(state.range(2)));
-  chart.SetSmooth(ModeSmooth(state.range(2)));
+  chart.ControlBitmap()->SetDevicePixelRatio(ModeRatio(mode));
+  chart.SetSmooth(ModeSmooth(mode));
   std::int64_t frame = 0;
   for (auto _ : state) {
     const auto [low, high] = PanRange(points, visible, frame++);
@@ -338,6 +339,24 @@ void BM_View(benchmark::State& state)
     // pan by the mouse does; a Repaint after it would draw the frame twice.
     chart.SetRange(1, low, view.yMin, high, view.yMax);
   }
+}
+
+// Arguments: points, points in view (about the middle), mode.
+void BM_View(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  ShowFrames(state, ViewFor<vrk::TDAdive>(points, ViewChart), points, static_cast<double>(state.range(1)),
+             state.range(2));
+}
+
+// The 10^4-point chart a long series' views are held against, timed just
+// before them in the same process: a reference timed minutes apart would meet
+// another spell of a shared machine. Arguments: the long series' points (only
+// the name), points in view, mode.
+void BM_ShortView(benchmark::State& state)
+{
+  ShowFrames(state, ViewFor<vrk::TDAdive, 1>(kShort, ViewChart), kShort, static_cast<double>(state.range(1)),
+             state.range(2));
 }
 
 void BM_PeerView(benchmark::State& state)
@@ -371,14 +390,6 @@ void LongViews(benchmark::internal::Benchmark* b)
       for (const int visible : {points, points / 10, points / 1000, 1000, 10})
         b->Args({points, visible, mode});
   }
-}
-
-// The 10^4-point chart every view of a long series is held against.
-void ShortViews(benchmark::internal::Benchmark* b)
-{
-  for (const int mode : {0, 1, 2, 3})
-    for (const int visible : {10000, 1000, 10})
-      b->Args({10000, visible, mode});
 }
 
 // ---- Fresh fills -----------------------------------------------------------------------
@@ -528,10 +539,23 @@ BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benc
 BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-// A quarter second a view: 12 of the 10^4 chart and 20 of each long series
-// per mode and process.
-BENCHMARK(BM_View)->Apply(ShortViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_View)->Apply(LongViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
+// A quarter second a view. Each mode of a long series runs right after the
+// 10^4-point chart's views (all of it, 1000 points and 10) in that mode.
+const bool kViewsRegistered = [] {
+  for (const int points : {10000000, kHuge}) {
+    if (points == kHuge && !HugeWanted())
+      continue;
+    for (const long mode : {0, 1, 2, 3}) {
+      for (const long visible : {kShort, 1000, 10})
+        benchmark::RegisterBenchmark("BM_ShortView", BM_ShortView)
+            ->Args({points, visible, mode})->MinTime(0.25)->Unit(benchmark::kMillisecond);
+      for (const long visible : {points, points / 10, points / 1000, 1000, 10})
+        benchmark::RegisterBenchmark("BM_View", BM_View)
+            ->Args({points, visible, mode})->MinTime(0.25)->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 BENCHMARK(BM_PeerView)->Apply(LongViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
