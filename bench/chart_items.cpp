@@ -8,8 +8,6 @@
 //   RenderAfterRepaint: the items shown once after each whole picture, as a
 //   program draws (the picture's memory no longer hot from the frame before).
 // - FirstRender: the first whole picture of a chart just filled.
-// - Append: points added one call each, as a program that receives them one
-//   by one does (ours DrawTo, the peer's addData).
 // - View: whole pictures of a view panned a little each frame, on 10^7 and
 //   10^8 points from the whole series down to 10 points in view, and on the
 //   10^4-point chart they are held against; ratio 1 and 2, Smooth on and off.
@@ -151,45 +149,6 @@ void BM_PeerFirstRender(benchmark::State& state)
     plot.reset();
     state.ResumeTiming();
   }
-}
-
-// Making and dropping the empty chart or plot are not timed: only the appends.
-void BM_Append(benchmark::State& state)
-{
-  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
-  const std::size_t n = walk.x.size();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto chart = std::make_unique<vrk::TDAdive>(nullptr);
-    state.ResumeTiming();
-    chart->MoveTo(walk.x[0], walk.y[0]);
-    for (std::size_t i = 1; i < n; ++i)
-      chart->DrawTo(walk.x[i], walk.y[i]);
-    benchmark::DoNotOptimize(chart->NumItems());
-    state.PauseTiming();
-    chart.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
-}
-
-void BM_PeerAppend(benchmark::State& state)
-{
-  const Walk& walk = RandomWalk(static_cast<int>(state.range(0)));
-  const std::size_t n = walk.x.size();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto plot = std::make_unique<QCustomPlot>();
-    QCPGraph* graph = plot->addGraph();
-    state.ResumeTiming();
-    for (std::size_t i = 0; i < n; ++i)
-      graph->addData(walk.x[i], walk.y[i]);
-    benchmark::DoNotOptimize(graph->dataCount());
-    state.PauseTiming();
-    plot.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 
 // ---- Views ---------------------------------------------------------------------------
@@ -537,8 +496,6 @@ BENCHMARK(BM_PeerRenderAtRatio)->Arg(2)->Unit(benchmark::kMillisecond);
 // A fixed count of fresh charts: the untimed filling would take most of the run.
 BENCHMARK(BM_FirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerFirstRender)->Arg(1000000)->Arg(10000000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // A quarter second a view. Each mode of a long series runs right after the
 // 10^4-point chart's views (all of it, 1000 points and 10) in that mode.
 const bool kViewsRegistered = [] {

@@ -36,6 +36,12 @@ pairs' ratios (or values) as the round's: a loaded core's speed changes in
 spells of seconds, which the two processes of a pair share, where the fastest
 of each half's processes may come from a fast spell that only one side met.
 
+A line 'one cpu' runs every process of the program on one CPU, the first of
+BENCH_TASKSET (or of those rounds.py may use): a shared machine's CPUs can
+differ in speed by nearly two times for minutes (a busy neighbour on the
+core under one of them), and processes placed on two such CPUs would compare
+the CPUs rather than the work. For programs whose runs use one thread.
+
 A line 'min time T' (T a time with a unit, e.g. 0.1s) gives every benchmark of
 the program that sets no time or count of its own that minimum time a run: the
 library's default (half a second) is more than a stable figure of runs of
@@ -175,19 +181,21 @@ def split_fields(line):
 
 BEST_OF = re.compile(r"best of ([1-9][0-9]*)")
 PAIRS_OF = re.compile(r"pairs of ([1-9][0-9]*)")
+ONE_CPU = re.compile(r"one cpu")
 MIN_TIME = re.compile(r"min time\s+(.+)")
 
 
 def setting(line):
-    """A line that sets how the program runs ('best of N', 'pairs of N', 'min time T'), else None."""
-    return BEST_OF.fullmatch(line) or PAIRS_OF.fullmatch(line) or MIN_TIME.fullmatch(line)
+    """A line that sets how the program runs ('best of N', 'pairs of N', 'one cpu', 'min time T'), else None."""
+    return BEST_OF.fullmatch(line) or PAIRS_OF.fullmatch(line) or ONE_CPU.fullmatch(line) or MIN_TIME.fullmatch(line)
 
 
 def read_settings(path):
     """The processes per half and round (1 unless a 'best of N' line), the
-    pairs of processes per round (0 unless a 'pairs of N' line) and the
-    minimum time of a run in seconds (None: the library's default)."""
-    best_of, pairs, min_time = 1, 0, None
+    pairs of processes per round (0 unless a 'pairs of N' line), the minimum
+    time of a run in seconds (None: the library's default) and whether the
+    processes share one CPU."""
+    best_of, pairs, min_time, one_cpu = 1, 0, None, False
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
@@ -200,9 +208,10 @@ def read_settings(path):
             m = MIN_TIME.fullmatch(line)
             if m:
                 min_time = parse_limit("%s:%d" % (path, number), m.group(1), "required") / 1000
+            one_cpu = one_cpu or bool(ONE_CPU.fullmatch(line))
     if pairs and best_of > 1:
         raise Failure("%s: 'best of' and 'pairs of' are two ways to run a round; choose one" % path)
-    return best_of, pairs, min_time
+    return best_of, pairs, min_time, one_cpu
 
 
 def read_targets(path):
@@ -234,9 +243,20 @@ def environment():
     return env
 
 
-def command(program, *args):
-    pin = os.environ.get("BENCH_TASKSET", "")
+def command(program, *args, cpu=None):
+    pin = str(cpu) if cpu is not None else os.environ.get("BENCH_TASKSET", "")
     return (["taskset", "-c", pin] if pin else []) + [program] + list(args)
+
+
+def first_cpu():
+    """The lowest CPU of BENCH_TASKSET ('4,5', '2-3'), or of this process's own."""
+    pin = os.environ.get("BENCH_TASKSET", "")
+    if not pin:
+        return min(os.sched_getaffinity(0))
+    try:
+        return min(int(part.split("-")[0]) for part in pin.split(","))
+    except ValueError:
+        raise Failure("BENCH_TASKSET=%s is not a list of CPUs" % pin)
 
 
 def list_runs(program):
@@ -256,7 +276,7 @@ def min_time_args(min_time):
     return [] if min_time is None else ["--benchmark_min_time=%g" % min_time]
 
 
-def run_half(program, names, min_time=None):
+def run_half(program, names, min_time=None, cpu=None):
     """The named runs measured by one process: {name: {"cpu": ms, "real": ms,
     counter: value, ...}}."""
     fd, out_file = tempfile.mkstemp(suffix=".json", prefix="vrk_rounds_")
@@ -264,7 +284,7 @@ def run_half(program, names, min_time=None):
     try:
         proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(names),
                                       "--benchmark_out=" + out_file, "--benchmark_out_format=json",
-                                      *min_time_args(min_time)),
+                                      *min_time_args(min_time), cpu=cpu),
                               env=environment(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if proc.returncode != 0:
             raise Failure("%s exited with %d:\n%s" % (program, proc.returncode, proc.stderr))
@@ -451,17 +471,19 @@ def run(program, targets, summary):
 def run_program(program, targets, summary):
     name = os.path.basename(program)
     figures = read_targets(targets)
-    best_of, pair_count, min_time = read_settings(targets)
+    best_of, pair_count, min_time, one_cpu = read_settings(targets)
+    cpu = first_cpu() if one_cpu else None
     names = list_runs(program)
     pairs = make_pairs(name, figures, names)
     # The reference runs are the program's own: they run in the ours process.
     ours = sorted({p.ours for p in pairs} | {n for p in pairs for n in p.reference})
     peer = sorted({p.peer for p in pairs if p.peer})
     rounds = int(os.environ.get("BENCH_ROUNDS", DEFAULT_ROUNDS))
-    print("%d rounds, ours and peer in separate processes, alternating%s%s%s%s" % (
+    print("%d rounds, ours and peer in separate processes, alternating%s%s%s%s%s" % (
         rounds, "" if best_of == 1 else ", the fastest of %d processes per half" % best_of,
         "" if not pair_count else ", the median of %d pairs of processes per round" % pair_count,
         "" if min_time is None else ", each run at least %g s" % min_time,
+        "" if cpu is None else ", every process on CPU %d" % cpu,
         "" if rounds >= DEFAULT_ROUNDS else " (fewer than %d: not a figure to quote)" % DEFAULT_ROUNDS))
     for r in range(rounds if pairs else 0):
         halves = [ours, peer] if r % 2 == 0 else [peer, ours]
@@ -471,7 +493,7 @@ def run_program(program, targets, summary):
                 measured = {}
                 for half in halves if i % 2 == 0 else halves[::-1]:
                     if half:
-                        measured.update(run_half(program, half, min_time))
+                        measured.update(run_half(program, half, min_time, cpu))
                 measured_pairs.append(measured)
             for p in pairs:
                 p.add_pairs(measured_pairs)
@@ -480,7 +502,7 @@ def run_program(program, targets, summary):
             for _ in range(best_of):
                 for half in halves:
                     if half:
-                        merge_best(measured, run_half(program, half, min_time))
+                        merge_best(measured, run_half(program, half, min_time, cpu))
             for p in pairs:
                 p.add(measured)
         print("  round %d of %d done" % (r + 1, rounds), flush=True)
@@ -499,7 +521,7 @@ def run_program(program, targets, summary):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         env.pop("VRK_BENCH_ROUNDS", None)
         proc = subprocess.run(command(program, "--benchmark_filter=" + literal_filter(rest),
-                                      *min_time_args(min_time)), env=env)
+                                      *min_time_args(min_time), cpu=cpu), env=env)
         if proc.returncode != 0:
             raise Failure("%s exited with %d" % (program, proc.returncode))
 

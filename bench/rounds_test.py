@@ -28,7 +28,7 @@ FAKE_PROGRAM = textwrap.dedent("""\
         open(os.path.join(data, "input"), "w").close()
     with open(os.environ["FAKE_LOG"] + ".args", "a") as log:
         log.write(json.dumps({"args": sorted(args), "min_time": args.get("benchmark_min_time"),
-                              "data": data, "made": made}) + "\\n")
+                              "data": data, "made": made, "cpus": sorted(os.sched_getaffinity(0))}) + "\\n")
     if "benchmark_list_tests" in args:
         print("\\n".join(VALUES))
         sys.exit(0)
@@ -191,6 +191,35 @@ class RoundsTest(unittest.TestCase):
                                  "peer", "ours", "ours", "peer", "peer", "ours"])
         with self.assertRaisesRegex(rounds.Failure, "choose one"):
             self.run_rounds(values, "best of 2\npairs of 3\na | Ours | Peer | 1.0 | - | cpu\n")
+
+    def test_one_cpu_puts_every_benchmark_process_on_the_same_cpu(self):
+        own = sorted(os.sched_getaffinity(0))
+        values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}}
+        two = ",".join(map(str, own[-2:]))
+        for taskset, cpu in [("", own[0]), (two, own[-2:][0]), ("%d-%d" % (own[-1], own[-1]), own[-1])]:
+            with self.subTest(BENCH_TASKSET=taskset):
+                os.environ["BENCH_TASKSET"] = taskset
+                for f in (self.log, self.log + ".args"):
+                    if os.path.exists(f):
+                        os.remove(f)
+                rows, _ = self.run_rounds(values, """\
+                    pairs of 2
+                    one cpu
+                    a | Ours | Peer | 1.0 | - | cpu
+                    """)
+                self.assertEqual(rows["fake: a"]["median"], "0.50")
+                # The listing may run anywhere; every benchmark process, the rest's too, on the one CPU.
+                processes = self.processes_args()[1:]
+                self.assertEqual(len(processes), 2 * 2 * 2 + 1)
+                self.assertEqual({tuple(p["cpus"]) for p in processes}, {(cpu,)})
+        # Without the line each process may use all the CPUs it is given.
+        os.environ["BENCH_TASKSET"] = two
+        os.remove(self.log + ".args")
+        self.run_rounds(values, "a | Ours | Peer | 1.0 | - | cpu\n")
+        self.assertEqual({tuple(p["cpus"]) for p in self.processes_args()}, {tuple(own[-2:])})
+        os.environ["BENCH_TASKSET"] = "fast"
+        with self.assertRaisesRegex(rounds.Failure, "not a list of CPUs"):
+            self.run_rounds(values, "one cpu\na | Ours | Peer | 1.0 | - | cpu\n")
 
     def test_the_benchmarks_outside_the_figures_run_once_unless_switched_off(self):
         values = {"Ours": {"ms": 1.0}, "Peer": {"ms": 2.0}, "Other": {"ms": 3.0}, "More": {"ms": 3.0}}
