@@ -9,8 +9,10 @@
 //   program draws (the picture's memory no longer hot from the frame before).
 // - FirstRender: the first whole picture of a chart just filled.
 // - View: whole pictures of a view panned a little each frame, on 10^7 and
-//   10^8 points from the whole series down to 10 points in view, and on the
-//   10^4-point chart they are held against; ratio 1 and 2, Smooth on and off.
+//   10^8 points from the whole series down to 10 points in view; ratio 1 and
+//   2, Smooth on and off. ShortView: the 10^4-point chart they are held
+//   against, timed just before each mode's views of a long series.
+// Appending one by one has a program of its own (chart_append.cpp).
 // - AppendFresh: points added one call each, the first fill of a fresh
 //   process and the second (after a first chart was filled and dropped).
 // - FillAndDrawFresh: 10^8 points added and first drawn, in a fresh process.
