@@ -115,12 +115,19 @@ public:
     if (this == &other)
       return *this;
     TDAdiveBlocks copy;
-    other.forSpans(0, other.size(), [&](const T* p, std::size_t n, std::size_t at) {
-      copy.reserveFor(at + n - 1);
-      std::memcpy(copy.blocks_[BlockOf(at)] + OffsetOf(at), p, n * sizeof(T));
+    // The copy's blocks start at the first value kept: where values were
+    // dropped from the front, the pieces of the original cross them elsewhere.
+    other.forSpans(0, other.size(), [&](const T* p, std::size_t n, std::size_t) {
+      while (n > 0) {
+        if (copy.tailLeft_ == 0)
+          copy.Grow();
+        const std::size_t m = std::min(n, copy.tailLeft_);
+        std::memcpy(copy.tail_, p, m * sizeof(T));
+        copy.commit(m);
+        p += m;
+        n -= m;
+      }
     });
-    copy.size_ = other.size();
-    copy.Seek();
     swap(copy);
     return *this;
   }

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/vrkcolors.h"
 #include "platform/forms.h"
 
 #include "dadive_fixture.h"
@@ -119,6 +122,48 @@ TEST(DAdiveShare, LeavingKeepsTheItemsAsAnOwnCopy)
   EXPECT_EQ(b->NumItems(), 1);
   a->AddMark(2, 2, 1);
   EXPECT_EQ(b->NumItems(), 1);
+}
+
+// A list that dropped its oldest items keeps their room until it compacts:
+// the copy a leaving chart takes starts its blocks afresh, so its pieces
+// fall elsewhere than the original's, and its summary is built anew. The
+// copy holds every item and draws the original's picture, also where
+// thousands of points share a pixel column.
+TEST(DAdiveShare, LeavingAfterOldItemsWereDroppedCopiesTheRest)
+{
+  struct Case {
+    const char* what;
+    int keep;
+    int points;
+  };
+  for (const Case& c : {Case{"dropped, not yet compacted", 3000, 4000},
+                        Case{"compacted, then dropped again", 5000, 16000},
+                        Case{"thousands of points a column", 200000, 260000}}) {
+    SCOPED_TRACE(c.what);
+    auto a = MakeChart("A");
+    auto b = MakeChart("B");
+    b->SetUseDataOf(a.get());
+    a->SetDataColor(clRed);
+    a->KeepLastItems(c.keep);
+    unsigned seed = 11;
+    double y = 50;
+    for (int i = 0; i < c.points; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.7, 5.0, 95.0);
+      a->DrawTo(i * 100.0 / c.points, i % 1009 == 0 ? 97.0 : y);
+    }
+    b->SetUseDataOf(nullptr);
+    ASSERT_EQ(b->NumItems(), c.keep);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (int i = 0; i < c.keep; ++i) {
+      const TDAdiveItem want = vrk::test::ItemAt(*a, i);
+      const TDAdiveItem got = vrk::test::ItemAt(*b, i);
+      ASSERT_TRUE(got.Kind == want.Kind && bits(got.X1) == bits(want.X1) && bits(got.Y1) == bits(want.Y1)) << i;
+    }
+    a->ShowItems();
+    b->ShowItems();
+    EXPECT_EQ(vrk::test::DevicePixels(*b), vrk::test::DevicePixels(*a));
+  }
 }
 
 TEST(DAdiveShare, DestroyingAnyChartOfAGroupLeavesTheOthersWorking)
