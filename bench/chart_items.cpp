@@ -12,12 +12,12 @@
 //   10^8 points from the whole series down to 10 points in view; ratio 1 and
 //   2, Smooth on and off. ShortView: the 10^4-point chart they are held
 //   against, timed just before each mode's views of a long series.
-// Appending one by one has a program of its own (chart_append.cpp).
 // - AppendFresh: points added one call each, the first fill of a fresh
 //   process and the second (after a first chart was filled and dropped).
 // - FillAndDrawFresh: 10^8 points added and first drawn, in a fresh process.
 // BytesPerItem: bytes per item at 10^6, 10^7 and 10^8 by the peak resident memory
 // of a fresh process, over that of the empty chart.
+// Appending one by one has a program of its own (chart_append.cpp).
 #include "bench_util.h"
 #include "chart_walk.h"
 #include <benchmark/benchmark.h>
