@@ -19,43 +19,51 @@ namespace {
 
 constexpr int kSeed = 12345;
 
-// A new chart each run: its making and dropping are not timed.
-void BM_Append(benchmark::State& state)
+// Each run a fresh chart or plot from make(), filled by fill(it) with the
+// walk of `points`; only the filling is timed.
+template <typename Make, typename Fill>
+void TimeFills(benchmark::State& state, Make&& make, Fill&& fill)
 {
   const Walk& walk = CachedWalk(static_cast<int>(state.range(0)), kSeed);
-  const std::size_t n = walk.x.size();
   for (auto _ : state) {
     state.PauseTiming();
-    auto chart = std::make_unique<vrk::TDAdive>(nullptr);
+    auto shown = make();
     state.ResumeTiming();
-    chart->MoveTo(walk.x[0], walk.y[0]);
-    for (std::size_t i = 1; i < n; ++i)
-      chart->DrawTo(walk.x[i], walk.y[i]);
-    benchmark::DoNotOptimize(chart->NumItems());
+    benchmark::DoNotOptimize(fill(*shown, walk));
     state.PauseTiming();
-    chart.reset();
+    shown.reset();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(walk.x.size()));
+}
+
+void BM_Append(benchmark::State& state)
+{
+  TimeFills(
+      state, [] { return std::make_unique<vrk::TDAdive>(nullptr); },
+      [](vrk::TDAdive& chart, const Walk& walk) {
+        chart.MoveTo(walk.x[0], walk.y[0]);
+        for (std::size_t i = 1; i < walk.x.size(); ++i)
+          chart.DrawTo(walk.x[i], walk.y[i]);
+        return chart.NumItems();
+      });
 }
 
 void BM_PeerAppend(benchmark::State& state)
 {
-  const Walk& walk = CachedWalk(static_cast<int>(state.range(0)), kSeed);
-  const std::size_t n = walk.x.size();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto plot = std::make_unique<QCustomPlot>();
-    QCPGraph* graph = plot->addGraph();
-    state.ResumeTiming();
-    for (std::size_t i = 0; i < n; ++i)
-      graph->addData(walk.x[i], walk.y[i]);
-    benchmark::DoNotOptimize(graph->dataCount());
-    state.PauseTiming();
-    plot.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+  TimeFills(
+      state,
+      [] {
+        auto plot = std::make_unique<QCustomPlot>();
+        plot->addGraph();
+        return plot;
+      },
+      [](QCustomPlot& plot, const Walk& walk) {
+        QCPGraph* graph = plot.graph(0);
+        for (std::size_t i = 0; i < walk.x.size(); ++i)
+          graph->addData(walk.x[i], walk.y[i]);
+        return graph->dataCount();
+      });
 }
 
 }  // namespace
