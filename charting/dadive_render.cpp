@@ -1028,6 +1028,11 @@ struct TDAdiveRenderer {
       Collapse({x, y(list.xy[a].Y1)});
       Collapse({x, y(lo)});
       Collapse({x, y(hi)});
+      // An extreme at the closing pixel was left before the line came back
+      // to it, which inks that pixel: the point before the closing run, at
+      // another pixel, keeps that so.
+      if (end < b)
+        Collapse({x, y(list.xy[end - 1].Y1)});
       Collapse({x, y(list.xy[b - 1].Y1)});
     }
   }

@@ -531,6 +531,50 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
   }
 }
 
+// A line ends in a column read from the summary (200 points a column), at
+// the pixel of one of the column's extremes: the line reached that pixel,
+// left it and came back, so the pixel is inked, as walking every point inks
+// it, whether the extreme is the highest or the lowest point. The summed
+// column once ended on the extreme itself, its last pixel left out.
+TEST(DAdiveStream, SummedLastColumnInksAnExtremeAtItsClosingPixel)
+{
+  struct Case {
+    const char* what;
+    double extreme;  // once among the last column's points, and where it closes
+    double rest;     // the rest of its last 60 points
+  };
+  for (const Case& c : {Case{"highest", 60, 20}, Case{"lowest", 20, 60}}) {
+    SCOPED_TRACE(c.what);
+    const auto fill = [&](TDAdive& chart, bool shortRuns) {
+      chart.SetDataColor(clRed);
+      const int points = 20000;
+      for (int i = 0; i < points; ++i) {
+        const int left = points - i;  // the last column (x 89.5 to 90) holds 111
+        const double y = left == 40 || left <= 3 ? c.extreme : left <= 60 ? c.rest : 30;
+        if (shortRuns)
+          chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
+        if (i == 0)
+          chart.MoveTo(i * 90.0 / points, y);
+        else
+          chart.DrawTo(i * 90.0 / points, y);
+      }
+      chart.ShowItems();
+      return vrk::test::DevicePixels(chart);
+    };
+    auto summed = MakeChart();
+    auto walked = MakeChart();
+    const std::vector<std::uint32_t> want = fill(*walked, true);
+    const std::vector<std::uint32_t> got = fill(*summed, false);
+    ASSERT_EQ(got.size(), want.size());
+    const auto width = static_cast<std::size_t>(summed->DataBitmap()->Width());
+    EXPECT_EQ(want[40 * width + 90], 0xFFFF0000u);  // the closing pixel (90, 40) in red
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      differ += got[i] != want[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // Smooth on, the extremes from the summary stand in the middle of their
 // column: each pixel column holds ink from the same top to the same bottom,
 // within a pixel, as walking every point gives.
