@@ -62,21 +62,14 @@ struct Model {
   }
 };
 
-// A chart made afresh with the points, to be drawn with every point
-// walked: the runs are broken every 50 points (by class), too short to be
-// searched, scanned or summed up.
+// A chart made afresh with the points, to be drawn with every point walked.
 std::unique_ptr<TDAdive> WalkedChart(const std::deque<Point>& points, int w, int h, double ratio)
 {
   auto chart = vrk::test::MakeChart(w, h);
   chart->ControlBitmap()->SetDevicePixelRatio(ratio);
   chart->SetDataColor(clRed);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    chart->SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
-    if (points[i].kind == 8)
-      chart->MoveTo(points[i].x, points[i].y);
-    else
-      chart->DrawTo(points[i].x, points[i].y);
-  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    vrk::test::AddCurvePoint(*chart, i, points[i].x, points[i].y, points[i].kind == 8, true);
   return chart;
 }
 

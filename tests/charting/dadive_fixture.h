@@ -40,6 +40,19 @@ inline std::vector<std::uint32_t> DevicePixels(TDAdive& chart)
   return pixels;
 }
 
+// Point i of a curve, a move-to where `move`. With `walked` the runs break
+// every 50 points (by class), too short to be searched, scanned or summed
+// up: the chart draws every point, the picture a long run must match.
+inline void AddCurvePoint(TDAdive& chart, std::size_t i, double x, double y, bool move, bool walked)
+{
+  if (walked)
+    chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
+  if (move)
+    chart.MoveTo(x, y);
+  else
+    chart.DrawTo(x, y);
+}
+
 // Item index (from 0) of the chart, as GetItem gives it.
 inline TDAdiveItem ItemAt(TDAdive& chart, int index)
 {

@@ -454,12 +454,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         yy = 50;
       yy += c.offset;
       const double x = (i - (i % 5 == 0)) * scale + c.xOffset;  // every fifth repeats the x before
-      if (shortRuns)
-        chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
-      if (i == first || i % c.moves == 0)
-        chart.MoveTo(x, yy);
-      else
-        chart.DrawTo(x, yy);
+      vrk::test::AddCurvePoint(chart, static_cast<std::size_t>(i), x, yy, i == first || i % c.moves == 0, shortRuns);
     }
     for (int k = 0; k < c.remove; ++k)
       chart.RemoveLastItem();
@@ -551,12 +546,7 @@ TEST(DAdiveStream, SummedLastColumnInksAnExtremeAtItsClosingPixel)
       for (int i = 0; i < points; ++i) {
         const int left = points - i;  // the last column (x 89.5 to 90) holds 111
         const double y = left == 40 || left <= 3 ? c.extreme : left <= 60 ? c.rest : 30;
-        if (shortRuns)
-          chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
-        if (i == 0)
-          chart.MoveTo(i * 90.0 / points, y);
-        else
-          chart.DrawTo(i * 90.0 / points, y);
+        vrk::test::AddCurvePoint(chart, static_cast<std::size_t>(i), i * 90.0 / points, y, i == 0, shortRuns);
       }
       chart.ShowItems();
       return vrk::test::DevicePixels(chart);
@@ -590,12 +580,7 @@ TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
       seed = seed * 1103515245u + 12345u;
       y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.5, 5.0, 95.0);
       const double yy = i % 9973 == 0 ? 97.0 : y;  // lone spikes the extremes must keep
-      if (shortRuns)
-        chart.SetClassDefault(static_cast<std::uint8_t>(i / 50 % 2));
-      if (i == 0)
-        chart.MoveTo(i * 200.0 / points, yy);
-      else
-        chart.DrawTo(i * 200.0 / points, yy);
+      vrk::test::AddCurvePoint(chart, static_cast<std::size_t>(i), i * 200.0 / points, yy, i == 0, shortRuns);
     }
   };
   struct Extent {
