@@ -339,11 +339,12 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   unsigned m = 1;
   while ((p >> (m * kBits)) != ((q - 1) >> (m * kBits)))
     ++m;
-  // A column shorter than a second-level bucket reads its whole buckets of
-  // the lowest level even where it crosses one: they follow those of the
-  // column before, where the ends of the level above lie apart.
-  if (m == 3 && q - p < TDAdiveSummary::kFan * TDAdiveSummary::kFan)
-    m = 2;
+  // A column shorter than a unit of level m - 1 reads its whole units of
+  // level m - 2 even where it crosses one: they follow those of the column
+  // before, a stream, where the ends of level m - 2 would be two lines far
+  // apart (10^8 items all in view: 6 to 10 % faster). Fewer than 64 still.
+  while (m >= 3 && q - p < std::size_t{1} << ((m - 1) * kBits))
+    --m;
   // Items [i, j) of one bucket of levels[0], read only by the sixteenths
   // that may widen lo..hi; false when the bucket holds an undefined y.
   const auto items = [&](std::size_t i, std::size_t j) {
@@ -461,7 +462,7 @@ void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
   std::size_t j = i + head;
   // A column shorter than a second-level bucket mostly reads whole
   // buckets of the lowest level, and the sixteenths of the one the edge
-  // cuts; a longer one the ends at every level.
+  // cuts; a longer one also the ends of some levels above.
   const bool shortColumn = length < TDAdiveSummary::kFan * TDAdiveSummary::kFan;
   // Such a column's extremes lie near its edges often enough that the
   // sixteenth holding the edge is read at one side or the other: its
@@ -478,7 +479,12 @@ void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
   }
   if (shortColumn && !summary.levels.empty() && (j >> TDAdiveSummary::kBits) < summary.levels[0].size())
     __builtin_prefetch(&summary.levels[0][j >> TDAdiveSummary::kBits]);
-  for (std::size_t level = 0; level < summary.ends.size() && (level == 0 || !shortColumn); ++level) {
+  // The ends read are those of the levels below the whole units it
+  // reads (see extremes), and always the lowest level's sixteenths.
+  std::size_t levelsRead = 1;
+  for (std::size_t n = length >> (3 * TDAdiveSummary::kBits); n > 0; n >>= TDAdiveSummary::kBits)
+    ++levelsRead;
+  for (std::size_t level = 0; level < std::min(levelsRead, summary.ends.size()); ++level) {
     j >>= TDAdiveSummary::kBits;
     if (j >= summary.ends[level].size())
       return;
