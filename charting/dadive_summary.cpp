@@ -342,7 +342,7 @@ bool TDAdiveItems::extremes(std::size_t a, std::size_t b, double& lo, double& hi
   // A column shorter than a unit of level m - 1 reads its whole units of
   // level m - 2 even where it crosses one: they follow those of the column
   // before, a stream, where the ends of level m - 2 would be two lines far
-  // apart (10^8 items all in view: 6 to 10 % faster). Fewer than 64 still.
+  // apart (10^8 items all in view: 5 to 10 % faster). Fewer than 64 still.
   while (m >= 3 && q - p < std::size_t{1} << ((m - 1) * kBits))
     --m;
   // Items [i, j) of one bucket of levels[0], read only by the sixteenths
