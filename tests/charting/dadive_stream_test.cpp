@@ -414,6 +414,10 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
     double offset = 0;       // added to every y and to the view's y range
     double xOffset = 0;      // the same for x
     int flatUntil = 0;       // y stays at 50 before this point (no spikes, no gaps)
+    // x as the power of the place along the series: above 1, crowded at the
+    // start, below 1 at the end. Columns of a point and of thousands then
+    // stand side by side, and no column is as long as the one before.
+    double power = 1;
   };
   const auto fill = [](TDAdive& chart, const Series& c, bool shortRuns) {
     chart.SetDataColor(clRed);
@@ -453,7 +457,8 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
       if (i < c.flatUntil)
         yy = 50;
       yy += c.offset;
-      const double x = (i - (i % 5 == 0)) * scale + c.xOffset;  // every fifth repeats the x before
+      const double place = i - (i % 5 == 0);  // every fifth repeats the x before
+      const double x = (c.power == 1 ? place * scale : std::pow(place / c.points, c.power) * 200) + c.xOffset;
       vrk::test::AddCurvePoint(chart, static_cast<std::size_t>(i), x, yy, i == first || i % c.moves == 0, shortRuns);
     }
     for (int k = 0; k < c.remove; ++k)
@@ -494,7 +499,11 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
                           // passed over on rounded bounds; x so far out
                           // that doubles no longer map it to a pixel.
                           Series{"far from zero", 300000, 0, 0, kAsWalked, 99991, 77773, 100003, true, false,
-                                 1e8, 1e10}}) {
+                                 1e8, 1e10},
+                          Series{"x crowded at the start", 300000, 0, 0, kAsWalked, 1733, 2111, 45677, true, false, 0,
+                                 0, 0, 4},
+                          Series{"x crowded at the end", 300000, 0, 0, kAsWalked, 1733, 2111, 45677, true, false, 0,
+                                 0, 0, 0.25}}) {
     SCOPED_TRACE(c.what);
     auto fast = MakeChart();
     auto slow = MakeChart();
