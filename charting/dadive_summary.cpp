@@ -462,7 +462,8 @@ void TDAdiveItems::prefetchColumn(std::size_t i, std::size_t length) const
   std::size_t j = i + head;
   // A column shorter than a second-level bucket mostly reads whole
   // buckets of the lowest level, and the sixteenths of the one the edge
-  // cuts; a longer one also the ends of some levels above.
+  // cuts; a longer one whole buckets of a level above, the lowest level's
+  // ends and, from 64^3 items on, the ends of the levels between.
   const bool shortColumn = length < TDAdiveSummary::kFan * TDAdiveSummary::kFan;
   // Such a column's extremes lie near its edges often enough that the
   // sixteenth holding the edge is read at one side or the other: its
