@@ -40,6 +40,15 @@ inline std::vector<std::uint32_t> DevicePixels(TDAdive& chart)
   return pixels;
 }
 
+// Pixels that differ between two pictures of the same size.
+inline std::size_t DifferingPixels(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want)
+{
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    differ += got[i] != want[i];
+  return differ;
+}
+
 // Point i of a curve, a move-to where `move`. With `walked` the runs break
 // every 50 points (by class), too short to be searched, scanned or summed
 // up: the chart draws every point, the picture a long run must match.

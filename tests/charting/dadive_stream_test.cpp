@@ -526,10 +526,7 @@ TEST(DAdiveStream, SortedRunsInViewDrawAsEveryPoint)
         EXPECT_NE(std::count(want.begin(), want.end(), want.front()), static_cast<long>(want.size()));
         const std::vector<std::uint32_t> got = picture(*fast);
         ASSERT_EQ(got.size(), want.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < want.size(); ++i)
-          differ += got[i] != want[i];
-        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(vrk::test::DifferingPixels(got, want), 0u);
       }
     }
   }
@@ -567,10 +564,7 @@ TEST(DAdiveStream, SummedLastColumnInksAnExtremeAtItsClosingPixel)
     ASSERT_EQ(got.size(), want.size());
     const auto width = static_cast<std::size_t>(summed->DataBitmap()->Width());
     EXPECT_EQ(want[40 * width + 90], 0xFFFF0000u);  // the closing pixel (90, 40) in red
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < want.size(); ++i)
-      differ += got[i] != want[i];
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(vrk::test::DifferingPixels(got, want), 0u);
   }
 }
 
@@ -690,10 +684,7 @@ TEST(DAdiveStream, SmoothLineEndsAsWalked)
       const std::vector<std::uint32_t> want = vrk::test::DevicePixels(*slow);
       const std::vector<std::uint32_t> got = vrk::test::DevicePixels(*fast);
       ASSERT_EQ(got.size(), want.size());
-      std::size_t differ = 0;
-      for (std::size_t i = 0; i < want.size(); ++i)
-        differ += got[i] != want[i];
-      EXPECT_EQ(differ, 0u);
+      EXPECT_EQ(vrk::test::DifferingPixels(got, want), 0u);
     }
   }
 }
