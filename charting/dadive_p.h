@@ -863,9 +863,20 @@ struct QuickAxis {
   double Safe(int c) const
   {
     if (!quick || std::abs(c) >= kClipLimit)
-      return -HUGE_VAL;
+      return SafeExact(c);
     const double edge = (c + half - d) * invK;
     return edge - (std::abs(edge) * 1e-12 + slack);
+  }
+  // The same from the exact mapping, linear far from zero or logarithmic
+  // (where items above the floor map in order).
+  double SafeExact(int c) const
+  {
+    if (exact.k == 0 || std::abs(c) >= kClipLimit)
+      return -HUGE_VAL;
+    long double edge = (c + (exact.k > 0 ? 0.5L : -0.5L) - exact.d) / exact.k;
+    if (exact.log)
+      edge = std::exp(edge);
+    return static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
   }
 };
 

@@ -901,7 +901,10 @@ struct TDAdiveRenderer {
       });
     };
     const AxisMap& mx = xMap[static_cast<std::size_t>(layer)];
-    if (!list.runSorted[r] || penStyle != psSolid || mx.log || mx.k == 0 || end - first < 64) {
+    // On a logarithmic axis x maps in order above the floor only: values at
+    // or below it stand at the axis's end.
+    if (!list.runSorted[r] || penStyle != psSolid || mx.k == 0 || end - first < 64 ||
+        (mx.log && !(list.xy[first].X1 > kLogFloor))) {
       walk(first, end);
       return;
     }
@@ -917,9 +920,9 @@ struct TDAdiveRenderer {
     // none for its extremes) serves only where a device column's ink is one
     // vertical run anyway.
     const std::size_t perColumn = subPixel ? static_cast<std::size_t>(32 * deviceColumns) : kScanFrom;
-    if (!collapsing || yMap[static_cast<std::size_t>(layer)].log || to - from <= perColumn * columns)
+    if (to - from <= perColumn * columns)
       walk(from, to);
-    else if (!subPixel && to - from <= kScanTo * columns)
+    else if (collapsing && !subPixel && to - from <= kScanTo * columns)
       ScanColumns(layer, list, from, to, walk);
     else
       Columns(layer, list, from, to, subPixel ? columns * static_cast<std::size_t>(deviceColumns) : columns, walk);
@@ -933,7 +936,14 @@ struct TDAdiveRenderer {
   // leave out the points at the last one's pixel that close it, as a
   // collapsed column's end does; a sub-pixel line's last column keeps its
   // first, extremes and last points where they lie, as its end shades the
-  // next column by them.
+  // next column by them. A wide pen's round joins and ends make its stroke
+  // the points' segments each widened by a disc: within a column those
+  // segments are upright on one x, so the column's first, extremes and
+  // last stroke the same shape as all its points (its edge pixels rounded
+  // as any other split of the line into polylines rounds them). On a
+  // logarithmic y axis the extremes stand for the column only where every
+  // y is above the axis's floor: the values at or below it share one
+  // pixel, out of order.
   template <typename Walk>
   void Columns(int layer, const TDAdiveItems& list, std::size_t from, std::size_t to, std::size_t columns,
                Walk& walk)
@@ -954,6 +964,7 @@ struct TDAdiveRenderer {
     const QuickAxis quickX(mx);
     const QuickAxis quickY(yMap[static_cast<std::size_t>(layer)]);
     const QuickAxis quickCols(cols);
+    const bool logY = yMap[static_cast<std::size_t>(layer)].log;
     std::size_t length = (to - from) / std::max<std::size_t>(columns, 1);
     constexpr std::size_t kAhead = 8;
     std::size_t column = 0;
@@ -980,11 +991,11 @@ struct TDAdiveRenderer {
           list.prefetchColumn(b + static_cast<std::size_t>(static_cast<double>(k) * average + 0.5), length);
       }
       std::size_t end = b;
-      if (b == to && !subPixel)
+      if (b == to && !subPixel && collapsing)
         end = ClosingRun(layer, list, a, b);
       double lo = 0;
       double hi = 0;
-      if (b - a <= 4 || end == a || !list.extremes(a, end, lo, hi)) {
+      if (b - a <= 4 || end == a || !list.extremes(a, end, lo, hi) || (logY && !(lo > kLogFloor))) {
         walk(std::max(a, walked), b);
         continue;
       }
@@ -1017,14 +1028,29 @@ struct TDAdiveRenderer {
         if (std::abs(first.Y - yLo) > std::abs(first.Y - yHi))
           std::swap(yLo, yHi);  // the shorter way round
         AddF(first);
-        AddF({mid, yLo});
-        AddF({mid, yHi});
+        if (collapsing) {
+          AddF({mid, yLo});
+          AddF({mid, yHi});
+        } else {
+          // A wide pen swept across the column from its first point's x to
+          // its last's, as its points' zigzag sweeps it: there, a column
+          // drawn through its middle would look thinner.
+          AddF({first.X, yLo});
+          AddF({first.X, yHi});
+          AddF({last.X, yHi});
+          AddF({last.X, yLo});
+        }
         AddF(last);
         continue;
       }
-      SettlePending(false);
       const int x = ClipCoord(quickX.Pixel(list.xy[a].X1)) + shiftX;
       const auto y = [&](double v) { return ClipCoord(quickY.Pixel(v)) + shiftY; };
+      if (!collapsing) {
+        for (const double v : {list.xy[a].Y1, lo, hi, list.xy[b - 1].Y1})
+          Add({x, y(v)});
+        continue;
+      }
+      SettlePending(false);
       Collapse({x, y(list.xy[a].Y1)});
       Collapse({x, y(lo)});
       Collapse({x, y(hi)});
@@ -1057,9 +1083,11 @@ struct TDAdiveRenderer {
     double yFirst = first.Y1, yLo = yFirst, yHi = yFirst, yLast = yFirst;
     // 0 while every y is finite, then NaN for good.
     double undefined = yFirst - yFirst;
+    const bool logY = yMap[static_cast<std::size_t>(layer)].log;
     const auto close = [&](std::size_t b) {
-      if (undefined != 0) {
-        // Undefined or infinite values: as each point maps them.
+      if (undefined != 0 || (logY && !(yLo > kLogFloor))) {
+        // Undefined or infinite values, or values at a logarithmic axis's
+        // floor: as each point maps them.
         walk(std::max(a, from + 1), b);
         return;
       }

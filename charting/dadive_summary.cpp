@@ -107,16 +107,11 @@ std::size_t NextColumn(const TDAdiveItems& list, std::size_t a, std::size_t end,
   const TDAdiveBlocks<TDAdiveXY>& xy = list.xy;
   const int c = ClipCoord(mx.Pixel(xy[a].X1));
   const auto same = [&](std::size_t i) { return ClipCoord(mx.Pixel(xy[i].X1)) == c; };
-  // On a linear axis the items short of where x rounds into the next
-  // column, less a margin beyond any rounding of the mapping, surely stay
-  // in c: a plain comparison of x finds them, and only the few within the
-  // margin are mapped.
-  double safe = mx.Safe(c);
-  const AxisMap& exact = mx.exact;
-  if (!mx.quick && !exact.log && exact.k != 0 && std::abs(c) < kClipLimit) {
-    const long double edge = (c + (exact.k > 0 ? 0.5L : -0.5L) - exact.d) / exact.k;
-    safe = static_cast<double>(edge - (std::fabs(edge) * 1e-12L + 1e-300L));
-  }
+  // The items short of where x rounds into the next column, less a margin
+  // beyond any rounding of the mapping, surely stay in c: a plain
+  // comparison of x finds them, and only the few within the margin are
+  // mapped.
+  const double safe = mx.Safe(c);
   const auto settle = [&](std::size_t j) {
     while (j < end && same(j))
       ++j;

@@ -569,13 +569,16 @@ TEST(DAdiveStream, SummedLastColumnInksAnExtremeAtItsClosingPixel)
 }
 
 // Smooth on, the extremes from the summary stand in the middle of their
-// column: each pixel column holds ink from the same top to the same bottom,
-// within a pixel, as walking every point gives.
+// column (a wide pen's at both ends of it, as its points' zigzag sweeps
+// it): each pixel column holds ink from the same top to the same bottom,
+// within a pixel, as walking every point gives, and as much ink in all
+// within 2 % (a wide pen's column drawn through its middle: 2 to 4 % less).
 TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
 {
-  const auto fill = [](TDAdive& chart, bool shortRuns) {
+  const auto fill = [](TDAdive& chart, int width, bool shortRuns) {
     chart.SetSmooth(true);
     chart.SetDataColor(clBlack);
+    chart.SetLineWidth(static_cast<std::uint8_t>(width));
     unsigned seed = 11;
     double y = 50;
     const int points = 400000;
@@ -589,38 +592,49 @@ TEST(DAdiveStream, SmoothSummaryKeepsEachColumnsExtent)
   struct Extent {
     int top = -1, bottom = -1;
   };
-  const auto extents = [](TDAdive& chart) {
+  // Each column's extent, and the ink of all: the darkness summed.
+  const auto extents = [](TDAdive& chart, long& ink) {
     chart.ShowItems();
     TBitmap& b = *chart.DataBitmap();
     std::vector<Extent> columns(static_cast<std::size_t>(b.Width()));
+    ink = 0;
     for (int x = 0; x < b.Width(); ++x)
-      for (int y = 0; y < b.Height(); ++y)
-        if (b.Canvas()->Pixels(x, y) != clWhite) {
+      for (int y = 0; y < b.Height(); ++y) {
+        const TColor pixel = b.Canvas()->Pixels(x, y);
+        if (pixel != clWhite) {
           Extent& e = columns[static_cast<std::size_t>(x)];
           e.top = e.top < 0 ? y : e.top;
           e.bottom = y;
+          ink += 255 - static_cast<long>(pixel & 0xFF);
         }
+      }
     return columns;
   };
-  auto fast = MakeChart();
-  auto slow = MakeChart();
-  fill(*fast, false);
-  fill(*slow, true);
-  for (const double lo : {0.0, 50.0, 120.0}) {
-    SCOPED_TRACE(lo);
-    fast->SetRange(1, lo, 0, lo + 80, 100);
-    slow->SetRange(1, lo, 0, lo + 80, 100);
-    const std::vector<Extent> want = extents(*slow);
-    const std::vector<Extent> got = extents(*fast);
-    ASSERT_EQ(got.size(), want.size());
-    int inked = 0;
-    for (std::size_t x = 0; x < want.size(); ++x) {
-      SCOPED_TRACE(x);
-      inked += want[x].top >= 0;
-      EXPECT_NEAR(got[x].top, want[x].top, 1);
-      EXPECT_NEAR(got[x].bottom, want[x].bottom, 1);
+  for (const int width : {1, 2}) {
+    SCOPED_TRACE(width);
+    auto fast = MakeChart();
+    auto slow = MakeChart();
+    fill(*fast, width, false);
+    fill(*slow, width, true);
+    for (const double lo : {0.0, 50.0, 120.0}) {
+      SCOPED_TRACE(lo);
+      fast->SetRange(1, lo, 0, lo + 80, 100);
+      slow->SetRange(1, lo, 0, lo + 80, 100);
+      long wantInk = 0;
+      long gotInk = 0;
+      const std::vector<Extent> want = extents(*slow, wantInk);
+      const std::vector<Extent> got = extents(*fast, gotInk);
+      ASSERT_EQ(got.size(), want.size());
+      int inked = 0;
+      for (std::size_t x = 0; x < want.size(); ++x) {
+        SCOPED_TRACE(x);
+        inked += want[x].top >= 0;
+        EXPECT_NEAR(got[x].top, want[x].top, 1);
+        EXPECT_NEAR(got[x].bottom, want[x].bottom, 1);
+      }
+      EXPECT_GT(inked, static_cast<int>(want.size()) / 2);
+      EXPECT_NEAR(static_cast<double>(gotInk) / static_cast<double>(wantInk), 1.0, 0.02);
     }
-    EXPECT_GT(inked, static_cast<int>(want.size()) / 2);
   }
 }
 
@@ -685,6 +699,117 @@ TEST(DAdiveStream, SmoothLineEndsAsWalked)
       const std::vector<std::uint32_t> got = vrk::test::DevicePixels(*fast);
       ASSERT_EQ(got.size(), want.size());
       EXPECT_EQ(vrk::test::DifferingPixels(got, want), 0u);
+    }
+  }
+}
+
+// A wide solid pen and logarithmic axes find the points in view and take a
+// crowded column's first, extremes and last from the summary, as a thin pen
+// on linear axes does, with spikes, gaps and repeated x, and on a
+// logarithmic y axis values at or below its floor (zero, negative, tiny)
+// and just above it among the rest; a curve from x <= 0 on a logarithmic x
+// axis is walked. A thin pen's picture is that of walking every point,
+// pixel for pixel. A wide pen's stroke rounds the edge of a join and of an end
+// differently, so the same points walked in other polylines (here, runs
+// of 50) already differ at a few edge pixels: a wide picture may differ
+// as much, each pixel beside one of its colour in the other picture.
+TEST(DAdiveStream, WideAndLogarithmicCurvesDrawAsEveryPoint)
+{
+  // Pixels that differ only where one picture has, next to them, the colour
+  // the other has there; SIZE_MAX where any other differs.
+  const auto edgeDifferences = [](const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
+                                  int cols) {
+    std::size_t n = 0;
+    const int rows = static_cast<int>(want.size()) / cols;
+    const auto beside = [&](const std::vector<std::uint32_t>& in, int x, int y, std::uint32_t colour) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int u = x + dx, v = y + dy;
+          if (u >= 0 && v >= 0 && u < cols && v < rows && in[static_cast<std::size_t>(v * cols + u)] == colour)
+            return true;
+        }
+      return false;
+    };
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < cols; ++x) {
+        const auto i = static_cast<std::size_t>(y * cols + x);
+        if (got[i] == want[i])
+          continue;
+        if (!beside(want, x, y, got[i]) || !beside(got, x, y, want[i]))
+          return SIZE_MAX;
+        ++n;
+      }
+    return n;
+  };
+  struct Case {
+    int width;
+    bool logY;
+    bool logX = false;
+    double x0 = 0;  // the first x
+  };
+  const auto fill = [](TDAdive& chart, const Case& c, bool walked) {
+    constexpr int kPoints = 30000;
+    chart.SetDataColor(clRed);
+    chart.SetLineWidth(static_cast<std::uint8_t>(c.width));
+    const double floorish[] = {0, -1, 1e-120, 1e-100, 1e-99};
+    unsigned seed = 11;
+    double y = 50;
+    for (int i = 0; i < kPoints; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      y = std::clamp(y + (static_cast<int>((seed >> 16) % 9) - 4) * 0.7, 5.0, 95.0);
+      double yy = c.logY ? std::pow(10.0, y / 25) : y;
+      if (i % 1733 == 0)
+        yy = i % 2 ? 1e5 : c.logY ? 1e-3 : -300;
+      if (i % 2111 == 0)
+        yy = std::nan("");
+      if (c.logY && i % 977 == 0)
+        yy = floorish[i / 977 % 5];
+      const double place = i - (i % 5 == 0);  // every fifth repeats the x before
+      vrk::test::AddCurvePoint(chart, static_cast<std::size_t>(i), c.x0 + place * 200 / kPoints, yy,
+                               i == 0 || i % 4567 == 0, walked);
+    }
+  };
+  struct View {
+    double lo, hi;
+  };
+  // 300, 6, 30 (reversed) and 4 points a column, and less than one.
+  const View views[] = {{0, 200}, {17.3, 21.1}, {60, 40}, {-5, 3}, {150, 150.4}};
+  // On a logarithmic x axis: the columns' points grow along x.
+  const View logViews[] = {{1, 201}, {18.3, 22.1}, {61, 41}, {1, 4}, {151, 151.4}};
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{3, false}, Case{5, false}, Case{2, true}, Case{4, true},
+                       Case{1, false, true, 1}, Case{1, true, true, 1}, Case{3, true, true, 1},
+                       Case{1, false, true, -1}}) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + (c.logY ? ", logarithmic y" : "") +
+                 (c.logX ? ", logarithmic x from " + std::to_string(c.x0) : ""));
+    auto fast = MakeChart();
+    auto slow = MakeChart();
+    fill(*fast, c, false);
+    fill(*slow, c, true);
+    ASSERT_TRUE(fast->SortedX());
+    const double yLow = c.logY ? 1 : 0;
+    const double yHigh = c.logY ? 10000 : 100;
+    for (const double ratio : {1.0, 2.0}) {
+      fast->ControlBitmap()->SetDevicePixelRatio(ratio);
+      slow->ControlBitmap()->SetDevicePixelRatio(ratio);
+      for (const View v : c.logX ? logViews : views) {
+        SCOPED_TRACE(std::to_string(ratio) + ": " + std::to_string(v.lo) + ".." + std::to_string(v.hi));
+        for (TDAdive* chart : {fast.get(), slow.get()}) {
+          chart->SetRange(1, v.lo, yLow, v.hi, yHigh);
+          chart->Scale1X()->SetLogarithmic(c.logX);
+          chart->Scale1Y()->SetLogarithmic(c.logY);
+          chart->ShowItems();
+        }
+        ASSERT_EQ(fast->Scale1X()->Logarithmic(), c.logX);
+        ASSERT_EQ(fast->Scale1Y()->Logarithmic(), c.logY);
+        const std::vector<std::uint32_t> want = vrk::test::DevicePixels(*slow);
+        EXPECT_NE(std::count(want.begin(), want.end(), want.front()), static_cast<long>(want.size()));
+        const std::vector<std::uint32_t> got = vrk::test::DevicePixels(*fast);
+        ASSERT_EQ(got.size(), want.size());
+        if (c.width == 1)
+          EXPECT_EQ(vrk::test::DifferingPixels(got, want), 0u);
+        else
+          EXPECT_LE(edgeDifferences(got, want, fast->DataBitmap()->BytesPerLine() / 4), 4u);
+      }
     }
   }
 }
