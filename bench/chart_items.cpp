@@ -353,6 +353,42 @@ void LongViews(benchmark::internal::Benchmark* b)
   }
 }
 
+// ---- Pens and axes ---------------------------------------------------------------------
+
+// A 10^7-point walk drawn with a wide pen or on logarithmic axes, its frames
+// panned as the views' are (no figure: run when the program is named).
+// Arguments: pen (0: 2 pixels wide; 1: 3 wide, logarithmic y; 2: thin,
+// logarithmic x; 3: 2 wide, Smooth), points in view.
+void BM_PenView(benchmark::State& state)
+{
+  constexpr int kPoints = 10000000;
+  const long pen = state.range(0);
+  static long shownPen = -1;
+  static std::unique_ptr<vrk::TDAdive> chart;
+  // Positive x and y, for the logarithmic axes.
+  const Walk& walk = RandomWalk(kPoints);
+  const double yHigh = walk.yMax - walk.yMin + 1;
+  if (shownPen != pen) {
+    chart.reset();
+    chart = std::make_unique<vrk::TDAdive>(nullptr);
+    chart->SetBounds(0, 0, kWidth, kHeight);
+    chart->SetLineWidth(pen == 2 ? 1 : pen == 1 ? 3 : 2);
+    chart->SetSmooth(pen == 3);
+    chart->SetRange(1, 1, 1, kPoints, yHigh);
+    chart->Scale1X()->SetLogarithmic(pen == 2);
+    chart->Scale1Y()->SetLogarithmic(pen == 1);
+    chart->MoveTo(1, walk.y[0] - walk.yMin + 1);
+    for (std::size_t i = 1; i < walk.x.size(); ++i)
+      chart->DrawTo(walk.x[i] + 1, walk.y[i] - walk.yMin + 1);
+    shownPen = pen;
+  }
+  std::int64_t frame = 0;
+  for (auto _ : state) {
+    const auto [low, high] = PanRange(kPoints, static_cast<double>(state.range(1)), frame++);
+    chart->SetRange(1, low + 1, 1, high + 1, yHigh);
+  }
+}
+
 // ---- Fresh fills -----------------------------------------------------------------------
 
 // Argument: points * 10 + fill (1: the first of the process, 2: the second).
@@ -516,6 +552,15 @@ const bool kViewsRegistered = [] {
   return true;
 }();
 BENCHMARK(BM_PeerView)->Apply(LongViews)->MinTime(0.25)->Unit(benchmark::kMillisecond);
+// Pen by pen, so that each chart is filled once.
+BENCHMARK(BM_PenView)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (const int pen : {0, 1, 2, 3})
+        for (const int visible : {10000000, 100000, 1000})
+          b->Args({pen, visible});
+    })
+    ->MinTime(0.25)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerAppendFresh)->Args({1000000, 1})->Args({1000000, 2})->Iterations(3)->UseManualTime()
