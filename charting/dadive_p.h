@@ -881,10 +881,11 @@ struct QuickAxis {
 };
 
 // The items of a draw-to run [first, end) whose x never falls, on a linear x
-// axis, that can light pixel columns lo..hi (before the canvas shift): from
-// the first item mapped into or past that band to the first mapped beyond
-// it. The pixel of x is monotone in x, so bisection finds both; the items
-// before and after lie wholly outside the band, as do the segments between them.
+// axis or above a logarithmic one's floor, that can light pixel columns
+// lo..hi (before the canvas shift): from the first item mapped into or past
+// that band to the first mapped beyond it. The pixel of x is monotone in x,
+// so bisection finds both; the items before and after lie wholly outside
+// the band, as do the segments between them.
 struct TDAdiveSpan {
   std::size_t from = 0;
   std::size_t to = 0;
